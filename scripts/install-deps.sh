@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests, the demo and the benchmarks need.
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  g++ cmake ninja-build pkg-config \
+  protobuf-compiler libprotobuf-dev \
+  libboost-dev libboost-regex-dev libboost-thread-dev libboost-date-time-dev \
+  liblog4cplus-dev \
+  unixodbc unixodbc-dev odbcinst libodbcinst2 \
+  bison flex \
+  libsqlite3-dev sqlite3 \
+  python3 python3-pyodbc python3-pytest \
+  libgtest-dev libgmock-dev \
+  clang libclang-rt-14-dev \
+  >/dev/null

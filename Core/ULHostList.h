@@ -1,0 +1,24 @@
+#pragma once
+// Host-list and version texts of a connection.
+#include <string>
+
+namespace Simba { namespace RurevEduve {
+
+// Applies the four fixed rewrites ({} removed, ?, -> ;, .colon__. -> :,
+// .semicolon__. -> ;) that turn a settings host text into the pool's list.
+std::string RewriteHostList(const std::string& hosts);
+
+// The "SERVER"/"Host" text with ":" and the port appended when it names none.
+std::string AppendPortIfMissing(const std::string& hosts, bool hasPort, const std::string& port);
+
+// Drops a leading "ZelvarServer " from a server version text.
+std::string StripServerPrefix(const std::string& version);
+
+// Replaces every ";" by "," (what the login dialog hands back to Connect).
+std::string SemicolonsToCommas(const std::string& hosts);
+
+// "ODBC version: 3.9.2.0" and "3.9.2.0".
+std::string FormatDottedVersion(int a, int b, int c, int d);
+std::string MakeClientVersion();
+
+}} // namespace Simba::RurevEduve

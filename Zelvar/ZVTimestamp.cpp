@@ -1,0 +1,71 @@
+#include "Zelvar/ZVTimestamp.h"
+
+#include <boost/date_time/gregorian/gregorian.hpp>
+#include <ctime>
+
+namespace Simba { namespace RurevEduve {
+
+namespace {
+const int64_t kMicrosPerDay = 86400000000LL;
+
+bool CheckClock(const ZVTimestampFields& f, std::string& error)
+{
+    if (f.hour > 23 || f.minute > 59 || f.second > 59 || f.fraction > 999999999u) {
+        error = "Timestamp value out of range";
+        return false;
+    }
+    return true;
+}
+}
+
+bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, std::string& error)
+{
+    const int64_t dayNumber = v / kMicrosPerDay;
+    const int64_t t = v % kMicrosPerDay;
+    if (t < 0 || dayNumber < 0 || dayNumber > 0xFFFFFFFFLL) {
+        error = "Year is out of valid range: 1400..10000";
+        return false;
+    }
+    try {
+        typedef boost::gregorian::gregorian_calendar cal;
+        cal::ymd_type ymd = cal::from_day_number(static_cast<cal::date_int_type>(dayNumber));
+        boost::gregorian::date d(ymd.year, ymd.month, ymd.day); // range-checks the year
+        out.year = d.year();
+        out.month = d.month();
+        out.day = d.day();
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    out.hour = static_cast<uint32_t>(t / 3600000000LL);
+    out.minute = static_cast<uint32_t>((t / 60000000LL) % 60);
+    out.second = static_cast<uint32_t>((t / 1000000LL) % 60);
+    out.fraction = static_cast<uint32_t>((t % 1000000LL) * 1000);
+    return CheckClock(out, error);
+}
+
+bool DecodeEpochSecondsMicros(int64_t v, ZVTimestampFields& out, std::string& error)
+{
+    const uint64_t u = static_cast<uint64_t>(v);
+    const time_t seconds = static_cast<time_t>(u >> 32);
+    const uint32_t micros = static_cast<uint32_t>(u & 0xFFFFFFFFu);
+    struct tm tmv;
+    if (gmtime_r(&seconds, &tmv) == nullptr) {
+        error = "Timestamp value out of range";
+        return false;
+    }
+    out.year = tmv.tm_year + 1900;
+    out.month = static_cast<uint32_t>(tmv.tm_mon + 1);
+    out.day = static_cast<uint32_t>(tmv.tm_mday);
+    out.hour = static_cast<uint32_t>(tmv.tm_hour);
+    out.minute = static_cast<uint32_t>(tmv.tm_min);
+    out.second = static_cast<uint32_t>(tmv.tm_sec);
+    out.fraction = static_cast<uint32_t>(micros * 1000u);
+    if (micros >= 1000000u) {
+        error = "Timestamp value out of range";
+        return false;
+    }
+    return CheckClock(out, error);
+}
+
+}} // namespace Simba::RurevEduve

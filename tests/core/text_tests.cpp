@@ -1,0 +1,119 @@
+// Host lists, statement texts, catalog commands and timestamp decoding.
+#include <gtest/gtest.h>
+
+#include "Core/ULHostList.h"
+#include "DataEngine/Metadata/ULCatalogCommands.h"
+#include "DataEngine/ULStatementText.h"
+#include "Zelvar/ZVTimestamp.h"
+
+using namespace Simba::RurevEduve;
+
+struct HostCase { const char* hosts; bool hasPort; const char* port; const char* expected; };
+class HostListTest : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostListTest, AppendsPortAndRewrites)
+{
+    const HostCase& c = GetParam();
+    EXPECT_EQ(RewriteHostList(AppendPortIfMissing(c.hosts, c.hasPort, c.port)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostListTest, ::testing::Values(
+    HostCase{"h1", true, "9111", "h1:9111"},
+    HostCase{"h1:9111", true, "9000", "h1:9111"},
+    HostCase{"h1", false, "", "h1"},
+    HostCase{"h1", true, "", "h1:"},
+    HostCase{"h1,h2", true, "9111", "h1;h2:9111"},
+    HostCase{"{h1:9111,h2:9112}", true, "9000", "h1:9111;h2:9112"},
+    HostCase{"h1.colon__.9111.semicolon__.h2.colon__.9112", false, "", "h1:9111;h2:9112"},
+    HostCase{"h1:9111?h2:9112", false, "", "h1:9111;h2:9112"}));
+
+TEST(HostListTest, DialogSemicolonsBecomeCommas)
+{
+    EXPECT_EQ(SemicolonsToCommas("h1:9111;h2:9112"), "h1:9111,h2:9112");
+}
+
+TEST(VersionTextTest, ServerPrefixAndClientVersion)
+{
+    EXPECT_EQ(StripServerPrefix("ZelvarServer 3.4.1 - rev 7"), "3.4.1 - rev 7");
+    EXPECT_EQ(StripServerPrefix("zelvarserver 3.4.1"), "zelvarserver 3.4.1");
+    EXPECT_EQ(StripServerPrefix(" ZelvarServer 3.4.1"), " ZelvarServer 3.4.1");
+    EXPECT_EQ(MakeClientVersion(), "ODBC version: 3.9.2.0");
+}
+
+struct DropCase { const char* sql; bool dropView; };
+class DropViewTest : public ::testing::TestWithParam<DropCase> {};
+TEST_P(DropViewTest, Detects) { EXPECT_EQ(IsDropView(GetParam().sql), GetParam().dropView) << GetParam().sql; }
+INSTANTIATE_TEST_SUITE_P(Cases, DropViewTest, ::testing::Values(
+    DropCase{"drop view vw", true},
+    DropCase{"DROP   VIEW vw", true},
+    DropCase{"DROP,VIEW vw", true},
+    DropCase{"DROP\tview", true},
+    DropCase{" DROP VIEW vw", false},
+    DropCase{"DROP\r\nVIEW vw", false},
+    DropCase{"DROP", false},
+    DropCase{"DROP TABLE t", false},
+    DropCase{"", false}));
+
+TEST(StatementTextTest, PercentAndNul)
+{
+    EXPECT_EQ(EscapePercent("a like '5%' %d"), "a like '5%%' %%d");
+    EXPECT_EQ(UpToNul(std::string("abc\0def", 7)), "abc");
+}
+
+struct CmdCase { CatalogCommand kind; const char* s; const char* t; bool patterns; const char* expected; };
+class CatalogCommandTest : public ::testing::TestWithParam<CmdCase> {};
+TEST_P(CatalogCommandTest, Builds)
+{
+    const CmdCase& c = GetParam();
+    EXPECT_EQ(BuildCatalogCommand(c.kind, c.s, c.t, c.patterns), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CatalogCommandTest, ::testing::Values(
+    CmdCase{CatalogCommand::Tables, "sales", "orders", true, "show full tables sales.orders"},
+    CmdCase{CatalogCommand::Tables, "", "orders", true, "show full tables *.orders"},
+    CmdCase{CatalogCommand::Tables, "sales", "", true, "show full tables  in sales"},
+    CmdCase{CatalogCommand::Tables, "", "", true, "show full tables "},
+    CmdCase{CatalogCommand::Tables, "sales", "orders", false, "show full tables "},
+    CmdCase{CatalogCommand::Columns, "sales", "", true, "show full columns in sales"},
+    CmdCase{CatalogCommand::Columns, "", "ord%", true, "show full columns *.ord%"},
+    CmdCase{CatalogCommand::Columns, "sales", "orders", false, "show full columns "},
+    CmdCase{CatalogCommand::PrimaryKeys, "sales", "", true, "show primary keys sales.*"},
+    CmdCase{CatalogCommand::PrimaryKeys, "", "orders", true, "show primary keys *.orders"},
+    CmdCase{CatalogCommand::PrimaryKeys, "sales", "orders", true, "show primary keys sales.orders"},
+    CmdCase{CatalogCommand::PrimaryKeys, "", "", false, "show primary keys "},
+    CmdCase{CatalogCommand::Schemas, "sales", "orders", true, "show full schemas"}));
+
+TEST(CatalogArgumentTest, RefusesCommandBreakingCharacters)
+{
+    for (const char* ok : {"sales", "ord%", "o_rders", "*", "a.b", "\xc3\xa9t\xc3\xa9"})
+        EXPECT_TRUE(IsSafeCatalogArgument(ok)) << ok;
+    for (const char* bad : {"a b", "a'b", "a\"b", "a;drop", "a\\b", "a\tb", "a\nb", "a`b", "a\x7f"})
+        EXPECT_FALSE(IsSafeCatalogArgument(bad)) << bad;
+}
+
+struct TsCase { int level; int64_t v; int y, mo, d, h, mi, s; uint32_t frac; };
+class TimestampTest : public ::testing::TestWithParam<TsCase> {};
+TEST_P(TimestampTest, Decodes)
+{
+    const TsCase& c = GetParam();
+    ZVTimestampFields f;
+    std::string err;
+    ASSERT_TRUE(c.level == 2 ? DecodeJulianMicros(c.v, f, err) : DecodeEpochSecondsMicros(c.v, f, err)) << err;
+    EXPECT_EQ(f.year, c.y); EXPECT_EQ(f.month, (uint32_t)c.mo); EXPECT_EQ(f.day, (uint32_t)c.d);
+    EXPECT_EQ(f.hour, (uint32_t)c.h); EXPECT_EQ(f.minute, (uint32_t)c.mi); EXPECT_EQ(f.second, (uint32_t)c.s);
+    EXPECT_EQ(f.fraction, c.frac);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, TimestampTest, ::testing::Values(
+    TsCase{1, 4294967296LL + 500, 1970, 1, 1, 0, 0, 1, 500000},
+    TsCase{1, 4295467296LL, 1970, 1, 1, 0, 0, 1, 500000000},
+    TsCase{2, 2440588LL * 86400000000LL, 1970, 1, 1, 0, 0, 0, 0},
+    TsCase{2, 211813533000250000LL, 2000, 1, 1, 12, 30, 0, 250000000}));
+
+TEST(TimestampTest, RefusesOutOfRange)
+{
+    ZVTimestampFields f;
+    std::string err;
+    EXPECT_FALSE(DecodeJulianMicros(1000LL * 86400000000LL, f, err));
+    EXPECT_NE(err.find("Year is out of valid range"), std::string::npos) << err;
+    EXPECT_FALSE(DecodeJulianMicros(-5, f, err));
+    EXPECT_FALSE(DecodeEpochSecondsMicros(1000000, f, err)); // microseconds >= 1e6
+}

@@ -117,3 +117,52 @@ TEST(TimestampTest, RefusesOutOfRange)
     EXPECT_FALSE(DecodeJulianMicros(-5, f, err));
     EXPECT_FALSE(DecodeEpochSecondsMicros(1000000, f, err)); // microseconds >= 1e6
 }
+
+// Row sets that break the metadata's layout are refused before reading.
+#include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+#include "Zelvar/ZVRowSetCheck.h"
+#include <sqlext.h>
+
+namespace {
+ZelvarDataMessage::RowSet MakeRows(int size, int intRows, int strRows, int nullRows, int columns = 2)
+{
+    ZelvarDataMessage::RowSet rs;
+    rs.set_size(size);
+    for (int c = 0; c < columns; ++c) {
+        ZelvarDataMessage::Column* col = rs.add_column();
+        col->set_number(c);
+        for (int r = 0; r < nullRows; ++r) col->add_isnull(false);
+        if (c == 0) for (int r = 0; r < intRows; ++r) col->add_value32(r);
+        if (c == 1) for (int r = 0; r < strRows; ++r) col->add_valuestring("x");
+    }
+    return rs;
+}
+}
+
+struct RowCase { int size, ints, strs, nulls, columns; bool ok; };
+class RowSetCheckTest : public ::testing::TestWithParam<RowCase> {};
+TEST_P(RowSetCheckTest, Checks)
+{
+    const RowCase& c = GetParam();
+    std::string reason;
+    EXPECT_EQ(CheckRowSet(MakeRows(c.size, c.ints, c.strs, c.nulls, c.columns),
+                          {SQL_INTEGER, SQL_VARCHAR}, reason), c.ok) << reason;
+    if (!c.ok) { EXPECT_FALSE(reason.empty()); }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, RowSetCheckTest, ::testing::Values(
+    RowCase{3, 3, 3, 3, 2, true},
+    RowCase{3, 4, 5, 3, 3, true},
+    RowCase{0, 0, 0, 0, 0, true},   // size 0 ends the result, no columns needed
+    RowCase{-1, 0, 0, 0, 2, false},
+    RowCase{3, 3, 3, 3, 1, false},  // fewer columns than described
+    RowCase{3, 2, 3, 3, 2, false},  // value32 short
+    RowCase{3, 3, 2, 3, 2, false},  // valueString short
+    RowCase{3, 3, 3, 2, 2, false})); // isNull short
+
+TEST(WireTypeTest, MapsToSqlTypes)
+{
+    EXPECT_EQ(SqlTypeOfWireType(ZelvarDataMessage::CHAR), SQL_VARCHAR);
+    EXPECT_EQ(SqlTypeOfWireType(ZelvarDataMessage::TIMESTAMP), SQL_TIMESTAMP);
+    EXPECT_EQ(SqlTypeOfWireType(ZelvarDataMessage::SMALLINT), SQL_SMALLINT);
+    for (int t : {0, 2, 3, 5, 6, 7, 12, 15}) EXPECT_EQ(SqlTypeOfWireType(t), 0) << t;
+}

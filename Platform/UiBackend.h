@@ -1,0 +1,86 @@
+// The "user" of the in-memory dialogs. A backend is called once a modal dialog is
+// initialised and acts on it (types, clicks) until it returns; a dialog still open
+// then gets the close box (IDCANCEL), and one that ignores that is ended with 0.
+#pragma once
+
+#include "Platform/Win32UI.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ZelvarPlatform {
+
+class UiBackend {
+public:
+    virtual ~UiBackend() = default;
+    virtual void RunDialog(HWND dialog, int templateId) = 0;
+    virtual int ShowMessageBox(HWND owner, const std::u16string& text,
+                               const std::u16string& caption, UINT type) = 0;
+};
+
+// Installs the process-wide backend (not owned); null removes it. Without one, the
+// environment variable ZELVAR_UI_SCRIPT may name a script file (ScriptedUiBackend).
+void SetUiBackend(UiBackend* backend);
+UiBackend* GetUiBackend();
+
+// The desktop's size in pixels (1920 x 1080 unless set).
+void SetScreenSize(int width, int height);
+
+// What a user does to a dialog. Each returns false when the control is absent,
+// disabled or (for typing) read-only.
+bool UiType(HWND dialog, int id, const std::u16string& text);   // focus, replace text, EN_CHANGE
+bool UiClick(HWND dialog, int id);                               // BN_CLICKED
+bool UiFocus(HWND dialog, int id);                               // EN_KILLFOCUS / EN_SETFOCUS
+void UiClose(HWND dialog);                                       // close box: IDCANCEL
+std::u16string UiGetText(HWND dialog, int id);                   // id 0: the dialog's title
+bool UiIsEnabled(HWND dialog, int id);
+DWORD UiGetStyle(HWND dialog, int id);
+int UiGetTemplateId(HWND dialog);
+
+// A plain top-level window, e.g. to stand as a dialog's parent.
+HWND UiCreateWindow(const RECT& rect);
+void UiDestroyWindow(HWND window);
+
+// A backend that plays scripts, one per dialog in the order the dialogs open, and
+// records what it saw.
+class ScriptedUiBackend : public UiBackend {
+public:
+    using DialogScript = std::function<void(HWND dialog)>;
+    struct MessageBoxRecord {
+        HWND owner;
+        std::u16string text;
+        std::u16string caption;
+        UINT type;
+    };
+
+    void OnNextDialog(DialogScript script) { m_scripts.push_back(std::move(script)); }
+    // Lines: "dialog [ID]" starts the script of the next dialog; "type ID TEXT",
+    // "click ID", "focus ID", "close" and "dump ID" (writes the item's text to the
+    // log) act on it; "log PATH" names a file that receives one line per dialog
+    // opened, message box and dump. "#" starts a comment line.
+    bool LoadScriptFile(const std::string& path, std::string* error);
+
+    void RunDialog(HWND dialog, int templateId) override;
+    int ShowMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
+                       UINT type) override;
+
+    const std::vector<int>& OpenedDialogs() const { return m_opened; }
+    const std::vector<MessageBoxRecord>& MessageBoxes() const { return m_messageBoxes; }
+    size_t PendingScripts() const { return m_scripts.size() - m_next; }
+
+private:
+    void Log(const std::string& line);
+
+    std::vector<DialogScript> m_scripts;
+    size_t m_next = 0;
+    std::vector<int> m_opened;
+    std::vector<MessageBoxRecord> m_messageBoxes;
+    std::string m_logPath;
+};
+
+// UTF-8 <-> UTF-16 for the script file and its log; invalid input becomes U+FFFD.
+std::u16string Utf8ToUtf16(const std::string& text);
+std::string Utf16ToUtf8(const std::u16string& text);
+
+}  // namespace ZelvarPlatform

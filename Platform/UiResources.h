@@ -1,0 +1,40 @@
+// The library's dialog templates and string table, as the in-memory dialogs use them.
+#pragma once
+
+#include "Platform/Win32UI.h"
+
+#include <string>
+#include <vector>
+
+namespace ZelvarPlatform {
+
+enum class ControlClass { Button, Edit, Static };
+
+struct ControlTemplate {
+    int id;
+    ControlClass kind;
+    std::u16string text;
+    int x, y, cx, cy;  // dialog units
+    DWORD style;       // besides WS_CHILD | WS_VISIBLE
+};
+
+struct DialogTemplate {
+    int id;
+    std::u16string caption;
+    int cx, cy;  // dialog units
+    DWORD style;
+    std::vector<ControlTemplate> controls;  // template order = tab order
+};
+
+// Dialog ids and string ids of the library's resources.
+constexpr int IDD_ADD_DSN = 105;
+constexpr int IDD_CONFIGURE_DSN = 205;
+constexpr int IDD_TEST_RESULT = 28444;
+constexpr UINT IDS_TEST_FAILED = 109;
+constexpr UINT IDS_TEST_SUCCESS = 110;
+
+// Null when the library holds no such resource.
+const DialogTemplate* FindDialogTemplate(int id);
+const std::u16string* FindResourceString(UINT id);
+
+}  // namespace ZelvarPlatform

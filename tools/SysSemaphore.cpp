@@ -1,0 +1,106 @@
+#include "tools/SysSemaphore.h"
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "tools/ZVException.h"
+
+namespace ZelvarData {
+
+namespace {
+
+[[noreturn]] void throwSemaphoreError(const char* prefix, int error, const char* function, int line)
+{
+    const std::string text = std::string(prefix) + std::to_string(error);
+    throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::LOCK, "%s", text.c_str()),
+                      function, "SysSemaphore.cpp", line, nullptr, nullptr, true, true);
+}
+
+} // namespace
+
+SysSemaphore::SysSemaphore(uint32_t maximum, uint32_t taken)
+{
+    init(maximum, taken);
+}
+
+SysSemaphore::~SysSemaphore()
+{
+    try {
+        destroy();
+    } catch (...) {
+    }
+}
+
+void SysSemaphore::init(uint32_t maximum, uint32_t taken)
+{
+    if (taken > maximum) {
+        throw ZVException(ExceptionMessage(),
+                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::LOCK, "Illegal arguments for sema init"),
+                          "ZelvarData::SysSemaphore::init", "SysSemaphore.cpp", 30, nullptr, nullptr, true,
+                          true);
+    }
+    m_handle = nullptr;
+    if (maximum == 0 || maximum > static_cast<uint32_t>(SEM_VALUE_MAX))
+        throwSemaphoreError("Semaphore Init Failed, error number: ", EINVAL,
+                            "ZelvarData::SysSemaphore::init", 56);
+    sem_t* handle = new sem_t;
+    if (sem_init(handle, 0, maximum - taken) != 0) {
+        const int error = errno;
+        delete handle;
+        throwSemaphoreError("Semaphore Init Failed, error number: ", error,
+                            "ZelvarData::SysSemaphore::init", 56);
+    }
+    m_maximum = maximum;
+    m_handle = handle;
+}
+
+void SysSemaphore::lock()
+{
+    if (m_handle == nullptr)
+        throwSemaphoreError("Semaphore Lock Failed, error number: ", EINVAL,
+                            "ZelvarData::SysSemaphore::lock", 81);
+    int rc;
+    do {
+        rc = sem_wait(m_handle);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        throwSemaphoreError("Semaphore Lock Failed, error number: ", errno,
+                            "ZelvarData::SysSemaphore::lock", 81);
+}
+
+void SysSemaphore::unlock()
+{
+    int error = EINVAL;
+    if (m_handle != nullptr) {
+        std::lock_guard<std::mutex> guard(m_releaseMutex);
+        // Only lock() can change the count meanwhile, and it only lowers it.
+        int value = 0;
+        if (sem_getvalue(m_handle, &value) != 0)
+            error = errno;
+        else if (value >= 0 && static_cast<uint32_t>(value) >= m_maximum)
+            error = EOVERFLOW;
+        else if (sem_post(m_handle) != 0)
+            error = errno;
+        else
+            return;
+    }
+    throwSemaphoreError("Semaphore UnLock Failed, error number: ", error,
+                        "ZelvarData::SysSemaphore::unlock", 106);
+}
+
+void SysSemaphore::destroy()
+{
+    sem_t* handle = m_handle;
+    if (handle == nullptr)
+        return;
+    m_handle = nullptr;
+    const int rc = sem_destroy(handle);
+    const int error = errno;
+    delete handle;
+    if (rc != 0)
+        throwSemaphoreError("Semaphore Destroy Failed, error number: ", error,
+                            "ZelvarData::SysSemaphore::destroy", 133);
+}
+
+} // namespace ZelvarData

@@ -1,0 +1,69 @@
+// Command line of the Zelvar test server.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zvtest {
+
+enum class Fault {
+    Busy,          // SERVER_BUSY to NonForce queries
+    BusyAlways,    // SERVER_BUSY to every query, Force included
+    RefuseLogin,   // CONNECT answered with FAILURE
+    CloseAfter,    // close the connection after --fault-frames frames
+    Reset,         // reset (RST) the connection after --fault-frames frames
+    Hang,          // read the request, never answer
+    Garbage,       // a frame whose body does not parse, after --fault-frames frames
+    ShortFrame,    // a header promising more bytes than follow, then close
+    Oversize,      // a header announcing a body larger than any client accepts
+    Dribble,       // every frame one byte at a time
+    Delay          // wait --delay-ms before every frame
+};
+
+enum class Target { Connect, Query, Ping, Any };
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 0;
+    std::string portFile;
+    std::string db = ":memory:";
+    std::vector<std::string> initScripts;
+    std::vector<std::string> execSql;
+
+    bool checkUser = false;
+    std::string user;
+    bool checkPassword = false;
+    std::string password;
+    bool checkInstance = false;
+    std::string instance;
+
+    std::string version = "ZelvarServer 3.4.2 - rev 1";
+    std::string sessionId;              // empty: "session-<host>:<port>"
+    std::string timestampEncoding = "auto";  // auto | julian | legacy
+    int rowsPerFrame = 1000;
+    std::string requestLog;
+
+    std::set<Fault> faults;
+    Target faultOn = Target::Query;
+    long faultSkip = 0;
+    long faultCount = -1;               // -1: every matching request
+    int faultFrames = 0;
+    int delayMs = 100;
+    int dribbleMicros = 200;
+    std::string refuseMessage = "Login refused by server";
+
+    int idleTimeout = 300;              // seconds without a connection; 0 = none
+    int maxLifetime = 3600;             // seconds; 0 = none
+    bool parentWatch = true;
+    bool stdinWatch = false;
+    bool quiet = false;
+};
+
+// Parses argv; on a bad command line prints the reason and exits with status 2.
+ServerOptions parseOptions(int argc, char** argv);
+
+const char* faultName(Fault f);
+
+}  // namespace zvtest

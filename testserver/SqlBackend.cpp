@@ -1,0 +1,658 @@
+#include "testserver/SqlBackend.h"
+
+#define SQLITE_ENABLE_COLUMN_METADATA 1
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+
+namespace zvtest {
+
+using ZelvarDataMessage::ColumnType;
+using ZelvarDataMessage::Respond;
+
+namespace {
+
+constexpr long long kMicrosPerDay = 86400000000LL;
+constexpr long long kJulianEpochDay = 2440588;  // 1970-01-01
+
+struct Cell {
+    enum Kind { Null, Int, Dbl, Str } kind = Null;
+    long long i = 0;
+    double d = 0;
+    std::string s;
+    static Cell null() { return Cell{}; }
+    static Cell of(long long v) { Cell c; c.kind = Int; c.i = v; return c; }
+    static Cell of(const std::string& v) { Cell c; c.kind = Str; c.s = v; return c; }
+};
+
+struct ColDesc {
+    std::string name;
+    ColumnType type;
+    std::string table;
+    std::string schema;
+};
+
+std::string upper(std::string s) {
+    for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool startsWithNoCase(const std::string& s, const std::string& prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t k = 0; k < prefix.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(s[k])) != std::tolower(static_cast<unsigned char>(prefix[k])))
+            return false;
+    return true;
+}
+
+// The wire type for a declared SQLite column type, false when nothing is declared.
+bool wireTypeFromDecl(const char* decl, ColumnType& out) {
+    if (!decl || !*decl) return false;
+    std::string d = upper(decl);
+    auto paren = d.find('(');
+    if (paren != std::string::npos) d = d.substr(0, paren);
+    d = trim(d);
+    if (d.rfind("WIRE_", 0) == 0) {
+        ColumnType t;
+        if (ZelvarDataMessage::ColumnType_Parse(d.substr(5), &t)) {
+            out = t;
+            return true;
+        }
+    }
+    auto has = [&](const char* w) { return d.find(w) != std::string::npos; };
+    if (has("BIGINT") || d == "INT8" || d == "LONG") out = ZelvarDataMessage::BIGINT;
+    else if (has("SMALLINT") || has("TINYINT") || d == "INT2") out = ZelvarDataMessage::SMALLINT;
+    else if (has("INT")) out = ZelvarDataMessage::INTEGER;
+    else if (d == "REAL" || d == "FLOAT4") out = ZelvarDataMessage::REAL;
+    else if (has("DOUBLE") || has("FLOAT") || has("NUMERIC") || has("DECIMAL") || has("NUMBER"))
+        out = ZelvarDataMessage::DOUBLE;
+    else if (has("TIMESTAMP") || has("DATETIME") || d == "DATE") out = ZelvarDataMessage::TIMESTAMP;
+    else if (d == "CHAR" || d == "NCHAR" || d == "CHARACTER") out = ZelvarDataMessage::CHAR;
+    else out = ZelvarDataMessage::VARCHAR;
+    return true;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+long long daysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+bool encodeEpoch(long long days, long long microsOfDay, TimestampEncoding enc, long long& out) {
+    if (enc == TimestampEncoding::Julian) {
+        out = (days + kJulianEpochDay) * kMicrosPerDay + microsOfDay;
+        return true;
+    }
+    long long seconds = days * 86400 + microsOfDay / 1000000;
+    if (seconds < 0 || seconds > 0xFFFFFFFFLL) return false;
+    out = static_cast<long long>((static_cast<unsigned long long>(seconds) << 32) |
+                                 static_cast<unsigned long long>(microsOfDay % 1000000));
+    return true;
+}
+
+long long asInt(const Cell& c) {
+    switch (c.kind) {
+    case Cell::Int: return c.i;
+    case Cell::Dbl: return static_cast<long long>(c.d);
+    case Cell::Str: return std::strtoll(c.s.c_str(), nullptr, 10);
+    default: return 0;
+    }
+}
+
+double asDouble(const Cell& c) {
+    switch (c.kind) {
+    case Cell::Int: return static_cast<double>(c.i);
+    case Cell::Dbl: return c.d;
+    case Cell::Str: return std::strtod(c.s.c_str(), nullptr);
+    default: return 0;
+    }
+}
+
+std::string asString(const Cell& c) {
+    switch (c.kind) {
+    case Cell::Int: return std::to_string(c.i);
+    case Cell::Dbl: {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", c.d);
+        return buf;
+    }
+    case Cell::Str: return c.s;
+    default: return "";
+    }
+}
+
+long long asTimestamp(const Cell& c, TimestampEncoding enc) {
+    long long out = 0;
+    bool ok = false;
+    if (c.kind == Cell::Int) {
+        long long days = c.i >= 0 ? c.i / 86400 : -((-c.i + 86399) / 86400);
+        ok = encodeEpoch(days, (c.i - days * 86400) * 1000000, enc, out);
+    } else if (c.kind == Cell::Dbl) {
+        // A Julian day number with fraction, as SQLite's julianday() gives it.
+        long long micros = static_cast<long long>(c.d * 86400000000.0 + 0.5) - 43200000000LL;
+        long long days = micros / kMicrosPerDay - kJulianEpochDay;
+        ok = encodeEpoch(days, micros % kMicrosPerDay, enc, out);
+    } else {
+        ok = encodeTimestampText(c.s, enc, out);
+    }
+    if (!ok) throw std::runtime_error("Cannot encode timestamp value '" + asString(c) + "'");
+    return out;
+}
+
+class FrameBuilder {
+public:
+    FrameBuilder(std::vector<ColDesc> cols, int rowsPerFrame, TimestampEncoding ts)
+        : cols_(std::move(cols)), rowsPerFrame_(rowsPerFrame), ts_(ts) {
+        Respond meta;
+        meta.set_type(Respond::RESULT_METADATA);
+        meta.set_serialno(1);
+        meta.set_status(Respond::SUCCESS);
+        auto* md = meta.mutable_metadata();
+        for (const auto& c : cols_) {
+            auto* cm = md->add_columnmetadata();
+            cm->set_label(c.name);
+            cm->set_name(c.name);
+            cm->set_type(c.type);
+            cm->set_tablename(c.table);
+            cm->set_schemaname(c.schema);
+        }
+        metaIndex_ = 0;
+        frames_.push_back(meta.SerializeAsString());
+        startFrame();
+    }
+
+    void addRow(const std::vector<Cell>& row) {
+        auto* rows = current_.mutable_rows();
+        for (size_t k = 0; k < cols_.size(); ++k) {
+            const Cell& cell = k < row.size() ? row[k] : nullCell_;
+            auto* col = rows->mutable_column(static_cast<int>(k));
+            bool isNull = cell.kind == Cell::Null;
+            col->add_isnull(isNull);
+            switch (cols_[k].type) {
+            case ZelvarDataMessage::BIGINT: col->add_value64(isNull ? 0 : asInt(cell)); break;
+            case ZelvarDataMessage::INTEGER:
+            case ZelvarDataMessage::SMALLINT:
+                col->add_value32(isNull ? 0 : static_cast<int32_t>(asInt(cell)));
+                break;
+            case ZelvarDataMessage::REAL: col->add_valuefloat(isNull ? 0.f : static_cast<float>(asDouble(cell))); break;
+            case ZelvarDataMessage::DOUBLE: col->add_valuedouble(isNull ? 0.0 : asDouble(cell)); break;
+            case ZelvarDataMessage::TIMESTAMP: col->add_value64(isNull ? 0 : asTimestamp(cell, ts_)); break;
+            default: col->add_valuestring(isNull ? std::string() : asString(cell)); break;
+            }
+        }
+        ++rowsInFrame_;
+        ++totalRows_;
+        if (rowsInFrame_ == rowsPerFrame_) flush();
+    }
+
+    Reply finish() {
+        if (rowsInFrame_ > 0 || frames_.size() == 1) flush();
+        Respond meta;
+        meta.ParseFromString(frames_[metaIndex_]);
+        meta.mutable_metadata()->set_rowscount(totalRows_);
+        frames_[metaIndex_] = meta.SerializeAsString();
+        Reply r;
+        r.ok = true;
+        r.frames = std::move(frames_);
+        return r;
+    }
+
+private:
+    void startFrame() {
+        current_.Clear();
+        current_.set_type(Respond::RESULT);
+        current_.set_serialno(static_cast<int>(frames_.size()) + 1);
+        current_.set_status(Respond::SUCCESS);
+        auto* rows = current_.mutable_rows();
+        rows->set_size(0);
+        for (size_t k = 0; k < cols_.size(); ++k) rows->add_column()->set_number(static_cast<int>(k));
+        rowsInFrame_ = 0;
+    }
+    void flush() {
+        current_.mutable_rows()->set_size(rowsInFrame_);
+        frames_.push_back(current_.SerializeAsString());
+        startFrame();
+    }
+
+    std::vector<ColDesc> cols_;
+    int rowsPerFrame_;
+    TimestampEncoding ts_;
+    std::vector<std::string> frames_;
+    size_t metaIndex_ = 0;
+    Respond current_;
+    int rowsInFrame_ = 0;
+    long long totalRows_ = 0;
+    Cell nullCell_;
+};
+
+Reply errorReply(const std::string& text) {
+    Reply r;
+    r.ok = false;
+    r.error = text;
+    return r;
+}
+
+Cell cellFromStatement(sqlite3_stmt* st, int k) {
+    switch (sqlite3_column_type(st, k)) {
+    case SQLITE_INTEGER: return Cell::of(static_cast<long long>(sqlite3_column_int64(st, k)));
+    case SQLITE_FLOAT: {
+        Cell c;
+        c.kind = Cell::Dbl;
+        c.d = sqlite3_column_double(st, k);
+        return c;
+    }
+    case SQLITE_NULL: return Cell::null();
+    default: {
+        const void* p = sqlite3_column_blob(st, k);
+        int n = sqlite3_column_bytes(st, k);
+        return Cell::of(std::string(static_cast<const char*>(p ? p : ""), static_cast<size_t>(n)));
+    }
+    }
+}
+
+std::string quoteIdent(const std::string& name) {
+    std::string q = "\"";
+    for (char ch : name) {
+        if (ch == '"') q += '"';
+        q += ch;
+    }
+    return q + "\"";
+}
+
+// Splits the text after a catalog command into schema and table patterns.
+void splitPattern(const std::string& rest, std::string& schema, std::string& table) {
+    std::string r = trim(rest);
+    schema = "*";
+    table = "*";
+    if (r.empty()) return;
+    if (startsWithNoCase(r, "in ")) {
+        schema = trim(r.substr(3));
+        return;
+    }
+    auto dot = r.find('.');
+    if (dot == std::string::npos) {
+        table = r;
+        return;
+    }
+    schema = trim(r.substr(0, dot));
+    table = trim(r.substr(dot + 1));
+    if (schema.empty()) schema = "*";
+    if (table.empty()) table = "*";
+}
+
+struct ColumnInfo {
+    std::string name;
+    std::string decl;
+    bool notNull;
+    bool hasDefault;
+    std::string dflt;
+    int pk;
+};
+
+struct OdbcType {
+    int dataType;
+    const char* typeName;
+    int size;
+    int bufferLength;
+    bool numeric;
+    int decimalDigits;  // -1: NULL
+};
+
+OdbcType odbcTypeOf(ColumnType t) {
+    switch (t) {
+    case ZelvarDataMessage::BIGINT: return {-5, "BIGINT", 19, 8, true, 0};
+    case ZelvarDataMessage::INTEGER: return {4, "INTEGER", 10, 4, true, 0};
+    case ZelvarDataMessage::SMALLINT: return {5, "SMALLINT", 5, 2, true, 0};
+    case ZelvarDataMessage::DOUBLE: return {8, "DOUBLE", 15, 8, true, -1};
+    case ZelvarDataMessage::REAL: return {7, "REAL", 7, 4, true, -1};
+    case ZelvarDataMessage::TIMESTAMP: return {93, "TIMESTAMP", 29, 16, false, 6};
+    default: return {12, "VARCHAR", 4096, 4096, false, -1};
+    }
+}
+
+}  // namespace
+
+bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long long& out) {
+    std::string text = trim(textIn);
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    long long frac = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) != 3 || used != 10) return false;
+    size_t pos = static_cast<size_t>(used);
+    if (pos < text.size()) {
+        if (text[pos] != ' ' && text[pos] != 'T') return false;
+        ++pos;
+        int n2 = 0;
+        if (std::sscanf(text.c_str() + pos, "%2d:%2d%n", &h, &mi, &n2) != 2 || n2 != 5) return false;
+        pos += 5;
+        if (pos < text.size() && text[pos] == ':') {
+            ++pos;
+            if (pos + 2 > text.size() || !std::isdigit(static_cast<unsigned char>(text[pos])) ||
+                !std::isdigit(static_cast<unsigned char>(text[pos + 1])))
+                return false;
+            s = (text[pos] - '0') * 10 + (text[pos + 1] - '0');
+            pos += 2;
+            if (pos < text.size() && text[pos] == '.') {
+                ++pos;
+                int digits = 0;
+                while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+                    if (digits < 6) {
+                        frac = frac * 10 + (text[pos] - '0');
+                        ++digits;
+                    }
+                    ++pos;
+                }
+                if (digits == 0) return false;
+                while (digits < 6) {
+                    frac *= 10;
+                    ++digits;
+                }
+            }
+        }
+        if (pos != text.size()) return false;
+    }
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return false;
+    long long days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+    long long micros = ((h * 60LL + mi) * 60LL + s) * 1000000LL + frac;
+    return encodeEpoch(days, micros, enc, out);
+}
+
+bool patternMatch(const std::string& pattern, const std::string& value) {
+    if (pattern == "*" || pattern.empty()) return true;
+    // Iterative wildcard match with backtracking on the last '%'.
+    size_t p = 0, v = 0, starP = std::string::npos, starV = 0;
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    while (v < value.size()) {
+        if (p < pattern.size() && pattern[p] == '%') {
+            starP = p++;
+            starV = v;
+            continue;
+        }
+        if (p < pattern.size()) {
+            char pc = pattern[p];
+            size_t step = 1;
+            bool literal = false;
+            if (pc == '\\' && p + 1 < pattern.size()) {
+                pc = pattern[p + 1];
+                step = 2;
+                literal = true;
+            }
+            if ((!literal && pc == '_') || lower(pc) == lower(value[v])) {
+                p += step;
+                ++v;
+                continue;
+            }
+        }
+        if (starP == std::string::npos) return false;
+        p = starP + 1;
+        v = ++starV;
+    }
+    while (p < pattern.size() && pattern[p] == '%') ++p;
+    return p == pattern.size();
+}
+
+SqlBackend::SqlBackend(const std::string& path, int rowsPerFrame, TimestampEncoding ts,
+                       const std::string& catalogName)
+    : rowsPerFrame_(rowsPerFrame), ts_(ts), catalog_(catalogName) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw std::runtime_error("cannot open database " + path + ": " + msg);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+}
+
+SqlBackend::~SqlBackend() {
+    if (db_) sqlite3_close(db_);
+}
+
+bool SqlBackend::runScript(const std::string& sql, std::string& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    char* msg = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        error = msg ? msg : "unknown error";
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+Reply SqlBackend::execute(const std::string& sqlIn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+        std::string sql = trim(sqlIn);
+        static const std::string kTables = "show full tables";
+        static const std::string kColumns = "show full columns";
+        static const std::string kSchemas = "show full schemas";
+        static const std::string kKeys = "show primary keys";
+        if (startsWithNoCase(sql, kSchemas)) return showSchemas();
+        if (startsWithNoCase(sql, kTables)) return showTables(sql.substr(kTables.size()));
+        if (startsWithNoCase(sql, kColumns)) return showColumns(sql.substr(kColumns.size()));
+        if (startsWithNoCase(sql, kKeys)) return showPrimaryKeys(sql.substr(kKeys.size()));
+        return runQuery(sqlIn);
+    } catch (const std::exception& e) {
+        return errorReply(e.what());
+    }
+}
+
+Reply SqlBackend::runQuery(const std::string& sql) {
+    const char* tail = sql.data();
+    const char* end = sql.data() + sql.size();
+    Reply reply = FrameBuilder({}, rowsPerFrame_, ts_).finish();
+    while (tail < end) {
+        sqlite3_stmt* st = nullptr;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &st, &next) != SQLITE_OK)
+            return errorReply(sqlite3_errmsg(db_));
+        tail = next;
+        if (!st) continue;
+        int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            std::string msg = sqlite3_errmsg(db_);
+            sqlite3_finalize(st);
+            return errorReply(msg);
+        }
+        int n = sqlite3_column_count(st);
+        std::vector<ColDesc> cols;
+        for (int k = 0; k < n; ++k) {
+            ColDesc c;
+            c.name = sqlite3_column_name(st, k) ? sqlite3_column_name(st, k) : "";
+            if (!wireTypeFromDecl(sqlite3_column_decltype(st, k), c.type)) {
+                int t = rc == SQLITE_ROW ? sqlite3_column_type(st, k) : SQLITE_TEXT;
+                c.type = t == SQLITE_INTEGER ? ZelvarDataMessage::BIGINT
+                       : t == SQLITE_FLOAT   ? ZelvarDataMessage::DOUBLE
+                                             : ZelvarDataMessage::VARCHAR;
+            }
+            const char* table = sqlite3_column_table_name(st, k);
+            const char* schema = sqlite3_column_database_name(st, k);
+            c.table = table ? table : "";
+            c.schema = schema ? schema : "";
+            cols.push_back(c);
+        }
+        try {
+            FrameBuilder builder(cols, rowsPerFrame_, ts_);
+            std::vector<Cell> row(static_cast<size_t>(n));
+            while (rc == SQLITE_ROW) {
+                for (int k = 0; k < n; ++k) row[static_cast<size_t>(k)] = cellFromStatement(st, k);
+                builder.addRow(row);
+                rc = sqlite3_step(st);
+            }
+            if (rc != SQLITE_DONE) {
+                std::string msg = sqlite3_errmsg(db_);
+                sqlite3_finalize(st);
+                return errorReply(msg);
+            }
+            reply = builder.finish();
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
+        }
+        sqlite3_finalize(st);
+    }
+    return reply;
+}
+
+std::vector<std::string> SqlBackend::schemaNames() {
+    std::vector<std::string> names;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA database_list", -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db_));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        if (name && std::string(name) != "temp") names.push_back(name);
+    }
+    sqlite3_finalize(st);
+    return names;
+}
+
+Reply SqlBackend::showSchemas() {
+    FrameBuilder b({{"TABLE_SCHEM", ZelvarDataMessage::VARCHAR, "", ""}}, rowsPerFrame_, ts_);
+    for (const auto& s : schemaNames()) b.addRow({Cell::of(s)});
+    return b.finish();
+}
+
+namespace {
+
+struct TableRef {
+    std::string schema;
+    std::string name;
+    std::string type;
+};
+
+std::vector<TableRef> listTables(sqlite3* db, const std::vector<std::string>& schemas,
+                                 const std::string& schemaPat, const std::string& tablePat) {
+    std::vector<TableRef> out;
+    for (const auto& s : schemas) {
+        if (!patternMatch(schemaPat, s)) continue;
+        std::string q = "SELECT name, type FROM " + quoteIdent(s) +
+                        ".sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+                        " ORDER BY name";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            if (patternMatch(tablePat, name)) out.push_back({s, name, type == "view" ? "VIEW" : "TABLE"});
+        }
+        sqlite3_finalize(st);
+    }
+    return out;
+}
+
+std::vector<ColumnInfo> tableColumns(sqlite3* db, const TableRef& t) {
+    std::vector<ColumnInfo> cols;
+    std::string q = "PRAGMA " + quoteIdent(t.schema) + ".table_info(" + quoteIdent(t.name) + ")";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ColumnInfo c;
+        c.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        const unsigned char* decl = sqlite3_column_text(st, 2);
+        c.decl = decl ? reinterpret_cast<const char*>(decl) : "";
+        c.notNull = sqlite3_column_int(st, 3) != 0;
+        c.hasDefault = sqlite3_column_type(st, 4) != SQLITE_NULL;
+        if (c.hasDefault) c.dflt = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+        c.pk = sqlite3_column_int(st, 5);
+        cols.push_back(c);
+    }
+    sqlite3_finalize(st);
+    return cols;
+}
+
+}  // namespace
+
+Reply SqlBackend::showTables(const std::string& pattern) {
+    std::string sp, tp;
+    splitPattern(pattern, sp, tp);
+    FrameBuilder b({{"TABLE_CAT", ZelvarDataMessage::VARCHAR, "", ""},
+                    {"TABLE_SCHEM", ZelvarDataMessage::VARCHAR, "", ""},
+                    {"TABLE_NAME", ZelvarDataMessage::VARCHAR, "", ""},
+                    {"TABLE_TYPE", ZelvarDataMessage::VARCHAR, "", ""},
+                    {"REMARKS", ZelvarDataMessage::VARCHAR, "", ""}},
+                   rowsPerFrame_, ts_);
+    for (const auto& t : listTables(db_, schemaNames(), sp, tp))
+        b.addRow({Cell::of(catalog_), Cell::of(t.schema), Cell::of(t.name), Cell::of(t.type), Cell::of("")});
+    return b.finish();
+}
+
+Reply SqlBackend::showColumns(const std::string& pattern) {
+    std::string sp, tp;
+    splitPattern(pattern, sp, tp);
+    const auto V = ZelvarDataMessage::VARCHAR;
+    const auto S = ZelvarDataMessage::SMALLINT;
+    const auto I = ZelvarDataMessage::INTEGER;
+    FrameBuilder b({{"TABLE_CAT", V, "", ""},        {"TABLE_SCHEM", V, "", ""},
+                    {"TABLE_NAME", V, "", ""},       {"COLUMN_NAME", V, "", ""},
+                    {"DATA_TYPE", S, "", ""},        {"TYPE_NAME", V, "", ""},
+                    {"COLUMN_SIZE", I, "", ""},      {"BUFFER_LENGTH", I, "", ""},
+                    {"DECIMAL_DIGITS", S, "", ""},   {"NUM_PREC_RADIX", S, "", ""},
+                    {"NULLABLE", S, "", ""},         {"REMARKS", V, "", ""},
+                    {"COLUMN_DEF", V, "", ""},       {"SQL_DATA_TYPE", S, "", ""},
+                    {"SQL_DATETIME_SUB", S, "", ""}, {"CHAR_OCTET_LENGTH", I, "", ""},
+                    {"ORDINAL_POSITION", I, "", ""}, {"IS_NULLABLE", V, "", ""}},
+                   rowsPerFrame_, ts_);
+    for (const auto& t : listTables(db_, schemaNames(), sp, tp)) {
+        int ordinal = 0;
+        for (const auto& c : tableColumns(db_, t)) {
+            ++ordinal;
+            ColumnType wt = ZelvarDataMessage::VARCHAR;
+            wireTypeFromDecl(c.decl.c_str(), wt);
+            OdbcType ot = odbcTypeOf(wt);
+            bool isTs = ot.dataType == 93;
+            bool isChar = ot.dataType == 12;
+            b.addRow({Cell::of(catalog_), Cell::of(t.schema), Cell::of(t.name), Cell::of(c.name),
+                      Cell::of(ot.dataType), Cell::of(ot.typeName), Cell::of(ot.size), Cell::of(ot.bufferLength),
+                      ot.decimalDigits < 0 ? Cell::null() : Cell::of(ot.decimalDigits),
+                      ot.numeric ? Cell::of(10) : Cell::null(), Cell::of(c.notNull ? 0 : 1), Cell::of(""),
+                      c.hasDefault ? Cell::of(c.dflt) : Cell::null(), Cell::of(isTs ? 9 : ot.dataType),
+                      isTs ? Cell::of(3) : Cell::null(), isChar ? Cell::of(ot.size) : Cell::null(),
+                      Cell::of(ordinal), Cell::of(c.notNull ? "NO" : "YES")});
+        }
+    }
+    return b.finish();
+}
+
+Reply SqlBackend::showPrimaryKeys(const std::string& pattern) {
+    std::string sp, tp;
+    splitPattern(pattern, sp, tp);
+    const auto V = ZelvarDataMessage::VARCHAR;
+    FrameBuilder b({{"TABLE_CAT", V, "", ""},
+                    {"TABLE_SCHEM", V, "", ""},
+                    {"TABLE_NAME", V, "", ""},
+                    {"COLUMN_NAME", V, "", ""},
+                    {"KEY_SEQ", ZelvarDataMessage::SMALLINT, "", ""},
+                    {"PK_NAME", V, "", ""}},
+                   rowsPerFrame_, ts_);
+    for (const auto& t : listTables(db_, schemaNames(), sp, tp)) {
+        auto cols = tableColumns(db_, t);
+        std::sort(cols.begin(), cols.end(), [](const ColumnInfo& a, const ColumnInfo& c) { return a.pk < c.pk; });
+        for (const auto& c : cols)
+            if (c.pk > 0)
+                b.addRow({Cell::of(catalog_), Cell::of(t.schema), Cell::of(t.name), Cell::of(c.name),
+                          Cell::of(c.pk), Cell::of("PK_" + t.name)});
+    }
+    return b.finish();
+}
+
+}  // namespace zvtest

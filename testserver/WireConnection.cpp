@@ -1,0 +1,156 @@
+#include "testserver/WireConnection.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace zvtest {
+
+namespace {
+constexpr uint32_t kMaxRequest = 64u * 1024u * 1024u;
+constexpr uint32_t kLastFlag = 2;
+
+void putBigEndian(char* p, uint32_t v) {
+    p[0] = static_cast<char>((v >> 24) & 0xff);
+    p[1] = static_cast<char>((v >> 16) & 0xff);
+    p[2] = static_cast<char>((v >> 8) & 0xff);
+    p[3] = static_cast<char>(v & 0xff);
+}
+
+uint32_t getBigEndian(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (uint32_t(u[0]) << 24) | (uint32_t(u[1]) << 16) | (uint32_t(u[2]) << 8) | uint32_t(u[3]);
+}
+}  // namespace
+
+int64_t monotonicMillis() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+WireConnection::WireConnection(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {}
+
+WireConnection::~WireConnection() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool WireConnection::readExact(char* p, size_t n, int64_t deadlineMs) {
+    size_t got = 0;
+    while (got < n) {
+        if (stop_.load()) return false;
+        int64_t left = deadlineMs - monotonicMillis();
+        if (left <= 0) return false;
+        pollfd pfd{fd_, POLLIN, 0};
+        int r = ::poll(&pfd, 1, static_cast<int>(left < 200 ? left : 200));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0) continue;
+        ssize_t k = ::recv(fd_, p + got, n - got, 0);
+        if (k < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return false;
+        }
+        if (k == 0) return false;
+        got += static_cast<size_t>(k);
+    }
+    return true;
+}
+
+bool WireConnection::readFrame(std::string& body, bool& last, int timeoutMillis) {
+    int64_t deadline = monotonicMillis() + timeoutMillis;
+    char header[12];
+    if (!readExact(header, sizeof header, deadline)) return false;
+    uint32_t length = getBigEndian(header);
+    uint32_t flags = getBigEndian(header + 4);
+    last = (flags & kLastFlag) != 0;
+    if (length > kMaxRequest) return false;
+    body.assign(length, '\0');
+    return length == 0 || readExact(&body[0], length, deadline);
+}
+
+bool WireConnection::writeExact(const char* p, size_t n, int dribbleMicros) {
+    size_t sent = 0;
+    while (sent < n) {
+        if (stop_.load()) return false;
+        size_t chunk = dribbleMicros > 0 ? 1 : n - sent;
+        ssize_t k = ::send(fd_, p + sent, chunk, MSG_NOSIGNAL);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                pollfd pfd{fd_, POLLOUT, 0};
+                ::poll(&pfd, 1, 200);
+                continue;
+            }
+            return false;
+        }
+        sent += static_cast<size_t>(k);
+        if (dribbleMicros > 0 && sent < n)
+            std::this_thread::sleep_for(std::chrono::microseconds(dribbleMicros));
+    }
+    return true;
+}
+
+bool WireConnection::writeRaw(uint32_t announced, uint32_t flags, const std::string& body, int dribbleMicros) {
+    char header[12];
+    putBigEndian(header, announced);
+    putBigEndian(header + 4, flags);
+    putBigEndian(header + 8, 0);
+    if (dribbleMicros > 0) {
+        std::string all(header, sizeof header);
+        all += body;
+        return writeExact(all.data(), all.size(), dribbleMicros);
+    }
+    return writeExact(header, sizeof header, 0) && writeExact(body.data(), body.size(), 0);
+}
+
+bool WireConnection::writeFrame(const std::string& body, bool last, int dribbleMicros) {
+    return writeRaw(static_cast<uint32_t>(body.size()), last ? kLastFlag : 0, body, dribbleMicros);
+}
+
+void WireConnection::holdUntilPeerCloses(int maxMillis) {
+    int64_t deadline = monotonicMillis() + maxMillis;
+    char sink[4096];
+    while (!stop_.load() && monotonicMillis() < deadline) {
+        pollfd pfd{fd_, POLLIN, 0};
+        int r = ::poll(&pfd, 1, 200);
+        if (r < 0 && errno != EINTR) return;
+        if (r > 0) {
+            ssize_t k = ::recv(fd_, sink, sizeof sink, 0);
+            if (k == 0) return;
+            if (k < 0 && errno != EINTR && errno != EAGAIN) return;
+        }
+    }
+}
+
+void WireConnection::closeGracefully() {
+    if (fd_ < 0) return;
+    ::shutdown(fd_, SHUT_WR);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void WireConnection::reset() {
+    if (fd_ < 0) return;
+    linger lg{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool WireConnection::pause(int millis) {
+    int64_t deadline = monotonicMillis() + millis;
+    while (!stop_.load()) {
+        int64_t left = deadline - monotonicMillis();
+        if (left <= 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(left < 50 ? left : 50));
+    }
+    return false;
+}
+
+}  // namespace zvtest

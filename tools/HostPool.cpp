@@ -1,0 +1,396 @@
+#include "tools/HostPool.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <sstream>
+#include <utility>
+
+#include "tools/SocketBuffer.h"
+#include "tools/ZVException.h"
+#include "tools/ZVRAIITools.h"
+#include "tools/ZVUtils.h"
+#include "tools/ZelvarLog.h"
+#include "tools/xThread.h"
+
+namespace ZelvarData {
+
+namespace {
+
+const char* const kRangeMessage = "Port number should be between 1024 and 65536";
+
+// The decimal conversion of a port text that passed isNumber: leading blanks,
+// an optional sign, digits up to the first other character. Values that do
+// not fit are reported as out of range instead of wrapping.
+bool convertPort(const std::string& text, long& value) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long v = 0;
+    bool overflow = false;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        if (!overflow) {
+            v = v * 10 + (text[i] - '0');
+            if (v > 1000000) overflow = true;
+        }
+    }
+    if (overflow) return false;
+    value = negative ? -v : v;
+    return true;
+}
+
+void logClient(const std::string& text) {
+    ZelvarLog::LogMessage(ZelvarLog::INFO, ZelvarLog::CLIENT, "%s", text.c_str());
+}
+
+} // namespace
+
+int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last) {
+    ReceiveBufferHandle buffer = ReceiveBufferPool::getObject();
+    std::atomic<bool> never{false};
+    bool interrupted = false;
+    uint32_t aux = 0;
+    uint32_t length = SocketBuffer::receive(socket, buffer->data, buffer->capacity, last, aux, never, interrupted);
+    respond.Clear();
+    if (interrupted || !respond.ParseFromArray(buffer->data, static_cast<int>(length))) {
+        std::string text = "Error - protobuf parse respond failure from server: " + socket.getForeignAddress();
+        throw ZVException(ExceptionMessage("%s", text.c_str()), ExceptionInfo(), "ZelvarData::verifyQueryFirstMessage",
+                          "HostPool", 370);
+    }
+    if (respond.type() == ZelvarDataMessage::Respond::STATUS &&
+        respond.status() == ZelvarDataMessage::Respond::SERVER_BUSY)
+        return 2;
+    return 0;
+}
+
+HostPool::HostPool(const std::string& instance_, const std::string& user_, const std::string& password_,
+                   const std::string& driverVersion_)
+    : sessionId("1"), instance(instance_), user(user_), password(password_), driverVersion(driverVersion_),
+      roundRobinIndex(0), reconnectControl(nullptr) {}
+
+HostPool::~HostPool() {
+    if (reconnectControl) {
+        reconnectControl->stop.store(true);
+        while (!reconnectControl->done.load()) sleepMillis(10);
+        delete reconnectControl;
+        reconnectControl = nullptr;
+    }
+}
+
+double HostPool::now() const { return clock ? clock() : currentTimeSeconds(); }
+
+std::string HostPool::getSessionId() const {
+    boost::mutex::scoped_lock lock(sessionMutex);
+    return sessionId;
+}
+
+void HostPool::setReconnectPause(uint32_t steps, uint32_t stepMillis) {
+    pauseSteps = steps;
+    pauseStepMillis = stepMillis;
+}
+
+void HostPool::setClock(std::function<double()> c) { clock = std::move(c); }
+
+void HostPool::setHandshakeTimeoutMillis(int32_t millis) {
+    handshakeTimeoutMillis = millis;
+    for (auto& h : hosts) h->client->setHandshakeTimeoutMillis(millis);
+}
+
+bool HostPool::isNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    for (size_t k = i; k < text.size(); ++k) {
+        char ch = text[k];
+        if (ch == ' ' || ch == '\t') break;
+        if (std::isdigit(static_cast<unsigned char>(ch))) continue;
+        if ((ch == '+' || ch == '-') && k == 0) continue;
+        if (ch == ',' && k != 0) continue;
+        return false;
+    }
+    return true;
+}
+
+bool HostPool::setHosts(const std::string& text, bool alive) {
+    hostsText = text;
+    std::istringstream items(text);
+    std::string item;
+    while (std::getline(items, item, ';')) {
+        if (item.empty()) {
+            lastError = "couldn't parse host list";
+            return false;
+        }
+        std::string host = item, portText;
+        size_t colon = item.find(':');
+        if (colon != std::string::npos) {
+            host = item.substr(0, colon);
+            size_t second = item.find(':', colon + 1);
+            portText = item.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
+        }
+        if (!isNumber(portText)) {
+            lastError = "port value isn't number";
+            return false;
+        }
+        long port = 0;
+        if (!convertPort(portText, port) || port < 1024 || port > 65535) {
+            lastError = kRangeMessage;
+            return false;
+        }
+        auto client = ZVMakeUnique<ZVSocketClient>(host, static_cast<uint16_t>(port), ConnectTimeoutSeconds);
+        client->setHandshakeTimeoutMillis(handshakeTimeoutMillis);
+        hosts.push_back(ZVMakeUnique<HostEntry>(host, static_cast<uint16_t>(port), std::move(client), alive, now()));
+    }
+    return checkClusterHosts();
+}
+
+bool HostPool::checkClusterHosts() {
+    if (hosts.size() < 2) return true;
+    for (const auto& h : hosts) {
+        if (h->host == "localhost" || h->host == "127.0.0.1") {
+            lastError =
+                "While working in cluster it is not allowed to configure local host values, such as: localhost, "
+                "127.0.0.1";
+            return false;
+        }
+    }
+    std::vector<std::pair<std::string, uint16_t>> pairs;
+    for (const auto& h : hosts) pairs.emplace_back(h->host, h->port);
+    std::sort(pairs.begin(), pairs.end());
+    if (std::adjacent_find(pairs.begin(), pairs.end()) != pairs.end()) {
+        lastError = "It is not allowed to use 2 same host:port servers in hosts list";
+        return false;
+    }
+    return true;
+}
+
+bool HostPool::startReconnectThread() {
+    if (reconnectControl) {
+        lastError = "reconnected Thread is already running";
+        return false;
+    }
+    reconnectControl = new ReconnectControl(this);
+    try {
+        xThread::Begin(&HostPool::reconnectThread, reconnectControl, 0, false);
+    } catch (...) {
+        delete reconnectControl;
+        reconnectControl = nullptr;
+        throw;
+    }
+    return true;
+}
+
+bool HostPool::do_connect() {
+    if (hosts.empty()) {
+        lastError = "host pool is empty";
+        return false;
+    }
+    std::string collected;
+    bool answered = false;
+    for (auto& h : hosts) {
+        std::string session = getSessionId();
+        std::string version = serverVersion;
+        std::string error;
+        if (h->client->openSession(session, version, instance, user, password, driverVersion, error)) {
+            {
+                boost::mutex::scoped_lock lock(sessionMutex);
+                sessionId = session;
+            }
+            serverVersion = version;
+            h->alive.store(true);
+            h->lastConnectTime.store(now());
+            answered = true;
+        } else {
+            h->alive.store(false);
+            collected += error + " ; ";
+        }
+    }
+    if (!answered) {
+        {
+            boost::mutex::scoped_lock lock(sessionMutex);
+            sessionId = "1";
+        }
+        lastError = "connection to all hosts failed / all hosts marked as non-responsive : " + collected;
+        return false;
+    }
+    if (!startReconnectThread()) return false;
+    pickRandomStartHost();
+    return true;
+}
+
+bool HostPool::do_setSession(const std::string& id, bool startReconnect) {
+    {
+        boost::mutex::scoped_lock lock(sessionMutex);
+        sessionId = id;
+    }
+    if (reconnectControl) {
+        lastError = "reconnected Thread is already running";
+        return false;
+    }
+    if (!startReconnect) return true;
+    return startReconnectThread();
+}
+
+void HostPool::pickRandomStartHost() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    int32_t pick;
+    {
+        boost::mutex::scoped_lock lock(mutex);
+        if (hosts.empty()) return;
+        roundRobinIndex = static_cast<int32_t>(std::rand() % static_cast<int>(hosts.size()));
+        pick = roundRobinIndex;
+    }
+    if (!hosts[static_cast<size_t>(pick)]->alive.load()) nextRoundRobinIndex();
+}
+
+int32_t HostPool::nextRoundRobinIndex() {
+    boost::mutex::scoped_lock lock(mutex);
+    roundRobinIndex = nextAliveIndex(roundRobinIndex);
+    return roundRobinIndex;
+}
+
+int32_t HostPool::nextAliveIndex(int32_t from) const {
+    const int32_t n = static_cast<int32_t>(hosts.size());
+    if (n == 0) return -1;
+    int32_t i = from;
+    for (int32_t k = 0; k < n; ++k) {
+        i = (i + 1) % n;
+        if (i < 0) i += n;
+        if (hosts[static_cast<size_t>(i)]->alive.load(std::memory_order_relaxed)) return i;
+    }
+    return -1;
+}
+
+std::vector<int32_t> HostPool::getAliveHosts(int32_t start) const {
+    std::vector<int32_t> live;
+    const int32_t n = static_cast<int32_t>(hosts.size());
+    if (start < 0 || n == 0) return live;
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t i = (start + k) % n;
+        if (hosts[static_cast<size_t>(i)]->alive.load(std::memory_order_relaxed)) live.push_back(i);
+    }
+    return live;
+}
+
+int32_t HostPool::countAliveHosts() const {
+    int32_t count = 0;
+    for (const auto& h : hosts)
+        if (h->alive.load(std::memory_order_relaxed)) ++count;
+    return count;
+}
+
+int32_t HostPool::attempt(int32_t index, bool force, const std::string& query, const std::string& hostsToSend,
+                          ZelvarProtobufResultSet* stream) {
+    HostEntry& h = *hosts[static_cast<size_t>(index)];
+    std::unique_ptr<TCPSocket> socket;
+    RespondHandle respond = RespondPool::getObject();
+    bool last = false;
+    if (h.client->sendQuery(getSessionId(), query, hostsToSend, socket, force ? 1 : 0) != 0) return 1;
+    int32_t outcome = verifyQueryFirstMessage(*socket, *respond, last);
+    if (outcome == 0) stream->addStream(std::move(socket), std::move(respond), last);
+    return outcome;
+}
+
+bool HostPool::do_roundRobinQuery(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts,
+                                  int32_t start) {
+    if (start == -1) start = nextRoundRobinIndex();
+    const std::string hostsText_ = hostsToSend(sendHosts);
+    if (start < 0 || static_cast<size_t>(start) >= hosts.size()) return false;
+    for (;;) {
+        if (attempt(start, true, query, hostsText_, stream) == 0) return true;
+        hosts[static_cast<size_t>(start)]->alive.store(false);
+        start = nextAliveIndex(start);
+        if (start < 0) return false;
+    }
+}
+
+bool HostPool::do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts) {
+    return do_roundRobinQuery(query, stream, sendHosts, -1);
+}
+
+bool LoadAwareHostPool::do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts) {
+    const std::string text = hostsToSend(sendHosts);
+    int32_t start = nextRoundRobinIndex();
+    std::vector<int32_t> live = getAliveHosts(start);
+    if (live.size() < 2) return HostPool::do_roundRobinQuery(query, stream, sendHosts, start);
+    for (int32_t i : live) {
+        HostEntry& h = *hosts[static_cast<size_t>(i)];
+        int32_t outcome = attempt(i, false, query, text, stream);
+        if (outcome == 0) {
+            logClient("The query \"" + query + "\" is running on server: " + h.host);
+            return true;
+        }
+        if (outcome == 2) {
+            logClient("Server " + h.host + " is fully loaded, skipping query : \"" + query + "\" to the next server");
+        } else {
+            h.alive.store(false);
+            logClient("Failed to connect to server: " + h.host + ", skipping to next server");
+        }
+    }
+    return HostPool::do_roundRobinQuery(query, stream, sendHosts, start);
+}
+
+bool HostPool::do_multiCastQuery(const std::string& query, ZelvarProtobufResultSet* stream) {
+    ZelvarLog::Logger logger = ZelvarLog::getLogger(ZelvarLog::QUERY_EXECUTION_RESOURCE_QUERIES);
+    if (logger.isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        logger.log(log4cplus::INFO_LOG_LEVEL,
+                   std::string("ZelvarData::HostPool::do_multiCastQuery") + "(): ENTER" + " with query: " + query,
+                   __FILE__, __LINE__, __func__);
+    bool any = false;
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        HostEntry& h = *hosts[i];
+        logger.log(log4cplus::INFO_LOG_LEVEL, "Executing multiCastQuery request to serverAddress=" + h.host);
+        if (!h.alive.load()) continue;
+        if (attempt(static_cast<int32_t>(i), true, query, std::string(), stream) == 0) any = true;
+        else logger.log(log4cplus::WARN_LOG_LEVEL, "Failed to connect host: " + h.host);
+    }
+    return any;
+}
+
+bool HostPool::do_ping(ZelvarProtobufResultSet* stream) {
+    if (hosts.empty()) {
+        std::cout << "HostPool::do_ping() Failure: No host provided" << std::endl;
+        return false;
+    }
+    HostEntry& h = *hosts[0];
+    std::unique_ptr<TCPSocket> socket;
+    if (h.client->ping(hostsText, socket) != 0) return false;
+    RespondHandle respond = RespondPool::getObject();
+    bool last = false;
+    if (verifyQueryFirstMessage(*socket, *respond, last) != 0) return false;
+    stream->addStream(std::move(socket), std::move(respond), last);
+    return true;
+}
+
+void HostPool::sweep(const std::atomic<bool>& stop) {
+    const double sweepTime = now();
+    for (auto& h : hosts) {
+        if (stop.load()) return;
+        bool due = !h->alive.load() || sweepTime > h->lastConnectTime.load() + RefreshAgeSeconds;
+        if (!due) continue;
+        std::string version, error;
+        if (h->client->reconnect(getSessionId(), version, instance, user, password, driverVersion, error, &stop)) {
+            h->alive.store(true);
+            h->lastConnectTime.store(sweepTime);
+        }
+    }
+}
+
+void HostPool::reconnectDeadHosts(const std::atomic<bool>& stop) { sweep(stop); }
+
+void HostPool::reconnectThread(void* arg) {
+    ReconnectControl* control = static_cast<ReconnectControl*>(arg);
+    HostPool* pool = control->pool;
+    while (!control->stop.load()) {
+        try {
+            pool->sweep(control->stop);
+        } catch (...) {
+            // A sweep never ends the thread.
+        }
+        for (uint32_t k = 0; k < pool->pauseSteps && !control->stop.load(); ++k) sleepMillis(pool->pauseStepMillis);
+    }
+    control->done.store(true);
+}
+
+} // namespace ZelvarData

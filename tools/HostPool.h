@@ -1,0 +1,133 @@
+// The server pool: the cluster's servers with their socket clients, one shared
+// session, the connect sweep, load-aware query dispatch with fail-over and a
+// reconnect thread that brings dropped servers back.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/thread/mutex.hpp>
+
+#include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+#include "tools/Socket.h"
+#include "tools/StaticObjectsPool.h"
+#include "tools/ZVSocketClient.h"
+#include "tools/ZelvarProtobufResultSet.h"
+
+namespace ZelvarData {
+
+class HostPool;
+
+struct HostEntry {
+    std::string host;
+    uint16_t port;
+    std::unique_ptr<ZVSocketClient> client;
+    std::atomic<bool> alive;
+    std::atomic<double> lastConnectTime;
+
+    HostEntry(const std::string& h, uint16_t p, std::unique_ptr<ZVSocketClient> c, bool a, double t)
+        : host(h), port(p), client(std::move(c)), alive(a), lastConnectTime(t) {}
+};
+
+struct ReconnectControl {
+    HostPool* pool;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    explicit ReconnectControl(HostPool* p) : pool(p) {}
+};
+
+// Reads the first reply frame of a query: 2 when it is a busy status, else 0.
+// Throws ZVException on a receive failure or a frame that does not parse.
+int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last);
+
+class HostPool {
+public:
+    static constexpr uint16_t ConnectTimeoutSeconds = 5;
+    static constexpr double RefreshAgeSeconds = 3600.0;
+    static constexpr uint32_t PauseSteps = 20;
+    static constexpr uint32_t PauseStepMillis = 1000;
+
+    HostPool(const std::string& instance, const std::string& user, const std::string& password,
+             const std::string& driverVersion);
+    virtual ~HostPool();
+    HostPool(const HostPool&) = delete;
+    HostPool& operator=(const HostPool&) = delete;
+
+    // Query dispatch; true when a server took the query and its stream was added.
+    virtual bool do_roundRobinQuery(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts,
+                                    int32_t start);
+    virtual bool do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts);
+    bool do_multiCastQuery(const std::string& query, ZelvarProtobufResultSet* stream);
+    bool do_ping(ZelvarProtobufResultSet* stream);
+
+    // "host:port;host:port"; false with getLastError() on the first fault.
+    bool setHosts(const std::string& hostsText, bool alive);
+    bool checkClusterHosts();
+    bool do_connect();
+    bool do_setSession(const std::string& sessionId, bool startReconnect);
+    void pickRandomStartHost();
+    int32_t nextRoundRobinIndex();
+    int32_t nextAliveIndex(int32_t from) const;
+    std::vector<int32_t> getAliveHosts(int32_t start) const;
+    int32_t countAliveHosts() const;
+    // One reconnect sweep on this pool's servers.
+    void reconnectDeadHosts(const std::atomic<bool>& stop);
+
+    std::string getLastError() const { return lastError; }
+    std::string getServerVersion() const { return serverVersion; }
+    std::string getSessionId() const;
+
+    static bool isNumber(const std::string& text);
+    static void reconnectThread(void* control);
+
+    // Test seams (the defaults are the constants above); set before do_connect.
+    void setReconnectPause(uint32_t steps, uint32_t stepMillis);
+    void setClock(std::function<double()> clock);
+    void setHandshakeTimeoutMillis(int32_t millis);
+    size_t hostCount() const { return hosts.size(); }
+    const HostEntry& hostAt(size_t index) const { return *hosts[index]; }
+    HostEntry& hostAt(size_t index) { return *hosts[index]; }
+    bool reconnectThreadStarted() const { return reconnectControl != nullptr; }
+
+protected:
+    // 0 accepted (stream appended), 1 send failure, 2 busy.
+    int32_t attempt(int32_t index, bool force, const std::string& query, const std::string& hostsToSend,
+                    ZelvarProtobufResultSet* stream);
+    std::string hostsToSend(bool sendHosts) const { return sendHosts ? hostsText : std::string(); }
+    bool startReconnectThread();
+    void sweep(const std::atomic<bool>& stop);
+    double now() const;
+
+    std::string sessionId;
+    std::string instance;
+    std::string user;
+    std::string password;
+    std::string driverVersion;
+    std::string serverVersion;
+    std::vector<std::unique_ptr<HostEntry>> hosts;
+    int32_t roundRobinIndex;
+    ReconnectControl* reconnectControl;
+    std::string hostsText;
+    mutable boost::mutex mutex;
+    std::string lastError;
+
+    mutable boost::mutex sessionMutex;  // sessionId against the reconnect thread
+    uint32_t pauseSteps = PauseSteps;
+    uint32_t pauseStepMillis = PauseStepMillis;
+    std::function<double()> clock;
+    int32_t handshakeTimeoutMillis = ZVSocketClient::DefaultHandshakeTimeoutMillis;
+};
+
+class LoadAwareHostPool : public HostPool {
+public:
+    using HostPool::HostPool;
+    // Offers the query at NonForce priority to every live server in turn, then
+    // forces it round robin when none took it (or fewer than two are live).
+    bool do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts) override;
+};
+
+} // namespace ZelvarData

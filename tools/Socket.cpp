@@ -1,0 +1,286 @@
+#include "tools/Socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "tools/ZVException.h"
+
+namespace ZelvarData {
+
+namespace {
+
+[[noreturn]] void raise(int32_t severity, const char* function, int32_t line, const char* format,
+                        const std::string& argument) {
+    throw ZVException(ExceptionMessage(), ExceptionInfo(severity, ZelvarLog::SOCKETS, format, argument.c_str()),
+                      function, "Socket", line);
+}
+
+[[noreturn]] void raiseErrno(int32_t severity, const char* function, int32_t line, const char* format, int error) {
+    raise(severity, function, line, format, socketErrorText(error));
+}
+
+int64_t steadyMillis() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// poll() retried on EINTR with the time that is left; returns poll's result.
+int pollFor(int handle, short events, int timeoutMillis, short& revents) {
+    int64_t deadline = steadyMillis() + timeoutMillis;
+    for (;;) {
+        pollfd pfd{handle, events, 0};
+        int64_t left = deadline - steadyMillis();
+        int r = ::poll(&pfd, 1, timeoutMillis < 0 ? -1 : static_cast<int>(left > 0 ? left : 0));
+        if (r < 0 && errno == EINTR) continue;
+        revents = pfd.revents;
+        return r;
+    }
+}
+
+bool setBlocking(int handle, bool blocking) {
+    int flags = ::fcntl(handle, F_GETFL, 0);
+    if (flags < 0) return false;
+    flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+    return ::fcntl(handle, F_SETFL, flags) == 0;
+}
+
+std::string dotted(const sockaddr_in& address) {
+    char text[INET_ADDRSTRLEN] = {0};
+    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+std::string socketErrorText(int error) {
+    char buffer[256] = {0};
+    // GNU strerror_r returns the text, which may or may not live in buffer.
+    const char* text = ::strerror_r(error, buffer, sizeof buffer);
+    return text ? std::string(text) : std::string("error ") + std::to_string(error);
+}
+
+void fillAddr(const std::string& host, uint16_t port, sockaddr_in& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &result);
+    if (rc != 0) raise(ZelvarLog::ERROR, "fillAddr", 107, "Unable to resolve name %s", host);
+    if (!result || !result->ai_addr || result->ai_family != AF_INET) {
+        if (result) ::freeaddrinfo(result);
+        raise(ZelvarLog::ERROR, "fillAddr", 116, "Unable to resolve name %s", host);
+    }
+    address.sin_addr = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
+    address.sin_port = htons(port);
+    ::freeaddrinfo(result);
+}
+
+void TCPSocket::loadWinSock() {}
+
+TCPSocket::TCPSocket() : m_handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)) {}
+
+TCPSocket::TCPSocket(int handle) : m_handle(handle) {}
+
+TCPSocket::~TCPSocket() { close(); }
+
+void TCPSocket::close() {
+    if (m_handle >= 0) ::close(m_handle);
+    m_handle = -1;
+}
+
+void TCPSocket::connect(const std::string& host, uint16_t port, uint16_t timeout) {
+    static const char* const fn = "ZelvarData::TCPSocket::connect";
+    sockaddr_in address;
+    fillAddr(host, port, address);
+    if (!setBlocking(m_handle, false)) raiseErrno(ZelvarLog::TRACE, fn, 227, "ioctlsocket failed: %s", errno);
+    int rc;
+    do {
+        rc = ::connect(m_handle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    int error = rc == 0 ? 0 : errno;
+    if (rc != 0 && error == EINPROGRESS) {
+        short revents = 0;
+        int r = pollFor(m_handle, POLLOUT, static_cast<int>(timeout) * 1000, revents);
+        if (r < 0) {
+            error = errno;
+        } else if (r == 0) {
+            error = ETIMEDOUT;
+        } else {
+            socklen_t len = sizeof error;
+            if (::getsockopt(m_handle, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+        }
+    }
+    if (!setBlocking(m_handle, true)) raiseErrno(ZelvarLog::TRACE, fn, 245, "ioctlsocket failed: %s", errno);
+    if (error != 0) raiseErrno(ZelvarLog::TRACE, fn, 263, "Connect failed after timeout: %s", error);
+}
+
+void TCPSocket::connect(const std::string& host, uint16_t port) {
+    sockaddr_in address;
+    fillAddr(host, port, address);
+    int rc;
+    do {
+        rc = ::connect(m_handle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) raiseErrno(ZelvarLog::TRACE, "ZelvarData::TCPSocket::connect", 204, "connect failed: %s", errno);
+}
+
+void TCPSocket::send(const void* data, int32_t length) {
+    const char* p = static_cast<const char*>(data);
+    size_t left = length > 0 ? static_cast<size_t>(length) : 0;
+    while (left > 0) {
+        ssize_t n = ::send(m_handle, p, left, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            raiseErrno(ZelvarLog::TRACE, "ZelvarData::TCPSocket::send", 319, "Send failed: %s", errno);
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+uint32_t TCPSocket::recvWithTimeOut(void* buffer, int32_t size, int32_t timeout, bool& timedOut) {
+    static const char* const fn = "ZelvarData::TCPSocket::recvWithTimeOut";
+    timedOut = false;
+    short revents = 0;
+    int r = pollFor(m_handle, POLLIN, timeout < 0 ? 0 : timeout, revents);
+    if (r < 0) raiseErrno(ZelvarLog::TRACE, fn, 364, "Select on socket failed: %s", errno);
+    if (r == 0) {
+        timedOut = true;
+        return 0;
+    }
+    if (revents & POLLNVAL) raiseErrno(ZelvarLog::TRACE, fn, 364, "Select on socket failed: %s", EBADF);
+    for (;;) {
+        ssize_t n = ::recv(m_handle, buffer, size > 0 ? static_cast<size_t>(size) : 0, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            raiseErrno(ZelvarLog::TRACE, fn, 377, "Receive on socket failed: %s", errno);
+        }
+        if (n == 0 && size > 0)
+            throw ZVException(ExceptionMessage(),
+                              ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "The remote peer closed socket"),
+                              fn, "Socket", 384);
+        return static_cast<uint32_t>(n);
+    }
+}
+
+int32_t TCPSocket::recv(void* buffer, int32_t size) {
+    for (;;) {
+        ssize_t n = ::recv(m_handle, buffer, size > 0 ? static_cast<size_t>(size) : 0, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            raiseErrno(ZelvarLog::TRACE, "ZelvarData::TCPSocket::recv", 328, "Receive failed: %s", errno);
+        }
+        return static_cast<int32_t>(n);
+    }
+}
+
+std::string TCPSocket::getLocalAddress() const {
+    sockaddr_in address{};
+    socklen_t len = sizeof address;
+    if (::getsockname(m_handle, reinterpret_cast<sockaddr*>(&address), &len) != 0)
+        raiseErrno(ZelvarLog::TRACE, "ZelvarData::TCPSocket::getLocalAddress", 164, "Unable to get local address: %s",
+                   errno);
+    return dotted(address);
+}
+
+uint16_t TCPSocket::getLocalPort() const {
+    sockaddr_in address{};
+    socklen_t len = sizeof address;
+    if (::getsockname(m_handle, reinterpret_cast<sockaddr*>(&address), &len) != 0)
+        raiseErrno(ZelvarLog::TRACE, "ZelvarData::TCPSocket::getLocalPort", 176, "Unable to get local port: %s", errno);
+    return ntohs(address.sin_port);
+}
+
+std::string TCPSocket::getForeignAddress() const {
+    sockaddr_in address{};
+    socklen_t len = sizeof address;
+    if (::getpeername(m_handle, reinterpret_cast<sockaddr*>(&address), &len) != 0)
+        raiseErrno(ZelvarLog::TRACE, "ZelvarData::TCPSocket::getForeignAddress", 403,
+                   "get of foreign address failed: %s", errno);
+    return dotted(address);
+}
+
+uint16_t TCPSocket::getForeignPort() const {
+    sockaddr_in address{};
+    socklen_t len = sizeof address;
+    if (::getpeername(m_handle, reinterpret_cast<sockaddr*>(&address), &len) != 0)
+        raiseErrno(ZelvarLog::TRACE, "ZelvarData::TCPSocket::getForeignPort", 417, "get of foreign port failed: %s",
+                   errno);
+    return ntohs(address.sin_port);
+}
+
+bool TCPSocket::setSendTimeout(int32_t milliseconds) {
+    timeval tv{};
+    tv.tv_sec = milliseconds / 1000;
+    tv.tv_usec = (milliseconds % 1000) * 1000;
+    return ::setsockopt(m_handle, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
+}
+
+TCPServerSocket::TCPServerSocket(uint16_t localPort, int32_t queueLength)
+    : m_handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)) {
+    setLocalPort(localPort);
+    setListen(queueLength);
+}
+
+TCPServerSocket::TCPServerSocket(const std::string& localAddress, uint16_t localPort, int32_t queueLength)
+    : m_handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)) {
+    sockaddr_in address;
+    fillAddr(localAddress, localPort, address);
+    bindTo(address);
+    setListen(queueLength);
+}
+
+TCPServerSocket::~TCPServerSocket() {
+    if (m_handle >= 0) ::close(m_handle);
+}
+
+void TCPServerSocket::bindTo(const sockaddr_in& address) {
+    static const char* const fn = "ZelvarData::TCPServerSocket::setLocalPort";
+    int one = 1;
+    if (::setsockopt(m_handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
+        raiseErrno(ZelvarLog::ERROR, fn, 505, "set local port failed: %s", errno);
+    if (::bind(m_handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        raiseErrno(ZelvarLog::ERROR, fn, 511, "bind local port failed: %s", errno);
+}
+
+void TCPServerSocket::setLocalPort(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    bindTo(address);
+}
+
+void TCPServerSocket::setListen(int32_t queueLength) {
+    if (::listen(m_handle, queueLength) != 0)
+        raiseErrno(ZelvarLog::ERROR, "ZelvarData::TCPServerSocket::setListen", 487, "Listen socket failed: %s", errno);
+}
+
+std::unique_ptr<TCPSocket> TCPServerSocket::accept() {
+    int handle;
+    do {
+        handle = ::accept4(m_handle, nullptr, nullptr, SOCK_CLOEXEC);
+    } while (handle < 0 && errno == EINTR);
+    return std::unique_ptr<TCPSocket>(new TCPSocket(handle));
+}
+
+uint16_t TCPServerSocket::getLocalPort() const {
+    sockaddr_in address{};
+    socklen_t len = sizeof address;
+    if (::getsockname(m_handle, reinterpret_cast<sockaddr*>(&address), &len) != 0) return 0;
+    return ntohs(address.sin_port);
+}
+
+} // namespace ZelvarData

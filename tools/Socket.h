@@ -1,0 +1,79 @@
+// IPv4 TCP sockets of the client library: a client connection and a listener.
+// Every failure raises a ZVException with a fixed text prefix.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ZelvarData {
+
+// Fills an IPv4 address for host (a name or dotted address) and port.
+void fillAddr(const std::string& host, uint16_t port, sockaddr_in& address);
+
+// The text of a system error code (strerror_r).
+std::string socketErrorText(int error);
+
+class TCPSocket {
+public:
+    // Creates an IPv4 stream socket; a failed creation makes the first use fail.
+    TCPSocket();
+    // Takes over an accepted handle.
+    explicit TCPSocket(int handle);
+    ~TCPSocket();
+    TCPSocket(const TCPSocket&) = delete;
+    TCPSocket& operator=(const TCPSocket&) = delete;
+
+    // Connects within timeout whole seconds (non-blocking connect and poll).
+    void connect(const std::string& host, uint16_t port, uint16_t timeout);
+    // Connects in blocking mode, without a time-out.
+    void connect(const std::string& host, uint16_t port);
+    // Sends every byte of the buffer.
+    void send(const void* data, int32_t length);
+    // At most one wait of timeout milliseconds and one receive; 0 and timedOut
+    // after a time-out. Raises when the peer has closed the connection.
+    uint32_t recvWithTimeOut(void* buffer, int32_t size, int32_t timeout, bool& timedOut);
+    // One blocking receive; 0 when the peer has closed the connection.
+    int32_t recv(void* buffer, int32_t size);
+
+    std::string getLocalAddress() const;
+    uint16_t getLocalPort() const;
+    std::string getForeignAddress() const;
+    uint16_t getForeignPort() const;
+
+    // Sets the send time-out in milliseconds; true when the system accepted it.
+    bool setSendTimeout(int32_t milliseconds);
+    void close();
+    int getHandle() const { return m_handle; }
+
+    // Kept for the interface: POSIX sockets need no start-up.
+    static void loadWinSock();
+
+private:
+    int m_handle;
+};
+
+class TCPServerSocket {
+public:
+    // Listens on the port of every local address.
+    TCPServerSocket(uint16_t localPort, int32_t queueLength);
+    // Listens on the port of one local address (port 0 picks a free one).
+    TCPServerSocket(const std::string& localAddress, uint16_t localPort, int32_t queueLength);
+    ~TCPServerSocket();
+    TCPServerSocket(const TCPServerSocket&) = delete;
+    TCPServerSocket& operator=(const TCPServerSocket&) = delete;
+
+    void setLocalPort(uint16_t port);
+    void setListen(int32_t queueLength);
+    // Waits for a connection; the result owns the accepted handle.
+    std::unique_ptr<TCPSocket> accept();
+    uint16_t getLocalPort() const;
+
+private:
+    void bindTo(const sockaddr_in& address);
+    int m_handle;
+};
+
+} // namespace ZelvarData

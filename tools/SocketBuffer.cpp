@@ -1,0 +1,123 @@
+#include "tools/SocketBuffer.h"
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/ZVException.h"
+
+namespace ZelvarData {
+
+namespace {
+
+int64_t steadyMillis() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Reads into p until n bytes arrived; false when quit stopped it first.
+bool readSome(TCPSocket& socket, char* p, uint32_t n, uint32_t& got, const std::atomic<bool>& quit,
+              int64_t deadline, int32_t timeoutMillis) {
+    while (got < n) {
+        if (quit.load()) return false;
+        int32_t wait = SocketBuffer::PollMillis;
+        if (deadline > 0) {
+            int64_t left = deadline - steadyMillis();
+            if (left <= 0)
+                throw ZVException(ExceptionMessage(),
+                                  ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS,
+                                                "Receive timed out after %d ms", timeoutMillis),
+                                  "SocketBuffer::receive", "SocketBuffer", 80);
+            if (left < wait) wait = static_cast<int32_t>(left);
+        }
+        bool timedOut = false;
+        uint32_t want = n - got;
+        if (want > 0x40000000u) want = 0x40000000u;
+        got += socket.recvWithTimeOut(p + got, static_cast<int32_t>(want), wait, timedOut);
+    }
+    return true;
+}
+
+} // namespace
+
+void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, bool last, uint32_t aux) {
+    try {
+        if (length < 0)
+            throw ZVException(ExceptionMessage(),
+                              ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Negative frame length %d", length),
+                              "SocketBuffer::send", "SocketBuffer", 40);
+        char header[HeaderSize];
+        uint32_t beLength = htonl(static_cast<uint32_t>(length));
+        uint32_t beFlags = htonl(last ? LastFrameFlag : 0u);
+        std::memcpy(header, &beLength, 4);
+        std::memcpy(header + 4, &beFlags, 4);
+        std::memcpy(header + 8, &aux, 4);
+        socket.send(header, HeaderSize);
+        if (length > 0) socket.send(data, length);
+    } catch (const std::exception& e) {
+        throw ZVException(ExceptionMessage(),
+                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_MSG_SOCKET_BUFFER_SEND_FAILED,
+                                        getExceptionText(e).c_str()),
+                          "SocketBuffer::send", "SocketBuffer", 48, &e);
+    } catch (...) {
+        throw ZVException(ExceptionMessage(),
+                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_MSG_SOCKET_BUFFER_SEND_FAILED, ""),
+                          "SocketBuffer::send", "SocketBuffer", 54);
+    }
+}
+
+uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capacity, bool& last, uint32_t& aux,
+                               const std::atomic<bool>& quit, bool& interrupted, int32_t timeoutMillis) {
+    interrupted = false;
+    try {
+        const int64_t deadline = timeoutMillis > 0 ? steadyMillis() + timeoutMillis : 0;
+        char header[HeaderSize] = {0};
+        uint32_t got = 0;
+        if (!readSome(socket, header, HeaderSize, got, quit, deadline, timeoutMillis) || quit.load()) {
+            ZelvarLog::LogMessage(ZelvarLog::INFO, ZelvarLog::SOCKETS, "%s", " Receive interrupted by quit signal ");
+            interrupted = true;
+            last = false;
+            return 0;
+        }
+        uint32_t length, flags;
+        std::memcpy(&length, header, 4);
+        std::memcpy(&flags, header + 4, 4);
+        length = ntohl(length);
+        flags = ntohl(flags);
+        if (length > MaxFrameLength)
+            throw ZVException(ExceptionMessage(),
+                              ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
+                                            "Frame length %u exceeds the limit of %u bytes", length, MaxFrameLength),
+                              "SocketBuffer::receive", "SocketBuffer", 95);
+        if (length > capacity) {
+            void* grown = std::realloc(buffer, length);
+            if (!grown)
+                throw ZVException(ExceptionMessage(),
+                                  ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
+                                                ZV_MSG_SOCKET_BUFFER_RECEIVE_MALLOC_FAILED,
+                                                static_cast<unsigned long long>(length)),
+                                  "SocketBuffer::receive", "SocketBuffer", 99);
+            buffer = static_cast<char*>(grown);
+            capacity = length;
+        }
+        last = (flags & LastFrameFlag) != 0;
+        std::memcpy(&aux, header + 8, 4);
+        uint32_t bodyGot = 0;
+        if (!readSome(socket, buffer, length, bodyGot, quit, deadline, timeoutMillis)) interrupted = true;
+        return length;
+    } catch (const std::exception& e) {
+        throw ZVException(ExceptionMessage(),
+                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_MSG_SOCKET_BUFFER_RECEIVE_FAILED,
+                                        getExceptionText(e).c_str()),
+                          "SocketBuffer::receive", "SocketBuffer", 128, &e);
+    } catch (...) {
+        throw ZVException(ExceptionMessage(),
+                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_MSG_SOCKET_BUFFER_RECEIVE_FAILED,
+                                        ""),
+                          "SocketBuffer::receive", "SocketBuffer", 134);
+    }
+}
+
+} // namespace ZelvarData

@@ -1,0 +1,34 @@
+// Frames on the wire: a 12-byte header (body length and flags as big-endian
+// 32-bit words, then one word in the sender's byte order) and a protobuf body.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "tools/Socket.h"
+
+namespace ZelvarData {
+
+class SocketBuffer {
+public:
+    static constexpr uint32_t HeaderSize = 12;
+    static constexpr uint32_t LastFrameFlag = 2;
+    // Frame bodies longer than this are refused before anything is allocated.
+    static constexpr uint32_t MaxFrameLength = 64u * 1024u * 1024u;
+    // Interval at which a waiting receive looks at its quit flag.
+    static constexpr int32_t PollMillis = 100;
+
+    // Sends one frame. Raises ZVException on failure.
+    static void send(TCPSocket& socket, const void* data, int32_t length, bool last, uint32_t aux);
+
+    // Receives one frame into the caller's block (from the C allocator), which
+    // is grown with realloc when the frame does not fit. Returns the body
+    // length. When quit is raised before the frame is complete, interrupted is
+    // set and the frame must not be used (the block may hold stale bytes).
+    // timeoutMillis > 0 bounds the whole receive. Raises ZVException on
+    // failure, on time-out and on a body longer than MaxFrameLength.
+    static uint32_t receive(TCPSocket& socket, char*& buffer, uint64_t& capacity, bool& last, uint32_t& aux,
+                            const std::atomic<bool>& quit, bool& interrupted, int32_t timeoutMillis = 0);
+};
+
+} // namespace ZelvarData

@@ -1,0 +1,182 @@
+// Process-wide recycling pools of reply messages and receive buffers.
+// Objects leave a pool in a handle whose deleter hands them back; a detached
+// cleanup thread per pool deletes objects that waited five minutes or more.
+// The pools' state lives on the heap for the life of the process, so the
+// cleanup threads never see it destroyed (the driver is linked -z nodelete).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/thread/mutex.hpp>
+
+#include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+
+namespace ZelvarData {
+
+// A block from the C allocator and its capacity, grown by the frame reader.
+struct ReceiveBuffer {
+    static constexpr uint64_t DefaultSize = 1000000;
+    // Buffers grown past this size are freed when handed back, not pooled.
+    static constexpr uint64_t MaxPooledSize = 16u * 1024u * 1024u;
+
+    uint64_t capacity;
+    char* data;
+
+    // Takes a block of size bytes (none for 0); throws std::bad_alloc when the
+    // block cannot be had, so a buffer never claims more than it holds.
+    explicit ReceiveBuffer(uint64_t size);
+    ~ReceiveBuffer();
+    ReceiveBuffer(const ReceiveBuffer&) = delete;
+    ReceiveBuffer& operator=(const ReceiveBuffer&) = delete;
+};
+
+template <typename T>
+struct PoolTraits;
+
+template <>
+struct PoolTraits<ZelvarDataMessage::Respond> {
+    static ZelvarDataMessage::Respond* create() { return new ZelvarDataMessage::Respond(); }
+    // Prepares a handed-back object; false: delete it instead of keeping it.
+    static bool recycle(ZelvarDataMessage::Respond& r) {
+        r.Clear();
+        return true;
+    }
+};
+
+template <>
+struct PoolTraits<ReceiveBuffer> {
+    static ReceiveBuffer* create() { return new ReceiveBuffer(ReceiveBuffer::DefaultSize); }
+    static bool recycle(ReceiveBuffer& b) { return b.capacity <= ReceiveBuffer::MaxPooledSize; }
+};
+
+template <typename T>
+class StaticObjectsPool {
+public:
+    static constexpr long MaxIdleSeconds = 300;
+
+    struct PoolRetriever {
+        void operator()(T* object) const noexcept { releaseObject(object); }
+    };
+    using Handle = std::unique_ptr<T, PoolRetriever>;
+    using ThreadStarter = void (*)(void (*body)());
+
+    // The newest handed-back object, or a new one.
+    static Handle getObject() {
+        State& s = state();
+        boost::mutex::scoped_lock lock(s.mutex);
+        if (s.entries.empty()) return Handle(PoolTraits<T>::create());
+        T* object = s.entries.back().object.release();
+        s.entries.pop_back();
+        return Handle(object);
+    }
+
+    // Keeps the object in the pool (never throws: it runs inside deleters).
+    static void releaseObject(T* object) noexcept {
+        if (!object) return;
+        State& s = state();
+        ensureCleanupThread(s);
+        if (!PoolTraits<T>::recycle(*object)) {
+            delete object;
+            return;
+        }
+        try {
+            boost::posix_time::ptime now = boost::posix_time::second_clock::local_time();
+            boost::mutex::scoped_lock lock(s.mutex);
+            s.entries.push_back(Entry{std::unique_ptr<T>(object), now});
+        } catch (...) {
+            delete object;
+        }
+    }
+
+    // One cleanup pass at the given time; returns the number of objects deleted.
+    static size_t cleanupPass(const boost::posix_time::ptime& now) {
+        State& s = state();
+        std::vector<std::unique_ptr<T>> doomed;
+        boost::mutex::scoped_lock lock(s.mutex);
+        size_t k = 0;
+        while (k < s.entries.size() && (now - s.entries[k].released).total_seconds() >= MaxIdleSeconds) ++k;
+        for (size_t i = 0; i < k; ++i) doomed.push_back(std::move(s.entries[i].object));
+        s.entries.erase(s.entries.begin(), s.entries.begin() + static_cast<std::ptrdiff_t>(k));
+        doomed.clear();
+        return k;
+    }
+
+    [[noreturn]] static void cleanupThread() {
+        for (;;) {
+            for (int i = 0; i < 60; ++i) {
+                auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                std::this_thread::sleep_until(until);
+            }
+            try {
+                cleanupPass(boost::posix_time::second_clock::local_time());
+            } catch (...) {
+                // The local time could not be read; try again at the next pass.
+            }
+        }
+    }
+
+    // Test seams.
+    static size_t pooledCount() {
+        State& s = state();
+        boost::mutex::scoped_lock lock(s.mutex);
+        return s.entries.size();
+    }
+    static bool cleanupThreadStarted() { return state().threadStarted.load(); }
+    // Ages every pooled entry by the given number of seconds.
+    static void ageEntries(long seconds) {
+        State& s = state();
+        boost::mutex::scoped_lock lock(s.mutex);
+        for (auto& e : s.entries) e.released -= boost::posix_time::seconds(seconds);
+    }
+    static void drain() {
+        State& s = state();
+        boost::mutex::scoped_lock lock(s.mutex);
+        s.entries.clear();
+    }
+    static void setThreadStarter(ThreadStarter starter) { state().starter.store(starter ? starter : &startDetached); }
+
+private:
+    struct Entry {
+        std::unique_ptr<T> object;
+        boost::posix_time::ptime released;
+    };
+    struct State {
+        boost::mutex mutex;
+        std::vector<Entry> entries;
+        boost::mutex startMutex;
+        std::atomic<bool> threadStarted{false};
+        std::atomic<ThreadStarter> starter{&startDetached};
+    };
+
+    static void startDetached(void (*body)()) { std::thread(body).detach(); }
+
+    static State& state() {
+        // Never destroyed: the cleanup thread outlives every static destructor.
+        static State* s = new State();
+        return *s;
+    }
+
+    static void ensureCleanupThread(State& s) noexcept {
+        if (s.threadStarted.load()) return;
+        try {
+            boost::mutex::scoped_lock lock(s.startMutex);
+            if (s.threadStarted.load()) return;
+            s.starter.load()(&StaticObjectsPool::cleanupThread);
+            s.threadStarted.store(true);
+        } catch (...) {
+            // No thread this time; the next hand-back tries again.
+        }
+    }
+};
+
+using RespondPool = StaticObjectsPool<ZelvarDataMessage::Respond>;
+using RespondHandle = RespondPool::Handle;
+using ReceiveBufferPool = StaticObjectsPool<ReceiveBuffer>;
+using ReceiveBufferHandle = ReceiveBufferPool::Handle;
+
+} // namespace ZelvarData

@@ -1,0 +1,197 @@
+#include "tools/ZVSocketClient.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+#include "tools/SocketBuffer.h"
+#include "tools/ZVException.h"
+
+namespace ZelvarData {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+
+// Sets a field from the NUL-terminated form of a text.
+std::string cString(const std::string& text) { return std::string(text.c_str()); }
+
+} // namespace
+
+ZVSocketClient::ZVSocketClient(const std::string& host_, uint16_t port_, uint16_t connectTimeout_)
+    : host(host_), port(port_), connectTimeout(connectTimeout_) {}
+
+std::string ZVSocketClient::label() const { return host + ":" + std::to_string(port); }
+
+bool ZVSocketClient::openSession(std::string& sessionId, std::string& serverVersion, const std::string& instance,
+                                 const std::string& user, const std::string& password,
+                                 const std::string& driverVersion, std::string& error,
+                                 const std::atomic<bool>* stop) {
+    std::atomic<bool> never{false};
+    const std::atomic<bool>& quit = stop ? *stop : never;
+    TCPSocket socket;
+    try {
+        socket.connect(host, port, connectTimeout);
+    } catch (const std::exception& e) {
+        error = label() + " connect - " + getExceptionText(e);
+        return false;
+    }
+    char* block = nullptr;
+    uint64_t size = 0;
+    try {
+        sendConnectRequest(block, size, sessionId, instance, user, password, driverVersion, socket);
+    } catch (const std::exception& e) {
+        std::free(block);
+        error = label() + " sendConnectRequest - " + getExceptionText(e);
+        return false;
+    }
+    try {
+        std::string newSession, newVersion;
+        receiveConnectResponse(newSession, newVersion, block, size, socket, quit);
+        sessionId = newSession;
+        serverVersion = newVersion;
+    } catch (const std::exception& e) {
+        std::free(block);
+        error = label() + " sendConnectRequest - " + getExceptionText(e);
+        return false;
+    }
+    std::free(block);
+    return true;
+}
+
+void ZVSocketClient::sendConnectRequest(char*& block, uint64_t& size, const std::string& sessionId,
+                                        const std::string& instance, const std::string& user,
+                                        const std::string& password, const std::string& driverVersion,
+                                        TCPSocket& socket) {
+    ZelvarDataMessage::Request request;
+    request.set_type(ZelvarDataMessage::Request::CONNECT);
+    auto* query = request.mutable_query();
+    query->set_format(ZelvarDataMessage::Query::SQL);
+    query->set_outputformat(ZelvarDataMessage::Query::FORMATED);
+    auto* connect = request.mutable_connect();
+    connect->set_instancename(instance.data(), instance.size());
+    connect->set_username(user);
+    connect->set_password(password);
+    connect->set_driverversion(driverVersion);
+    request.set_sessionid(cString(sessionId));
+
+    size_t length = request.ByteSizeLong();
+    block = static_cast<char*>(std::malloc(length > 0 ? length : 1));
+    size = length;
+    if (!block) {
+        size = 0;
+        throw ZVException(ExceptionMessage(),
+                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Send buffer allocation failed"),
+                          "ZelvarData::ZVSocketClient::sendConnectRequest", "ZVSocketClient", 45);
+    }
+    request.SerializeToArray(block, static_cast<int>(length));
+    SocketBuffer::send(socket, block, static_cast<int32_t>(length), true, 0);
+}
+
+bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string& serverVersion, char*& block,
+                                            uint64_t& capacity, TCPSocket& socket, const std::atomic<bool>& stop) {
+    static const char* const fn = "ZelvarData::ZVSocketClient::receiveConnectResponse";
+    bool last = false, interrupted = false;
+    uint32_t aux = 0;
+    uint32_t length =
+        SocketBuffer::receive(socket, block, capacity, last, aux, stop, interrupted, getHandshakeTimeoutMillis());
+    if (interrupted)
+        throw ZVException(ExceptionMessage(),
+                          ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "Receive interrupted by quit signal"),
+                          fn, "ZVSocketClient", 62);
+    ZelvarDataMessage::Respond reply;
+    if (!reply.ParseFromArray(block, static_cast<int>(length))) {
+        std::string text = "Error in protobuf parse. Buffer received from host " + host;
+        throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "%s", text.c_str()),
+                          fn, "ZVSocketClient", 68);
+    }
+    if (reply.status() != ZelvarDataMessage::Respond::FAILURE) {
+        sessionId = reply.sessionid();
+        serverVersion = reply.serverversion();
+        return true;
+    }
+    std::string text = "Error from server " + host + ", " + reply.error().errormessage();
+    throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "%s", text.c_str()), fn,
+                      "ZVSocketClient", 77);
+}
+
+int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::string& sql, const std::string& hosts,
+                                  std::unique_ptr<TCPSocket>& holder, int32_t force) {
+    holder.reset();
+    try {
+        std::unique_ptr<TCPSocket> socket(new TCPSocket());
+        socket->connect(host, port, connectTimeout);
+        ZelvarDataMessage::Request request;
+        request.set_type(ZelvarDataMessage::Request::QUERY);
+        auto* query = request.mutable_query();
+        query->set_format(ZelvarDataMessage::Query::SQL);
+        query->set_sqlquery(sql.data(), sql.size());
+        query->set_outputformat(ZelvarDataMessage::Query::CSV);
+        query->mutable_priority()->set_requestmode(force != 0 ? ZelvarDataMessage::Query_QueryPriority::Force
+                                                              : ZelvarDataMessage::Query_QueryPriority::NonForce);
+        request.set_sessionid(cString(sessionId));
+        request.set_hosts(hosts);
+        size_t length = request.ByteSizeLong();
+        if (length > static_cast<size_t>(INT_MAX))
+            throw ZVException(ExceptionMessage(),
+                              ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Request too large: %zu bytes",
+                                            length),
+                              "ZelvarData::ZVSocketClient::sendQuery", "ZVSocketClient", 110);
+        std::unique_ptr<char, FreeDeleter> block(static_cast<char*>(std::calloc(length > 0 ? length : 1, 1)));
+        if (!block)
+            throw ZVException(ExceptionMessage(),
+                              ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Send buffer allocation failed"),
+                              "ZelvarData::ZVSocketClient::sendQuery", "ZVSocketClient", 115);
+        request.SerializeToArray(block.get(), static_cast<int>(length));
+        SocketBuffer::send(*socket, block.get(), static_cast<int32_t>(length), true, 0);
+        holder = std::move(socket);
+        return 0;
+    } catch (const std::exception& e) {
+        std::string text = "Exception caught while sending query:" + sql + ", exception message is:" +
+                           getExceptionText(e);
+        ZelvarLog::LogMessage(ZelvarLog::ERROR, ZelvarLog::QUERY_EXECUTION_RESOURCE_QUERIES, "%s", text.c_str());
+        return 1;
+    } catch (...) {
+        std::string text = "Exception caught while sending query:" + sql;
+        ZelvarLog::LogMessage(ZelvarLog::ERROR, ZelvarLog::QUERY_EXECUTION_RESOURCE_QUERIES, "%s", text.c_str());
+        return 1;
+    }
+}
+
+int32_t ZVSocketClient::ping(const std::string& hosts, std::unique_ptr<TCPSocket>& holder) {
+    holder.reset();
+    try {
+        std::unique_ptr<TCPSocket> socket(new TCPSocket());
+        socket->connect(host, port, connectTimeout);
+        ZelvarDataMessage::Request request;
+        request.set_type(ZelvarDataMessage::Request::PING);
+        auto* query = request.mutable_query();
+        query->set_format(ZelvarDataMessage::Query::SQL);
+        query->set_sqlquery("d");
+        query->set_outputformat(ZelvarDataMessage::Query::CSV);
+        request.set_sessionid("");
+        request.set_hosts(hosts);
+        std::string bytes = request.SerializeAsString();
+        SocketBuffer::send(*socket, bytes.data(), static_cast<int32_t>(bytes.size()), true, 0);
+        holder = std::move(socket);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+bool ZVSocketClient::reconnect(const std::string& sessionId, std::string& serverVersion, const std::string& instance,
+                               const std::string& user, const std::string& password,
+                               const std::string& driverVersion, std::string& error, const std::atomic<bool>* stop) {
+    try {
+        std::string session = sessionId;
+        return openSession(session, serverVersion, instance, user, password, driverVersion, error, stop);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace ZelvarData

@@ -1,0 +1,60 @@
+// The client's handle on one server: the connect handshake, a query and a
+// ping, each on a TCP connection of its own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tools/Socket.h"
+
+namespace ZelvarData {
+
+class ZVSocketClient {
+public:
+    // Bound on the wait for the handshake's reply.
+    static constexpr int32_t DefaultHandshakeTimeoutMillis = 30000;
+
+    ZVSocketClient(const std::string& host, uint16_t port, uint16_t connectTimeout);
+
+    // The connect handshake. True: sessionId and serverVersion hold the reply's
+    // values. False: error holds the failure text. A raised stop flag ends the
+    // wait for the reply (a failed handshake).
+    bool openSession(std::string& sessionId, std::string& serverVersion, const std::string& instance,
+                     const std::string& user, const std::string& password, const std::string& driverVersion,
+                     std::string& error, const std::atomic<bool>* stop = nullptr);
+    // Builds, serializes and sends the connect request; block (C allocator)
+    // and size hold the serialized request afterwards.
+    void sendConnectRequest(char*& block, uint64_t& size, const std::string& sessionId, const std::string& instance,
+                            const std::string& user, const std::string& password, const std::string& driverVersion,
+                            TCPSocket& socket);
+    bool receiveConnectResponse(std::string& sessionId, std::string& serverVersion, char*& block, uint64_t& capacity,
+                                TCPSocket& socket, const std::atomic<bool>& stop);
+    // Sends a query: 0 with the connected socket in holder, or 1 (logged) with
+    // holder empty. force != 0 sends Force priority, else NonForce.
+    int32_t sendQuery(const std::string& sessionId, const std::string& sql, const std::string& hosts,
+                      std::unique_ptr<TCPSocket>& holder, int32_t force);
+    // Sends a ping: 0 with the socket in holder, or 1 with holder empty.
+    int32_t ping(const std::string& hosts, std::unique_ptr<TCPSocket>& holder);
+    // A handshake on a copy of sessionId: the caller's id stays as it is.
+    bool reconnect(const std::string& sessionId, std::string& serverVersion, const std::string& instance,
+                   const std::string& user, const std::string& password, const std::string& driverVersion,
+                   std::string& error, const std::atomic<bool>* stop = nullptr);
+
+    const std::string& getHost() const { return host; }
+    uint16_t getPort() const { return port; }
+    uint16_t getConnectTimeout() const { return connectTimeout; }
+    void setHandshakeTimeoutMillis(int32_t millis) { handshakeTimeoutMillis.store(millis); }
+    int32_t getHandshakeTimeoutMillis() const { return handshakeTimeoutMillis.load(); }
+
+private:
+    std::string label() const;
+
+    std::string host;
+    uint16_t port;
+    uint16_t connectTimeout;
+    std::atomic<int32_t> handshakeTimeoutMillis{DefaultHandshakeTimeoutMillis};
+};
+
+} // namespace ZelvarData

@@ -1,0 +1,34 @@
+// DSIDataEngine: the kit's base of a data engine. It keeps the statement and
+// the ODBC 3 behaviour flag, taken at construction from the environment of
+// the statement's connection (IEnvironment::IsODBC3Behavior); the ODBC layer
+// may also set it. A subclass implements Prepare and MakeNewMetadataTable.
+#pragma once
+
+#include "Kit/DSI/IDataEngine.h"
+
+namespace Simba {
+namespace DSI {
+
+class DSIDataEngine : public IDataEngine {
+public:
+    explicit DSIDataEngine(IStatement* in_statement);
+    ~DSIDataEngine() override;
+    DSIDataEngine(const DSIDataEngine&) = delete;
+    DSIDataEngine& operator=(const DSIDataEngine&) = delete;
+
+    IQueryExecutor* Prepare(const Simba::Support::simba_wstring& in_sqlQuery) override = 0;
+    DSIMetadataSource* MakeNewMetadataTable(DSIMetadataTableId in_metadataTableId,
+                                            const DSIMetadataRestrictions& in_restrictions) override = 0;
+    IStatement* GetParentStatement() const override { return m_statement; }
+    bool IsODBC3Behavior() const override { return m_isODBC3Behavior; }
+    void SetODBC3Behavior(bool in_isODBC3) { m_isODBC3Behavior = in_isODBC3; }
+
+protected:
+    IStatement* m_statement;
+
+private:
+    bool m_isODBC3Behavior;
+};
+
+}  // namespace DSI
+}  // namespace Simba

@@ -1,0 +1,26 @@
+// The kit's trace writer. The process-wide trace level (0 off) comes from
+// the kit's TraceLevel setting (ZELVARODBC_TRACELEVEL overrides it); traces
+// go to "ZelvarODBC_trace.log" in the kit's log folder, one line each:
+// time, thread, level, function, source file and line, then the text.
+#pragma once
+
+#include <cstdarg>
+
+#include "Kit/Support/ILogger.h"
+#include "Kit/Support/Types.h"
+
+namespace Simba {
+namespace Support {
+
+simba_int32 GetTraceLevel();
+void SetTraceLevel(simba_int32 in_level);
+
+// Writes one trace line when in_level is not 0 and at most the trace level.
+// in_format is printf-style.
+void TraceWrite(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile,
+                simba_int32 in_line, const char* in_format, ...) ZV_KIT_PRINTF(5, 6);
+void TraceWriteV(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile,
+                 simba_int32 in_line, const char* in_format, va_list in_args);
+
+}  // namespace Support
+}  // namespace Simba

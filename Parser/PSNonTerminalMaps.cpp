@@ -1,0 +1,104 @@
+#include "Parser/PSNonTerminalMaps.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+#include "Kit/Support/CriticalSection.h"
+
+namespace Simba {
+namespace SQLEngine {
+
+using Simba::Support::simba_wstring;
+
+namespace {
+
+typedef std::map<PSNonTerminalType, simba_wstring> KindTextMap;
+
+// Each table is published whole: a reader sees either no table or a full one.
+std::atomic<const KindTextMap*> g_nameMap(nullptr);
+std::atomic<const KindTextMap*> g_sqlTextMap(nullptr);
+
+Simba::Support::CriticalSection& ParserLock()
+{
+    static Simba::Support::CriticalSection lock;
+    return lock;
+}
+
+// Frees the tables when the library unloads.
+struct MapOwner {
+    ~MapOwner()
+    {
+        delete g_nameMap.exchange(nullptr);
+        delete g_sqlTextMap.exchange(nullptr);
+    }
+} g_mapOwner;
+
+struct KindEntry {
+    PSNonTerminalType kind;
+    const char* name;
+    const char* sqlText;   // nullptr: the name
+};
+
+const KindEntry KIND_ENTRIES[] = {
+#define PS_NT_KIND(name, value, sql) {PS_NT_##name, "PS_NT_" #name, sql},
+#define PS_NT_FLAG_KIND(name, value)
+#include "Parser/PSNonTerminalTypes.def"
+#undef PS_NT_KIND
+#undef PS_NT_FLAG_KIND
+};
+
+static_assert(sizeof(KIND_ENTRIES) / sizeof(KIND_ENTRIES[0]) == 142, "142 kinds have texts");
+
+}  // namespace
+
+KindTextMap* CreateNonTerminalSqlTextMap()
+{
+    std::unique_ptr<KindTextMap> map(new KindTextMap);
+    for (const KindEntry& entry : KIND_ENTRIES) {
+        map->emplace(entry.kind, simba_wstring(entry.sqlText != nullptr ? entry.sqlText : entry.name));
+    }
+    return map.release();
+}
+
+KindTextMap* CreateNonTerminalNameMap()
+{
+    std::unique_ptr<KindTextMap> map(new KindTextMap);
+    for (const KindEntry& entry : KIND_ENTRIES) {
+        map->emplace(entry.kind, simba_wstring(entry.name));
+    }
+    return map.release();
+}
+
+void BuildNonTerminalNameMaps()
+{
+    Simba::Support::CriticalSectionLock guard(ParserLock());
+    if (g_sqlTextMap.load(std::memory_order_acquire) == nullptr) {
+        g_sqlTextMap.store(CreateNonTerminalSqlTextMap(), std::memory_order_release);
+    }
+    if (g_nameMap.load(std::memory_order_acquire) == nullptr) {
+        g_nameMap.store(CreateNonTerminalNameMap(), std::memory_order_release);
+    }
+}
+
+namespace {
+const simba_wstring* Lookup(const std::atomic<const KindTextMap*>& in_map, PSNonTerminalType in_kind)
+{
+    const KindTextMap* map = in_map.load(std::memory_order_acquire);
+    if (map == nullptr) {
+        return nullptr;
+    }
+    auto it = map->find(in_kind);
+    return it == map->end() ? nullptr : &it->second;
+}
+}  // namespace
+
+const simba_wstring* LookupNonTerminalName(PSNonTerminalType in_kind) { return Lookup(g_nameMap, in_kind); }
+
+const simba_wstring* LookupNonTerminalSqlText(PSNonTerminalType in_kind)
+{
+    return Lookup(g_sqlTextMap, in_kind);
+}
+
+}  // namespace SQLEngine
+}  // namespace Simba

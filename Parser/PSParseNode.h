@@ -1,0 +1,229 @@
+// Parse tree node classes. Inner nodes are PSNonTerminalParseNode objects of
+// one kind with an ordered child list; the other classes are leaves. A node
+// never owns its children: every node of a parse belongs to the tree holder.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Kit/Support/Types.h"
+#include "Kit/Support/simba_wstring.h"
+#include "Parser/IParseTreeVisitor.h"
+#include "Parser/PSTypes.h"
+
+namespace Simba {
+namespace SQLEngine {
+
+using Simba::Support::simba_int32;
+using Simba::Support::simba_uint16;
+using Simba::Support::simba_uint32;
+using Simba::Support::simba_uint64;
+using Simba::Support::simba_wstring;
+
+class PSNonTerminalParseNode;
+
+class PSParseNode {
+public:
+    virtual ~PSParseNode();
+
+    virtual PSDataType GetDataType() const = 0;
+    virtual void Accept(IParseTreeVisitor* in_visitor) = 0;
+    virtual void AddChild(PSParseNode* in_node);
+    virtual void AddChildren(PSParseNode* in_node);
+    virtual simba_uint64 GetChildCount() const;
+    virtual PSParseNode* GetChild(simba_uint64 in_index) const;
+    virtual void SetChild(simba_uint64 in_index, PSParseNode* in_node);
+    virtual PSParseNode* TakeChild(simba_uint64 in_index);
+    virtual PSFlagType GetFlagValue() const;
+    virtual PSIntervalType GetIntervalDataType() const;
+    virtual PSLiteralType GetLiteralType() const;
+    virtual simba_wstring ToString() const;
+    virtual PSNonTerminalType GetNonTerminalType() const;
+    virtual const simba_wstring& GetStringValue() const;
+    virtual void SetStringValue(const simba_wstring& in_value);
+    virtual PSNonTerminalParseNode* GetAsNonTerminalParseNode();
+    virtual PSParseNode* Clone() const = 0;
+
+protected:
+    PSParseNode();
+    PSParseNode(const PSParseNode& in_other);
+    PSParseNode& operator=(const PSParseNode&) = delete;
+
+    simba_wstring m_value;
+};
+
+class PSNonTerminalParseNode : public PSParseNode {
+public:
+    // Takes the kind's name and SQL text from the kind tables.
+    explicit PSNonTerminalParseNode(PSNonTerminalType in_kind);
+    PSNonTerminalParseNode(const PSNonTerminalParseNode& in_other);
+    virtual ~PSNonTerminalParseNode();
+
+    PSDataType GetDataType() const override { return PS_DT_NONTERMINAL; }
+    void Accept(IParseTreeVisitor* in_visitor) override;
+    void AddChild(PSParseNode* in_node) override;
+    void AddChildren(PSParseNode* in_node) override;
+    simba_uint64 GetChildCount() const override;
+    PSParseNode* GetChild(simba_uint64 in_index) const override;
+    void SetChild(simba_uint64 in_index, PSParseNode* in_node) override;
+    simba_wstring ToString() const override;
+    PSNonTerminalType GetNonTerminalType() const override { return m_kind; }
+    const simba_wstring& GetStringValue() const override { return m_sqlText; }
+    PSNonTerminalParseNode* GetAsNonTerminalParseNode() override { return this; }
+    PSParseNode* Clone() const override;
+
+    const std::vector<PSParseNode*>& GetChildren() const { return m_children; }
+    const simba_wstring& GetKindName() const { return m_kindName; }
+    const simba_wstring& GetKindSqlText() const { return m_sqlText; }
+
+private:
+    std::vector<PSParseNode*> m_children;
+    PSNonTerminalType m_kind;
+    simba_wstring m_kindName;
+    simba_wstring m_sqlText;
+};
+
+class PSIdentifierParseNode : public PSParseNode {
+public:
+    PSIdentifierParseNode(const simba_wstring& in_text, bool in_quoted);
+    PSIdentifierParseNode(const PSIdentifierParseNode& in_other) = default;
+
+    PSDataType GetDataType() const override { return PS_DT_IDENTIFIER; }
+    void Accept(IParseTreeVisitor* in_visitor) override;
+    simba_wstring ToString() const override;
+    PSParseNode* Clone() const override;
+
+    bool IsQuoted() const { return m_quoted; }
+
+private:
+    bool m_quoted;
+};
+
+class PSNullParseNode : public PSParseNode {
+public:
+    PSNullParseNode();
+    PSNullParseNode(const PSNullParseNode& in_other) = default;
+
+    PSDataType GetDataType() const override { return PS_DT_NULL; }
+    void Accept(IParseTreeVisitor* in_visitor) override;
+    simba_wstring ToString() const override;
+    const simba_wstring& GetStringValue() const override;
+    PSParseNode* Clone() const override;
+};
+
+class PSFlagParseNode : public PSParseNode {
+public:
+    PSFlagParseNode(PSNonTerminalType in_flagKind, PSFlagType in_flagValue);
+    PSFlagParseNode(const PSFlagParseNode& in_other) = default;
+
+    PSDataType GetDataType() const override { return PS_DT_FLAG; }
+    void Accept(IParseTreeVisitor* in_visitor) override;
+    PSFlagType GetFlagValue() const override { return m_flagValue; }
+    PSNonTerminalType GetNonTerminalType() const override { return m_flagKind; }
+    simba_wstring ToString() const override;
+    const simba_wstring& GetStringValue() const override;
+    PSParseNode* Clone() const override;
+
+private:
+    PSFlagType m_flagValue;
+    PSNonTerminalType m_flagKind;
+};
+
+class PSScalarOrAggrFnParseNode : public PSParseNode {
+public:
+    explicit PSScalarOrAggrFnParseNode(const simba_wstring& in_functionName);
+    PSScalarOrAggrFnParseNode(const PSScalarOrAggrFnParseNode& in_other) = default;
+
+    PSDataType GetDataType() const override { return PS_DT_SCALARORAGGRFN; }
+    void Accept(IParseTreeVisitor* in_visitor) override;
+    simba_wstring ToString() const override;
+    const simba_wstring& GetStringValue() const override { return m_functionName; }
+    PSParseNode* Clone() const override;
+
+    const simba_wstring& GetFunctionName() const { return m_functionName; }
+
+private:
+    simba_wstring m_functionName;
+};
+
+class PSLiteralParseNode : public PSParseNode {
+public:
+    PSLiteralParseNode(const simba_wstring& in_text, PSLiteralType in_type);
+    PSLiteralParseNode(const PSLiteralParseNode& in_other) = default;
+
+    PSDataType GetDataType() const override { return PS_DT_LITERAL; }
+    void Accept(IParseTreeVisitor* in_visitor) override;
+    PSLiteralType GetLiteralType() const override { return m_type; }
+    simba_wstring ToString() const override;
+    PSParseNode* Clone() const override;
+
+private:
+    PSLiteralType m_type;
+};
+
+class PSParameterParseNode : public PSParseNode {
+public:
+    PSParameterParseNode(simba_uint16 in_index, bool in_named);
+    PSParameterParseNode(const PSParameterParseNode& in_other) = default;
+
+    PSDataType GetDataType() const override { return PS_DT_PARAMETER; }
+    void Accept(IParseTreeVisitor* in_visitor) override;
+    simba_wstring ToString() const override;
+    const simba_wstring& GetStringValue() const override;
+    PSParseNode* Clone() const override;
+
+    virtual simba_uint16 GetIndex() const { return m_index; }
+    virtual bool IsNamed() const { return m_named; }
+
+private:
+    simba_uint16 m_index;
+    bool m_named;
+};
+
+class PSIntervalLiteralParseNode : public PSParseNode {
+public:
+    PSIntervalLiteralParseNode(PSLiteralType in_type, const simba_wstring& in_text,
+                               simba_uint32 in_leadingPrecision, simba_uint32 in_fractionalPrecision);
+    PSIntervalLiteralParseNode(const PSIntervalLiteralParseNode& in_other) = default;
+
+    PSDataType GetDataType() const override { return PS_DT_INTERVAL_LITERAL; }
+    void Accept(IParseTreeVisitor* in_visitor) override;
+    PSLiteralType GetLiteralType() const override { return m_type; }
+    simba_wstring ToString() const override;
+    PSParseNode* Clone() const override;
+
+    simba_uint32 GetLeadingPrecision() const { return m_leadingPrecision; }
+    simba_uint32 GetFractionalSecondsPrecision() const { return m_fractionalPrecision; }
+
+private:
+    PSLiteralType m_type;
+    simba_uint32 m_leadingPrecision;
+    simba_uint32 m_fractionalPrecision;
+};
+
+class PSIntervalDataTypeParseNode : public PSParseNode {
+public:
+    // Builds the SQL text of the type ("INTERVAL DAY(2) TO SECOND(3)").
+    PSIntervalDataTypeParseNode(PSIntervalType in_type, simba_uint32 in_leadingPrecision,
+                                simba_uint32 in_fractionalPrecision);
+    PSIntervalDataTypeParseNode(const PSIntervalDataTypeParseNode& in_other);
+
+    PSDataType GetDataType() const override { return PS_DT_INTERVAL_DATATYPE; }
+    void Accept(IParseTreeVisitor* in_visitor) override;
+    PSIntervalType GetIntervalDataType() const override { return m_type; }
+    simba_wstring ToString() const override;
+    PSParseNode* Clone() const override;
+
+    simba_uint32 GetLeadingPrecision() const { return m_leadingPrecision; }
+    simba_uint32 GetFractionalSecondsPrecision() const { return m_fractionalPrecision; }
+
+private:
+    void BuildSqlText();
+
+    PSIntervalType m_type;
+    simba_uint32 m_leadingPrecision;
+    simba_uint32 m_fractionalPrecision;
+};
+
+}  // namespace SQLEngine
+}  // namespace Simba

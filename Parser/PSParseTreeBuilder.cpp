@@ -1,0 +1,447 @@
+#include "Parser/PSParseTreeBuilder.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "Parser/PSGrammarSupport.h"
+#include "Parser/PSSqlParser.hpp"
+
+namespace Simba {
+namespace SQLEngine {
+
+namespace {
+
+const char* const MARKER = "<<< ??? >>>";
+
+// Token texts are carved from blocks of this size (longer texts get their own block).
+const std::size_t ARENA_BLOCK_SIZE = 16 * 1024;
+
+bool IsLiteralOfType(const PSParseNode* in_node, PSLiteralType in_type)
+{
+    return in_node->GetDataType() == PS_DT_LITERAL && in_node->GetLiteralType() == in_type;
+}
+
+bool IsLimitValue(const PSParseNode* in_value)
+{
+    return IsLiteralOfType(in_value, PS_LITERAL_USINT) || in_value->GetDataType() == PS_DT_PARAMETER;
+}
+
+}  // namespace
+
+PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_wstring& in_statement)
+    : m_root(nullptr),
+      m_limits(in_limits),
+      m_arenaCursor(nullptr),
+      m_arenaLeft(0),
+      m_nextParameterIndex(0)
+{
+    if (in_limits == nullptr) {
+        throw SEInvalidArgumentException({simba_wstring("PSParseTreeBuilder"), simba_wstring("74")});
+    }
+    m_statement = in_statement.GetAsUTF8();
+    if (!in_limits->IsLimitsOnly()) {
+        in_limits->CheckStatementLength(in_statement.size());
+    }
+}
+
+PSParseTreeBuilder::~PSParseTreeBuilder()
+{
+    for (PSParseNode* node : m_nodes) {
+        delete node;
+    }
+    PSScannerStop(m_scanner);
+    ReleaseArena();
+    for (void* block : m_parserStacks) {
+        std::free(block);
+    }
+}
+
+void PSParseTreeBuilder::ReleaseArena()
+{
+    m_arena.clear();
+    m_arenaCursor = nullptr;
+    m_arenaLeft = 0;
+}
+
+PSRootParseNode* PSParseTreeBuilder::Parse()
+{
+    try {
+        // The scanner reads its own copy of the text, up to the first NUL.
+        m_scannerText.assign(m_statement.c_str());
+        if (m_scannerText.size() > static_cast<std::size_t>(INT_MAX) - 2) {
+            throw PSParserLogicException(simba_wstring("LexerScannerInitFail"));
+        }
+        m_scanner = PSScannerStart(m_scannerText.data(), m_scannerText.size());
+    } catch (...) {
+        throw PSParserLogicException(simba_wstring("LexerScannerInitFail"));
+    }
+    if (m_scanner.scanner == nullptr || m_scanner.buffer == nullptr) {
+        throw PSParserLogicException(simba_wstring("LexerScannerInitFail"));
+    }
+
+    int result;
+    try {
+        result = yyparse(this, m_scanner.scanner, m_limits);
+    } catch (...) {
+        ReleaseArena();
+        throw;
+    }
+    ReleaseArena();
+
+    if (m_errorInfo.failed) {
+        if (!m_errorInfo.errorKey.IsEmpty()) {
+            if (m_errorInfo.errorParameters.empty()) {
+                throw PSParserException(m_errorInfo, m_errorInfo.errorKey);
+            }
+            throw PSParserException(m_errorInfo, m_errorInfo.errorKey, m_errorInfo.errorParameters);
+        }
+        std::vector<simba_wstring> parameters;
+        parameters.push_back(m_errorInfo.message);
+        parameters.push_back(simba_wstring(MarkStatement(m_errorInfo.errorColumn)));
+        throw PSParserException(m_errorInfo, simba_wstring("ParsingFailure"), parameters);
+    }
+    if (result != 0) {
+        throw PSParserLogicException(simba_wstring("UknownParsingFailure"));
+    }
+    if (m_root == nullptr) {
+        return nullptr;
+    }
+    if (MaxDepth() > PS_MAX_TREE_DEPTH) {
+        PSParserErrorInfo info = m_errorInfo;
+        info.failed = true;
+        info.messageSet = true;
+        info.message = simba_wstring("statement nested too deeply");
+        info.errorColumn = static_cast<simba_int32>(std::min<std::size_t>(m_statement.size() + 1, INT_MAX));
+        throw PSParserException(info, simba_wstring("ParsingFailure"),
+                                {info.message, simba_wstring(MarkStatement(info.errorColumn))});
+    }
+    PSNonTerminalParseNode* root = m_root->GetDataType() == PS_DT_NONTERMINAL
+                                       ? m_root->GetAsNonTerminalParseNode()
+                                       : nullptr;
+    PSRootParseNode* holder = new PSRootParseNode(root, std::move(m_nodes));
+    m_nodes.clear();
+    m_root = nullptr;
+    return holder;
+}
+
+std::string PSParseTreeBuilder::MarkStatement(simba_int32 in_errorColumn) const
+{
+    // Clamp the position to the statement, then back onto the start of a
+    // UTF-8 character so the marker never splits one.
+    long long position = in_errorColumn <= 0 ? 0 : static_cast<long long>(in_errorColumn) - 1;
+    const long long length = static_cast<long long>(m_statement.size());
+    if (position > length) {
+        position = length;
+    }
+    while (position > 0 && position < length &&
+           (static_cast<unsigned char>(m_statement[static_cast<std::size_t>(position)]) & 0xC0) == 0x80) {
+        --position;
+    }
+    std::string marked = m_statement;
+    marked.insert(static_cast<std::size_t>(position), MARKER);
+    return marked;
+}
+
+std::size_t PSParseTreeBuilder::MaxDepth() const
+{
+    // Iterative walk: the tree may be far deeper than the call stack allows.
+    std::size_t deepest = 0;
+    std::vector<std::pair<const PSParseNode*, std::size_t>> pending;
+    pending.emplace_back(m_root, 1);
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        if (deepest > PS_MAX_TREE_DEPTH) {
+            break;
+        }
+        const simba_uint64 count = node->GetChildCount();
+        for (simba_uint64 i = 0; i < count; ++i) {
+            pending.emplace_back(node->GetChild(i), depth + 1);
+        }
+    }
+    return deepest;
+}
+
+template <typename NodeT, typename... Args>
+NodeT* PSParseTreeBuilder::Register(Args&&... in_args)
+{
+    NodeT* node = new (std::nothrow) NodeT(std::forward<Args>(in_args)...);
+    if (node == nullptr) {
+        return nullptr;
+    }
+    try {
+        m_nodes.push_back(node);
+    } catch (const std::bad_alloc&) {
+        delete node;
+        return nullptr;
+    }
+    return node;
+}
+
+PSNonTerminalParseNode* PSParseTreeBuilder::NT(PSNonTerminalType in_kind,
+                                               std::initializer_list<PSParseNode*> in_children)
+{
+    for (PSParseNode* child : in_children) {
+        if (child == nullptr) {
+            return nullptr;
+        }
+    }
+    try {
+        PSNonTerminalParseNode* node = Register<PSNonTerminalParseNode>(in_kind);
+        if (node != nullptr) {
+            for (PSParseNode* child : in_children) {
+                node->AddChild(child);
+            }
+        }
+        return node;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+PSParseNode* PSParseTreeBuilder::Null()
+{
+    return Register<PSNullParseNode>();
+}
+
+PSParseNode* PSParseTreeBuilder::Ident(const char* in_text, bool in_quoted)
+{
+    try {
+        return Register<PSIdentifierParseNode>(simba_wstring::FromUTF8(in_text, std::strlen(in_text)), in_quoted);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+PSParseNode* PSParseTreeBuilder::Lit(const char* in_text, PSLiteralType in_type)
+{
+    try {
+        return Register<PSLiteralParseNode>(simba_wstring::FromUTF8(in_text, std::strlen(in_text)), in_type);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+PSParseNode* PSParseTreeBuilder::Flag(PSNonTerminalType in_kind, PSFlagType in_value)
+{
+    return Register<PSFlagParseNode>(in_kind, in_value);
+}
+
+PSParseNode* PSParseTreeBuilder::Fn(const char* in_name)
+{
+    try {
+        return Register<PSScalarOrAggrFnParseNode>(simba_wstring::FromUTF8(in_name, std::strlen(in_name)));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+PSParseNode* PSParseTreeBuilder::Param()
+{
+    PSParseNode* node = Register<PSParameterParseNode>(m_nextParameterIndex, false);
+    if (node != nullptr) {
+        ++m_nextParameterIndex;
+    }
+    return node;
+}
+
+PSParseNode* PSParseTreeBuilder::OmittedParam()
+{
+    return Register<PSParameterParseNode>(static_cast<simba_uint16>(0xFFFF), true);
+}
+
+simba_uint32 PSParseTreeBuilder::ReadPrecision(PSParseNode* in_precision, simba_uint32 in_low,
+                                               const char* in_rangeKey)
+{
+    if (in_precision == nullptr || in_precision->GetDataType() != PS_DT_LITERAL) {
+        return 9;
+    }
+    // Range-checked on the digits themselves: a value is never narrowed first.
+    const std::u16string& digits = in_precision->GetStringValue().GetU16String();
+    simba_uint32 value = 0;
+    bool inRange = !digits.empty();
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9') {
+            inRange = false;
+            break;
+        }
+        value = value * 10 + static_cast<simba_uint32>(c - u'0');
+        if (value > 9) {
+            inRange = false;
+            break;
+        }
+    }
+    if (!inRange || value < in_low) {
+        throw PSParserException(m_errorInfo, simba_wstring(in_rangeKey));
+    }
+    return value;
+}
+
+PSParseNode* PSParseTreeBuilder::IntervalType(PSIntervalType in_type, PSParseNode* in_leading,
+                                              PSParseNode* in_fractional)
+{
+    const simba_uint32 leading = ReadPrecision(in_leading, 1, "LeadingPrecisionRangeError");
+    const simba_uint32 fractional = ReadPrecision(in_fractional, 0, "FractionalPrecisionRangeError");
+    PSParseNode* type = Register<PSIntervalDataTypeParseNode>(in_type, leading, fractional);
+    if (type == nullptr) {
+        return nullptr;
+    }
+    return NT(PS_NT_DATA_TYPE, {type});
+}
+
+PSParseNode* PSParseTreeBuilder::IntervalLit(PSLiteralType in_kind, PSParseNode* in_sign, PSParseNode* in_string,
+                                             PSParseNode* in_leading, PSParseNode* in_fractional)
+{
+    try {
+        simba_wstring text = in_string->GetStringValue();
+        if (text.GetLength() > 1) {
+            text = text.Substr(1, text.GetLength() - 2);
+            text.Trim();
+        }
+        if (in_sign != nullptr && in_sign->GetDataType() == PS_DT_LITERAL) {
+            text = in_sign->GetStringValue() + text;
+        }
+        const simba_uint32 leading = ReadPrecision(in_leading, 1, "LeadingPrecisionRangeError");
+        const simba_uint32 fractional = ReadPrecision(in_fractional, 0, "FractionalPrecisionRangeError");
+        return Register<PSIntervalLiteralParseNode>(in_kind, text, leading, fractional);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void PSParseTreeBuilder::DeleteNode(PSParseNode* in_node)
+{
+    auto it = std::find(m_nodes.rbegin(), m_nodes.rend(), in_node);
+    if (it != m_nodes.rend()) {
+        m_nodes.erase(std::next(it).base());
+        delete in_node;
+    }
+}
+
+char* PSParseTreeBuilder::AllocateTokenText(std::size_t in_size)
+{
+    try {
+        if (in_size > ARENA_BLOCK_SIZE / 4) {
+            std::unique_ptr<char[]> block(new char[in_size]());
+            char* text = block.get();
+            m_arena.push_back(std::move(block));
+            return text;
+        }
+        if (in_size > m_arenaLeft) {
+            std::unique_ptr<char[]> block(new char[ARENA_BLOCK_SIZE]());
+            m_arenaCursor = block.get();
+            m_arenaLeft = ARENA_BLOCK_SIZE;
+            m_arena.push_back(std::move(block));
+        }
+        char* text = m_arenaCursor;
+        m_arenaCursor += in_size;
+        m_arenaLeft -= in_size;
+        return text;
+    } catch (const std::bad_alloc&) {
+        throw SESqlEngineException(SE_DIAG_MEMORY_ALLOCATION_ERROR, simba_wstring("MemAllocErr"));
+    }
+}
+
+char* PSParseTreeBuilder::CopyTokenText(const char* in_text, std::size_t in_length)
+{
+    char* text = AllocateTokenText(in_length + 1);
+    std::memcpy(text, in_text, in_length);
+    text[in_length] = '\0';
+    return text;
+}
+
+void PSParseTreeBuilder::ReportError(const PSLocation* in_location, const char* in_message)
+{
+    m_errorInfo.message = simba_wstring(in_message);
+    m_errorInfo.messageSet = true;
+    m_root = nullptr;
+    m_errorInfo.errorColumn = in_location->last_column;
+    m_errorInfo.failed = true;
+}
+
+void PSParseTreeBuilder::MoveErrorColumnBack(PSLocation* io_location, std::size_t in_columns)
+{
+    long long column = static_cast<long long>(io_location->last_column) -
+                       static_cast<long long>(std::min<std::size_t>(in_columns, INT_MAX));
+    io_location->last_column = static_cast<int>(std::max<long long>(column, INT_MIN));
+}
+
+bool PSParseTreeBuilder::CheckLimitValue(PSParseNode* in_limit, std::size_t& out_back)
+{
+    PSParseNode* value = in_limit->GetChild(0);
+    if (IsLimitValue(value)) {
+        return true;
+    }
+    out_back = value->GetStringValue().size();
+    return false;
+}
+
+PSParseTreeBuilder::LimitMoveResult PSParseTreeBuilder::MoveLimit(PSParseNode* in_limit, PSParseNode* in_target,
+                                                                  std::size_t& out_back)
+{
+    if (in_limit->GetDataType() == PS_DT_NULL) {
+        return LIMIT_OK;
+    }
+    if (in_target->GetDataType() != PS_DT_NONTERMINAL ||
+        in_target->GetNonTerminalType() != PS_NT_SELECT_STATEMENT) {
+        out_back = in_limit->GetChild(0)->GetStringValue().size() + 6;
+        return LIMIT_SYNTAX_ERROR;
+    }
+    if (in_target->GetChild(1)->GetDataType() != PS_DT_NULL) {
+        ThrowSqlError(SE_ERR_TopAndLimit);
+    }
+    PSParseNode* value = in_limit->GetChild(0);
+    if (!IsLimitValue(value)) {
+        out_back = value->GetStringValue().size();
+        return LIMIT_SYNTAX_ERROR;
+    }
+    PSParseNode* percent = Null();
+    if (percent == nullptr) {
+        return LIMIT_ABORT;
+    }
+    PSParseNode* rowLimit = NT(PS_NT_SELECT_LIMIT, {value, percent});
+    if (rowLimit == nullptr) {
+        return LIMIT_ABORT;
+    }
+    DeleteNode(in_target->GetChild(1));
+    in_target->SetChild(1, rowLimit);
+    DeleteNode(in_limit);
+    return LIMIT_OK;
+}
+
+void* PSParseTreeBuilder::AllocateParserStack(std::size_t in_size)
+{
+    try {
+        m_parserStacks.reserve(m_parserStacks.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    void* block = std::malloc(in_size);
+    if (block != nullptr) {
+        m_parserStacks.push_back(block);
+    }
+    return block;
+}
+
+void PSParseTreeBuilder::FreeParserStack(void* in_block)
+{
+    auto it = std::find(m_parserStacks.begin(), m_parserStacks.end(), in_block);
+    if (it != m_parserStacks.end()) {
+        m_parserStacks.erase(it);
+    }
+    std::free(in_block);
+}
+
+}  // namespace SQLEngine
+}  // namespace Simba
+
+void yyerror(Simba::SQLEngine::PSLocation* location, Simba::SQLEngine::PSParseTreeBuilder* builder, void*,
+             Simba::SQLEngine::PSParserLimits*, const char* message)
+{
+    builder->ReportError(location, message);
+}

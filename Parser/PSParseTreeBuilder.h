@@ -1,0 +1,113 @@
+// The state of one parse: the scanner, the node list, the token-text arena,
+// the error record; creates and registers every node of the tree.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Parser/PSParseNode.h"
+#include "Parser/PSParserLimits.h"
+#include "Parser/PSRootParseNode.h"
+#include "Parser/SEErrors.h"
+
+namespace Simba {
+namespace SQLEngine {
+
+// A parser location: columns count bytes from 1; only the columns change.
+struct PSLocation {
+    int first_line;
+    int first_column;
+    int last_line;
+    int last_column;
+};
+
+// The scanner instance of one parse and its input buffer.
+struct PSScannerHandle {
+    void* scanner = nullptr;
+    void* buffer = nullptr;
+};
+
+// Trees deeper than this are refused as a parse failure, so the statement is
+// sent as written and nothing walks a tree deep enough to exhaust the stack.
+const std::size_t PS_MAX_TREE_DEPTH = 2000;
+
+class PSParseTreeBuilder {
+public:
+    PSParseTreeBuilder(PSParserLimits* in_limits, const simba_wstring& in_statement);
+    ~PSParseTreeBuilder();
+
+    PSParseTreeBuilder(const PSParseTreeBuilder&) = delete;
+    PSParseTreeBuilder& operator=(const PSParseTreeBuilder&) = delete;
+
+    // Runs the parse; the tree holder (caller owns it), or nullptr when no root was set.
+    PSRootParseNode* Parse();
+
+    // Node factories: each registers the node; nullptr when memory runs out.
+    PSNonTerminalParseNode* NT(PSNonTerminalType in_kind, std::initializer_list<PSParseNode*> in_children);
+    PSParseNode* Null();
+    PSParseNode* Ident(const char* in_text, bool in_quoted);
+    PSParseNode* Lit(const char* in_text, PSLiteralType in_type);
+    PSParseNode* Flag(PSNonTerminalType in_kind, PSFlagType in_value);
+    PSParseNode* Fn(const char* in_name);
+    PSParseNode* Param();
+    PSParseNode* OmittedParam();
+    PSParseNode* IntervalType(PSIntervalType in_type, PSParseNode* in_leading, PSParseNode* in_fractional);
+    PSParseNode* IntervalLit(PSLiteralType in_kind, PSParseNode* in_sign, PSParseNode* in_string,
+                             PSParseNode* in_leading, PSParseNode* in_fractional);
+    // Removes a node from the node list and deletes it.
+    void DeleteNode(PSParseNode* in_node);
+
+    // A zero-filled token buffer of in_size bytes, freed when the parse ends.
+    char* AllocateTokenText(std::size_t in_size);
+    // A NUL-terminated copy of in_length bytes.
+    char* CopyTokenText(const char* in_text, std::size_t in_length);
+
+    void SetRoot(PSParseNode* in_root) { m_root = in_root; }
+    // What yyerror records: message, error column, failed flag.
+    void ReportError(const PSLocation* in_location, const char* in_message);
+    void MoveErrorColumnBack(PSLocation* io_location, std::size_t in_columns);
+
+    enum LimitMoveResult { LIMIT_OK, LIMIT_SYNTAX_ERROR, LIMIT_ABORT };
+    // Moves a LIMIT part into the select it applies to, as its row limit.
+    LimitMoveResult MoveLimit(PSParseNode* in_limit, PSParseNode* in_target, std::size_t& out_back);
+    // A TOP or LIMIT value must be an unsigned integer literal or a parameter.
+    bool CheckLimitValue(PSParseNode* in_limit, std::size_t& out_back);
+
+    // Parser stack memory, owned by the builder so that nothing leaks on unwind.
+    void* AllocateParserStack(std::size_t in_size);
+    void FreeParserStack(void* in_block);
+
+    PSParserLimits* GetLimits() const { return m_limits; }
+    const std::string& GetNarrowStatement() const { return m_statement; }
+    const PSParserErrorInfo& GetErrorInfo() const { return m_errorInfo; }
+    const std::vector<PSParseNode*>& GetNodeList() const { return m_nodes; }
+
+    // The statement with the error marker placed for an error column.
+    std::string MarkStatement(simba_int32 in_errorColumn) const;
+
+private:
+    template <typename NodeT, typename... Args>
+    NodeT* Register(Args&&... in_args);
+    simba_uint32 ReadPrecision(PSParseNode* in_precision, simba_uint32 in_low, const char* in_rangeKey);
+    std::size_t MaxDepth() const;
+    void ReleaseArena();
+
+    PSParseNode* m_root;
+    PSScannerHandle m_scanner;
+    std::string m_scannerText;
+    std::vector<PSParseNode*> m_nodes;
+    std::string m_statement;
+    PSParserLimits* m_limits;
+    PSParserErrorInfo m_errorInfo;
+    std::vector<std::unique_ptr<char[]>> m_arena;
+    char* m_arenaCursor;
+    std::size_t m_arenaLeft;
+    std::vector<void*> m_parserStacks;
+    simba_uint16 m_nextParameterIndex;
+};
+
+}  // namespace SQLEngine
+}  // namespace Simba

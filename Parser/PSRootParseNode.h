@@ -1,0 +1,33 @@
+// The result of a successful parse: the root of the tree and every node the
+// parse created, which the holder owns and deletes.
+#pragma once
+
+#include <vector>
+
+#include "Parser/PSParseNode.h"
+
+namespace Simba {
+namespace SQLEngine {
+
+class PSParseTreeBuilder;
+
+class PSRootParseNode {
+public:
+    ~PSRootParseNode();
+
+    PSNonTerminalParseNode* GetRoot() const { return m_root; }
+    const std::vector<PSParseNode*>& GetNodeList() const { return m_nodes; }
+
+    PSRootParseNode(const PSRootParseNode&) = delete;
+    PSRootParseNode& operator=(const PSRootParseNode&) = delete;
+
+private:
+    friend class PSParseTreeBuilder;
+    PSRootParseNode(PSNonTerminalParseNode* in_root, std::vector<PSParseNode*>&& in_nodes);
+
+    PSNonTerminalParseNode* m_root;
+    std::vector<PSParseNode*> m_nodes;
+};
+
+}  // namespace SQLEngine
+}  // namespace Simba

@@ -1,0 +1,239 @@
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "Parser/PSScannerActions.h"
+
+namespace Simba {
+namespace SQLEngine {
+
+namespace {
+
+struct KeywordEntry {
+    const char* word;
+    int token;
+};
+
+// Alphabetical, closed by an entry with an empty word.
+const KeywordEntry KEYWORDS[] = {
+#define PS_KEYWORD(word) {#word, T_##word},
+#include "Parser/PSKeywords.def"
+#undef PS_KEYWORD
+    {"", 0}};
+
+static_assert(sizeof(KEYWORDS) / sizeof(KEYWORDS[0]) == 118, "117 keywords and the closing entry");
+
+const char* const SQL_TYPE_NAMES[] = {
+    "SQL_BIGINT", "SQL_BINARY", "SQL_BIT", "SQL_CHAR", "SQL_DATE", "SQL_DECIMAL", "SQL_DOUBLE",
+    "SQL_FLOAT", "SQL_GUID", "SQL_INTEGER", "SQL_INTERVAL_DAY", "SQL_INTERVAL_DAY_TO_HOUR",
+    "SQL_INTERVAL_DAY_TO_MINUTE", "SQL_INTERVAL_DAY_TO_SECOND", "SQL_INTERVAL_HOUR",
+    "SQL_INTERVAL_HOUR_TO_MINUTE", "SQL_INTERVAL_HOUR_TO_SECOND", "SQL_INTERVAL_MINUTE",
+    "SQL_INTERVAL_MINUTE_TO_SECOND", "SQL_INTERVAL_MONTH", "SQL_INTERVAL_SECOND", "SQL_INTERVAL_YEAR",
+    "SQL_INTERVAL_YEAR_TO_MONTH", "SQL_LONGVARBINARY", "SQL_LONGVARCHAR", "SQL_NUMERIC", "SQL_REAL",
+    "SQL_SMALLINT", "SQL_TIME", "SQL_TIMESTAMP", "SQL_TYPE_DATE", "SQL_TYPE_TIME", "SQL_TYPE_TIMESTAMP",
+    "SQL_TINYINT", "SQL_VARBINARY", "SQL_VARCHAR", "SQL_WCHAR", "SQL_WLONGVARCHAR", "SQL_WVARCHAR"};
+
+static_assert(sizeof(SQL_TYPE_NAMES) / sizeof(SQL_TYPE_NAMES[0]) == 39, "39 data type names");
+
+const char* const TSI_NAMES[] = {"SQL_TSI_DAY", "SQL_TSI_HOUR", "SQL_TSI_FRAC_SECOND",
+                                 "SQL_TSI_MINUTE", "SQL_TSI_MONTH", "SQL_TSI_QUARTER",
+                                 "SQL_TSI_SECOND", "SQL_TSI_WEEK", "SQL_TSI_YEAR"};
+
+// Longest number text a token may hold (its buffer is one byte more).
+const std::size_t MAX_NUMBER_LENGTH = 1100;
+
+char AsciiUpper(char in_c) { return (in_c >= 'a' && in_c <= 'z') ? static_cast<char>(in_c - 'a' + 'A') : in_c; }
+
+bool EqualsIgnoreCase(const char* in_text, std::size_t in_length, const char* in_word)
+{
+    std::size_t i = 0;
+    for (; i < in_length; ++i) {
+        if (in_word[i] == '\0' || AsciiUpper(in_text[i]) != AsciiUpper(in_word[i])) {
+            return false;
+        }
+    }
+    return in_word[i] == '\0';
+}
+
+simba_wstring Wide(const char* in_text, std::size_t in_length)
+{
+    return simba_wstring::FromUTF8(in_text, in_length);
+}
+
+std::size_t Collapse(char* io_text, std::size_t in_length, char in_a, char in_b)
+{
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < in_length; ++i) {
+        io_text[out++] = io_text[i];
+        if ((io_text[i] == in_a || io_text[i] == in_b) && i + 1 < in_length && io_text[i + 1] == io_text[i]) {
+            ++i;
+        }
+    }
+    io_text[out] = '\0';
+    return out;
+}
+
+}  // namespace
+
+bool PSTextEqualsIgnoreCase(const char* in_text, const char* in_word)
+{
+    return in_text != nullptr && EqualsIgnoreCase(in_text, std::strlen(in_text), in_word);
+}
+
+void PSScannerFatalError(const char* in_message)
+{
+    throw std::runtime_error(in_message != nullptr ? in_message : "scanner failure");
+}
+
+int LookupKeyword(const char* in_text, std::size_t in_length)
+{
+    for (const KeywordEntry* entry = KEYWORDS; entry->word[0] != '\0'; ++entry) {
+        if (EqualsIgnoreCase(in_text, in_length, entry->word)) {
+            return entry->token;
+        }
+    }
+    return 0;
+}
+
+bool IsTextValuedKeyword(int in_token)
+{
+    switch (in_token) {
+    case T_AVG: case T_COUNT: case T_DATE: case T_DAY: case T_EXTRACT: case T_HOUR:
+    case T_MAX: case T_MIN: case T_MINUTE: case T_MONTH: case T_SECOND: case T_SUM:
+    case T_TIME: case T_TIMESTAMP: case T_USER: case T_YEAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* LookupSqlTypeName(const char* in_text, std::size_t in_length)
+{
+    for (const char* name : SQL_TYPE_NAMES) {
+        if (EqualsIgnoreCase(in_text, in_length, name)) {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
+bool IsTsiIntervalName(const char* in_text, std::size_t in_length)
+{
+    for (const char* name : TSI_NAMES) {
+        if (EqualsIgnoreCase(in_text, in_length, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t UnescapeBackquotes(char* io_text, std::size_t in_length) { return Collapse(io_text, in_length, '`', '`'); }
+std::size_t UnescapeDoubleQuotes(char* io_text, std::size_t in_length) { return Collapse(io_text, in_length, '"', '"'); }
+std::size_t UnescapeBrackets(char* io_text, std::size_t in_length) { return Collapse(io_text, in_length, '[', ']'); }
+
+void PSStepLocation(PSLocation* io_location, std::size_t in_length)
+{
+    const long long limit = 0x7FFFFFFF;
+    long long last = io_location->last_column;
+    io_location->first_column = static_cast<int>(last < limit ? last + 1 : limit);
+    long long next = last + static_cast<long long>(in_length);
+    io_location->last_column = static_cast<int>(next < limit ? next : limit);
+}
+
+int PSIntegerToken(const char* in_text, std::size_t in_length)
+{
+    if (in_length <= 18) {
+        return T_USINT_LIT;
+    }
+    if (in_length == 19 && std::memcmp(in_text, "9223372036854775808", 19) < 0) {
+        return T_USINT_LIT;
+    }
+    return T_DECNUM_LIT;
+}
+
+int PSScanCharLiteral(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
+                      PSParseTreeBuilder* in_builder, PSParserLimits* in_limits)
+{
+    in_limits->CheckCharLiteralLength(in_text, in_length);
+    char* value = in_builder->CopyTokenText(in_text, in_length);
+    // Inside the quotes, '' stands for one quote; the quotes themselves stay.
+    std::size_t out = 1;
+    for (std::size_t i = 1; i + 1 < in_length; ++i) {
+        value[out++] = value[i];
+        if (value[i] == '\'') {
+            ++i;
+        }
+    }
+    value[out++] = '\'';
+    value[out] = '\0';
+    out_value->text = value;
+    return T_CHAR_STR_LIT;
+}
+
+int PSScanTsiName(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
+                  PSParseTreeBuilder* in_builder, PSParserLimits* in_limits)
+{
+    in_limits->CheckIdentifierLength(in_text, in_length);
+    out_value->text = in_builder->CopyTokenText(in_text, in_length);
+    if (!IsTsiIntervalName(in_text, in_length)) {
+        ThrowSqlError(SE_ERR_InvalidSqlDataTypeSpecified, {Wide(in_text, in_length)});
+    }
+    return T_TSIDATATYPE;
+}
+
+int PSScanTypeName(const char* in_text, std::size_t in_length, YYSTYPE* out_value, PSParserLimits* in_limits)
+{
+    in_limits->CheckIdentifierLength(in_text, in_length);
+    const char* name = LookupSqlTypeName(in_text, in_length);
+    if (name == nullptr) {
+        ThrowSqlError(SE_ERR_InvalidSqlDataTypeSpecified, {Wide(in_text, in_length)});
+    }
+    out_value->text = name;
+    return T_DATATYPE;
+}
+
+int PSScanNumber(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
+                 PSParseTreeBuilder* in_builder, int in_token)
+{
+    if (in_length > MAX_NUMBER_LENGTH) {
+        // Beyond the supported length: a syntax error at this token.
+        return T_INVALID_CHAR;
+    }
+    out_value->text = in_builder->CopyTokenText(in_text, in_length);
+    return in_token;
+}
+
+int PSScanQuotedIdentifier(const char* in_text, std::size_t in_length, char in_open, YYSTYPE* out_value,
+                           PSParseTreeBuilder* in_builder, PSParserLimits* in_limits)
+{
+    char* value = in_builder->CopyTokenText(in_text + 1, in_length - 2);
+    std::size_t length = in_length - 2;
+    switch (in_open) {
+    case '"': length = UnescapeDoubleQuotes(value, length); break;
+    case '[': length = UnescapeBrackets(value, length); break;
+    default: length = UnescapeBackquotes(value, length); break;
+    }
+    in_limits->CheckIdentifierLength(value, length);
+    out_value->text = value;
+    return T_QIDENTIFIER;
+}
+
+int PSScanWord(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
+               PSParseTreeBuilder* in_builder, PSParserLimits* in_limits)
+{
+    const int keyword = LookupKeyword(in_text, in_length);
+    if (keyword == T_CURRENT_DATE || keyword == T_CURRENT_TIME || keyword == T_CURRENT_TIMESTAMP) {
+        out_value->text = in_builder->CopyTokenText(in_text, in_length);
+        return keyword;
+    }
+    if (keyword != 0 && !IsTextValuedKeyword(keyword)) {
+        return keyword;
+    }
+    in_limits->CheckReservedWord(Wide(in_text, in_length));
+    in_limits->CheckIdentifierLength(in_text, in_length);
+    out_value->text = in_builder->CopyTokenText(in_text, in_length);
+    return keyword != 0 ? keyword : T_IDENTIFIER;
+}
+
+}  // namespace SQLEngine
+}  // namespace Simba

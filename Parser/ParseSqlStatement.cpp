@@ -1,0 +1,38 @@
+#include "Parser/ParseSqlStatement.h"
+
+#include "Kit/DSI/IConnection.h"
+#include "Parser/PSNonTerminalMaps.h"
+#include "Parser/PSParseTreeBuilder.h"
+
+namespace Simba {
+namespace SQLEngine {
+
+PSRootParseNode* ParseSqlStatement(const PSParserLimits::PropertyReader& in_getProperty,
+                                   const simba_wstring& in_statement, bool in_limitsOnly)
+{
+    BuildNonTerminalNameMaps();
+    PSParserLimits limits(in_limitsOnly);
+    limits.SetEscapesAllowed(true);
+    limits.ReadLimits(in_getProperty);
+    if (!in_limitsOnly) {
+        limits.BuildReservedWordSet();
+    }
+    PSParseTreeBuilder builder(&limits, in_statement);
+    return builder.Parse();
+}
+
+PSRootParseNode* ParseSqlStatement(Simba::DSI::IConnection* in_connection, const simba_wstring& in_statement,
+                                   bool in_limitsOnly)
+{
+    if (in_connection == nullptr) {
+        throw SEInvalidArgumentException({simba_wstring("ParseSqlStatement"), simba_wstring("1")});
+    }
+    return ParseSqlStatement(
+        [in_connection](simba_int32 in_id) -> const Simba::Support::AttributeData* {
+            return in_connection->GetProperty(in_id);
+        },
+        in_statement, in_limitsOnly);
+}
+
+}  // namespace SQLEngine
+}  // namespace Simba

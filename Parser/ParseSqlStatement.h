@@ -1,0 +1,26 @@
+// The one entry into the SQL parser: a statement in, its parse tree out.
+#pragma once
+
+#include "Kit/Support/simba_wstring.h"
+#include "Parser/PSParserLimits.h"
+#include "Parser/PSRootParseNode.h"
+
+namespace Simba {
+namespace DSI {
+class IConnection;
+}
+namespace SQLEngine {
+
+// Parses one statement under the connection's limits (its properties 62 and
+// 65 to 85). Returns the tree holder (the caller owns it), or nullptr when the
+// statement produced no tree. Throws the SQL engine's exceptions; those with
+// diagnostic state 55 mean the statement may be sent as written.
+PSRootParseNode* ParseSqlStatement(Simba::DSI::IConnection* in_connection, const simba_wstring& in_statement,
+                                   bool in_limitsOnly);
+
+// The same with the limits read through any property lookup.
+PSRootParseNode* ParseSqlStatement(const PSParserLimits::PropertyReader& in_getProperty,
+                                   const simba_wstring& in_statement, bool in_limitsOnly);
+
+}  // namespace SQLEngine
+}  // namespace Simba

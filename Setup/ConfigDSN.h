@@ -1,0 +1,29 @@
+// The ODBC installer entry of the library and the module handle it and the driver
+// factory hand out.
+#pragma once
+
+#include "Platform/Win32UI.h"
+#include "Setup/DSNSettings.h"
+
+#include <string>
+
+extern "C" {
+// Adds (1, 4), configures (2, 5) or removes (3, 6) a data source of this driver.
+BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attributes);
+}
+
+// The library's entry routine: records the module handle on process attach (1).
+BOOL DllMain(HINSTANCE module, DWORD reason, void* reserved);
+
+namespace Simba {
+namespace RurevEduve {
+
+// The module handle recorded by DllMain when the library was loaded.
+HINSTANCE GetModuleInstance();
+
+// Installer attribute text "key=value\key=value..." to a map; the first value of a
+// key wins, pairs without a key or value are dropped.
+DSNSettingsMap ParseConfigDSNAttributes(const std::string& text);
+
+}  // namespace RurevEduve
+}  // namespace Simba

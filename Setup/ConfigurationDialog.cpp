@@ -1,0 +1,211 @@
+#include "Setup/ConfigurationDialog.h"
+
+#include "Kit/Support/ErrorException.h"
+#include "Setup/ConfigDSN.h"
+#include "Setup/ConfigErrorMessageSource.h"
+#include "Setup/DSNSettings.h"
+#include "Setup/TestResultDialog.h"
+#include "Platform/UiResources.h"
+
+#include <odbcinst.h>
+
+#include <vector>
+
+using Simba::Support::ErrorException;
+using Simba::Support::simba_wstring;
+
+namespace Simba {
+namespace RurevEduve {
+
+namespace {
+
+// The settings of the configuration dialog on screen: one such dialog per process.
+DSNSettings* s_settings = nullptr;
+
+const int ID_OK = 1;
+const int ID_CANCEL = 2;
+const int ID_TEST = 3;
+const int IDC_UID = 1001;
+const int IDC_PWD = 1002;
+const int IDC_DSN = 1003;
+const int IDC_HOST = 1004;
+const int IDC_PORT = 1005;
+const int IDC_INSTANCE = 1006;
+
+const char16_t kTitle[] = u"ZelvarODBC Configuration Dialog";
+
+void SetItem(HWND window, int id, const simba_wstring& value)
+{
+    SetDlgItemTextW(window, id, value.GetBuffer());
+}
+
+}  // namespace
+
+bool ConfigurationDialog::Show(HWND parent, HINSTANCE instance, DSNSettings* settings,
+                               bool configure)
+{
+    INT_PTR result = DialogBoxParamW(
+        instance,
+        MAKEINTRESOURCEW(configure ? ZelvarPlatform::IDD_CONFIGURE_DSN : ZelvarPlatform::IDD_ADD_DSN),
+        parent, &ConfigurationDialog::DialogProc, reinterpret_cast<LPARAM>(settings));
+    return result == IDOK;
+}
+
+INT_PTR ConfigurationDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        s_settings = reinterpret_cast<DSNSettings*>(lParam);
+        Initialize(window, s_settings);
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case ID_OK:
+            OnOK(window, s_settings);
+            return TRUE;
+        case ID_CANCEL:
+            EndDialog(window, 0);
+            return TRUE;
+        case ID_TEST:
+            OnTest(window, s_settings);
+            return TRUE;
+        case IDC_UID:
+        case IDC_PWD:
+        case IDC_DSN:
+        case IDC_HOST:
+        case IDC_PORT:
+        case IDC_INSTANCE:
+            if (HIWORD(wParam) == EN_CHANGE) UpdateButtons(window);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void ConfigurationDialog::Initialize(HWND window, DSNSettings* settings)
+{
+    CenterWindow(window);
+    SetWindowTextW(window, kTitle);
+    if (settings != nullptr) {
+        SetItem(window, IDC_DSN, settings->GetDSN());
+        simba_wstring server = settings->GetServer();
+        SetItem(window, IDC_HOST, server.IsEmpty() ? settings->GetHost() : server);
+        SetItem(window, IDC_PORT, settings->GetPort());
+        simba_wstring database = settings->GetDatabase();
+        SetItem(window, IDC_INSTANCE, database.IsEmpty() ? settings->GetInstance() : database);
+        SetItem(window, IDC_PWD, settings->GetPWD());
+        SetItem(window, IDC_UID, settings->GetUID());
+    }
+    UpdateButtons(window);
+}
+
+void ConfigurationDialog::CenterWindow(HWND window)
+{
+    HWND desktop = GetDesktopWindow();
+    HWND reference = GetParent(window);
+    if (reference == nullptr) reference = desktop;
+    RECT p, r, d;
+    if (!GetWindowRect(reference, &p) || !GetWindowRect(window, &r) ||
+        !GetWindowRect(desktop, &d))
+        return;
+    int w = r.right - r.left;
+    int h = r.bottom - r.top;
+    int x = (p.left + p.right - w) / 2;
+    int y = (p.top + p.bottom - h) / 2;
+    if (x < d.left)
+        x = d.left;
+    else if (x + w > d.right)
+        x = d.right - w;
+    if (y < d.top)
+        y = d.top;
+    else if (y + h > d.bottom)
+        y = d.bottom - h;
+    MoveWindow(window, x, y, w, h, FALSE);
+}
+
+void ConfigurationDialog::UpdateButtons(HWND window)
+{
+    BOOL enable = !GetItemText(IDC_DSN, window).IsEmpty() &&
+                  !GetItemText(IDC_HOST, window).IsEmpty() &&
+                  !GetItemText(IDC_INSTANCE, window).IsEmpty();
+    EnableWindow(GetDlgItem(window, ID_OK), enable);
+    EnableWindow(GetDlgItem(window, ID_TEST), enable);
+}
+
+simba_wstring ConfigurationDialog::GetItemText(int id, HWND window)
+{
+    LRESULT length = SendDlgItemMessageW(window, id, WM_GETTEXTLENGTH, 0, 0);
+    if (length < 0) length = 0;
+    std::vector<char16_t> buffer(static_cast<size_t>(length) + 1, u'\0');
+    UINT count = GetDlgItemTextW(window, id, buffer.data(), static_cast<int>(buffer.size()));
+    std::u16string text(buffer.data(), count);
+    size_t first = text.find_first_not_of(u" \t");
+    if (first == std::u16string::npos) return simba_wstring(u"");
+    size_t last = text.find_last_not_of(u" \t");
+    return simba_wstring(text.substr(first, last - first + 1));
+}
+
+void ConfigurationDialog::ReadSettings(HWND window, DSNSettings* settings)
+{
+    simba_wstring name = GetItemText(IDC_DSN, window);
+    if (!SQLValidDSN(Simba::Support::ToAnsiString(name).c_str())) {
+        throw ErrorException(Simba::Support::DIAG_CLIENT_UNABLE_TO_ESTABLISH_CONN, 101,
+                             simba_wstring(u"DSNError"),
+                             std::vector<simba_wstring>{simba_wstring(u"DSN Name is not valid")});
+    }
+    settings->SetDSN(name);
+    settings->SetPWD(GetItemText(IDC_PWD, window));
+    settings->SetUID(GetItemText(IDC_UID, window));
+    settings->SetHost(GetItemText(IDC_HOST, window));
+    settings->SetPort(GetItemText(IDC_PORT, window));
+    settings->SetInstance(GetItemText(IDC_INSTANCE, window));
+}
+
+void ConfigurationDialog::OnOK(HWND window, DSNSettings* settings)
+{
+    if (settings == nullptr) return;
+    try {
+        ReadSettings(window, settings);
+        settings->Save();
+        EndDialog(window, IDOK);
+    } catch (const ErrorException& e) {
+        ShowWarning(window, e);
+    }
+}
+
+void ConfigurationDialog::OnTest(HWND window, DSNSettings* settings)
+{
+    if (settings == nullptr) return;
+    try {
+        ReadSettings(window, settings);
+        TestResultDialog::Show(window, settings);
+    } catch (const ErrorException& e) {
+        ShowWarning(window, e);
+    }
+}
+
+void ConfigurationDialog::ShowWarning(HWND window, const ErrorException& e)
+{
+    ConfigErrorMessageSource messages;
+    simba_wstring text;
+    const std::vector<simba_wstring>& params = e.GetMessageParams();
+    if (!params.empty()) {
+        for (const simba_wstring& p : params) {
+            text += p;
+            text += u'\n';
+        }
+    } else {
+        text = messages.LoadMessage(e.GetMessageKey(), e.GetComponentId(), params);
+    }
+    simba_wstring caption = GetItemText(IDC_DSN, window);
+    MessageBoxW(nullptr, text.GetBuffer(), caption.GetBuffer(), MB_ICONWARNING | MB_OK);
+}
+
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -1,0 +1,90 @@
+// DSNSettings: the setup's copy of one data source, read from and written to the
+// ODBC installer's INI stores.
+#pragma once
+
+#include "Kit/Support/SettingValue.h"
+#include "Kit/Support/simba_wstring.h"
+#include "Setup/ConfigDialogException.h"
+
+#include <map>
+
+namespace Simba {
+namespace RurevEduve {
+
+// Orders keys by their UTF-16 code units, case-sensitively.
+struct CodeUnitLess {
+    bool operator()(const Simba::Support::simba_wstring& a,
+                    const Simba::Support::simba_wstring& b) const
+    {
+        return a.GetU16String() < b.GetU16String();
+    }
+};
+
+using DSNSettingsMap =
+    std::map<Simba::Support::simba_wstring, Simba::Support::simba_wstring, CodeUnitLess>;
+
+class DSNSettings {
+public:
+    DSNSettings();
+    ~DSNSettings();
+
+    // The value of a key, matched case-sensitively; empty when absent.
+    Simba::Support::simba_wstring Get(const Simba::Support::simba_wstring& key) const;
+
+    Simba::Support::simba_wstring GetDatabase() const;
+    Simba::Support::simba_wstring GetDSN() const;
+    Simba::Support::simba_wstring GetDescription() const;
+    Simba::Support::simba_wstring GetHost() const;
+    Simba::Support::simba_wstring GetInstance() const;
+    Simba::Support::simba_wstring GetPWD() const;
+    Simba::Support::simba_wstring GetPort() const;
+    Simba::Support::simba_wstring GetServer() const;
+    Simba::Support::simba_wstring GetUID() const;
+
+    void SetDatabase(const Simba::Support::simba_wstring& value);
+    void SetDescription(const Simba::Support::simba_wstring& value);
+    void SetHost(const Simba::Support::simba_wstring& value);
+    void SetInstance(const Simba::Support::simba_wstring& value);
+    void SetPWD(const Simba::Support::simba_wstring& value);
+    void SetPort(const Simba::Support::simba_wstring& value);
+    void SetServer(const Simba::Support::simba_wstring& value);
+    void SetUID(const Simba::Support::simba_wstring& value);
+
+    // Validates the name with the installer; throws ConfigDialogException "DSNError".
+    void SetDSN(const Simba::Support::simba_wstring& name);
+
+    // Takes over the installer's attributes ("DSN" and "Driver" also set the names;
+    // "Setup" is left out).
+    void ApplyAttributes(const DSNSettingsMap& attributes);
+    // Adds the stored keys of the data source named by the DSN name ("odbc.ini").
+    void LoadDSN();
+    // Adds the keys of the driver's installer section ("odbcinst.ini").
+    void LoadDriverDefaults();
+    // One section of an INI store; a missing section reads as empty.
+    static DSNSettingsMap ReadIniSection(const Simba::Support::simba_wstring& section,
+                                         const Simba::Support::simba_wstring& file);
+
+    // Registers the data source and writes its keys to ODBC.INI; throws
+    // ConfigDialogException "WriteError" with the key that could not be written.
+    // The password is not written: it is given at connect time.
+    void Save();
+
+    // Replaces the connection settings map's content with the store's pairs.
+    void ToConnectionSettings(Simba::Support::DSIConnSettingRequestMap& out) const;
+
+    const DSNSettingsMap& GetSettings() const { return m_settings; }
+    const Simba::Support::simba_wstring& GetDriverName() const { return m_driverName; }
+    const Simba::Support::simba_wstring& GetDSNName() const { return m_dsnName; }
+    const Simba::Support::simba_wstring& GetOldDSNName() const { return m_oldDsnName; }
+
+private:
+    void Set(const Simba::Support::simba_wstring& key, const Simba::Support::simba_wstring& value);
+
+    DSNSettingsMap m_settings;
+    Simba::Support::simba_wstring m_driverName;
+    Simba::Support::simba_wstring m_dsnName;
+    Simba::Support::simba_wstring m_oldDsnName;
+};
+
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -40,7 +40,11 @@ void SysSemaphore::init(uint32_t maximum, uint32_t taken)
                           "ZelvarData::SysSemaphore::init", "SysSemaphore.cpp", 30, nullptr, nullptr, true,
                           true);
     }
-    m_handle = nullptr;
+    if (m_handle != nullptr) { // a second init replaces the semaphore
+        sem_destroy(m_handle);
+        delete m_handle;
+        m_handle = nullptr;
+    }
     if (maximum == 0 || maximum > static_cast<uint32_t>(SEM_VALUE_MAX))
         throwSemaphoreError("Semaphore Init Failed, error number: ", EINVAL,
                             "ZelvarData::SysSemaphore::init", 56);

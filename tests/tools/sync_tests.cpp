@@ -235,6 +235,15 @@ TEST(SysSemaphore, ReleasePastTheMaximumFailsAndKeepsTheCount)
     t.join();
 }
 
+TEST(SysSemaphore, SecondInitReplacesTheCount)
+{
+    SysSemaphore sem(1, 1);
+    sem.init(2, 0);
+    sem.lock();
+    sem.lock();
+    EXPECT_THROW(sem.init(1, 2), ZVException);
+}
+
 TEST(SysSemaphore, DestroyTwiceAndUseAfterDestroy)
 {
     SysSemaphore sem(1, 0);

@@ -4,6 +4,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/util/message_differencer.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -439,3 +440,145 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{ExternalDatasourceDestroyRequest::descriptor(), "ZelvarTableName", 2, FieldDescriptor::LABEL_REQUIRED, false},
         FieldCase{ExternalDatasourceCapabilityRespond::descriptor(), "isGroupbySupported", 2, FieldDescriptor::LABEL_REQUIRED, false},
         FieldCase{LoaderRespond::descriptor(), "resultStatus", 1, FieldDescriptor::LABEL_REQUIRED, false}));
+
+namespace {
+
+struct CompleteCase {
+    const char* name;
+    std::function<bool()> isInitialized;
+    bool expected;
+};
+
+SlaveData slaveData(int partitions, int withoutId)
+{
+    SlaveData d;
+    d.set_tableid(4);
+    for (int i = 0; i < partitions; ++i) {
+        PartitionReadInfo* p = d.add_partitiondata();
+        if (i != withoutId)
+            p->set_partitionid(i);
+    }
+    return d;
+}
+
+ExternalDatasourceQueryRequest queryRequest()
+{
+    ExternalDatasourceQueryRequest q;
+    q.set_requestid("r");
+    q.set_query("q");
+    q.set_zelvarexternaltablename("t");
+    q.set_respondchunksize(10);
+    q.mutable_rejectspolicy()->set_thresholdpolicy(ExternalDatasourceRejectsPolicy::RATIO);
+    return q;
+}
+
+} // namespace
+
+class Completeness : public ::testing::TestWithParam<CompleteCase> {};
+
+TEST_P(Completeness, RequiredFieldsAreCheckedByPresenceThroughNesting)
+{
+    EXPECT_EQ(GetParam().isInitialized(), GetParam().expected) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Completeness,
+    ::testing::Values(
+        CompleteCase{"slave metadata with empty texts",
+                     [] {
+                         SlaveMetadata m;
+                         m.set_plan("");
+                         m.set_expressions("");
+                         return m.IsInitialized();
+                     },
+                     true},
+        CompleteCase{"slave data without partitions", [] { return slaveData(0, -1).IsInitialized(); }, true},
+        CompleteCase{"third partition without id", [] { return slaveData(3, 2).IsInitialized(); }, false},
+        CompleteCase{"full scan without endRow",
+                     [] {
+                         PartitionReadInfo p;
+                         p.set_partitionid(1);
+                         p.mutable_fullscan()->set_startrow(-1);
+                         return p.IsInitialized();
+                     },
+                     false},
+        CompleteCase{"destroy request without table name",
+                     [] {
+                         ExternalDatasourceDestroyRequest d;
+                         d.set_requestid("r");
+                         return d.IsInitialized();
+                     },
+                     false},
+        CompleteCase{"capability type without its carrier",
+                     [] {
+                         Request r;
+                         r.set_type(Request::EXTERNAL_DATASOURCE_CAPABILITY);
+                         r.set_sessionid("s");
+                         return r.IsInitialized();
+                     },
+                     true},
+        CompleteCase{"query request with its five fields and policy",
+                     [] { return queryRequest().IsInitialized(); }, true},
+        CompleteCase{"query request whose policy lacks thresholdPolicy",
+                     [] {
+                         auto q = queryRequest();
+                         q.mutable_rejectspolicy()->clear_thresholdpolicy();
+                         return q.IsInitialized();
+                     },
+                     false},
+        CompleteCase{"query request with empty formatting and file properties",
+                     [] {
+                         auto q = queryRequest();
+                         q.mutable_formatting();
+                         q.mutable_fileproperties();
+                         return q.IsInitialized();
+                     },
+                     true},
+        CompleteCase{"file query without isSamplingQuery",
+                     [] {
+                         auto q = queryRequest();
+                         q.mutable_filequery();
+                         return q.IsInitialized();
+                     },
+                     false},
+        CompleteCase{"ratio without sampleSize",
+                     [] {
+                         auto q = queryRequest();
+                         q.mutable_rejectspolicy()->mutable_ratio()->set_ratio(0.5f);
+                         return q.IsInitialized();
+                     },
+                     false},
+        CompleteCase{"connect without location",
+                     [] {
+                         ExternalDatasourceConnect c;
+                         c.set_requestid("r");
+                         return c.IsInitialized();
+                     },
+                     false}),
+    [](const ::testing::TestParamInfo<CompleteCase>& info) {
+        std::string n;
+        for (const char* p = info.param.name; *p; ++p)
+            n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return n;
+    });
+
+TEST(ExternalMessages, NonZeroFlagReadsTrueAndIsWrittenBackAsOne)
+{
+    ExternalDatasourceCapabilityRespond cap;
+    ASSERT_TRUE(parse(cap, bytes({0x08, 0x02, 0x10, 0x00, 0x18, 0x00, 0x20, 0x00})));
+    EXPECT_TRUE(cap.isfiltersupported());
+    EXPECT_EQ(cap.SerializeAsString(), bytes({0x08, 0x01, 0x10, 0x00, 0x18, 0x00, 0x20, 0x00}));
+}
+
+TEST(ExternalMessages, EmptyPartsAreWrittenAsKeyAndZeroLength)
+{
+    auto q = queryRequest();
+    q.mutable_formatting();
+    q.mutable_fileproperties();
+    const std::string wire = q.SerializeAsString();
+    EXPECT_NE(wire.find(bytes({0x42, 0x00})), std::string::npos);
+    EXPECT_NE(wire.find(bytes({0x4A, 0x00})), std::string::npos);
+    EXPECT_EQ(ExternalDatasourceFormatting().ByteSizeLong(), 0u);
+    EXPECT_EQ(ExternalDatasourceFileProperties().skiprowscount(), 0);
+    EXPECT_FALSE(ExternalDatasourceFileProperties().tokensspec().has_quotedbychar());
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The visitor through which the SQL-92 generator writes a child node of any
+// class: each visit calls back the generator operation for the node's class
+// (and, for a nonterminal, its kind) and keeps the text of the last
+// completed visit.
+#include "Parser/IParseTreeVisitor.h"
+#include "Kit/Support/simba_wstring.h"
+
+#include <cstddef>
+
+namespace Simba { namespace SQLEngine {
+
+using Simba::Support::simba_wstring;
+
+class PSSql92Generator;
+
+class PSParseTreeSqlVisitor : public IParseTreeVisitor
+{
+public:
+    // in_generator: the generator called back (not owned, never null).
+    explicit PSParseTreeSqlVisitor(PSSql92Generator* in_generator);
+    virtual ~PSParseTreeSqlVisitor();
+
+    virtual void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node);
+    virtual void VisitNullParseNode(PSNullParseNode* in_node);
+    virtual void VisitFlagParseNode(PSFlagParseNode* in_node);
+    virtual void VisitIdentifierParseNode(PSIdentifierParseNode* in_node);
+    virtual void VisitParameterParseNode(PSParameterParseNode* in_node);
+    virtual void VisitLiteralParseNode(PSLiteralParseNode* in_node);
+    virtual void VisitIntervalLiteralParseNode(PSIntervalLiteralParseNode* in_node);
+    virtual void VisitIntervalDataTypeParseNode(PSIntervalDataTypeParseNode* in_node);
+    virtual void VisitScalarOrAggrFnParseNode(PSScalarOrAggrFnParseNode* in_node);
+
+    // A copy of the text of the last completed visit.
+    simba_wstring GetSqlString() const;
+
+    // Nonterminals nested deeper than this are refused (the statement is then
+    // sent as written) so that a deep tree cannot exhaust the stack.
+    static const std::size_t MAX_NESTING = 3000;
+
+private:
+    PSParseTreeSqlVisitor(const PSParseTreeSqlVisitor&);
+    PSParseTreeSqlVisitor& operator=(const PSParseTreeSqlVisitor&);
+
+    simba_wstring VisitNonTerminal(PSNonTerminalParseNode* in_node);
+    simba_wstring VisitExcept(PSNonTerminalParseNode* in_node);
+    simba_wstring VisitFunction(PSNonTerminalParseNode* in_node);
+    simba_wstring VisitSelect(PSNonTerminalParseNode* in_node);
+    simba_wstring VisitSortedSelect(PSNonTerminalParseNode* in_node);
+
+    PSSql92Generator* m_generator;
+    simba_wstring m_result;
+    std::size_t m_depth;
+    const char* m_stackLimit;
+};
+
+}} // namespace Simba::SQLEngine

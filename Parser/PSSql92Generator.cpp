@@ -1,0 +1,1665 @@
+// SQL-92 text generator.
+#include "Parser/PSSql92Generator.h"
+
+#include "Parser/PSParseTreeSqlVisitor.h"
+#include "Parser/SEErrors.h"
+
+namespace Simba { namespace SQLEngine {
+
+namespace {
+
+const char* const SOURCE = "PSSql92Generator";
+
+// Keyword and punctuation texts, built once.
+struct Keywords
+{
+    const simba_wstring BLANK{u" "};
+    const simba_wstring DOT{u"."};
+    const simba_wstring COMMA{u","};
+    const simba_wstring COMMA_BLANK{u", "};
+    const simba_wstring LPAREN{u"("};
+    const simba_wstring RPAREN{u")"};
+    const simba_wstring LBRACE{u"{"};
+    const simba_wstring RBRACE{u"}"};
+    const simba_wstring STAR{u"*"};
+    const simba_wstring DQUOTE{u"\""};
+    const simba_wstring SQUOTE{u"'"};
+
+    const simba_wstring SELECT{u"SELECT"};
+    const simba_wstring TOP{u"TOP"};
+    const simba_wstring LIMIT{u"LIMIT"};
+    const simba_wstring PERCENT{u"PERCENT"};
+    const simba_wstring FROM{u"FROM"};
+    const simba_wstring WHERE{u"WHERE"};
+    const simba_wstring GROUP_BY{u"GROUP BY"};
+    const simba_wstring HAVING{u"HAVING"};
+    const simba_wstring ORDER_BY{u"ORDER BY"};
+    const simba_wstring CROSS_JOIN{u"CROSS JOIN"};
+    const simba_wstring ON{u"ON"};
+    const simba_wstring OJ{u"OJ"};
+    const simba_wstring EXCEPT{u"EXCEPT"};
+    const simba_wstring EXCEPT_ALL{u"EXCEPT ALL"};
+    const simba_wstring UNION{u"UNION"};
+    const simba_wstring UNION_ALL{u"UNION ALL"};
+
+    const simba_wstring EQ{u"="};
+    const simba_wstring NE{u"!="};
+    const simba_wstring GT{u">"};
+    const simba_wstring GE{u">="};
+    const simba_wstring LT{u"<"};
+    const simba_wstring LE{u"<="};
+    const simba_wstring NOT{u"NOT"};
+    const simba_wstring BETWEEN{u"BETWEEN"};
+    const simba_wstring AND{u"AND"};
+    const simba_wstring OR{u"OR"};
+    const simba_wstring EXISTS{u"EXISTS"};
+    const simba_wstring IN{u"IN"};
+    const simba_wstring LIKE{u"LIKE"};
+    const simba_wstring ESCAPE{u"ESCAPE"};
+    const simba_wstring IS{u"IS"};
+    const simba_wstring NULL_{u"NULL"};
+    const simba_wstring NOT_NULL{u"NOT NULL"};
+
+    const simba_wstring MINUS{u"-"};
+    const simba_wstring PLUS{u"+"};
+    const simba_wstring SLASH{u"/"};
+    const simba_wstring AS{u"AS"};
+    const simba_wstring CAST{u"CAST"};
+    const simba_wstring CONVERT{u"CONVERT"};
+    const simba_wstring EXTRACT{u"EXTRACT"};
+    const simba_wstring COALESCE{u"COALESCE"};
+    const simba_wstring NULLIF{u"NULLIF"};
+    const simba_wstring CASE_WHEN{u"CASE WHEN "};
+    const simba_wstring CASE{u"CASE "};
+    const simba_wstring WHEN{u"WHEN"};
+    const simba_wstring THEN{u"THEN"};
+    const simba_wstring ELSE{u"ELSE"};
+    const simba_wstring END{u"END"};
+    const simba_wstring CALL{u"CALL"};
+    const simba_wstring RETURN_VALUE{u"? = "};
+
+    const simba_wstring DATE{u"DATE "};
+    const simba_wstring TIME{u"TIME "};
+    const simba_wstring TIMESTAMP{u"TIMESTAMP "};
+    const simba_wstring INTERVAL{u"INTERVAL '"};
+    const simba_wstring TO{u"TO"};
+    const simba_wstring YEAR{u"YEAR"};
+    const simba_wstring MONTH{u"MONTH"};
+    const simba_wstring DAY{u"DAY"};
+    const simba_wstring HOUR{u"HOUR"};
+    const simba_wstring MINUTE{u"MINUTE"};
+    const simba_wstring SECOND{u"SECOND"};
+};
+
+const Keywords& KW()
+{
+    static const Keywords keywords;
+    return keywords;
+}
+
+// Built at load so that the texts exist before the first statement.
+const Keywords& g_keywordsAtLoad = KW();
+
+// An absent optional child (a null placeholder).
+inline bool IsAbsent(const PSParseNode* in_node)
+{
+    return (nullptr == in_node) || (PS_DT_NULL == in_node->GetDataType());
+}
+
+inline bool IsNonTerminalOfKind(const PSParseNode* in_node, PSNonTerminalType in_kind)
+{
+    return (nullptr != in_node) && (PS_DT_NONTERMINAL == in_node->GetDataType()) &&
+           (in_kind == in_node->GetNonTerminalType());
+}
+
+inline void CheckKind(const PSParseNode* in_node, PSNonTerminalType in_kind, int in_line)
+{
+    if (!IsNonTerminalOfKind(in_node, in_kind))
+    {
+        ThrowInvalidArgument(SOURCE, in_line);
+    }
+}
+
+inline void CheckNotNull(const PSParseNode* in_node, int in_line)
+{
+    if (nullptr == in_node)
+    {
+        ThrowInvalidArgument(SOURCE, in_line);
+    }
+}
+
+[[noreturn]] void ThrowInvalidParseTree(int in_line)
+{
+    std::vector<simba_wstring> params;
+    params.push_back(simba_wstring(SOURCE));
+    params.push_back(simba_wstring::IntToString(in_line));
+    throw SEInvalidParseTreeException(params);
+}
+
+inline PSNonTerminalParseNode* AsNonTerminal(PSParseNode* in_node, int in_line)
+{
+    CheckNotNull(in_node, in_line);
+    return in_node->GetAsNonTerminalParseNode();
+}
+
+// The text with every occurrence of in_quote doubled.
+simba_wstring DoubleQuotes(const simba_wstring& in_text, char16_t in_quote)
+{
+    simba_wstring out(u"");
+    const std::u16string& text = in_text.GetU16String();
+    for (char16_t c : text)
+    {
+        out += c;
+        if (c == in_quote)
+        {
+            out += c;
+        }
+    }
+    return out;
+}
+
+inline bool IsWordStart(char16_t c)
+{
+    return ((c >= u'A') && (c <= u'Z')) || ((c >= u'a') && (c <= u'z')) || (c == u'_') ||
+           (c >= 0x80);
+}
+
+inline bool IsWordPart(char16_t c)
+{
+    return IsWordStart(c) || ((c >= u'0') && (c <= u'9'));
+}
+
+// True when the text could be written as a plain, unquoted word.
+bool IsPlainWord(const simba_wstring& in_text)
+{
+    const std::u16string& text = in_text.GetU16String();
+    if (text.empty() || !IsWordStart(text[0]))
+    {
+        return false;
+    }
+    for (char16_t c : text)
+    {
+        if (!IsWordPart(c))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+inline bool IsArithmeticKind(PSNonTerminalType in_kind)
+{
+    return (PS_NT_BINARY_MINUS_SIGN == in_kind) || (PS_NT_BINARY_PLUS_SIGN == in_kind) ||
+           (PS_NT_DIVISION_SIGN == in_kind) || (PS_NT_MULTIPLICATION_SIGN == in_kind) ||
+           (PS_NT_UNARY_MINUS_SIGN == in_kind) || (PS_NT_UNARY_PLUS_SIGN == in_kind);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Frame.
+
+PSSql92Generator::PSSql92Generator(bool in_flag, bool in_useLimit) :
+    m_parseTree(nullptr),
+    m_visitor(nullptr),
+    m_flag(in_flag),
+    m_useLimit(in_useLimit)
+{
+    (void)m_flag;
+    m_visitor = new PSParseTreeSqlVisitor(this);
+}
+
+PSSql92Generator::~PSSql92Generator()
+{
+    delete m_visitor;
+}
+
+void PSSql92Generator::SetParseTree(PSRootParseNode* in_tree)
+{
+    m_parseTree = in_tree;
+}
+
+simba_wstring PSSql92Generator::GenerateSql()
+{
+    if (nullptr == m_parseTree)
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    return GenerateSqlStatement(m_parseTree->GetRoot());
+}
+
+simba_wstring PSSql92Generator::Visit(PSParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    in_node->Accept(m_visitor);
+    return m_visitor->GetSqlString();
+}
+
+simba_wstring PSSql92Generator::GenerateSelectWithLimit(
+    PSNonTerminalParseNode* in_select,
+    PSNonTerminalParseNode* in_orderBy)
+{
+    simba_wstring out(u"");
+    if (nullptr == in_orderBy)
+    {
+        AppendText(out, GenerateSelectStatement(in_select));
+    }
+    else
+    {
+        AppendWithSpace(out, GenerateSelectStatement(in_select));
+        AppendText(out, GenerateOrderBy(in_orderBy));
+    }
+    if (m_useLimit)
+    {
+        PSParseNode* limit = in_select->GetChild(1);
+        if (!IsAbsent(limit))
+        {
+            AppendText(out, KW().BLANK);
+            AppendText(out, GenerateSelectLimit(AsNonTerminal(limit, __LINE__)));
+        }
+    }
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateSqlStatement(PSParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    if (PS_DT_NONTERMINAL != in_node->GetDataType())
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    PSNonTerminalParseNode* node = in_node->GetAsNonTerminalParseNode();
+
+    switch (node->GetNonTerminalType())
+    {
+        case PS_NT_ALTER_TABLE_STATEMENT:
+        case PS_NT_CREATE_INDEX_STATEMENT:
+        case PS_NT_CREATE_TABLE_STATEMENT:
+        case PS_NT_CREATE_VIEW_STATEMENT:
+        case PS_NT_DELETE_STATEMENT_SEARCHED:
+        case PS_NT_DROP_INDEX_STATEMENT:
+        case PS_NT_DROP_TABLE_STATEMENT:
+        case PS_NT_DROP_VIEW_STATEMENT:
+        case PS_NT_GRANT_STATEMENT:
+        case PS_NT_INSERT_STATEMENT:
+        case PS_NT_MERGE_STATEMENT:
+        case PS_NT_REVOKE_STATEMENT:
+        case PS_NT_SET_CATALOG:
+        case PS_NT_SET_SCHEMA:
+        case PS_NT_UPDATE_STATEMENT_SEARCHED:
+            throw SESqlErrorException(SEErrorDescriptor(SE_ERR_FeatureNotSupported));
+
+        case PS_NT_SELECT_STATEMENT:
+            return GenerateSelectWithLimit(node, nullptr);
+
+        case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
+            return GenerateSelectWithLimit(AsNonTerminal(node->GetChild(0), __LINE__),
+                                           AsNonTerminal(node->GetChild(1), __LINE__));
+
+        case PS_NT_UNION:
+            return GenerateUnion(node);
+        case PS_NT_UNION_ALL:
+            return GenerateUnionAll(node);
+        case PS_NT_EXCEPT:
+            return GenerateExcept(node);
+        case PS_NT_EXCEPT_ALL:
+            return GenerateExceptAll(node);
+        case PS_NT_PROCEDURE_CALL:
+            return GenerateProcedureCall(node);
+
+        default:
+            ThrowInvalidOperation("GenerateSqlStatement", SOURCE, __LINE__);
+    }
+}
+
+simba_wstring PSSql92Generator::GenerateSubTree(PSParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    switch (in_node->GetNonTerminalType())
+    {
+        case PS_NT_ALTER_TABLE_STATEMENT:
+        case PS_NT_CREATE_INDEX_STATEMENT:
+        case PS_NT_CREATE_TABLE_STATEMENT:
+        case PS_NT_CREATE_VIEW_STATEMENT:
+        case PS_NT_DELETE_STATEMENT_SEARCHED:
+        case PS_NT_DROP_INDEX_STATEMENT:
+        case PS_NT_DROP_TABLE_STATEMENT:
+        case PS_NT_DROP_VIEW_STATEMENT:
+        case PS_NT_GRANT_STATEMENT:
+        case PS_NT_INSERT_STATEMENT:
+        case PS_NT_MERGE_STATEMENT:
+        case PS_NT_PROCEDURE_CALL:
+        case PS_NT_REVOKE_STATEMENT:
+        case PS_NT_SELECT_STATEMENT:
+        case PS_NT_SET_CATALOG:
+        case PS_NT_SET_SCHEMA:
+        case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
+        case PS_NT_UPDATE_STATEMENT_SEARCHED:
+            return GenerateSqlStatement(in_node);
+
+        case PS_NT_SORTED_SELECT_STATEMENT:
+        {
+            if (PS_DT_NONTERMINAL != in_node->GetDataType())
+            {
+                break;
+            }
+            return GenerateSelectWithLimit(AsNonTerminal(in_node->GetChild(0), __LINE__),
+                                           AsNonTerminal(in_node->GetChild(1), __LINE__));
+        }
+
+        default:
+            break;
+    }
+    return Visit(in_node);
+}
+
+// ---------------------------------------------------------------------------
+// Query specification, joins and set operations.
+
+simba_wstring PSSql92Generator::GenerateSelectStatement(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_SELECT_STATEMENT, __LINE__);
+
+    simba_wstring out(u"");
+    AppendWithSpace(out, KW().SELECT);
+
+    PSParseNode* quantifier = in_node->GetChild(0);
+    if (!IsAbsent(quantifier))
+    {
+        AppendWithSpace(out, quantifier->GetStringValue());
+    }
+
+    PSParseNode* limit = in_node->GetChild(1);
+    if (!m_useLimit && !IsAbsent(limit))
+    {
+        AppendWithSpace(out, GenerateSelectLimit(AsNonTerminal(limit, __LINE__)));
+    }
+
+    AppendText(out, GenerateSelectList(AsNonTerminal(in_node->GetChild(2), __LINE__)));
+
+    PSParseNode* from = in_node->GetChild(3);
+    if (!IsAbsent(from))
+    {
+        AppendText(out, KW().BLANK);
+        AppendWithSpace(out, KW().FROM);
+        AppendText(out, GenerateTableReferenceList(AsNonTerminal(from, __LINE__)));
+    }
+
+    PSParseNode* where = in_node->GetChild(4);
+    if (!IsAbsent(where))
+    {
+        AppendText(out, KW().BLANK);
+        AppendText(out, GenerateWhereClause(AsNonTerminal(where, __LINE__)));
+    }
+
+    PSParseNode* groupBy = in_node->GetChild(5);
+    if (!IsAbsent(groupBy))
+    {
+        AppendText(out, KW().BLANK);
+        AppendText(out, GenerateGroupBy(AsNonTerminal(groupBy, __LINE__)));
+    }
+
+    PSParseNode* having = in_node->GetChild(6);
+    if (!IsAbsent(having))
+    {
+        AppendText(out, KW().BLANK);
+        AppendText(out, GenerateHaving(AsNonTerminal(having, __LINE__)));
+    }
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateSelectLimit(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_SELECT_LIMIT, __LINE__);
+
+    simba_wstring out(u"");
+    AppendWithSpace(out, m_useLimit ? KW().LIMIT : KW().TOP);
+    AppendText(out, Visit(in_node->GetChild(0)));
+    if (!m_useLimit && !IsAbsent(in_node->GetChild(1)))
+    {
+        AppendText(out, KW().BLANK);
+        AppendText(out, KW().PERCENT);
+    }
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateSelectList(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_SELECT_LIST, __LINE__);
+    return GenerateCommaList(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateTableReferenceList(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_TABLE_REFERENCE_LIST, __LINE__);
+
+    simba_wstring out(u"");
+    PSNodeIterator it(in_node);
+    bool first = true;
+    while (it.HasMore())
+    {
+        PSParseNode* child = it.GetNext();
+        if (!first)
+        {
+            AppendWithSpace(out, KW().CROSS_JOIN);
+        }
+        first = false;
+        AppendText(out, Visit(child));
+        if (it.HasMore())
+        {
+            AppendText(out, KW().BLANK);
+        }
+    }
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateWhereClause(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_WHERE_CLAUSE, __LINE__);
+    simba_wstring out(u"");
+    AppendWithSpace(out, KW().WHERE);
+    AppendText(out, Visit(in_node->GetChild(0)));
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateGroupBy(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_GROUP_BY, __LINE__);
+    simba_wstring out(u"");
+    AppendWithSpace(out, KW().GROUP_BY);
+    AppendText(out, Visit(in_node->GetChild(0)));
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateHaving(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_HAVING, __LINE__);
+    simba_wstring out(u"");
+    AppendWithSpace(out, KW().HAVING);
+    AppendText(out, Visit(in_node->GetChild(0)));
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateOrderBy(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_ORDER_BY, __LINE__);
+    simba_wstring out(u"");
+    AppendWithSpace(out, KW().ORDER_BY);
+    AppendText(out, Visit(in_node->GetChild(0)));
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateCrossJoin(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_CROSS_JOIN, __LINE__);
+    return KW().LPAREN + GenerateBinaryOperation(in_node, KW().CROSS_JOIN) + KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateFullOuterJoin(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_FULL_OUTER_JOIN, __LINE__);
+    return KW().LPAREN + GenerateJoin(in_node) + KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateInnerJoin(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_INNER_JOIN, __LINE__);
+    return KW().LPAREN + GenerateJoin(in_node) + KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateLeftOuterJoin(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_LEFT_OUTER_JOIN, __LINE__);
+    return KW().LPAREN + GenerateJoin(in_node) + KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateRightOuterJoin(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_OUTER_JOIN, __LINE__);
+    return KW().LPAREN + GenerateJoin(in_node) + KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateOuterJoinEscape(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_OUTER_JOIN_VT, __LINE__);
+    simba_wstring out(u"");
+    AppendText(out, KW().LBRACE);
+    AppendWithSpace(out, KW().OJ);
+    AppendText(out, GenerateJoin(AsNonTerminal(in_node->GetChild(0), __LINE__)));
+    AppendText(out, KW().RBRACE);
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateExcept(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_EXCEPT, __LINE__);
+    return GenerateBinaryOperation(in_node, KW().EXCEPT);
+}
+
+simba_wstring PSSql92Generator::GenerateExceptAll(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_EXCEPT_ALL, __LINE__);
+    return GenerateBinaryOperation(in_node, KW().EXCEPT_ALL);
+}
+
+simba_wstring PSSql92Generator::GenerateUnion(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_UNION, __LINE__);
+    return KW().LPAREN + GenerateBinaryOperation(in_node, KW().UNION) + KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateUnionAll(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_UNION_ALL, __LINE__);
+    return KW().LPAREN + GenerateBinaryOperation(in_node, KW().UNION_ALL) + KW().RPAREN;
+}
+
+// ---------------------------------------------------------------------------
+// Predicates, boolean operators, aggregates and column references.
+
+simba_wstring PSSql92Generator::GenerateEqualsOp(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_EQUALS_OP, __LINE__);
+    return GenerateBinaryOperation(in_node, KW().EQ);
+}
+
+simba_wstring PSSql92Generator::GenerateNotEqualsOp(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_NOT_EQUALS_OP, __LINE__);
+    return GenerateBinaryOperation(in_node, KW().NE);
+}
+
+simba_wstring PSSql92Generator::GenerateGreaterThanOp(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_GREATER_THAN_OP, __LINE__);
+    return GenerateBinaryOperation(in_node, KW().GT);
+}
+
+simba_wstring PSSql92Generator::GenerateGreaterThanOrEqualsOp(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_GREATER_THAN_OR_EQUALS_OP, __LINE__);
+    return GenerateBinaryOperation(in_node, KW().GE);
+}
+
+simba_wstring PSSql92Generator::GenerateLessThanOp(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_LESS_THAN_OP, __LINE__);
+    return GenerateBinaryOperation(in_node, KW().LT);
+}
+
+simba_wstring PSSql92Generator::GenerateLessThanOrEqualsOp(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_LESS_THAN_OR_EQUALS_OP, __LINE__);
+    return GenerateBinaryOperation(in_node, KW().LE);
+}
+
+simba_wstring PSSql92Generator::GenerateNot(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_NOT, __LINE__);
+    return KW().LPAREN + GenerateNotOperation(in_node) + KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateBetween(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_BETWEEN, __LINE__);
+
+    simba_wstring out(u"");
+    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+    if (PS_FLAG_NOT == in_node->GetChild(1)->GetFlagValue())
+    {
+        AppendWithSpace(out, KW().NOT);
+    }
+    AppendWithSpace(out, KW().BETWEEN);
+
+    PSParseNode* bounds = in_node->GetChild(2);
+    if (!IsNonTerminalOfKind(bounds, PS_NT_AND) || (2 != bounds->GetChildCount()))
+    {
+        ThrowInvalidParseTree(__LINE__);
+    }
+    AppendWithSpace(out, Visit(bounds->GetChild(0)));
+    AppendWithSpace(out, KW().AND);
+    AppendText(out, Visit(bounds->GetChild(1)));
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateExists(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_EXISTS, __LINE__);
+    simba_wstring out(u"");
+    AppendWithSpace(out, KW().EXISTS);
+    AppendText(out, Visit(in_node->GetChild(0)));
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateIn(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_IN, __LINE__);
+    simba_wstring out(u"");
+    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+    if (PS_FLAG_NOT == in_node->GetChild(1)->GetFlagValue())
+    {
+        AppendWithSpace(out, KW().NOT);
+    }
+    AppendWithSpace(out, KW().IN);
+    AppendText(out, Visit(in_node->GetChild(2)));
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateLike(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_LIKE, __LINE__);
+    simba_wstring out(u"");
+    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+    if (PS_FLAG_NOT == in_node->GetChild(1)->GetFlagValue())
+    {
+        AppendWithSpace(out, KW().NOT);
+    }
+    AppendWithSpace(out, KW().LIKE);
+    AppendText(out, Visit(in_node->GetChild(2)));
+    PSParseNode* escape = in_node->GetChild(3);
+    if (!IsAbsent(escape))
+    {
+        AppendText(out, KW().BLANK);
+        AppendWithSpace(out, KW().ESCAPE);
+        AppendText(out, Visit(escape));
+    }
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateNullPredicate(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_NULL, __LINE__);
+    simba_wstring out(u"");
+    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+    AppendWithSpace(out, KW().IS);
+    if (PS_FLAG_IS == in_node->GetChild(1)->GetFlagValue())
+    {
+        AppendText(out, KW().NULL_);
+    }
+    else
+    {
+        AppendText(out, KW().NOT_NULL);
+    }
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateQuantifiedComparison(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_QUANTIFIED_COMPARISON_PREDICATE, __LINE__);
+    PSParseNode* comparison = in_node->GetChild(0);
+    CheckNotNull(comparison, __LINE__);
+
+    simba_wstring out(u"");
+    AppendWithSpace(out, Visit(comparison->GetChild(0)));
+    AppendWithSpace(out, comparison->GetStringValue());
+    AppendWithSpace(out, Visit(in_node->GetChild(1)));
+    AppendText(out, Visit(comparison->GetChild(1)));
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateValueList(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_VALUE_LIST, __LINE__);
+    return KW().LPAREN + GenerateCommaList(in_node) + KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateAnd(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_AND, __LINE__);
+    return KW().LPAREN + GenerateBinaryOperation(in_node, KW().AND) + KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateOr(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_OR, __LINE__);
+    return KW().LPAREN + GenerateBinaryOperation(in_node, KW().OR) + KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateAvg(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_AVG, __LINE__);
+    return GenerateAggregate(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateCount(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_COUNT, __LINE__);
+    return GenerateAggregate(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateMax(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_MAX, __LINE__);
+    return GenerateAggregate(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateMin(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_MIN, __LINE__);
+    return GenerateAggregate(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateStddev(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_STDDEV, __LINE__);
+    return GenerateAggregate(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateStddevPop(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_STDDEV_POP, __LINE__);
+    return GenerateAggregate(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateSum(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_SUM, __LINE__);
+    return GenerateAggregate(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateVar(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_VAR, __LINE__);
+    return GenerateAggregate(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateVarPop(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_VAR_POP, __LINE__);
+    return GenerateAggregate(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_COLUMN_REFERENCE, __LINE__);
+
+    simba_wstring out(u"");
+    PSParseNode* catalog = in_node->GetChild(0);
+    if (!IsAbsent(catalog))
+    {
+        if (PS_DT_IDENTIFIER != catalog->GetDataType())
+        {
+            ThrowInvalidArgument(SOURCE, __LINE__);
+        }
+        AppendWithDot(out, GenerateIdentifier(catalog));
+    }
+    for (std::size_t i = 1; i <= 2; ++i)
+    {
+        PSParseNode* part = in_node->GetChild(i);
+        if (!IsAbsent(part))
+        {
+            if (PS_DT_IDENTIFIER != part->GetDataType())
+            {
+                ThrowInvalidArgument(SOURCE, __LINE__);
+            }
+            AppendWithDot(out, GenerateIdentifier(part));
+        }
+        else if (!out.IsEmpty())
+        {
+            AppendText(out, KW().DOT);
+        }
+    }
+
+    PSParseNode* column = in_node->GetChild(3);
+    CheckNotNull(column, __LINE__);
+    if (PS_DT_FLAG == column->GetDataType())
+    {
+        if (PS_FLAG_STAR != column->GetFlagValue())
+        {
+            ThrowInvalidArgument(SOURCE, __LINE__);
+        }
+        AppendText(out, KW().STAR);
+    }
+    else if (PS_DT_IDENTIFIER == column->GetDataType())
+    {
+        AppendText(out, GenerateIdentifier(column));
+    }
+    else
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Shared emitters.
+
+simba_wstring PSSql92Generator::GenerateBinaryOperation(PSNonTerminalParseNode* in_node,
+                                                        const simba_wstring& in_operator)
+{
+    CheckNotNull(in_node, __LINE__);
+    if (2 != in_node->GetChildCount())
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    simba_wstring out(u"");
+    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+    AppendWithSpace(out, in_operator);
+    AppendText(out, Visit(in_node->GetChild(1)));
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateNotOperation(PSNonTerminalParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    if (1 != in_node->GetChildCount())
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    simba_wstring out(u"");
+    AppendWithSpace(out, KW().NOT);
+    AppendText(out, Visit(in_node->GetChild(0)));
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateJoin(PSNonTerminalParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    if (3 != in_node->GetChildCount())
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    simba_wstring out(u"");
+    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+    AppendWithSpace(out, in_node->GetStringValue());
+    AppendText(out, Visit(in_node->GetChild(1)));
+    PSParseNode* condition = in_node->GetChild(2);
+    if (!IsAbsent(condition))
+    {
+        AppendText(out, KW().BLANK);
+        AppendWithSpace(out, KW().ON);
+        AppendWithSpace(out, Visit(condition));
+    }
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateCommaList(PSNonTerminalParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    switch (in_node->GetNonTerminalType())
+    {
+        case PS_NT_COALESCE_LIST:
+        case PS_NT_COLUMN_NAME_LIST:
+        case PS_NT_GROUPBY_EXPRESSION_LIST:
+        case PS_NT_PARAMETER_LIST:
+        case PS_NT_ROW_VALUE_LIST:
+        case PS_NT_SELECT_LIST:
+        case PS_NT_SORT_SPECIFICATION_LIST:
+        case PS_NT_VALUE_LIST:
+            break;
+        default:
+            ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+
+    simba_wstring out(u"");
+    const std::size_t count = in_node->GetChildCount();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (0 != i)
+        {
+            AppendText(out, KW().COMMA);
+            AppendText(out, KW().BLANK);
+        }
+        AppendText(out, Visit(in_node->GetChild(i)));
+    }
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateAggregate(PSNonTerminalParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    simba_wstring out(u"");
+    AppendText(out, in_node->GetStringValue());
+    AppendText(out, KW().LPAREN);
+    PSParseNode* quantifier = in_node->GetChild(0);
+    if (!IsAbsent(quantifier))
+    {
+        AppendWithSpace(out, quantifier->GetStringValue());
+    }
+    if (1 < in_node->GetChildCount())
+    {
+        AppendText(out, Visit(in_node->GetChild(1)));
+    }
+    AppendText(out, KW().RPAREN);
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateQualifiedName(PSNonTerminalParseNode* in_node)
+{
+    if (!IsNonTerminalOfKind(in_node, PS_NT_TABLE_NAME) &&
+        !IsNonTerminalOfKind(in_node, PS_NT_PROCEDURE_NAME))
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+
+    simba_wstring out(u"");
+    PSParseNode* qualifier = in_node->GetChild(0);
+    if (!IsAbsent(qualifier))
+    {
+        PSParseNode* catalog = qualifier->GetChild(0);
+        PSParseNode* schema = qualifier->GetChild(1);
+        if (!IsAbsent(catalog))
+        {
+            if (PS_DT_IDENTIFIER != catalog->GetDataType())
+            {
+                ThrowInvalidArgument(SOURCE, __LINE__);
+            }
+            AppendWithDot(out, GenerateIdentifier(catalog));
+        }
+        if (!IsAbsent(schema))
+        {
+            if (PS_DT_IDENTIFIER != schema->GetDataType())
+            {
+                ThrowInvalidArgument(SOURCE, __LINE__);
+            }
+            AppendWithDot(out, GenerateIdentifier(schema));
+        }
+        else if (!out.IsEmpty())
+        {
+            AppendText(out, KW().DOT);
+        }
+    }
+
+    PSParseNode* name = in_node->GetChild(1);
+    if ((nullptr == name) || (PS_DT_IDENTIFIER != name->GetDataType()))
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    AppendText(out, GenerateIdentifier(name));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Names and literals.
+
+simba_wstring PSSql92Generator::GenerateTableName(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_TABLE_NAME, __LINE__);
+    return GenerateQualifiedName(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateProcedureName(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_PROCEDURE_NAME, __LINE__);
+    return GenerateQualifiedName(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateIdentifier(PSParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    simba_wstring out(u"");
+    AppendText(out, KW().DQUOTE);
+    AppendText(out, DoubleQuotes(in_node->GetStringValue(), u'"'));
+    AppendText(out, KW().DQUOTE);
+    return out;
+}
+
+simba_wstring PSSql92Generator::QuoteStoredString(PSParseNode* in_literal, int in_line)
+{
+    CheckNotNull(in_literal, in_line);
+    const simba_wstring& stored = in_literal->GetStringValue();
+    const simba_int32 length = stored.GetLength();
+    if ((length < 2) || (u'\'' != stored.CharAt(0)) || (u'\'' != stored.CharAt(length - 1)))
+    {
+        ThrowInvalidArgument(SOURCE, in_line);
+    }
+    simba_wstring out(u"");
+    AppendText(out, KW().SQUOTE);
+    AppendText(out, DoubleQuotes(stored.Substr(1, length - 2), u'\''));
+    AppendText(out, KW().SQUOTE);
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateNumericLiteral(PSParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    if (PS_DT_LITERAL != in_node->GetDataType())
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    const PSLiteralType type = in_node->GetLiteralType();
+    if ((PS_LITERAL_APPROX_NUM != type) && (PS_LITERAL_DECIMAL != type) &&
+        (PS_LITERAL_USINT != type))
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    return in_node->GetStringValue();
+}
+
+simba_wstring PSSql92Generator::GenerateCharacterLiteral(PSParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    if ((PS_DT_LITERAL != in_node->GetDataType()) ||
+        (PS_LITERAL_CHAR_STR != in_node->GetLiteralType()))
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    return QuoteStoredString(in_node, __LINE__);
+}
+
+simba_wstring PSSql92Generator::GenerateTsiTypeLiteral(PSParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    if ((PS_DT_LITERAL != in_node->GetDataType()) ||
+        (PS_LITERAL_TYPE_NAME != in_node->GetLiteralType()))
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    return in_node->GetStringValue();
+}
+
+simba_wstring PSSql92Generator::GenerateNullLiteral(PSParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    if ((PS_DT_LITERAL != in_node->GetDataType()) ||
+        (PS_LITERAL_NULL != in_node->GetLiteralType()))
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    return KW().NULL_;
+}
+
+// The value of a date, time or timestamp literal is written as a quoted
+// string with its inner quotes doubled again, so that it stays one literal.
+simba_wstring PSSql92Generator::GenerateDateLiteral(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_DATE_LITERAL_STR, __LINE__);
+    return KW().DATE + QuoteStoredString(in_node->GetChild(0), __LINE__);
+}
+
+simba_wstring PSSql92Generator::GenerateTimeLiteral(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_TIME_LITERAL, __LINE__);
+    return KW().TIME + QuoteStoredString(in_node->GetChild(0), __LINE__);
+}
+
+simba_wstring PSSql92Generator::GenerateTimestampLiteral(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_TIMESTAMP_LITERAL, __LINE__);
+    return KW().TIMESTAMP + QuoteStoredString(in_node->GetChild(0), __LINE__);
+}
+
+simba_wstring PSSql92Generator::GenerateIntervalLiteral(PSParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    if (PS_DT_INTERVAL_LITERAL != in_node->GetDataType())
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    PSIntervalLiteralParseNode* node = static_cast<PSIntervalLiteralParseNode*>(in_node);
+    const simba_wstring p = simba_wstring::UIntToString(node->GetLeadingPrecision());
+    const simba_wstring f = simba_wstring::UIntToString(node->GetFractionalSecondsPrecision());
+    const Keywords& kw = KW();
+
+    simba_wstring out(u"");
+    AppendText(out, kw.INTERVAL);
+    AppendText(out, DoubleQuotes(node->GetStringValue(), u'\''));
+    AppendText(out, kw.SQUOTE);
+    AppendText(out, kw.BLANK);
+
+    const simba_wstring leadPrecision = kw.LPAREN + p + kw.RPAREN;
+    const simba_wstring to = kw.BLANK + kw.TO + kw.BLANK;
+    const simba_wstring secondWithFraction = kw.SECOND + kw.LPAREN + f + kw.RPAREN;
+    switch (node->GetLiteralType())
+    {
+        case PS_LITERAL_INTERVAL_YEAR:
+            out += kw.YEAR + leadPrecision;
+            break;
+        case PS_LITERAL_INTERVAL_YEAR_TO_MONTH:
+            out += kw.YEAR + leadPrecision + to + kw.MONTH;
+            break;
+        case PS_LITERAL_INTERVAL_MONTH:
+            out += kw.MONTH + leadPrecision;
+            break;
+        case PS_LITERAL_INTERVAL_DAY:
+            out += kw.DAY + leadPrecision;
+            break;
+        case PS_LITERAL_INTERVAL_DAY_TO_HOUR:
+            out += kw.DAY + leadPrecision + to + kw.HOUR;
+            break;
+        case PS_LITERAL_INTERVAL_DAY_TO_MINUTE:
+            out += kw.DAY + leadPrecision + to + kw.MINUTE;
+            break;
+        case PS_LITERAL_INTERVAL_DAY_TO_SECOND:
+            out += kw.DAY + leadPrecision + to + secondWithFraction;
+            break;
+        case PS_LITERAL_INTERVAL_HOUR:
+            out += kw.HOUR + leadPrecision;
+            break;
+        case PS_LITERAL_INTERVAL_HOUR_TO_MINUTE:
+            out += kw.HOUR + leadPrecision + to + kw.MINUTE;
+            break;
+        case PS_LITERAL_INTERVAL_HOUR_TO_SECOND:
+            out += kw.HOUR + leadPrecision + to + secondWithFraction;
+            break;
+        case PS_LITERAL_INTERVAL_MINUTE:
+            out += kw.MINUTE + leadPrecision;
+            break;
+        case PS_LITERAL_INTERVAL_MINUTE_TO_SECOND:
+            out += kw.MINUTE + leadPrecision + to + secondWithFraction;
+            break;
+        case PS_LITERAL_INTERVAL_SECOND:
+            out += kw.SECOND + kw.LPAREN + p + kw.COMMA + kw.BLANK + f + kw.RPAREN;
+            break;
+        default:
+            ThrowInvalidOperation("GenerateIntervalLiteral", SOURCE, __LINE__);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Value expressions and functions.
+
+simba_wstring PSSql92Generator::GenerateArithmeticOperand(PSParseNode* in_node)
+{
+    // Concatenation is written as "+" without parentheses; as the operand of
+    // an arithmetic operator it keeps its grouping through parentheses.
+    if (IsNonTerminalOfKind(in_node, PS_NT_CONCAT_SIGN))
+    {
+        return KW().LPAREN + Visit(in_node) + KW().RPAREN;
+    }
+    return Visit(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateBinaryMinus(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_BINARY_MINUS_SIGN, __LINE__);
+    if (2 != in_node->GetChildCount())
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    return KW().LPAREN + GenerateArithmeticOperand(in_node->GetChild(0)) + KW().BLANK +
+           KW().MINUS + KW().BLANK + GenerateArithmeticOperand(in_node->GetChild(1)) +
+           KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateBinaryPlus(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_BINARY_PLUS_SIGN, __LINE__);
+    if (2 != in_node->GetChildCount())
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    return KW().LPAREN + GenerateArithmeticOperand(in_node->GetChild(0)) + KW().BLANK +
+           KW().PLUS + KW().BLANK + GenerateArithmeticOperand(in_node->GetChild(1)) +
+           KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateConcat(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_CONCAT_SIGN, __LINE__);
+    return GenerateBinaryOperation(in_node, KW().PLUS);
+}
+
+simba_wstring PSSql92Generator::GenerateDivision(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_DIVISION_SIGN, __LINE__);
+    if (2 != in_node->GetChildCount())
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    return KW().LPAREN + GenerateArithmeticOperand(in_node->GetChild(0)) + KW().BLANK +
+           KW().SLASH + KW().BLANK + GenerateArithmeticOperand(in_node->GetChild(1)) +
+           KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateMultiplication(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_MULTIPLICATION_SIGN, __LINE__);
+    if (2 != in_node->GetChildCount())
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    return KW().LPAREN + GenerateArithmeticOperand(in_node->GetChild(0)) + KW().BLANK +
+           KW().STAR + KW().BLANK + GenerateArithmeticOperand(in_node->GetChild(1)) +
+           KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateUnaryMinus(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_UNARY_MINUS_SIGN, __LINE__);
+    simba_wstring operand = GenerateArithmeticOperand(in_node->GetChild(0));
+    // A second minus sign right after the first would start a line comment.
+    if (u'-' == operand.CharAt(0))
+    {
+        return KW().MINUS + KW().LPAREN + operand + KW().RPAREN;
+    }
+    return KW().MINUS + operand;
+}
+
+simba_wstring PSSql92Generator::GenerateUnaryPlus(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_UNARY_PLUS_SIGN, __LINE__);
+    return KW().PLUS + GenerateArithmeticOperand(in_node->GetChild(0));
+}
+
+simba_wstring PSSql92Generator::GenerateScalarOrAggrFn(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_SCALAR_OR_AGGR_FN, __LINE__);
+    PSParseNode* function = in_node->GetChild(0);
+    CheckNotNull(function, __LINE__);
+    const simba_wstring& name = function->GetChild(0)->GetStringValue();
+
+    simba_wstring out(u"");
+    // A name that is not a plain word (one the statement delimited) is kept
+    // delimited, so that its text cannot become SQL of its own.
+    if (IsPlainWord(name))
+    {
+        AppendText(out, name);
+    }
+    else
+    {
+        AppendText(out, GenerateIdentifier(function->GetChild(0)));
+    }
+    AppendText(out, KW().LPAREN);
+    if (IsNonTerminalOfKind(function, PS_NT_CUSTOM_AGGR))
+    {
+        PSParseNode* quantifier = function->GetChild(1);
+        if (!IsAbsent(quantifier))
+        {
+            AppendWithSpace(out, quantifier->GetStringValue());
+        }
+        AppendText(out, GenerateParameterList(AsNonTerminal(function->GetChild(2), __LINE__)));
+    }
+    else
+    {
+        PSParseNode* parameters = function->GetChild(1);
+        if (!IsAbsent(parameters))
+        {
+            AppendText(out, GenerateParameterList(AsNonTerminal(parameters, __LINE__)));
+        }
+    }
+    AppendText(out, KW().RPAREN);
+    return out;
+}
+
+namespace {
+
+// The parameter list of CAST, CONVERT or EXTRACT, checked.
+PSParseNode* TypeFunctionParameters(PSNonTerminalParseNode* in_node,
+                                    const simba_wstring& in_name,
+                                    bool in_exactlyTwo,
+                                    int in_line)
+{
+    CheckKind(in_node, PS_NT_SCALAR_OR_AGGR_FN, in_line);
+    PSParseNode* function = in_node->GetChild(0);
+    CheckNotNull(function, in_line);
+    if (function->GetChild(0)->GetStringValue() != in_name)
+    {
+        ThrowInvalidArgument(SOURCE, in_line);
+    }
+    PSParseNode* parameters = function->GetChild(1);
+    if (!IsNonTerminalOfKind(parameters, PS_NT_PARAMETER_LIST))
+    {
+        ThrowInvalidParseTree(in_line);
+    }
+    const std::size_t count = parameters->GetChildCount();
+    if (in_exactlyTwo ? (2 != count) : (count < 2))
+    {
+        ThrowInvalidParseTree(in_line);
+    }
+    return parameters;
+}
+
+} // namespace
+
+namespace {
+
+bool IsUnquotedIdentifier(PSParseNode* in_node)
+{
+    if (PS_DT_IDENTIFIER != in_node->GetDataType())
+    {
+        return false;
+    }
+    PSIdentifierParseNode* identifier = static_cast<PSIdentifierParseNode*>(in_node);
+    return !identifier->IsQuoted();
+}
+
+bool IsNumericLiteral(PSParseNode* in_node)
+{
+    if (PS_DT_LITERAL != in_node->GetDataType())
+    {
+        return false;
+    }
+    const PSLiteralType type = in_node->GetLiteralType();
+    return (PS_LITERAL_APPROX_NUM == type) || (PS_LITERAL_DECIMAL == type) ||
+           (PS_LITERAL_USINT == type);
+}
+
+} // namespace
+
+// Type attributes of CAST and CONVERT: "(a, b)" after the type, or nothing.
+// A plain word or number is written as stored; anything else (a delimited
+// name, a string, a signed number) is written through the visitor so that it
+// keeps its quoting.
+void PSSql92Generator::AppendTypeAttributes(simba_wstring& io_text, PSParseNode* in_parameters)
+{
+    bool written = false;
+    const std::size_t count = in_parameters->GetChildCount();
+    for (std::size_t i = 2; i < count; ++i)
+    {
+        PSParseNode* attribute = in_parameters->GetChild(i);
+        if (IsAbsent(attribute))
+        {
+            continue;
+        }
+        AppendText(io_text, written ? KW().COMMA_BLANK : KW().LPAREN);
+        written = true;
+        if (IsUnquotedIdentifier(attribute) || IsNumericLiteral(attribute))
+        {
+            AppendText(io_text, attribute->GetStringValue());
+        }
+        else
+        {
+            AppendText(io_text, Visit(attribute));
+        }
+    }
+    if (written)
+    {
+        AppendText(io_text, KW().RPAREN);
+    }
+}
+
+simba_wstring PSSql92Generator::GenerateCast(PSNonTerminalParseNode* in_node)
+{
+    PSParseNode* parameters = TypeFunctionParameters(in_node, KW().CAST, false, __LINE__);
+
+    simba_wstring out(u"");
+    AppendText(out, KW().CAST);
+    AppendText(out, KW().LPAREN);
+    AppendWithSpace(out, Visit(parameters->GetChild(0)));
+    AppendWithSpace(out, KW().AS);
+    PSParseNode* type = parameters->GetChild(1);
+    if (IsUnquotedIdentifier(type))
+    {
+        AppendText(out, type->GetStringValue());
+    }
+    else
+    {
+        AppendText(out, Visit(type));
+    }
+    AppendTypeAttributes(out, parameters);
+    AppendText(out, KW().RPAREN);
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateConvert(PSNonTerminalParseNode* in_node)
+{
+    PSParseNode* parameters = TypeFunctionParameters(in_node, KW().CONVERT, false, __LINE__);
+
+    simba_wstring out(u"");
+    AppendText(out, KW().CONVERT);
+    AppendText(out, KW().LPAREN);
+    AppendText(out, Visit(parameters->GetChild(0)));
+    AppendText(out, KW().COMMA_BLANK);
+    AppendText(out, Visit(parameters->GetChild(1)));
+    AppendTypeAttributes(out, parameters);
+    AppendText(out, KW().RPAREN);
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateExtract(PSNonTerminalParseNode* in_node)
+{
+    PSParseNode* parameters = TypeFunctionParameters(in_node, KW().EXTRACT, true, __LINE__);
+
+    simba_wstring out(u"");
+    AppendWithSpace(out, KW().EXTRACT);
+    AppendText(out, KW().LPAREN);
+    AppendWithSpace(out, Visit(parameters->GetChild(0)));
+    AppendWithSpace(out, KW().FROM);
+    AppendText(out, Visit(parameters->GetChild(1)));
+    AppendText(out, KW().RPAREN);
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateParameterList(PSNonTerminalParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    return GenerateCommaList(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateRowValueList(PSNonTerminalParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    if (in_node->GetChildCount() < 2)
+    {
+        return GenerateCommaList(in_node);
+    }
+    return KW().LPAREN + GenerateCommaList(in_node) + KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateSetQuantifier(PSParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    if (PS_NT_SET_QUANTIFIER != in_node->GetNonTerminalType())
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    return in_node->GetStringValue();
+}
+
+simba_wstring PSSql92Generator::GenerateCoalesce(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_COALESCE, __LINE__);
+    PSParseNode* list = in_node->GetChild(0);
+    CheckKind(list, PS_NT_COALESCE_LIST, __LINE__);
+    return KW().COALESCE + KW().LPAREN + GenerateCommaList(list->GetAsNonTerminalParseNode()) +
+           KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateNullIf(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_NULLIF, __LINE__);
+    return KW().NULLIF + KW().LPAREN + Visit(in_node->GetChild(0)) + KW().COMMA_BLANK +
+           Visit(in_node->GetChild(1)) + KW().RPAREN;
+}
+
+simba_wstring PSSql92Generator::GenerateIf(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_IF, __LINE__);
+    const Keywords& kw = KW();
+    simba_wstring out(u"");
+    AppendText(out, kw.CASE_WHEN);
+    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+    AppendWithSpace(out, kw.THEN);
+    AppendWithSpace(out, Visit(in_node->GetChild(1)));
+    AppendWithSpace(out, kw.ELSE);
+    AppendWithSpace(out, Visit(in_node->GetChild(2)));
+    AppendText(out, kw.END);
+    return out;
+}
+
+namespace {
+
+// The clauses of a CASE: the list of kind in_listKind, each of in_clauseKind.
+PSParseNode* CaseClauses(PSParseNode* in_node, std::size_t in_index,
+                         PSNonTerminalType in_listKind, int in_line)
+{
+    if (in_node->GetChildCount() <= in_index)
+    {
+        ThrowInvalidArgument(SOURCE, in_line);
+    }
+    PSParseNode* list = in_node->GetChild(in_index);
+    if (!IsNonTerminalOfKind(list, in_listKind) || (0 == list->GetChildCount()))
+    {
+        ThrowInvalidArgument(SOURCE, in_line);
+    }
+    return list;
+}
+
+} // namespace
+
+simba_wstring PSSql92Generator::GenerateSearchedCase(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_SEARCHED_CASE, __LINE__);
+    const Keywords& kw = KW();
+    simba_wstring out(u"");
+    AppendText(out, kw.CASE);
+
+    PSParseNode* clauses = CaseClauses(in_node, 0, PS_NT_SEARCHED_WHEN_CLAUSE_LIST, __LINE__);
+    const std::size_t count = clauses->GetChildCount();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        PSParseNode* clause = clauses->GetChild(i);
+        CheckKind(clause, PS_NT_SEARCHED_WHEN_CLAUSE, __LINE__);
+        AppendWithSpace(out, kw.WHEN);
+        AppendWithSpace(out, Visit(clause->GetChild(0)));
+        AppendWithSpace(out, kw.THEN);
+        AppendWithSpace(out, Visit(clause->GetChild(1)));
+    }
+
+    if (in_node->GetChildCount() < 2)
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    PSParseNode* elseClause = in_node->GetChild(1);
+    if (!IsAbsent(elseClause))
+    {
+        CheckKind(elseClause, PS_NT_ELSE_CLAUSE, __LINE__);
+        AppendWithSpace(out, kw.ELSE);
+        AppendWithSpace(out, Visit(elseClause->GetChild(0)));
+    }
+    AppendText(out, kw.END);
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateSimpleCase(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_SIMPLE_CASE, __LINE__);
+    const Keywords& kw = KW();
+    simba_wstring out(u"");
+    AppendText(out, kw.CASE);
+    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+
+    PSParseNode* clauses = CaseClauses(in_node, 1, PS_NT_SIMPLE_WHEN_CLAUSE_LIST, __LINE__);
+    const std::size_t count = clauses->GetChildCount();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        PSParseNode* clause = clauses->GetChild(i);
+        CheckKind(clause, PS_NT_SIMPLE_WHEN_CLAUSE, __LINE__);
+        AppendWithSpace(out, kw.WHEN);
+        AppendWithSpace(out, Visit(clause->GetChild(0)));
+        AppendWithSpace(out, kw.THEN);
+        AppendWithSpace(out, Visit(clause->GetChild(1)));
+    }
+
+    if (in_node->GetChildCount() < 3)
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    PSParseNode* elseClause = in_node->GetChild(2);
+    if (!IsAbsent(elseClause))
+    {
+        CheckKind(elseClause, PS_NT_ELSE_CLAUSE, __LINE__);
+        AppendWithSpace(out, kw.ELSE);
+        AppendWithSpace(out, Visit(elseClause->GetChild(0)));
+    }
+    AppendText(out, kw.END);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Select items, table references, sort keys and procedure calls.
+
+simba_wstring PSSql92Generator::GenerateDerivedColumn(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_DERIVED_COLUMN, __LINE__);
+    simba_wstring out = Visit(in_node->GetChild(0));
+    PSParseNode* alias = in_node->GetChild(1);
+    if (IsAbsent(alias))
+    {
+        return out;
+    }
+    if (PS_DT_IDENTIFIER != alias->GetDataType())
+    {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    AppendText(out, KW().BLANK);
+    AppendWithSpace(out, KW().AS);
+    AppendText(out, GenerateIdentifier(alias));
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateTableReference(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_TABLE_REFERENCE, __LINE__);
+    simba_wstring out = Visit(in_node->GetChild(0));
+    PSParseNode* correlation = in_node->GetChild(1);
+    if (IsAbsent(correlation))
+    {
+        return out;
+    }
+    AppendText(out, KW().BLANK);
+    AppendWithSpace(out, KW().AS);
+    AppendText(out, GenerateIdentifier(correlation));
+    PSParseNode* columns = in_node->GetChild(2);
+    if (!IsAbsent(columns))
+    {
+        AppendText(out, KW().LPAREN);
+        AppendText(out, GenerateCommaList(AsNonTerminal(columns, __LINE__)));
+        AppendText(out, KW().RPAREN);
+    }
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateSortSpecificationList(PSNonTerminalParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    return GenerateCommaList(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateSortSpecification(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_SORT_SPECIFICATION, __LINE__);
+    if (2 != in_node->GetChildCount())
+    {
+        ThrowInvalidParseTree(__LINE__);
+    }
+    simba_wstring out = Visit(in_node->GetChild(0));
+    PSParseNode* ordering = in_node->GetChild(1);
+    if (!IsAbsent(ordering))
+    {
+        AppendText(out, KW().BLANK);
+        AppendText(out, Visit(ordering));
+    }
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateGroupByExpressionList(PSNonTerminalParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    return GenerateCommaList(in_node);
+}
+
+simba_wstring PSSql92Generator::GenerateProcedureCall(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_PROCEDURE_CALL, __LINE__);
+    const Keywords& kw = KW();
+    simba_wstring out(u"");
+    AppendText(out, kw.LBRACE);
+    if (!IsAbsent(in_node->GetChild(0)))
+    {
+        AppendText(out, kw.RETURN_VALUE);
+        AppendText(out, kw.BLANK);
+    }
+    AppendWithSpace(out, kw.CALL);
+
+    PSParseNode* procedure = in_node->GetChild(1);
+    CheckNotNull(procedure, __LINE__);
+    AppendWithSpace(out, GenerateProcedureName(AsNonTerminal(procedure->GetChild(0), __LINE__)));
+    PSParseNode* parameters = procedure->GetChild(1);
+    if (!IsAbsent(parameters))
+    {
+        AppendWithSpace(out, GenerateProcedureParameters(AsNonTerminal(parameters, __LINE__)));
+    }
+    AppendText(out, kw.RBRACE);
+    return out;
+}
+
+simba_wstring PSSql92Generator::GenerateProcedureParameters(PSNonTerminalParseNode* in_node)
+{
+    CheckNotNull(in_node, __LINE__);
+    return KW().LPAREN + GenerateCommaList(in_node) + KW().RPAREN;
+}
+
+}} // namespace Simba::SQLEngine

@@ -1,0 +1,179 @@
+#pragma once
+// SQL-92 text generator: writes a parse tree back as one SQL statement.
+//
+// Every generating operation takes the node of its construct and returns the
+// text of that node's sub-tree; children are written through the owned
+// visitor, which calls back the virtual operation for each node, so a
+// subclass that replaces an operation changes it wherever the construct
+// occurs. Any failure abandons the whole statement (no partial text).
+#include "Parser/ISqlGenerator.h"
+#include "Parser/PSParseNodes.h"
+
+namespace Simba { namespace SQLEngine {
+
+class PSParseTreeSqlVisitor;
+
+class PSSql92Generator : public ISqlGenerator
+{
+public:
+    // in_flag has no effect on the output; in_useLimit writes a row limit
+    // as a trailing "LIMIT n" (true) or as "TOP n" inside the select (false).
+    PSSql92Generator(bool in_flag, bool in_useLimit);
+    virtual ~PSSql92Generator();
+
+    virtual simba_wstring GenerateSql();
+    virtual void SetParseTree(PSRootParseNode* in_tree);
+    virtual simba_wstring GenerateSubTree(PSParseNode* in_node);
+    virtual simba_wstring GenerateSqlStatement(PSParseNode* in_node);
+
+    // Query specification and its clauses.
+    virtual simba_wstring GenerateSelectStatement(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateSelectLimit(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateSelectList(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateTableReferenceList(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateWhereClause(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateGroupBy(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateHaving(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateOrderBy(PSNonTerminalParseNode* in_node);
+
+    // Predicates and boolean operators.
+    virtual simba_wstring GenerateEqualsOp(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateNotEqualsOp(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateGreaterThanOp(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateGreaterThanOrEqualsOp(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateLessThanOp(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateLessThanOrEqualsOp(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateNot(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateBetween(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateExists(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateIn(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateLike(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateNullPredicate(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateQuantifiedComparison(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateValueList(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateAnd(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateOr(PSNonTerminalParseNode* in_node);
+
+    // Joins and set operations.
+    virtual simba_wstring GenerateCrossJoin(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateFullOuterJoin(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateInnerJoin(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateLeftOuterJoin(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateRightOuterJoin(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateOuterJoinEscape(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateExcept(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateExceptAll(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateUnion(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateUnionAll(PSNonTerminalParseNode* in_node);
+
+    // Aggregates.
+    virtual simba_wstring GenerateAvg(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateCount(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateMax(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateMin(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateStddev(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateStddevPop(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateSum(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateVar(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateVarPop(PSNonTerminalParseNode* in_node);
+
+    // Select items, table references, sort keys.
+    virtual simba_wstring GenerateColumnReference(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateDerivedColumn(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateTableReference(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateTableName(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateSortSpecificationList(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateSortSpecification(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateGroupByExpressionList(PSNonTerminalParseNode* in_node);
+
+    // Functions and lists.
+    virtual simba_wstring GenerateScalarOrAggrFn(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateCast(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateConvert(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateExtract(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateParameterList(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateRowValueList(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateSetQuantifier(PSParseNode* in_node);
+
+    // Procedure calls.
+    virtual simba_wstring GenerateProcedureCall(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateProcedureName(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateProcedureParameters(PSNonTerminalParseNode* in_node);
+
+    // Arithmetic, concatenation and signs.
+    virtual simba_wstring GenerateBinaryMinus(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateBinaryPlus(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateConcat(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateDivision(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateMultiplication(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateUnaryMinus(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateUnaryPlus(PSNonTerminalParseNode* in_node);
+
+    // Names, literals and value expressions.
+    virtual simba_wstring GenerateIdentifier(PSParseNode* in_node);
+    virtual simba_wstring GenerateNumericLiteral(PSParseNode* in_node);
+    virtual simba_wstring GenerateCharacterLiteral(PSParseNode* in_node);
+    virtual simba_wstring GenerateCoalesce(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateTsiTypeLiteral(PSParseNode* in_node);
+    virtual simba_wstring GenerateDateLiteral(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateIf(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateIntervalLiteral(PSParseNode* in_node);
+    virtual simba_wstring GenerateNullIf(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateNullLiteral(PSParseNode* in_node);
+    virtual simba_wstring GenerateTimeLiteral(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateTimestampLiteral(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateSearchedCase(PSNonTerminalParseNode* in_node);
+    virtual simba_wstring GenerateSimpleCase(PSNonTerminalParseNode* in_node);
+
+    // True when row limits are written as a trailing LIMIT clause.
+    bool IsUseLimit() const { return m_useLimit; }
+
+protected:
+    // Shared emitters.
+    simba_wstring GenerateBinaryOperation(PSNonTerminalParseNode* in_node,
+                                          const simba_wstring& in_operator);
+    simba_wstring GenerateNotOperation(PSNonTerminalParseNode* in_node);
+    simba_wstring GenerateJoin(PSNonTerminalParseNode* in_node);
+    simba_wstring GenerateCommaList(PSNonTerminalParseNode* in_node);
+    simba_wstring GenerateAggregate(PSNonTerminalParseNode* in_node);
+    simba_wstring GenerateQualifiedName(PSNonTerminalParseNode* in_node);
+
+    // The text of a child, written through the visitor.
+    simba_wstring Visit(PSParseNode* in_node);
+
+    // A stored string literal ('...' with inner quotes single) written as
+    // SQL text, inner quotes doubled again.
+    simba_wstring QuoteStoredString(PSParseNode* in_literal, int in_line);
+
+    static void AppendWithSpace(simba_wstring& io_text, const simba_wstring& in_piece)
+    {
+        io_text += in_piece;
+        io_text += simba_wstring(" ");
+    }
+    static void AppendWithDot(simba_wstring& io_text, const simba_wstring& in_piece)
+    {
+        io_text += in_piece;
+        io_text += simba_wstring(".");
+    }
+    static void AppendText(simba_wstring& io_text, const simba_wstring& in_piece)
+    {
+        io_text += in_piece;
+    }
+
+private:
+    PSSql92Generator(const PSSql92Generator&);
+    PSSql92Generator& operator=(const PSSql92Generator&);
+
+    // The written select statement with its trailing limit (LIMIT mode).
+    simba_wstring GenerateSelectWithLimit(PSNonTerminalParseNode* in_select,
+                                          PSNonTerminalParseNode* in_orderBy);
+    simba_wstring GenerateArithmeticOperand(PSParseNode* in_node);
+    void AppendTypeAttributes(simba_wstring& io_text, PSParseNode* in_parameters);
+
+    PSRootParseNode* m_parseTree;
+    PSParseTreeSqlVisitor* m_visitor;
+    bool m_flag;
+    bool m_useLimit;
+};
+
+}} // namespace Simba::SQLEngine

@@ -1,0 +1,102 @@
+// Large and deeply nested statements: a parse failure that lets the statement
+// go as written, or a tree that can be walked; nothing leaks when an action or
+// the scanner throws with the parser stacks grown.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "ParserTestSupport.h"
+
+namespace {
+
+using namespace Simba::SQLEngine;
+using ParserTest::Failure;
+using ParserTest::ParseFailure;
+using ParserTest::Properties;
+
+std::string Repeat(const std::string& in_piece, size_t in_count)
+{
+    std::string out;
+    out.reserve(in_piece.size() * in_count);
+    for (size_t i = 0; i < in_count; ++i) {
+        out += in_piece;
+    }
+    return out;
+}
+
+TEST(DeepInput, TenThousandParenthesesExhaustTheParserStack)
+{
+    const std::string sql = "SELECT " + Repeat("(", 10000) + "1" + Repeat(")", 10000);
+    Failure f = ParseFailure(sql);
+    ASSERT_TRUE(f.failed);
+    EXPECT_EQ("ParsingFailure", f.key);
+    EXPECT_EQ(55, f.diagState);   // sent as written
+    ASSERT_EQ(2u, f.params.size());
+    EXPECT_EQ("memory exhausted", f.params[0]);
+}
+
+TEST(DeepInput, LongOrChainIsRefusedInsteadOfBuildingAnUnwalkableTree)
+{
+    const std::string sql = "SELECT a FROM t WHERE a = 0" + Repeat(" OR a = 1", 100000);
+    Failure f = ParseFailure(sql);
+    ASSERT_TRUE(f.failed);
+    EXPECT_EQ("ParsingFailure", f.key);
+    EXPECT_EQ(55, f.diagState);
+    ASSERT_EQ(2u, f.params.size());
+    EXPECT_EQ("statement nested too deeply", f.params[0]);
+}
+
+TEST(DeepInput, ModerateChainsStillParse)
+{
+    const std::string sql = "SELECT a FROM t WHERE a = 0" + Repeat(" OR a = 1", 500);
+    EXPECT_FALSE(ParseFailure(sql).failed);
+}
+
+TEST(DeepInput, LongInListIsFlatAndQuick)
+{
+    std::string sql = "SELECT a FROM t WHERE a IN (0";
+    for (int i = 1; i < 200000; ++i) {
+        sql += "," + std::to_string(i);
+    }
+    sql += ")";
+    const auto start = std::chrono::steady_clock::now();
+    Properties props;
+    std::unique_ptr<PSRootParseNode> root(ParseSqlStatement(props.Reader(), simba_wstring(sql), false));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_NE(nullptr, root);
+    const PSParseNode* in = root->GetRoot()->GetChild(4)->GetChild(0);
+    ASSERT_EQ(PS_NT_IN, in->GetNonTerminalType());
+    EXPECT_EQ(200000u, in->GetChild(2)->GetChildCount());
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 60);
+}
+
+TEST(DeepInput, ExceptionsWithGrownStacksLeakNothing)
+{
+    // Nesting deeper than the initial 200 stack entries, then an error raised
+    // by the scanner or an action; the sanitizer build reports any leak.
+    Properties props;
+    props.SetText(62, "FOO");
+    const std::string open = "SELECT " + Repeat("(", 300);
+    EXPECT_EQ("ReservedKeywordUsed", ParseFailure(open + "foo" + Repeat(")", 300), props).key);
+    EXPECT_EQ("InvalidSqlDataTypeSpecified", ParseFailure(open + "sql_bad" + Repeat(")", 300)).key);
+    EXPECT_EQ("LeadingPrecisionRangeError", ParseFailure(open + "INTERVAL '1' DAY(0)" + Repeat(")", 300)).key);
+    EXPECT_EQ("TopAndLimit",
+              ParseFailure("SELECT x FROM t WHERE " + Repeat("(", 300) + "a IN (SELECT TOP 1 b FROM u LIMIT 1)" +
+                           Repeat(")", 300))
+                  .key);
+    EXPECT_EQ("ParsingFailure", ParseFailure(open + "1" + Repeat(")", 299)).key);
+}
+
+TEST(DeepInput, NulEndsTheStatement)
+{
+    std::u16string text = u"SELECT 1";
+    text.push_back(u'\0');
+    text += u" garbage ;;;";
+    Properties props;
+    std::unique_ptr<PSRootParseNode> root(ParseSqlStatement(props.Reader(), simba_wstring(text), false));
+    EXPECT_NE(nullptr, root);
+}
+
+}  // namespace

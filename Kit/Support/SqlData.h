@@ -81,28 +81,40 @@ public:
     void SetWChars(const std::u16string& in_units) { SetWChars(in_units.data(), in_units.size()); }
     void AppendWChars(const char16_t* in_units, simba_unsigned_native in_length);
 
-    // Typed getters (the storage as written; no conversion).
-    simba_int8 GetInt8() const { return m_fixed.i8; }
-    simba_uint8 GetUInt8() const { return m_fixed.u8; }
+    // Typed getters. A number reads back whatever width it was written with
+    // (SetInt64 into a SQL_INTEGER buffer reads as GetInt32 cast to 32 bits,
+    // GetAsInt64 gives the full value); a value written through GetBuffer()
+    // has the width of the buffer's SQL type.
+    simba_int8 GetInt8() const { return static_cast<simba_int8>(GetAsInt64()); }
+    simba_uint8 GetUInt8() const { return static_cast<simba_uint8>(GetAsInt64()); }
     simba_int16 GetInt16() const;
     simba_uint16 GetUInt16() const;
     simba_int32 GetInt32() const;
     simba_uint32 GetUInt32() const;
     simba_int64 GetInt64() const;
     simba_uint64 GetUInt64() const;
-    float GetFloat() const { return m_fixed.f32; }
-    double GetDouble() const { return m_fixed.f64; }
+    float GetFloat() const { return static_cast<float>(GetAsDouble()); }
+    double GetDouble() const { return GetAsDouble(); }
     const TDWDate& GetDate() const { return m_date; }
     const TDWTime& GetTime() const { return m_time; }
     const TDWTimestamp& GetTimestamp() const { return m_timestamp; }
     const std::string& GetChars() const { return m_chars; }
     const std::u16string& GetWChars() const { return m_wchars; }
 
-    // Any integer-like value widened to 64 bits (integers, bit, tinyint).
+    // Any numeric value widened to 64 bits (floats truncated).
     simba_int64 GetAsInt64() const;
+    // Any numeric value as a double.
+    double GetAsDouble() const;
+    // True when the number was stored as float or double.
+    bool IsStoredAsFloatingPoint() const { return m_kind == KIND_F32 || m_kind == KIND_F64; }
 
 private:
+    enum StoredKind { KIND_NONE, KIND_I8, KIND_U8, KIND_I16, KIND_U16, KIND_I32, KIND_U32, KIND_I64, KIND_U64,
+                      KIND_F32, KIND_F64 };
     void MarkWritten() { m_written = true; m_isNull = false; }
+    StoredKind KindOfType() const;
+
+    StoredKind m_kind;
 
     SqlTypeMetadata m_metadata;
     bool m_isNull;

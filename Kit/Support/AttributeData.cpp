@@ -1,0 +1,75 @@
+#include "Kit/Support/AttributeData.h"
+
+namespace Simba {
+namespace Support {
+
+namespace {
+AttributeData* MakeNumber(AttributeType type, simba_int64 value) {
+    AttributeData* a = new AttributeData(type);
+    switch (type) {
+    case ATTR_INT16: a->SetInt16Value(static_cast<simba_int16>(value)); break;
+    case ATTR_UINT16: a->SetUInt16Value(static_cast<simba_uint16>(value)); break;
+    case ATTR_INT32: a->SetInt32Value(static_cast<simba_int32>(value)); break;
+    case ATTR_UINT32: a->SetUInt32Value(static_cast<simba_uint32>(value)); break;
+    case ATTR_UINT64: a->SetUInt64Value(static_cast<simba_uint64>(value)); break;
+    default: a->SetInt64Value(value); break;
+    }
+    return a;
+}
+}  // namespace
+
+AttributeData* AttributeData::MakeNewWStringAttributeData(const simba_wstring& in_value) {
+    AttributeData* a = new AttributeData(ATTR_WSTRING);
+    a->SetWStringValue(in_value);
+    return a;
+}
+AttributeData* AttributeData::MakeNewInt16AttributeData(simba_int16 v) { return MakeNumber(ATTR_INT16, v); }
+AttributeData* AttributeData::MakeNewUInt16AttributeData(simba_uint16 v) { return MakeNumber(ATTR_UINT16, v); }
+AttributeData* AttributeData::MakeNewInt32AttributeData(simba_int32 v) { return MakeNumber(ATTR_INT32, v); }
+AttributeData* AttributeData::MakeNewUInt32AttributeData(simba_uint32 v) { return MakeNumber(ATTR_UINT32, v); }
+AttributeData* AttributeData::MakeNewInt64AttributeData(simba_int64 v) { return MakeNumber(ATTR_INT64, v); }
+AttributeData* AttributeData::MakeNewUInt64AttributeData(simba_uint64 v) {
+    return MakeNumber(ATTR_UINT64, static_cast<simba_int64>(v));
+}
+AttributeData* AttributeData::MakeNewPointerAttributeData(void* v) {
+    AttributeData* a = new AttributeData(ATTR_POINTER);
+    a->SetPointerValue(v);
+    return a;
+}
+
+AttributeData::AttributeData(AttributeType in_type)
+    : m_type(in_type), m_number(0), m_string(in_type == ATTR_WSTRING ? simba_wstring("") : simba_wstring()),
+      m_pointer(nullptr) {}
+
+simba_wstring AttributeData::GetWStringValue() const {
+    switch (m_type) {
+    case ATTR_WSTRING: return m_string.IsNull() ? simba_wstring("") : m_string;
+    case ATTR_UINT64: return simba_wstring::UIntToString(static_cast<simba_uint64>(m_number));
+    case ATTR_POINTER: return simba_wstring("");
+    default: return simba_wstring::IntToString(m_number);
+    }
+}
+
+simba_int64 AttributeData::AsInt64() const {
+    if (m_type == ATTR_WSTRING) {
+        simba_int64 v = 0;
+        return m_string.ToInt64(v) ? v : 0;
+    }
+    if (m_type == ATTR_POINTER) return 0;
+    return m_number;
+}
+
+void AttributeData::SetWStringValue(const simba_wstring& in_value) {
+    m_type = ATTR_WSTRING;
+    m_string = in_value.IsNull() ? simba_wstring("") : in_value;
+}
+void AttributeData::SetInt16Value(simba_int16 v) { m_type = ATTR_INT16; m_number = v; }
+void AttributeData::SetUInt16Value(simba_uint16 v) { m_type = ATTR_UINT16; m_number = v; }
+void AttributeData::SetInt32Value(simba_int32 v) { m_type = ATTR_INT32; m_number = v; }
+void AttributeData::SetUInt32Value(simba_uint32 v) { m_type = ATTR_UINT32; m_number = v; }
+void AttributeData::SetInt64Value(simba_int64 v) { m_type = ATTR_INT64; m_number = v; }
+void AttributeData::SetUInt64Value(simba_uint64 v) { m_type = ATTR_UINT64; m_number = static_cast<simba_int64>(v); }
+void AttributeData::SetPointerValue(void* v) { m_type = ATTR_POINTER; m_pointer = v; }
+
+}  // namespace Support
+}  // namespace Simba

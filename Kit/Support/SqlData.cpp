@@ -1,0 +1,178 @@
+#include "Kit/Support/SqlData.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <cstring>
+
+#include "Kit/Support/DSITypeUtilities.h"
+
+namespace Simba {
+namespace Support {
+
+SqlData::SqlData(simba_int16 in_sqlType, bool in_isUnsigned) : m_metadata(in_sqlType, in_isUnsigned) { Reset(); }
+
+SqlData::SqlData(const SqlTypeMetadata& in_metadata) : m_metadata(in_metadata) { Reset(); }
+
+SqlData::SqlData(const SqlTypeMetadata* in_metadata)
+    : m_metadata(in_metadata ? *in_metadata : SqlTypeMetadata(SQL_VARCHAR)) {
+    Reset();
+}
+
+bool SqlData::IsCharacterData() const {
+    simba_int16 t = GetSqlType();
+    return DSITypeUtilities::IsCharacterType(t) || DSITypeUtilities::IsBinaryType(t) ||
+           DSITypeUtilities::IsExactNumericType(t) || t == SQL_GUID;
+}
+
+bool SqlData::IsWideCharacterData() const { return DSITypeUtilities::IsWideCharacterType(GetSqlType()); }
+
+void SqlData::Reset() {
+    m_isNull = false;
+    m_written = false;
+    m_kind = KindOfType();
+    std::memset(&m_fixed, 0, sizeof m_fixed);
+    m_date = TDWDate();
+    m_time = TDWTime();
+    m_timestamp = TDWTimestamp();
+    m_chars.clear();
+    m_wchars.clear();
+}
+
+void SqlData::SetNull(bool in_isNull) {
+    m_isNull = in_isNull;
+    m_written = true;
+}
+
+SqlData::StoredKind SqlData::KindOfType() const {
+    bool u = IsUnsigned();
+    switch (GetSqlType()) {
+    case SQL_BIT:
+    case SQL_TINYINT: return u ? KIND_U8 : KIND_I8;
+    case SQL_SMALLINT: return u ? KIND_U16 : KIND_I16;
+    case SQL_INTEGER: return u ? KIND_U32 : KIND_I32;
+    case SQL_BIGINT: return u ? KIND_U64 : KIND_I64;
+    case SQL_REAL: return KIND_F32;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return KIND_F64;
+    default: return KIND_NONE;
+    }
+}
+
+void* SqlData::GetBuffer() {
+    MarkWritten();
+    m_kind = KindOfType();
+    return const_cast<void*>(static_cast<const SqlData*>(this)->GetBuffer());
+}
+
+const void* SqlData::GetBuffer() const {
+    switch (GetSqlType()) {
+    case SQL_TYPE_DATE:
+    case SQL_DATE: return &m_date;
+    case SQL_TYPE_TIME:
+    case SQL_TIME: return &m_time;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return &m_timestamp;
+    default:
+        if (IsCharacterData()) return m_chars.data();
+        if (IsWideCharacterData()) return m_wchars.data();
+        return &m_fixed;
+    }
+}
+
+simba_uint32 SqlData::GetLength() const {
+    switch (GetSqlType()) {
+    case SQL_BIT:
+    case SQL_TINYINT: return 1;
+    case SQL_SMALLINT: return 2;
+    case SQL_INTEGER:
+    case SQL_REAL: return 4;
+    case SQL_BIGINT:
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return 8;
+    case SQL_TYPE_DATE:
+    case SQL_DATE: return sizeof(TDWDate);
+    case SQL_TYPE_TIME:
+    case SQL_TIME: return sizeof(TDWTime);
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return sizeof(TDWTimestamp);
+    default:
+        if (IsWideCharacterData()) return static_cast<simba_uint32>(m_wchars.size() * 2);
+        return static_cast<simba_uint32>(m_chars.size());
+    }
+}
+
+void SqlData::SetInt8(simba_int8 v) { MarkWritten(); m_kind = KIND_I8; m_fixed.i64 = 0; m_fixed.i8 = v; }
+void SqlData::SetUInt8(simba_uint8 v) { MarkWritten(); m_kind = KIND_U8; m_fixed.u64 = 0; m_fixed.u8 = v; }
+void SqlData::SetInt16(simba_int16 v) { MarkWritten(); m_kind = KIND_I16; m_fixed.i64 = 0; m_fixed.i16 = v; }
+void SqlData::SetUInt16(simba_uint16 v) { MarkWritten(); m_kind = KIND_U16; m_fixed.u64 = 0; m_fixed.u16 = v; }
+void SqlData::SetInt32(simba_int32 v) { MarkWritten(); m_kind = KIND_I32; m_fixed.i64 = 0; m_fixed.i32 = v; }
+void SqlData::SetUInt32(simba_uint32 v) { MarkWritten(); m_kind = KIND_U32; m_fixed.u64 = 0; m_fixed.u32 = v; }
+void SqlData::SetInt64(simba_int64 v) { MarkWritten(); m_kind = KIND_I64; m_fixed.i64 = v; }
+void SqlData::SetUInt64(simba_uint64 v) { MarkWritten(); m_kind = KIND_U64; m_fixed.u64 = v; }
+void SqlData::SetFloat(float v) { MarkWritten(); m_kind = KIND_F32; m_fixed.u64 = 0; m_fixed.f32 = v; }
+void SqlData::SetDouble(double v) { MarkWritten(); m_kind = KIND_F64; m_fixed.f64 = v; }
+void SqlData::SetDate(const TDWDate& v) { MarkWritten(); m_date = v; }
+void SqlData::SetTime(const TDWTime& v) { MarkWritten(); m_time = v; }
+void SqlData::SetTimestamp(const TDWTimestamp& v) { MarkWritten(); m_timestamp = v; }
+
+void SqlData::SetChars(const char* in_bytes, simba_unsigned_native in_length) {
+    MarkWritten();
+    if (in_bytes) m_chars.assign(in_bytes, in_length);
+    else m_chars.clear();
+}
+
+void SqlData::AppendChars(const char* in_bytes, simba_unsigned_native in_length) {
+    MarkWritten();
+    if (in_bytes) m_chars.append(in_bytes, in_length);
+}
+
+void SqlData::SetWChars(const char16_t* in_units, simba_unsigned_native in_length) {
+    MarkWritten();
+    if (in_units) m_wchars.assign(in_units, in_length);
+    else m_wchars.clear();
+}
+
+void SqlData::AppendWChars(const char16_t* in_units, simba_unsigned_native in_length) {
+    MarkWritten();
+    if (in_units) m_wchars.append(in_units, in_length);
+}
+
+simba_int16 SqlData::GetInt16() const { return static_cast<simba_int16>(GetAsInt64()); }
+simba_uint16 SqlData::GetUInt16() const { return static_cast<simba_uint16>(GetAsInt64()); }
+simba_int32 SqlData::GetInt32() const { return static_cast<simba_int32>(GetAsInt64()); }
+simba_uint32 SqlData::GetUInt32() const { return static_cast<simba_uint32>(GetAsInt64()); }
+simba_int64 SqlData::GetInt64() const { return GetAsInt64(); }
+simba_uint64 SqlData::GetUInt64() const {
+    if (m_kind == KIND_U64) return m_fixed.u64;
+    return static_cast<simba_uint64>(GetAsInt64());
+}
+
+simba_int64 SqlData::GetAsInt64() const {
+    switch (m_kind) {
+    case KIND_I8: return m_fixed.i8;
+    case KIND_U8: return m_fixed.u8;
+    case KIND_I16: return m_fixed.i16;
+    case KIND_U16: return m_fixed.u16;
+    case KIND_I32: return m_fixed.i32;
+    case KIND_U32: return m_fixed.u32;
+    case KIND_I64: return m_fixed.i64;
+    case KIND_U64: return static_cast<simba_int64>(m_fixed.u64);
+    case KIND_F32: return static_cast<simba_int64>(m_fixed.f32);
+    case KIND_F64: return static_cast<simba_int64>(m_fixed.f64);
+    default: return m_fixed.i64;
+    }
+}
+
+double SqlData::GetAsDouble() const {
+    switch (m_kind) {
+    case KIND_F32: return m_fixed.f32;
+    case KIND_F64: return m_fixed.f64;
+    case KIND_U64: return static_cast<double>(m_fixed.u64);
+    default: return static_cast<double>(GetAsInt64());
+    }
+}
+
+}  // namespace Support
+}  // namespace Simba

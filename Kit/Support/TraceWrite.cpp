@@ -1,0 +1,83 @@
+#include "Kit/Support/TraceWrite.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "Kit/Support/LogWriter.h"
+#include "Kit/Support/SimbaSettingReader.h"
+
+namespace Simba {
+namespace Support {
+
+namespace {
+
+std::atomic<int> g_traceLevel(-1);   // -1: not read from the settings yet
+
+struct TraceFile {
+    std::mutex mutex;
+    std::FILE* file = nullptr;
+    bool failed = false;
+};
+
+TraceFile& GetTraceFile() {
+    static TraceFile* s_file = new TraceFile();   // lives to process exit, usable from static destructors
+    return *s_file;
+}
+
+}  // namespace
+
+simba_int32 GetTraceLevel() {
+    int level = g_traceLevel.load(std::memory_order_relaxed);
+    if (level < 0) {
+        level = SimbaSettingReader::GetTraceLevel();
+        int expected = -1;
+        g_traceLevel.compare_exchange_strong(expected, level);
+        level = g_traceLevel.load();
+    }
+    return level;
+}
+
+void SetTraceLevel(simba_int32 in_level) {
+    if (in_level < 0) in_level = 0;
+    if (in_level > 6) in_level = 6;
+    g_traceLevel.store(in_level);
+}
+
+void TraceWriteV(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,
+                 const char* in_format, va_list in_args) {
+    if (in_level <= 0 || in_level > GetTraceLevel()) return;
+    try {
+        std::string line = LogWriter::LinePrefix(LogWriter::LevelName(in_level));
+        line += in_functionName ? in_functionName : "";
+        line += " (";
+        line += in_sourceFile ? in_sourceFile : "";
+        line += ":" + std::to_string(in_line) + "): ";
+        line += LogWriter::FormatV(in_format, in_args);
+        line += "\n";
+        TraceFile& tf = GetTraceFile();
+        std::lock_guard<std::mutex> lock(tf.mutex);
+        if (!tf.file && !tf.failed) {
+            tf.file = LogWriter::OpenLogFile(
+                LogWriter::JoinLogPath(SimbaSettingReader::GetLogPath(), "ZelvarODBC_trace.log"));
+            if (!tf.file) tf.failed = true;
+        }
+        if (!tf.file) return;
+        std::fwrite(line.data(), 1, line.size(), tf.file);
+        std::fflush(tf.file);
+    } catch (...) {
+    }
+}
+
+void TraceWrite(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,
+                const char* in_format, ...) {
+    if (in_level <= 0 || in_level > GetTraceLevel()) return;
+    va_list args;
+    va_start(args, in_format);
+    TraceWriteV(in_level, in_functionName, in_sourceFile, in_line, in_format, args);
+    va_end(args);
+}
+
+}  // namespace Support
+}  // namespace Simba

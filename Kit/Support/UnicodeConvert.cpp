@@ -1,0 +1,147 @@
+#include "Kit/Support/UnicodeConvert.h"
+
+namespace Simba {
+namespace Support {
+
+namespace {
+
+const char32_t kReplacement = 0xFFFD;
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(cp));
+    }
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Decodes one UTF-8 character at in[i]; advances i; invalid input gives U+FFFD
+// and consumes the bytes of the maximal invalid prefix (at least one).
+char32_t DecodeUtf8(const unsigned char* in, std::size_t len, std::size_t& i) {
+    unsigned char b = in[i];
+    if (b < 0x80) { ++i; return b; }
+    std::size_t need;
+    char32_t cp;
+    char32_t min;
+    if (b >= 0xC2 && b <= 0xDF) { need = 1; cp = b & 0x1F; min = 0x80; }
+    else if (b >= 0xE0 && b <= 0xEF) { need = 2; cp = b & 0x0F; min = 0x800; }
+    else if (b >= 0xF0 && b <= 0xF4) { need = 3; cp = b & 0x07; min = 0x10000; }
+    else { ++i; return kReplacement; }
+    std::size_t j = i + 1;
+    for (std::size_t k = 0; k < need; ++k, ++j) {
+        if (j >= len || (in[j] & 0xC0) != 0x80) { i = j; return kReplacement; }
+        cp = (cp << 6) | (in[j] & 0x3F);
+    }
+    i = j;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
+    return cp;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(const char* in_text, std::size_t in_length) {
+    std::u16string out;
+    if (!in_text) return out;
+    out.reserve(in_length);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(in_text);
+    std::size_t i = 0;
+    while (i < in_length) AppendUtf16(out, DecodeUtf8(p, in_length, i));
+    return out;
+}
+
+std::u16string Utf8ToUtf16(const std::string& in_text) { return Utf8ToUtf16(in_text.data(), in_text.size()); }
+
+std::string Utf16ToUtf8(const char16_t* in_text, std::size_t in_length) {
+    std::string out;
+    if (!in_text) return out;
+    out.reserve(in_length);
+    for (std::size_t i = 0; i < in_length; ++i) {
+        char32_t u = in_text[i];
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 < in_length && in_text[i + 1] >= 0xDC00 && in_text[i + 1] <= 0xDFFF) {
+                char32_t cp = 0x10000 + ((u - 0xD800) << 10) + (in_text[i + 1] - 0xDC00);
+                AppendUtf8(out, cp);
+                ++i;
+            } else {
+                AppendUtf8(out, kReplacement);
+            }
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            AppendUtf8(out, kReplacement);
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(const std::u16string& in_text) { return Utf16ToUtf8(in_text.data(), in_text.size()); }
+
+std::u16string WideToUtf16(const wchar_t* in_text, std::size_t in_length) {
+    std::u16string out;
+    if (!in_text) return out;
+    out.reserve(in_length);
+    for (std::size_t i = 0; i < in_length; ++i) {
+        char32_t cp = static_cast<char32_t>(in_text[i]);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+        AppendUtf16(out, cp);
+    }
+    return out;
+}
+
+std::wstring Utf16ToWide(const std::u16string& in_text) {
+    std::wstring out;
+    out.reserve(in_text.size());
+    for (std::size_t i = 0; i < in_text.size(); ++i) {
+        char32_t u = in_text[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in_text.size() && in_text[i + 1] >= 0xDC00 &&
+            in_text[i + 1] <= 0xDFFF) {
+            out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (in_text[i + 1] - 0xDC00)));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            out.push_back(static_cast<wchar_t>(kReplacement));
+        } else {
+            out.push_back(static_cast<wchar_t>(u));
+        }
+    }
+    return out;
+}
+
+std::size_t Utf8PrefixOnBoundary(const char* in_text, std::size_t in_length, std::size_t in_maxBytes) {
+    if (in_maxBytes >= in_length) return in_length;
+    std::size_t n = in_maxBytes;
+    // Step back over continuation bytes to the start of the character at n.
+    while (n > 0 && (static_cast<unsigned char>(in_text[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
+std::size_t Utf16PrefixOnBoundary(const char16_t* in_text, std::size_t in_length, std::size_t in_maxUnits) {
+    if (in_maxUnits >= in_length) return in_length;
+    std::size_t n = in_maxUnits;
+    if (n > 0 && in_text[n] >= 0xDC00 && in_text[n] <= 0xDFFF && in_text[n - 1] >= 0xD800 &&
+        in_text[n - 1] <= 0xDBFF)
+        --n;
+    return n;
+}
+
+}  // namespace Support
+}  // namespace Simba

@@ -1,0 +1,313 @@
+#include "Core/ULConnection.h"
+
+#include <atomic>
+#include <sstream>
+
+#include "Core/ULConnectionDialog.h"
+#include "Core/ULDriver.h"
+#include "Core/ULHostList.h"
+#include "Core/ULLog.h"
+#include "Core/ULStatement.h"
+#include "DataEngine/ULStatementText.h"
+#include "Kit/DSI/DSIDriverSingleton.h"
+#include "Kit/DSI/DSIPropertyKeys.h"
+#include "Kit/DSI/IEnvironment.h"
+#include "Kit/Support/AttributeData.h"
+#include "Kit/Support/ErrorException.h"
+#include "tools/HostPool.h"
+#include "tools/VersionTools.h"
+#include "tools/xThread.h"
+
+namespace Simba { namespace RurevEduve {
+
+using namespace Simba::Support;
+using namespace Simba::DSI;
+
+namespace {
+const char* kClass = "ULConnection";
+
+std::atomic<uint32_t> g_connectionLogCounter{0};
+
+bool IsMaskedKey(const simba_wstring& key)
+{
+    return key.IsEqual(simba_wstring("PWD"), false) || key.IsEqual(simba_wstring("UID"), false);
+}
+
+std::string Ids()
+{
+    std::ostringstream os;
+    os << ". Thread ID: " << static_cast<int32_t>(xThread::GetThreadId()) << ", Process ID"
+       << static_cast<unsigned long long>(xThread::GetProcessId());
+    return os.str();
+}
+
+ErrorException Sqlstate(const char* state, const char* key, const std::string& param)
+{
+    return ErrorException(simba_wstring(state), DRIVER_ERROR, simba_wstring(key),
+                          std::vector<simba_wstring>{FromAnsiString(param)});
+}
+}
+
+ULConnection::ULConnection(IEnvironment* environment)
+    : DSIConnection(environment, true),
+      m_dbmsName("Zelvar"),
+      m_specialCharacters("0123456789"),
+      m_timestampLevel(0),
+      m_catalogPatternLevel(0)
+{
+    if (GetTraceLevel() != 0)
+        TraceWrite(1, "Simba::RurevEduve::ULConnection::ULConnection", __FILE__, __LINE__, "Entering function");
+    ILogger* log = GetConnectionLog();
+    if (log && log->GetLogLevel() >= LOG_TRACE)
+        log->LogFunctionEntrance("Simba::RurevEduve", kClass, "ULConnection");
+    SetConnectionProperties();
+}
+
+ULConnection::~ULConnection()
+{
+    m_hostPool.reset();
+}
+
+ILogger* ULConnection::GetConnectionLog()
+{
+    if (!m_connectionLog) {
+        const uint32_t number = g_connectionLogCounter.fetch_add(1);
+        m_connectionLog.reset(new FileLogger("ZelvarODBC_connection_" + std::to_string(number) + ".log"));
+    }
+    return m_connectionLog.get();
+}
+
+void ULConnection::LogLine(LogLevel level, const char* fn, const std::string& text)
+{
+    ULLogText(GetConnectionLog(), level, kClass, fn, text);
+}
+
+void ULConnection::SetConnectionProperties()
+{
+    SetProperty(DSI_CONN_DBMS_NAME, AttributeData::MakeNewWStringAttributeData(m_dbmsName));
+    SetProperty(DSI_CONN_AGGREGATE_FUNCTIONS, AttributeData::MakeNewUInt32AttributeData(127));
+    SetProperty(DSI_CONN_NUMERIC_FUNCTIONS, AttributeData::MakeNewUInt32AttributeData(8388607));
+    SetProperty(DSI_CONN_ODBC_SQL_CONFORMANCE, AttributeData::MakeNewInt16AttributeData(0));
+    SetProperty(DSI_CONN_STRING_FUNCTIONS, AttributeData::MakeNewUInt32AttributeData(290621));
+    SetProperty(DSI_CONN_TIMEDATE_ADD_INTERVALS, AttributeData::MakeNewUInt32AttributeData(511));
+    SetProperty(DSI_CONN_TIMEDATE_DIFF_INTERVALS, AttributeData::MakeNewUInt32AttributeData(511));
+    SetProperty(DSI_CONN_TIMEDATE_FUNCTIONS, AttributeData::MakeNewUInt32AttributeData(32239));
+    SetProperty(DSI_CONN_DATETIME_LITERALS, AttributeData::MakeNewUInt32AttributeData(5));
+    SetProperty(DSI_CONN_SYSTEM_FUNCTIONS, AttributeData::MakeNewUInt32AttributeData(4));
+    SetProperty(DSI_CONN_SQL92_VALUE_EXPRESSIONS, AttributeData::MakeNewUInt32AttributeData(11));
+    SetProperty(DSI_CONN_SQL92_STRING_FUNCTIONS, AttributeData::MakeNewUInt32AttributeData(14));
+    SetProperty(DSI_CONN_SQL92_DATETIME_FUNCTIONS, AttributeData::MakeNewUInt32AttributeData(4));
+    SetProperty(DSI_CONN_OJ_CAPABILITIES, AttributeData::MakeNewUInt32AttributeData(35));
+    SetProperty(DSI_CONN_SQL92_RELATIONAL_JOIN_OPERATORS, AttributeData::MakeNewUInt32AttributeData(338));
+    SetProperty(DSI_CONN_SQL92_PREDICATES, AttributeData::MakeNewUInt32AttributeData(7430));
+    SetProperty(DSI_CONN_CONVERT_FUNCTIONS, AttributeData::MakeNewUInt32AttributeData(2));
+    SetProperty(DSI_CONN_AUTO_IPD, AttributeData::MakeNewUInt32AttributeData(0));
+    SetProperty(DSI_CONN_ACCESS_MODE, AttributeData::MakeNewUInt32AttributeData(1));
+    SetProperty(DSI_CONN_MAX_TABLE_NAME_LEN, AttributeData::MakeNewUInt16AttributeData(128));
+    SetProperty(DSI_CONN_MAX_COLUMN_NAME_LEN, AttributeData::MakeNewUInt16AttributeData(128));
+    SetProperty(DSI_CONN_MAX_CATALOG_NAME_LEN, AttributeData::MakeNewUInt16AttributeData(128));
+    SetProperty(DSI_CONN_SPECIAL_CHARACTERS, AttributeData::MakeNewWStringAttributeData(m_specialCharacters));
+    SetProperty(DSI_CONN_CREATE_TABLE, AttributeData::MakeNewUInt32AttributeData(1));
+    SetProperty(DSI_CONN_DROP_TABLE, AttributeData::MakeNewUInt32AttributeData(1));
+    SetProperty(DSI_CONN_INSERT_STATEMENT, AttributeData::MakeNewUInt32AttributeData(7));
+    SetProperty(DSI_CONN_QUOTED_IDENTIFIER_CASE, AttributeData::MakeNewUInt16AttributeData(2));
+    SetProperty(DSI_CONN_IDENTIFIER_CASE, AttributeData::MakeNewUInt16AttributeData(2));
+}
+
+void ULConnection::Reset()
+{
+    UL_ENTRANCE(GetConnectionLog(), "ULConnection", "Reset");
+    SetConnectionProperties();
+    if (!m_dbmsVersion.IsNull())
+        SetProperty(DSI_CONN_DBMS_VER, AttributeData::MakeNewWStringAttributeData(m_dbmsVersion));
+}
+
+void ULConnection::LogInputSettings(const DSIConnSettingRequestMap& settings)
+{
+    ILogger* log = GetConnectionLog();
+    if (GetTraceLevel() == 0 && !(log && log->GetLogLevel() >= LOG_TRACE)) return;
+    std::ostringstream os;
+    os << "PID: " << static_cast<unsigned long long>(xThread::GetProcessId())
+       << " TID: " << static_cast<int32_t>(xThread::GetThreadId())
+       << ". input_connectionSettings: num of elements: " << settings.size() << "\n";
+    for (const auto& entry : settings) {
+        os << ToAnsiString(entry.first) << "=";
+        if (IsMaskedKey(entry.first)) os << "*************";
+        else os << entry.second.GetStringValue();
+        os << "\n";
+    }
+    LogLine(LOG_TRACE, "LogInputSettings", os.str());
+}
+
+void ULConnection::LogOutputSettings(const DSIConnSettingResponseMap& responseMap)
+{
+    ILogger* log = GetConnectionLog();
+    if (GetTraceLevel() == 0 && !(log && log->GetLogLevel() >= LOG_TRACE)) return;
+    std::ostringstream os;
+    os << "PID: " << static_cast<unsigned long long>(xThread::GetProcessId())
+       << " TID: " << static_cast<int32_t>(xThread::GetThreadId())
+       << ". output_connectionSettings: num of elements: " << responseMap.size() << "\n";
+    for (const auto& entry : responseMap) {
+        os << ToAnsiString(entry.first) << "=";
+        if (IsMaskedKey(entry.first)) {
+            os << "***********";
+        } else {
+            for (const auto& v : entry.second.GetValues()) os << ToAnsiString(v) << ", ";
+        }
+        os << "Status: " << entry.second.GetStatus() << "\n";
+    }
+    LogLine(LOG_TRACE, "LogOutputSettings", os.str());
+}
+
+void ULConnection::UpdateConnectionSettings(const DSIConnSettingRequestMap& settings,
+                                            DSIConnSettingResponseMap& responseMap)
+{
+    UL_ENTRANCE(GetConnectionLog(), "ULConnection", "UpdateConnectionSettings");
+    SettingValue database, server, host, instance;
+    const bool hasDatabase = GetOptionalSetting(simba_wstring("DATABASE"), settings, database);
+    const bool hasServer = GetOptionalSetting(simba_wstring("SERVER"), settings, server);
+    const bool hasHost = GetOptionalSetting(simba_wstring("Host"), settings, host);
+    const bool hasInstance = GetOptionalSetting(simba_wstring("Instance"), settings, instance);
+    LogOutputSettings(responseMap);
+    LogInputSettings(settings);
+    if (!hasDatabase && !hasInstance) {
+        LogLine(LOG_WARNING, "UpdateConnectionSettings",
+                "optional settings : DATABASE and INSTANCE don't exist, added to required settings" + Ids());
+        responseMap[simba_wstring("Instance\\Database")] =
+            ConnectionSettingEntry(simba_wstring("Instance\\Database"), SETTING_REQUIRED);
+    } else {
+        LogLine(LOG_TRACE, "UpdateConnectionSettings",
+                "optional settings : DATABASE Or INSTANCE exists:" +
+                    (hasDatabase ? database : instance).GetStringValue() + Ids());
+    }
+    if (!hasServer && !hasHost)
+        responseMap[simba_wstring("Host\\Server")] =
+            ConnectionSettingEntry(simba_wstring("Host\\Server"), SETTING_REQUIRED);
+    VerifyRequiredSetting(simba_wstring("PWD"), settings, responseMap, true);
+    VerifyRequiredSetting(simba_wstring("UID"), settings, responseMap, true);
+    if (GetTraceLevel() != 0 || GetConnectionLog()->GetLogLevel() >= LOG_TRACE) {
+        LogLine(LOG_TRACE, "UpdateConnectionSettings", "End of UpdateConnectionSettings:");
+        LogOutputSettings(responseMap);
+    }
+}
+
+bool ULConnection::PromptDialog(DSIConnSettingResponseMap& responseMap, DSIConnSettingRequestMap& settings,
+                                simba_handle parentWindow, DSIPromptType promptType)
+{
+    (void)responseMap;
+    UL_ENTRANCE(GetConnectionLog(), "ULConnection", "PromptDialog");
+    simba_handle module = GetParentEnvironment() && GetParentEnvironment()->GetParentDriver()
+                              ? GetParentEnvironment()->GetParentDriver()->GetModuleHandle()
+                              : ULModuleHandle();
+    const bool confirmed = ULConnectionDialog::Show(module, settings, parentWindow, promptType == PROMPT_REQUIRED);
+    auto it = settings.find(simba_wstring("Host"));
+    if (it == settings.end()) it = settings.find(simba_wstring("SERVER"));
+    if (it != settings.end())
+        it->second = SettingValue(SemicolonsToCommas(it->second.GetStringValue()));
+    return confirmed;
+}
+
+void ULConnection::Connect(const DSIConnSettingRequestMap& settings)
+{
+    UL_ENTRANCE(GetConnectionLog(), "ULConnection", "Connect");
+    {
+        std::ostringstream os;
+        os << "Process ID: " << static_cast<unsigned long long>(xThread::GetProcessId())
+           << " Thread ID: " << static_cast<int32_t>(xThread::GetThreadId());
+        LogLine(LOG_INFO, "Connect", os.str());
+    }
+    LogInputSettings(settings);
+    m_connectionSettings = settings;
+
+    SettingValue uid, pwd, port, server, database, instance;
+    const bool hasUid = GetOptionalSetting(simba_wstring("UID"), settings, uid);
+    const bool hasPwd = GetOptionalSetting(simba_wstring("PWD"), settings, pwd);
+    const bool hasPort = GetOptionalSetting(simba_wstring("Port"), settings, port);
+    const bool hasServer = GetOptionalSetting(simba_wstring("SERVER"), settings, server);
+    const bool hasDatabase = GetOptionalSetting(simba_wstring("DATABASE"), settings, database);
+    GetOptionalSetting(simba_wstring("Instance"), settings, instance);
+
+    const std::string user = hasUid ? uid.GetStringValue() : std::string();
+    const std::string password = hasPwd ? pwd.GetStringValue() : std::string();
+    if (!hasUid || !hasPwd || user.empty() || password.empty())
+        throw Sqlstate("28000", "ConnectionFailedOnAutentication",
+                       "Connection Failed On Autentication- Login ID name or Password are missing.");
+
+    m_hostList = hasServer ? GetRequiredSetting(simba_wstring("SERVER"), settings).GetStringValue()
+                           : GetRequiredSetting(simba_wstring("Host"), settings).GetStringValue();
+    std::ostringstream ids;
+    ids << " exists. PID: " << static_cast<unsigned long long>(xThread::GetProcessId())
+        << " TID: " << static_cast<int32_t>(xThread::GetThreadId());
+    if (hasDatabase) {
+        m_database = database.GetStringValue();
+        LogLine(LOG_TRACE, "Connect", "Database " + m_database + ids.str());
+    } else {
+        m_database = GetRequiredSetting(simba_wstring("Instance"), settings).GetStringValue();
+        LogLine(LOG_TRACE, "Connect", "Instance " + m_database + ids.str());
+    }
+    m_hostList = AppendPortIfMissing(m_hostList, hasPort, hasPort ? port.GetStringValue() : std::string());
+
+    m_hostPool.reset();
+    m_hostPool.reset(new ZelvarData::LoadAwareHostPool(m_database, user, password, MakeClientVersion()));
+
+    const std::string rewritten = RewriteHostList(m_hostList);
+    LogLine(LOG_INFO, "Connect", "Host list: " + rewritten);
+    if (!m_hostPool->setHosts(rewritten, false))
+        throw Sqlstate("28000", "ConnectionFailedOnWrongParam", m_hostPool->getLastError());
+    if (!m_hostPool->do_connect()) {
+        const std::string error = m_hostPool->getLastError();
+        LogLine(LOG_ERROR, "Connect", "Failed to create new session " + error);
+        throw ErrorException(DIAG_INVALID_AUTH_SPEC, DRIVER_ERROR, simba_wstring("ConnectionFailedOnSend"),
+                             std::vector<simba_wstring>{FromAnsiString("Could not connect to server - " + error)});
+    }
+
+    const std::string version = m_hostPool->getServerVersion();
+    const std::string shown = StripServerPrefix(version);
+    simba_wstring wideVersion;
+    for (unsigned char c : shown) wideVersion.Append(static_cast<char16_t>(c));
+    if (wideVersion.IsNull()) wideVersion = simba_wstring("");
+    m_dbmsVersion = wideVersion;
+    SetProperty(DSI_CONN_DBMS_VER, AttributeData::MakeNewWStringAttributeData(wideVersion));
+
+    m_timestampLevel = ZelvarData::VersionTools::checkVersion_3_3_0(version);
+    m_catalogPatternLevel = ZelvarData::VersionTools::checkVersion_3_4_0(version);
+    LogLine(LOG_INFO, "Connect", "ZelvarServer version: " + version);
+
+    const simba_wstring catalog = FromAnsiString(m_database);
+    simba_wstring current;
+    if (!ClaimCurrentCatalog(catalog, current)) {
+        LogLine(LOG_WARNING, "Connect",
+                "new catalog name: " + m_database + " overrides current catalog name: " + ToAnsiString(current));
+        throw ErrorException(DIAG_INVALID_CATALOG_NAME, DRIVER_ERROR, simba_wstring("CBEmptyCatalog"));
+    }
+    LogLine(LOG_TRACE, "Connect", "UL_CATALOG = " + ToAnsiString(GetCurrentCatalog()));
+}
+
+IStatement* ULConnection::CreateStatement()
+{
+    UL_ENTRANCE(GetConnectionLog(), "ULConnection", "CreateStatement");
+    return new ULStatement(this);
+}
+
+void ULConnection::Disconnect()
+{
+    UL_ENTRANCE(GetConnectionLog(), "ULConnection", "Disconnect");
+}
+
+void ULConnection::OnCancel()
+{
+    UL_ENTRANCE(GetConnectionLog(), "ULConnection", "OnCancel");
+}
+
+void ULConnection::ClearCancel()
+{
+    UL_ENTRANCE(GetConnectionLog(), "ULConnection", "ClearCancel");
+}
+
+bool ULConnection::SendQuery(const std::string& text, ZelvarData::ZelvarProtobufResultSet* stream)
+{
+    if (!m_hostPool) return false;
+    return m_hostPool->do_query(UpToNul(text), stream, true);
+}
+
+}} // namespace Simba::RurevEduve

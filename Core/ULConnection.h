@@ -1,0 +1,66 @@
+#pragma once
+// The driver's connection: settings, connect handshake through the server
+// pool, release checks on the server version, and the road by which
+// statements and catalog commands reach the servers.
+#include <memory>
+#include <string>
+
+#include "Kit/DSI/DSIConnection.h"
+#include "Kit/Support/FileLogger.h"
+#include "Kit/Support/simba_wstring.h"
+#include "Zelvar/ZVCurrentCatalog.h"
+
+namespace ZelvarData {
+class LoadAwareHostPool;
+class ZelvarProtobufResultSet;
+}
+
+namespace Simba { namespace RurevEduve {
+
+class ULConnection : public Simba::DSI::DSIConnection {
+public:
+    explicit ULConnection(Simba::DSI::IEnvironment* environment);
+    ~ULConnection() override;
+
+    void Connect(const Simba::Support::DSIConnSettingRequestMap& settings) override;
+    Simba::DSI::IStatement* CreateStatement() override;
+    void Disconnect() override;
+    Simba::Support::ILogger* GetConnectionLog() override;
+    bool PromptDialog(Simba::Support::DSIConnSettingResponseMap& responseMap,
+                      Simba::Support::DSIConnSettingRequestMap& settings,
+                      Simba::Support::simba_handle parentWindow,
+                      Simba::DSI::DSIPromptType promptType) override;
+    void UpdateConnectionSettings(const Simba::Support::DSIConnSettingRequestMap& settings,
+                                  Simba::Support::DSIConnSettingResponseMap& responseMap) override;
+    void OnCancel() override;
+    void ClearCancel() override;
+    // Re-applies the driver's connection properties after the kit restored its defaults.
+    void Reset() override;
+
+    // Sends a statement or catalog command; true when a server accepted it
+    // and its response stream was added to `stream`.
+    bool SendQuery(const std::string& text, ZelvarData::ZelvarProtobufResultSet* stream);
+
+    int32_t GetTimestampLevel() const { return m_timestampLevel; }
+    int32_t GetCatalogPatternLevel() const { return m_catalogPatternLevel; }
+    const std::string& GetHostList() const { return m_hostList; }
+    const std::string& GetDatabase() const { return m_database; }
+
+private:
+    void SetConnectionProperties();
+    void LogInputSettings(const Simba::Support::DSIConnSettingRequestMap& settings);
+    void LogOutputSettings(const Simba::Support::DSIConnSettingResponseMap& responseMap);
+    void LogLine(Simba::Support::LogLevel level, const char* fn, const std::string& text);
+
+    std::unique_ptr<Simba::Support::FileLogger> m_connectionLog;
+    std::string m_hostList;
+    std::string m_database;
+    Simba::Support::simba_wstring m_dbmsName;
+    Simba::Support::simba_wstring m_specialCharacters;
+    std::unique_ptr<ZelvarData::LoadAwareHostPool> m_hostPool;
+    int32_t m_timestampLevel;
+    int32_t m_catalogPatternLevel;
+    Simba::Support::simba_wstring m_dbmsVersion;   // of the last successful connect; null before
+};
+
+}} // namespace Simba::RurevEduve

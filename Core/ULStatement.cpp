@@ -1,0 +1,34 @@
+#include "Core/ULStatement.h"
+
+#include "Core/ULConnection.h"
+#include "Core/ULLog.h"
+#include "DataEngine/ULDataEngine.h"
+
+namespace Simba { namespace RurevEduve {
+
+ULStatement::ULStatement(ULConnection* connection) : Simba::DSI::DSIStatement(connection, true)
+{
+}
+
+ULStatement::~ULStatement()
+{
+    UL_ENTRANCE(GetLog(), "ULStatement", "~ULStatement");
+}
+
+Simba::DSI::IDataEngine* ULStatement::CreateDataEngine()
+{
+    UL_ENTRANCE(GetLog(), "ULStatement", "CreateDataEngine");
+    return new ULDataEngine(this);
+}
+
+void ULStatement::OnCancel()
+{
+    UL_ENTRANCE(GetLog(), "ULStatement", "OnCancel");
+}
+
+void ULStatement::ClearCancel()
+{
+    UL_ENTRANCE(GetLog(), "ULStatement", "ClearCancel");
+}
+
+}} // namespace Simba::RurevEduve

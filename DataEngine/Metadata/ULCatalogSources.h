@@ -1,0 +1,91 @@
+#pragma once
+// The catalog sources: tables, columns, schemas and primary keys are served
+// from a "show ..." command's reply; the catalog enumeration from the
+// current catalog name.
+#include <memory>
+#include <string>
+
+#include "DataEngine/Metadata/ULCatalogCommands.h"
+#include "Kit/DSI/DSIMetadataSource.h"
+#include "Kit/Support/ILogger.h"
+
+namespace Simba { namespace RurevEduve {
+
+class ULConnection;
+class ZVResult;
+
+// A source over the reply of one catalog command.
+class ULServerMetadataSource : public Simba::DSI::DSIMetadataSource {
+public:
+    ~ULServerMetadataSource() override;
+    void Reset() override;
+    bool Move(Simba::DSI::DSIDirection direction, Simba::Support::simba_signed_native offset) override;
+
+    // The restriction of a tag as UTF-8 text; empty when absent.
+    std::string GetRestrictionText(Simba::DSI::DSIOutputMetadataColumnTag tag) const;
+    const std::string& GetCommand() const { return m_command; }
+
+protected:
+    ULServerMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
+                           ULConnection* connection, const char* className);
+    // Builds the command from the schema and table restrictions, sends it and
+    // reads the reply's metadata.
+    void Open(CatalogCommand kind, Simba::DSI::DSIOutputMetadataColumnTag schemaTag,
+              Simba::DSI::DSIOutputMetadataColumnTag tableTag);
+    bool WriteCatalog(Simba::Support::SqlData* data, Simba::Support::simba_signed_native offset,
+                      Simba::Support::simba_signed_native maxSize);
+
+    Simba::Support::ILogger* m_log;
+    ULConnection* m_connection;
+    std::unique_ptr<ZVResult> m_result;
+    std::string m_command;
+    const char* m_className;
+    bool m_started;
+};
+
+class ULTablesMetadataSource : public ULServerMetadataSource {
+public:
+    ULTablesMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
+                           ULConnection* connection);
+    bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
+                     Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
+};
+
+class ULColumnsMetadataSource : public ULServerMetadataSource {
+public:
+    ULColumnsMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
+                            ULConnection* connection);
+    bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
+                     Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
+};
+
+class ULSchemaOnlyMetadataSource : public ULServerMetadataSource {
+public:
+    ULSchemaOnlyMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
+                               ULConnection* connection);
+    bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
+                     Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
+};
+
+class ULPrimaryKeysMetadataSource : public ULServerMetadataSource {
+public:
+    ULPrimaryKeysMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
+                                ULConnection* connection);
+    bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
+                     Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
+};
+
+class ULCatalogOnlyMetadataSource : public Simba::DSI::DSIMetadataSource {
+public:
+    explicit ULCatalogOnlyMetadataSource(const Simba::DSI::DSIMetadataRestrictions& restrictions);
+    ~ULCatalogOnlyMetadataSource() override;
+    void Reset() override { m_started = false; }
+    bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
+                     Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
+    bool Move(Simba::DSI::DSIDirection direction, Simba::Support::simba_signed_native offset) override;
+
+private:
+    bool m_started;
+};
+
+}} // namespace Simba::RurevEduve

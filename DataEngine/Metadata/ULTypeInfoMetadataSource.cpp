@@ -1,0 +1,181 @@
+#include "DataEngine/Metadata/ULTypeInfoMetadataSource.h"
+
+#include <sqlext.h>
+
+#include "Kit/Support/DSITypeUtilities.h"
+#include "Kit/Support/DiagState.h"
+#include "Kit/Support/ErrorException.h"
+
+namespace Simba { namespace RurevEduve {
+
+using namespace Simba::Support;
+using namespace Simba::DSI;
+
+namespace {
+ErrorException SourceError(const char* key)
+{
+    return ErrorException(DIAG_STMT_COMPLETION_UNKNOWN, DRIVER_ERROR, simba_wstring(key));
+}
+
+void WriteInt16(SqlData* data, simba_int16 v)
+{
+    if (data->GetSqlType() == SQL_INTEGER) data->SetInt32(v);
+    else if (data->GetSqlType() == SQL_BIGINT) data->SetInt64(v);
+    else data->SetInt16(v);
+}
+
+void WriteInt32(SqlData* data, simba_int32 v)
+{
+    if (data->GetSqlType() == SQL_SMALLINT) data->SetInt16(static_cast<simba_int16>(v));
+    else if (data->GetSqlType() == SQL_BIGINT) data->SetInt64(v);
+    else data->SetInt32(v);
+}
+
+bool Null(SqlData* data)
+{
+    data->SetNull(true);
+    return false;
+}
+
+bool IsNumeric(simba_int16 t)
+{
+    return DSITypeUtilities::IsApproximateNumericType(t) || DSITypeUtilities::IsExactNumericType(t) ||
+           DSITypeUtilities::IsIntegerType(t);
+}
+}
+
+ULTypeInfoMetadataSource::ULTypeInfoMetadataSource(const DSIMetadataRestrictions& restrictions, bool odbc3)
+    : DSIMetadataSource(restrictions), m_current(0), m_started(false)
+{
+    m_rows.reserve(25);
+    const simba_int16 ts = odbc3 ? SQL_TYPE_TIMESTAMP : SQL_TIMESTAMP;
+    auto add = [this](simba_int16 type, simba_uint32 size, int searchable) -> TypeInfoRow& {
+        TypeInfoRow r;
+        r.sqlType = type;
+        r.columnSize = size;
+        r.searchable = static_cast<simba_int16>(searchable);
+        m_rows.push_back(r);
+        return m_rows.back();
+    };
+    add(SQL_INTEGER, 10, 2);
+    add(SQL_BIGINT, 19, 2);
+    add(SQL_FLOAT, 15, 2);
+    add(SQL_DOUBLE, 15, 2);
+    for (int variant : {1, 0}) {
+        TypeInfoRow& r = add(SQL_VARCHAR, 4096, 3);
+        r.literalPrefix = simba_wstring("'");
+        r.literalSuffix = simba_wstring("'");
+        r.createParams = simba_wstring("max length");
+        r.caseSensitive = 1;
+        r.nameVariant = variant;
+    }
+    for (int variant : {0, 3, 2}) {
+        TypeInfoRow& r = add(ts, 29, 3);
+        r.literalPrefix = simba_wstring("'");
+        r.literalSuffix = simba_wstring("'");
+        r.nameVariant = variant;
+    }
+}
+
+ULTypeInfoMetadataSource::~ULTypeInfoMetadataSource() = default;
+
+void ULTypeInfoMetadataSource::Reset()
+{
+    m_started = false;
+    m_current = 0;
+}
+
+bool ULTypeInfoMetadataSource::Move(DSIDirection direction, simba_signed_native)
+{
+    if (direction != DSI_DIR_NEXT) throw SourceError("ULResultSetTraverseDirNotSupported");
+    if (!m_started) {
+        m_started = true;
+        m_current = 0;
+    } else if (m_current < m_rows.size()) {
+        ++m_current;
+    }
+    return m_current < m_rows.size();
+}
+
+simba_wstring ULTypeInfoMetadataSource::TypeName(const TypeInfoRow& row)
+{
+    switch (row.nameVariant) {
+    case 1: return simba_wstring("STRING");
+    case 2: return simba_wstring("TIMESTAMP32");
+    case 3: return simba_wstring("TIMESTAMP");
+    default: return DSITypeUtilities::GetTypeName(row.sqlType).Substr(4);
+    }
+}
+
+bool ULTypeInfoMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data,
+                                           simba_signed_native offset, simba_signed_native maxSize)
+{
+    if (!m_started || m_current >= m_rows.size()) throw SourceError("ULMetadataColumnNotFound");
+    const TypeInfoRow& r = m_rows[m_current];
+    const simba_int16 t = r.sqlType;
+    switch (static_cast<int>(tag)) {
+    case 15: WriteInt16(data, t); return false;
+    case 16:
+    case 61: return DSITypeUtilities::OutputWString(TypeName(r), data, offset, maxSize);
+    case 17: WriteInt32(data, static_cast<simba_int32>(r.columnSize)); return false;
+    case 20:
+        if (DSITypeUtilities::IsApproximateNumericType(t) || DSITypeUtilities::IsIntegerType(t)) {
+            WriteInt32(data, 2);
+            return false;
+        }
+        if (DSITypeUtilities::IsExactNumericType(t)) {
+            WriteInt32(data, 10);
+            return false;
+        }
+        return Null(data);
+    case 21: WriteInt16(data, r.nullable); return false;
+    case 23: WriteInt16(data, DSITypeUtilities::SqlConciseToVerboseType(t)); return false;
+    case 24: {
+        const simba_int16 sub = DSITypeUtilities::SqlTypeToDateTimeIntervalCode(t);
+        if (sub == 0) return Null(data);
+        WriteInt16(data, sub);
+        return false;
+    }
+    case 53: return DSITypeUtilities::OutputWString(r.literalPrefix, data, offset, maxSize);
+    case 54: return DSITypeUtilities::OutputWString(r.literalSuffix, data, offset, maxSize);
+    case 55: return DSITypeUtilities::OutputWString(r.createParams, data, offset, maxSize);
+    case 56: WriteInt16(data, r.caseSensitive); return false;
+    case 57: WriteInt16(data, r.searchable); return false;
+    case 58:
+        if (!IsNumeric(t) || r.unsignedAttribute == -1) return Null(data);
+        WriteInt16(data, r.unsignedAttribute);
+        return false;
+    case 59: WriteInt16(data, r.fixedPrecScale); return false;
+    case 60:
+        if (!IsNumeric(t) || r.autoUnique == -1) return Null(data);
+        WriteInt16(data, r.autoUnique);
+        return false;
+    case 62:
+    case 63: {
+        const bool hasScale = DSITypeUtilities::IsExactNumericType(t) ||
+                              DSITypeUtilities::IsApproximateNumericType(t) || t == 10 || t == 11 || t == 92 ||
+                              t == 93;
+        if (!hasScale) return Null(data);
+        WriteInt16(data, tag == 62 ? r.minimumScale : r.maximumScale);
+        return false;
+    }
+    case 64:
+        if (r.intervalPrecision == -1) return Null(data);
+        WriteInt16(data, r.intervalPrecision);
+        return false;
+    case 72: {
+        simba_int16 v = 0;
+        switch (r.nameVariant) {
+        case 1: v = 0; break;
+        case 2: v = 2; break;
+        case 3: v = 1; break;
+        default: v = t == SQL_VARCHAR ? 1 : 0; break;
+        }
+        WriteInt16(data, v);
+        return false;
+    }
+    default: throw SourceError("ULMetadataColumnNotFound");
+    }
+}
+
+}} // namespace Simba::RurevEduve

@@ -1,0 +1,134 @@
+#include "DataEngine/ULQueryExecutor.h"
+
+#include "Core/ULConnection.h"
+#include "Core/ULLog.h"
+#include "DataEngine/ULStatementText.h"
+#include "Kit/Support/DiagState.h"
+#include "Kit/Support/ErrorException.h"
+#include "tools/ZelvarProtobufResultSet.h"
+#include "Zelvar/ZVResult.h"
+
+namespace Simba { namespace RurevEduve {
+
+using namespace Simba::Support;
+
+namespace {
+const char* kClass = "ULQueryExecutor";
+}
+
+std::string ULQueryExecutor::StatementToSend(const std::string& sql)
+{
+    if (IsDropView(sql)) return sql;
+    // Statements other than DROP VIEW are where the SQL rewriting hooks in;
+    // until then they go to the server as written.
+    return sql;
+}
+
+ULQueryExecutor::ULQueryExecutor(ILogger* log, ULConnection* connection, std::string sql)
+    : m_log(log),
+      m_connection(connection),
+      m_firstResultEvent(new xEvent()),
+      m_cancelled(false)
+{
+    UL_ENTRANCE(m_log, "ULQueryExecutor", "ULQueryExecutor");
+    // The statement as the application wrote it, passed as plain text so
+    // that a "%" in it stays as it is.
+    if (GetTraceLevel() != 0)
+        TraceWrite(1, "Simba::RurevEduve::ULQueryExecutor::ULQueryExecutor", __FILE__, __LINE__, "%s",
+                   sql.c_str());
+    if (m_log && m_log->GetLogLevel() >= LOG_INFO)
+        m_log->LogText(LOG_INFO, "Simba::RurevEduve", kClass, "SQL Command", sql.c_str());
+    m_sql = StatementToSend(sql);
+    m_results = Send();
+}
+
+ULQueryExecutor::~ULQueryExecutor()
+{
+    UL_ENTRANCE(m_log, "ULQueryExecutor", "~ULQueryExecutor");
+    // The result's reader signals the event: it goes only after the result.
+    m_results.reset();
+    m_firstResultEvent.reset();
+}
+
+std::unique_ptr<Simba::DSI::QueryResults> ULQueryExecutor::Send()
+{
+    std::unique_ptr<Simba::DSI::QueryResults> results(new Simba::DSI::QueryResults());
+    std::unique_ptr<ZelvarData::ZelvarProtobufResultSet> stream(new ZelvarData::ZelvarProtobufResultSet());
+    if (!m_connection->SendQuery(UpToNul(m_sql), stream.get()))
+        throw ErrorException(DIAG_CLIENT_UNABLE_TO_ESTABLISH_CONN, DRIVER_ERROR,
+                             simba_wstring("ConnectionFailedOnSend"));
+    ZVResult* result = new ZVResult(m_log, stream.release(), m_firstResultEvent.get());
+    results->AddResult(result);
+    result->SetTimestampLevel(m_connection->GetTimestampLevel());
+    return results;
+}
+
+ZVResult* ULQueryExecutor::CurrentResult() const
+{
+    std::lock_guard<std::mutex> lock(m_resultsLock);
+    if (!m_results || m_results->GetResultCount() == 0) return nullptr;
+    return static_cast<ZVResult*>(m_results->GetResult(0));
+}
+
+void ULQueryExecutor::CancelExecute()
+{
+    UL_ENTRANCE(m_log, "ULQueryExecutor", "CancelExecute");
+    m_cancelled = true;
+    {
+        std::lock_guard<std::mutex> lock(m_resultsLock);
+        if (m_results && m_results->GetResultCount() > 0)
+            static_cast<ZVResult*>(m_results->GetResult(0))->RequestClose();
+    }
+    m_firstResultEvent->Set();
+}
+
+void ULQueryExecutor::ClearCancel()
+{
+    UL_ENTRANCE(m_log, "ULQueryExecutor", "ClearCancel");
+    m_cancelled = false;
+}
+
+void ULQueryExecutor::PopulateParameters(Simba::DSI::IParameterManager*)
+{
+    UL_ENTRANCE(m_log, "ULQueryExecutor", "PopulateParameters");
+}
+
+void ULQueryExecutor::PushParamData(simba_uint16, const void*, simba_signed_native)
+{
+    UL_ENTRANCE(m_log, "ULQueryExecutor", "PushParamData");
+}
+
+void ULQueryExecutor::FinalizePushedParamData()
+{
+    UL_ENTRANCE(m_log, "ULQueryExecutor", "FinalizePushedParamData");
+}
+
+void ULQueryExecutor::Execute()
+{
+    UL_ENTRANCE(m_log, "ULQueryExecutor", "Execute");
+    ZVResult* result = CurrentResult();
+    if (result == nullptr || result->IsFinished()) {
+        // Executed again after its rows were read or its cursor was closed:
+        // the statement runs anew.
+        std::unique_ptr<Simba::DSI::QueryResults> old;
+        {
+            std::lock_guard<std::mutex> lock(m_resultsLock);
+            old = std::move(m_results);
+        }
+        old.reset();   // stops and waits for the old reader
+        m_firstResultEvent->Reset();
+        m_cancelled = false;
+        std::unique_ptr<Simba::DSI::QueryResults> fresh = Send();
+        std::lock_guard<std::mutex> lock(m_resultsLock);
+        m_results = std::move(fresh);
+    }
+    m_results->Reset();
+    m_firstResultEvent->Wait(0);
+    const bool cancelled = m_cancelled.load();
+    ULLogText(m_log, LOG_INFO, kClass, "Execute",
+              cancelled ? "Query has been canceled" : "finished waiting until first result arrived");
+    if (cancelled)
+        throw ErrorException(DIAG_OPERATION_CANCELED, DRIVER_ERROR, simba_wstring("QueryCanceled"));
+}
+
+}} // namespace Simba::RurevEduve

@@ -1,0 +1,51 @@
+#pragma once
+// One prepared or directly executed statement. The constructor sends the
+// statement and builds its result; Execute waits for the first rows.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Kit/DSI/IQueryExecutor.h"
+#include "Kit/DSI/QueryResults.h"
+#include "Kit/Support/ILogger.h"
+#include "tools/xMutex.h"
+
+namespace Simba { namespace RurevEduve {
+
+class ULConnection;
+class ZVResult;
+
+class ULQueryExecutor : public Simba::DSI::IQueryExecutor {
+public:
+    ULQueryExecutor(Simba::Support::ILogger* log, ULConnection* connection, std::string sql);
+    ~ULQueryExecutor() override;
+
+    void CancelExecute() override;
+    void ClearCancel() override;
+    void PopulateParameters(Simba::DSI::IParameterManager* manager) override;
+    void PushParamData(Simba::Support::simba_uint16 index, const void* data,
+                       Simba::Support::simba_signed_native length) override;
+    void FinalizePushedParamData() override;
+    void Execute() override;
+    Simba::DSI::QueryResults* GetResults() override { return m_results.get(); }
+    Simba::Support::simba_uint16 GetNumParams() override { return 0; }
+
+    // The text that goes to the server for a statement as the application wrote it.
+    static std::string StatementToSend(const std::string& sql);
+
+private:
+    // Sends the statement and builds its result in a new results container.
+    std::unique_ptr<Simba::DSI::QueryResults> Send();
+    ZVResult* CurrentResult() const;
+
+    Simba::Support::ILogger* m_log;
+    ULConnection* m_connection;
+    std::string m_sql;   // the text that is sent
+    std::unique_ptr<Simba::DSI::QueryResults> m_results;
+    std::unique_ptr<xEvent> m_firstResultEvent;
+    std::atomic<bool> m_cancelled;
+    mutable std::mutex m_resultsLock;   // m_results against CancelExecute on another thread
+};
+
+}} // namespace Simba::RurevEduve

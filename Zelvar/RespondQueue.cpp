@@ -1,0 +1,46 @@
+#include "Zelvar/RespondQueue.h"
+
+namespace Simba { namespace RurevEduve {
+
+RespondQueue::RespondQueue(int32_t capacity)
+    : m_free(static_cast<uint32_t>(capacity), 0),
+      m_filled(static_cast<uint32_t>(capacity), static_cast<uint32_t>(capacity)),
+      m_count(0),
+      m_capacity(capacity)
+{
+}
+
+RespondQueue::~RespondQueue() = default;
+
+void RespondQueue::Push(RespondPtr item)
+{
+    m_free.lock();
+    {
+        xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
+        m_items.push_back(std::move(item));
+        ++m_count;
+    }
+    m_filled.unlock();
+}
+
+RespondPtr RespondQueue::Pop()
+{
+    m_filled.lock();
+    RespondPtr item;
+    {
+        xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
+        item = std::move(m_items.front());
+        m_items.pop_front();
+        --m_count;
+    }
+    m_free.unlock();
+    return item;
+}
+
+int32_t RespondQueue::Count()
+{
+    xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
+    return m_count;
+}
+
+}} // namespace Simba::RurevEduve

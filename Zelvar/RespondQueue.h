@@ -1,0 +1,40 @@
+#pragma once
+// Bounded first-in first-out queue of reply messages between a result's
+// reader thread and the fetching thread. An empty pointer is the end marker.
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+#include "tools/SysSemaphore.h"
+#include "tools/xMutex.h"
+
+namespace Simba { namespace RurevEduve {
+
+typedef std::shared_ptr<ZelvarDataMessage::Respond> RespondPtr;
+
+class RespondQueue {
+public:
+    explicit RespondQueue(int32_t capacity);
+    ~RespondQueue();
+    RespondQueue(const RespondQueue&) = delete;
+    RespondQueue& operator=(const RespondQueue&) = delete;
+
+    // Waits while the queue is full.
+    void Push(RespondPtr item);
+    // Waits while the queue is empty.
+    RespondPtr Pop();
+
+    int32_t Count();
+    int32_t Capacity() const { return m_capacity; }
+
+private:
+    std::deque<RespondPtr> m_items;
+    xRWSpinLock m_lock;
+    ZelvarData::SysSemaphore m_free;
+    ZelvarData::SysSemaphore m_filled;
+    int32_t m_count;
+    int32_t m_capacity;
+};
+
+}} // namespace Simba::RurevEduve

@@ -1,0 +1,445 @@
+#include "Zelvar/ZVResult.h"
+
+#include <sqlext.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+
+#include "Core/ULLog.h"
+#include "Kit/Support/DSITypeUtilities.h"
+#include "Kit/Support/DiagState.h"
+#include "Kit/Support/ErrorException.h"
+#include "Kit/Support/SqlTypeMetadata.h"
+#include "Kit/Support/TDWTimestamp.h"
+#include "tools/ZVUtils.h"
+#include "tools/ZelvarProtobufResultSet.h"
+#include "tools/xMutex.h"
+#include "tools/xThread.h"
+#include "Zelvar/ZVCurrentCatalog.h"
+#include "Zelvar/ZVRowSetCheck.h"
+#include "Zelvar/ZVTimestamp.h"
+
+namespace Simba { namespace RurevEduve {
+
+using namespace Simba::Support;
+using namespace Simba::DSI;
+using ZelvarDataMessage::Respond;
+
+namespace {
+const char* kClass = "ZVResult";
+
+ErrorException DriverError(DiagState state, const char* key, const std::string& param = std::string())
+{
+    std::vector<simba_wstring> params;
+    if (!param.empty()) params.push_back(FromAnsiString(param));
+    return ErrorException(state, DRIVER_ERROR, simba_wstring(key), params);
+}
+}
+
+ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xEvent* firstResultEvent)
+    : m_log(log),
+      m_stream(stream),
+      m_rowIndex(0),
+      m_rowCount(0),
+      m_needNext(true),
+      m_isCloseCursor(false),
+      m_receiveFailed(false),
+      m_readerDone(false),
+      m_firstSignalled(false),
+      m_endReached(false),
+      m_readerStarted(false),
+      m_readerThread(0),
+      m_rowsFetched(0),
+      m_firstResultTime(0),
+      m_timestampLevel(0),
+      m_firstResultEvent(firstResultEvent)
+{
+    UL_ENTRANCE(m_log, "ZVResult", "ZVResult");
+    m_queue.reset(new RespondQueue(QueueCapacity));
+    readMetaData();
+    m_readerDone = false;
+    m_readerThread = xThread::Begin(&ZVResult::ReaderThreadEntry, this, 0, false);
+    m_readerStarted = true;
+}
+
+ZVResult::~ZVResult()
+{
+    UL_ENTRANCE(m_log, "ZVResult", "~ZVResult");
+    if (!m_isCloseCursor.load()) {
+        ULLogText(m_log, LOG_TRACE, kClass, "~ZVResult", "isCloseCursor is false");
+        m_isCloseCursor = true;
+    }
+    try {
+        StopReader();
+    } catch (...) {
+        // Destruction must not throw; the reader has been waited for above
+        // unless the queue itself failed.
+    }
+    m_queue.reset();
+    ULLogText(m_log, LOG_TRACE, kClass, "~ZVResult", "delete m_queue");
+
+    const double duration = currentTimeSeconds() - m_firstResultTime;
+    if (GetTraceLevel() != 0)
+        TraceWrite(1, "Simba::RurevEduve::ZVResult::~ZVResult", __FILE__, __LINE__,
+                   "Read results ended. Read results duration from first row: %f, number of rows: %llu",
+                   duration, static_cast<unsigned long long>(m_rowsFetched));
+    if (m_log && m_log->GetLogLevel() >= LOG_INFO)
+        m_log->LogInfo("Simba::RurevEduve", kClass, "~ZVResult",
+                       "Read results ended. Read results duration from first row: %f, number of rows: %llu",
+                       duration, static_cast<unsigned long long>(m_rowsFetched));
+    m_current.reset();
+    m_stream.reset();
+    m_columns.Clear();
+}
+
+void ZVResult::StopReader()
+{
+    if (!m_readerStarted) return;
+    if (!m_endReached) {
+        ULLogText(m_log, LOG_TRACE, kClass, "~ZVResult", "pop result");
+        while (m_queue->Pop()) {
+        }
+        m_endReached = true;
+    }
+    // The reader pushes its end marker and then returns: joining it means it
+    // no longer touches this object.
+    xThread::Wait(m_readerThread);
+    m_readerStarted = false;
+}
+
+void ZVResult::ReaderThreadEntry(void* arg)
+{
+    static_cast<ZVResult*>(arg)->readRowstoQueue();
+}
+
+RespondPtr ZVResult::GetNextRespond()
+{
+    bool last = false;
+    return m_stream->getNextMsg(m_isCloseCursor, last);
+}
+
+void ZVResult::readRowstoQueue()
+{
+    for (;;) {
+        RespondPtr m;
+        try {
+            m = GetNextRespond();
+        } catch (const std::exception& e) {
+            if (!m_isCloseCursor.load()) {
+                m_receiveError = e.what();
+                m_receiveFailed = true;
+            }
+            break;
+        } catch (...) {
+            if (!m_isCloseCursor.load()) m_receiveFailed = true;
+            break;
+        }
+        if (!m) break;
+        if (!m_firstSignalled.load()) {
+            m_firstSignalled = true;
+            if (m_firstResultEvent) m_firstResultEvent->Set();
+        }
+        m_queue->Push(std::move(m));
+    }
+    if (m_isCloseCursor.load())
+        ULLogText(m_log, LOG_INFO, kClass, "readRowstoQueue", "readRowstoQueue is terminated due to close cursor");
+    if (!m_firstSignalled.load()) {
+        m_firstSignalled = true;
+        if (m_firstResultEvent) m_firstResultEvent->Set();
+    }
+    ULLogText(m_log, LOG_INFO, kClass, "readRowstoQueue", "readRowstoQueue has ended");
+    m_readerDone = true;
+    // The end marker goes last: once the destructor has taken it, nothing
+    // here touches the result any more.
+    m_queue->Push(RespondPtr());
+}
+
+void ZVResult::readMetaData()
+{
+    UL_ENTRANCE(m_log, "ZVResult", "readMetaData");
+    RespondPtr m;
+    try {
+        m = GetNextRespond();
+    } catch (const std::exception& e) {
+        if (m_isCloseCursor.load()) {
+            ULLogText(m_log, LOG_INFO, kClass, "readMetaData", "get next message terminated due to Close Cursor on");
+            return;
+        }
+        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", e.what());
+    }
+    if (m_isCloseCursor.load())
+        ULLogText(m_log, LOG_INFO, kClass, "readMetaData", "terminated due to Close Cursor on");
+    if (!m)
+        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
+    if (m->type() == Respond::STATUS && (m->status() == Respond::FAILURE || m->has_error())) {
+        const std::string& text = m->error().errormessage();
+        ULLogText(m_log, LOG_ERROR, kClass, "readMetaData", text);
+        ULLogText(m_log, LOG_ERROR, kClass, "readMetaData", "Throwing disconnect error code 08S01");
+        throw ErrorException(simba_wstring("08S01"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
+                             std::vector<simba_wstring>{FromAnsiString(text)});
+    }
+    if (m->serialno() != 1)
+        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
+    const int count = m->metadata().columnmetadata_size();
+    for (int i = 0; i < count; ++i) {
+        ZelvarDataMessage::ColumnMetaData copy(m->metadata().columnmetadata(i));
+        m_columns.AddColumn(createDSIColMetadata(copy));
+        m_sqlTypes.push_back(SqlTypeOfWireType(copy.type()));
+    }
+}
+
+IColumn* ZVResult::createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData& meta)
+{
+    UL_ENTRANCE(m_log, "ZVResult", "createDSIColMetadata");
+    const int16_t sqlType = SqlTypeOfWireType(meta.type());
+    if (sqlType == 0)
+        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantFindMetadataType", meta.name());
+    std::unique_ptr<DSIColumnMetadata> rec(new DSIColumnMetadata());
+    rec->m_label = FromAnsiString(meta.label());
+    rec->m_name = FromAnsiString(meta.name());
+    rec->m_tableName = FromAnsiString(meta.tablename());
+    rec->m_schemaName = FromAnsiString(meta.schemaname());
+    rec->m_catalogName = GetCurrentCatalog();
+    rec->m_nullable = DSI_NULLABLE;
+    rec->m_searchable = DSI_PRED_SEARCHABLE;
+    rec->m_updatable = DSI_READWRITE_UNKNOWN;
+    rec->m_autoUnique = false;
+    rec->m_unnamed = false;
+    const bool isText = sqlType == SQL_VARCHAR;
+    const bool isTimestamp = sqlType == SQL_TIMESTAMP;
+    rec->m_caseSensitive = isText || isTimestamp;
+    rec->m_columnLength = isText ? 4096 : isTimestamp ? 100 : 0;
+    std::unique_ptr<SqlTypeMetadata> type(SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(sqlType));
+    if (isText) type->SetLength(4096);
+    return new DSIResultSetColumn(type.release(), rec.release());
+}
+
+void ZVResult::DoCloseCursor()
+{
+    UL_ENTRANCE(m_log, "ZVResult", "DoCloseCursor");
+    if (m_isCloseCursor.load()) return;
+    ULLogText(m_log, LOG_TRACE, kClass, "DoCloseCursor", "isCloseCursor is false");
+    m_isCloseCursor = true;
+}
+
+bool ZVResult::MoveToNextRow()
+{
+    UL_ENTRANCE(m_log, "ZVResult", "MoveToNextRow");
+    if (m_receiveFailed.load())
+        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", m_receiveError);
+    if (!m_badReply.empty())
+        throw DriverError(DIAG_GENERAL_ERROR, "RowSetMismatchesMetadata", m_badReply);
+    if (m_isCloseCursor.load()) {
+        ULLogText(m_log, LOG_INFO, kClass, "MoveToNextRow", "Terminated - reason: Is Close Cursor is on");
+        return false;
+    }
+    if (m_endReached) return false;
+    if (m_needNext) {
+        m_needNext = false;
+        m_rowIndex = 0;
+        m_current.reset();
+        m_current = m_queue->Pop();
+        if (m_receiveFailed.load()) {
+            if (!m_current) m_endReached = true;
+            throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", m_receiveError);
+        }
+        if (!m_current) {
+            m_endReached = true;
+            return false;
+        }
+        if (m_rowsFetched == 0) {
+            ULLogText(m_log, LOG_INFO, kClass, "MoveToNextRow", "First result arrived");
+            m_firstResultTime = currentTimeSeconds();
+        }
+        m_rowCount = m_current->rows().size();
+        if (!(m_current->type() == Respond::STATUS && m_current->status() == Respond::FAILURE)) {
+            std::string reason;
+            if (!CheckRowSet(m_current->rows(), m_sqlTypes, reason)) {
+                m_badReply = reason;
+                m_rowCount = 0;
+                throw DriverError(DIAG_GENERAL_ERROR, "RowSetMismatchesMetadata", reason);
+            }
+        }
+    } else {
+        ++m_rowIndex;
+    }
+    if (m_current->type() == Respond::STATUS && m_current->status() == Respond::FAILURE) {
+        const std::string text = m_current->has_error() ? m_current->error().errormessage() : "General error";
+        m_rowCount = 0;
+        throw ErrorException(simba_wstring("IM001"), DRIVER_ERROR, simba_wstring("ResultsFailedOnError"),
+                             std::vector<simba_wstring>{FromAnsiString(text)});
+    }
+    if (m_rowCount == 0) {
+        m_rowIndex = 0;
+        return false;
+    }
+    if (m_rowIndex >= m_rowCount) return false; // not reached: need-next is set at the last row
+    if (m_rowIndex == m_rowCount - 1) m_needNext = true;
+    ++m_rowsFetched;
+    return true;
+}
+
+const ZelvarDataMessage::Column& ZVResult::CurrentColumn(simba_uint16 column) const
+{
+    if (!m_current || m_rowIndex < 0 || m_rowIndex >= m_rowCount)
+        throw DriverError(DIAG_INVALID_CURSOR_STATE, "NoCurrentRow");
+    if (column >= m_sqlTypes.size() || column >= m_current->rows().column_size())
+        throw DriverError(DIAG_INVALID_DESC_INDEX, "ColumnIndexOutOfRange", std::to_string(column + 1));
+    return m_current->rows().column(column);
+}
+
+bool ZVResult::IsNullCell(const ZelvarDataMessage::Column& c) const
+{
+    return c.isnull(m_rowIndex);
+}
+
+void ZVResult::WriteTimestamp(int64_t v, SqlData* data) const
+{
+    ZVTimestampFields f;
+    std::string error;
+    bool ok;
+    if (m_timestampLevel == 2)
+        ok = DecodeJulianMicros(v, f, error);
+    else if (m_timestampLevel == 1)
+        ok = DecodeEpochSecondsMicros(v, f, error);
+    else
+        throw DriverError(DIAG_GENERAL_ERROR, "TimestampEncodingUnknown");
+    if (ok && !TDWTimestamp::IsValid(f.year, f.month, f.day, f.hour, f.minute, f.second, f.fraction)) {
+        ok = false;
+        error = "Timestamp value out of range";
+    }
+    if (!ok) throw DriverError(DIAG_DATETIME_FIELD_OVERFLOW, "TimestampOutOfRange", error);
+    TDWTimestamp ts;
+    ts.Year = static_cast<simba_int16>(f.year);
+    ts.Month = static_cast<simba_uint16>(f.month);
+    ts.Day = static_cast<simba_uint16>(f.day);
+    ts.Hour = static_cast<simba_uint16>(f.hour);
+    ts.Minute = static_cast<simba_uint16>(f.minute);
+    ts.Second = static_cast<simba_uint16>(f.second);
+    ts.Fraction = f.fraction;
+    data->SetTimestamp(ts);
+}
+
+bool ZVResult::RetrieveData(simba_uint16 column, SqlData* data, simba_signed_native offset,
+                            simba_signed_native maxSize)
+{
+    UL_ENTRANCE(m_log, "ZVResult", "RetrieveData");
+    const ZelvarDataMessage::Column& c = CurrentColumn(column);
+    if (IsNullCell(c)) {
+        data->SetNull(true);
+        return false;
+    }
+    const int r = m_rowIndex;
+    switch (m_sqlTypes[column]) {
+    case SQL_BIGINT: data->SetInt64(c.value64(r)); return false;
+    case SQL_CHAR:
+    case SQL_VARCHAR: {
+        const std::string& s = c.valuestring(r);
+        return DSITypeUtilities::OutputString(s.data(), s.size(), data, offset, maxSize);
+    }
+    case SQL_INTEGER: data->SetInt32(c.value32(r)); return false;
+    case SQL_SMALLINT: data->SetInt16(static_cast<simba_int16>(c.value32(r))); return false;
+    case SQL_REAL: data->SetFloat(c.valuefloat(r)); return false;
+    case SQL_DOUBLE: data->SetDouble(c.valuedouble(r)); return false;
+    case SQL_TIMESTAMP: WriteTimestamp(c.value64(r), data); return false;
+    default: throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "SQLtypeIsntSupport");
+    }
+}
+
+bool ZVResult::ReadInteger(simba_uint16 column, int64_t& out) const
+{
+    const ZelvarDataMessage::Column& c = CurrentColumn(column);
+    const int r = m_rowIndex;
+    switch (m_sqlTypes[column]) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT: out = c.value32(r); return true;
+    case SQL_BIGINT: out = c.value64(r); return true;
+    case SQL_DOUBLE:
+    case SQL_REAL: {
+        const double d = m_sqlTypes[column] == SQL_DOUBLE ? c.valuedouble(r) : c.valuefloat(r);
+        if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) return false;
+        out = static_cast<int64_t>(d);
+        return true;
+    }
+    case SQL_VARCHAR: {
+        const std::string& s = c.valuestring(r);
+        if (s.empty()) return false;
+        char* end = nullptr;
+        errno = 0;
+        long long v = std::strtoll(s.c_str(), &end, 10);
+        if (errno != 0 || end == s.c_str() || *end != '\0') return false;
+        out = v;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+int32_t ZVResult::RetrieveDataAsInteger(simba_uint16 column)
+{
+    int64_t v = 0;
+    if (!ReadInteger(column, v)) return 0;
+    return static_cast<int32_t>(v);
+}
+
+void ZVResult::RetrieveDataSMALLINT(simba_uint16 column, SqlData* data)
+{
+    const ZelvarDataMessage::Column& c = CurrentColumn(column);
+    int64_t v = 0;
+    if (IsNullCell(c) || !ReadInteger(column, v)) {
+        data->SetNull(true);
+        return;
+    }
+    data->SetInt16(static_cast<simba_int16>(v));
+}
+
+bool ZVResult::RetrieveDataWCHAR(simba_uint16 column, SqlData* data, simba_signed_native offset,
+                                 simba_signed_native maxSize)
+{
+    const ZelvarDataMessage::Column& c = CurrentColumn(column);
+    if (IsNullCell(c)) {
+        data->SetNull(true);
+        return false;
+    }
+    if (m_sqlTypes[column] == SQL_VARCHAR)
+        return DSITypeUtilities::OutputWString(FromAnsiString(c.valuestring(m_rowIndex)), data, offset, maxSize);
+    int64_t v = 0;
+    if (!ReadInteger(column, v)) {
+        data->SetNull(true);
+        return false;
+    }
+    return DSITypeUtilities::OutputWString(simba_wstring::IntToString(v), data, offset, maxSize);
+}
+
+bool ZVResult::RetrieveConverted(simba_uint16 column, SqlData* data, simba_signed_native offset,
+                                 simba_signed_native maxSize)
+{
+    const ZelvarDataMessage::Column& c = CurrentColumn(column);
+    if (IsNullCell(c)) {
+        data->SetNull(true);
+        return false;
+    }
+    const simba_int16 target = data->GetSqlType();
+    if (DSITypeUtilities::IsIntegerType(target)) {
+        int64_t v = 0;
+        if (!ReadInteger(column, v)) {
+            data->SetNull(true);
+            return false;
+        }
+        switch (target) {
+        case SQL_TINYINT: data->SetInt8(static_cast<simba_int8>(v)); break;
+        case SQL_SMALLINT: data->SetInt16(static_cast<simba_int16>(v)); break;
+        case SQL_INTEGER: data->SetInt32(static_cast<simba_int32>(v)); break;
+        default: data->SetInt64(v); break;
+        }
+        return false;
+    }
+    if (DSITypeUtilities::IsCharacterType(target) || DSITypeUtilities::IsWideCharacterType(target))
+        return RetrieveDataWCHAR(column, data, offset, maxSize);
+    if (target == m_sqlTypes[column])
+        return RetrieveData(column, data, offset, maxSize);
+    throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "SQLtypeIsntSupport");
+}
+
+}} // namespace Simba::RurevEduve

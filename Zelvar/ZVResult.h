@@ -1,0 +1,108 @@
+#pragma once
+// The result set over one server reply: reads the column metadata at
+// construction, then a reader thread keeps a bounded queue of responses
+// filled while the application fetches rows.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kit/DSI/DSISimpleResultSet.h"
+#include "Kit/DSI/IColumns.h"
+#include "Kit/Support/ILogger.h"
+#include "Kit/Support/SqlData.h"
+#include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+#include "Zelvar/RespondQueue.h"
+
+class xEvent;
+namespace ZelvarData { class ZelvarProtobufResultSet; }
+
+namespace Simba { namespace RurevEduve {
+
+class ZVResult : public Simba::DSI::DSISimpleResultSet {
+public:
+    static const int32_t QueueCapacity = 100;
+
+    // Takes ownership of the reply stream. firstResultEvent (not owned, may be
+    // null) is signalled once the first response after the metadata arrived,
+    // or the reply ended without one.
+    ZVResult(Simba::Support::ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream,
+             xEvent* firstResultEvent);
+    ~ZVResult() override;
+
+    bool RetrieveData(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data,
+                      Simba::Support::simba_signed_native offset,
+                      Simba::Support::simba_signed_native maxSize) override;
+    bool HasRowCount() override { return false; }
+    Simba::Support::simba_int64 GetRowCount() override { return -1; }
+    Simba::DSI::IColumns* GetSelectColumns() override { return &m_columns; }
+
+    void SetTimestampLevel(int32_t level) { m_timestampLevel = level; }
+    int32_t GetTimestampLevel() const { return m_timestampLevel; }
+
+    // Catalog helpers. Each reads the cell by the reply column's own type.
+    // The value as a 32-bit integer (0 for a NULL or non-numeric cell).
+    int32_t RetrieveDataAsInteger(Simba::Support::simba_uint16 column);
+    // NULL, or the value as a 16-bit integer.
+    void RetrieveDataSMALLINT(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data);
+    // NULL, or the text as wide text.
+    bool RetrieveDataWCHAR(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data,
+                           Simba::Support::simba_signed_native offset,
+                           Simba::Support::simba_signed_native maxSize);
+    // NULL, or the value converted to the SQL type of the buffer.
+    bool RetrieveConverted(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data,
+                           Simba::Support::simba_signed_native offset,
+                           Simba::Support::simba_signed_native maxSize);
+
+    // Raises the close flag only (safe from another thread, unlike the
+    // kit's CloseCursor, which also resets the row state).
+    void RequestClose() { DoCloseCursor(); }
+    bool IsCursorClosed() const { return m_isCloseCursor.load(); }
+    // True once the cursor was closed or the end of the reply was fetched.
+    bool IsFinished() const { return m_isCloseCursor.load() || m_endReached; }
+    Simba::Support::simba_uint64 RowsFetched() const { return m_rowsFetched; }
+
+protected:
+    void DoCloseCursor() override;
+    bool MoveToNextRow() override;
+
+private:
+    static void ReaderThreadEntry(void* arg);
+    void readRowstoQueue();
+    void readMetaData();
+    Simba::DSI::IColumn* createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData& meta);
+    RespondPtr GetNextRespond();
+    void StopReader();
+
+    // The current row's column, after the checks every retrieval makes.
+    const ZelvarDataMessage::Column& CurrentColumn(Simba::Support::simba_uint16 column) const;
+    bool IsNullCell(const ZelvarDataMessage::Column& c) const;
+    bool ReadInteger(Simba::Support::simba_uint16 column, int64_t& out) const;
+    void WriteTimestamp(int64_t v, Simba::Support::SqlData* data) const;
+
+    Simba::Support::ILogger* m_log;
+    Simba::DSI::DSIResultSetColumns m_columns;
+    std::vector<int16_t> m_sqlTypes;
+    std::unique_ptr<ZelvarData::ZelvarProtobufResultSet> m_stream;
+    std::unique_ptr<RespondQueue> m_queue;
+    RespondPtr m_current;
+    int32_t m_rowIndex;
+    int32_t m_rowCount;   // size of the current row set
+    bool m_needNext;
+    std::atomic<bool> m_isCloseCursor;
+    std::atomic<bool> m_receiveFailed;
+    std::atomic<bool> m_readerDone;
+    std::atomic<bool> m_firstSignalled;
+    bool m_endReached;
+    bool m_readerStarted;
+    int32_t m_readerThread;
+    std::string m_badReply;       // why the reply cannot be read further (fetching thread)
+    std::string m_receiveError;   // why the reader's receive failed (reader thread)
+    Simba::Support::simba_uint64 m_rowsFetched;
+    double m_firstResultTime;
+    int32_t m_timestampLevel;
+    xEvent* m_firstResultEvent;
+};
+
+}} // namespace Simba::RurevEduve

@@ -55,7 +55,7 @@ int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& r
     uint32_t aux = 0;
     uint32_t length = SocketBuffer::receive(socket, buffer->data, buffer->capacity, last, aux, never, interrupted);
     respond.Clear();
-    if (interrupted || !respond.ParseFromArray(buffer->data, static_cast<int>(length))) {
+    if (interrupted || !parseRespond(respond, buffer->data, length)) {
         std::string text = "Error - protobuf parse respond failure from server: " + socket.getForeignAddress();
         throw ZVException(ExceptionMessage("%s", text.c_str()), ExceptionInfo(), "ZelvarData::verifyQueryFirstMessage",
                           "HostPool", 370);

@@ -133,6 +133,13 @@ public:
         boost::mutex::scoped_lock lock(s.mutex);
         for (auto& e : s.entries) e.released -= boost::posix_time::seconds(seconds);
     }
+    static std::vector<boost::posix_time::ptime> releaseTimes() {
+        State& s = state();
+        boost::mutex::scoped_lock lock(s.mutex);
+        std::vector<boost::posix_time::ptime> times;
+        for (const auto& e : s.entries) times.push_back(e.released);
+        return times;
+    }
     static void drain() {
         State& s = state();
         boost::mutex::scoped_lock lock(s.mutex);

@@ -7,6 +7,7 @@
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 #include "tools/SocketBuffer.h"
 #include "tools/ZVException.h"
+#include "tools/ZelvarProtobufResultSet.h"
 
 namespace ZelvarData {
 
@@ -103,7 +104,7 @@ bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string&
                           ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "Receive interrupted by quit signal"),
                           fn, "ZVSocketClient", 62);
     ZelvarDataMessage::Respond reply;
-    if (!reply.ParseFromArray(block, static_cast<int>(length))) {
+    if (!parseRespond(reply, block, length)) {
         std::string text = "Error in protobuf parse. Buffer received from host " + host;
         throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "%s", text.c_str()),
                           fn, "ZVSocketClient", 68);

@@ -32,7 +32,7 @@ std::shared_ptr<ZelvarDataMessage::Respond> ZelvarProtobufResultSet::getNextMsg(
             throw ZVException(ExceptionMessage("%s", "Receive interrupted by quit signal"), ExceptionInfo(), fn,
                               "HostPool", 85);
         }
-        if (!respond->ParseFromArray(buffer->data, static_cast<int>(length))) {
+        if (!parseRespond(*respond, buffer->data, length)) {
             std::string text = "Error - protobuf parse respond failure from server: " +
                                stream.socket->getForeignAddress();
             throw ZVException(ExceptionMessage("%s", text.c_str()), ExceptionInfo(), fn, "HostPool", 91);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,6 +22,13 @@ struct ResultStream {
     ResultStream(std::unique_ptr<TCPSocket> s, RespondHandle f, bool l)
         : socket(std::move(s)), first(std::move(f)), last(l) {}
 };
+
+// Parses a frame body as a Respond; false when it is malformed or lacks a
+// required field (checked without protobuf's own error log line).
+inline bool parseRespond(ZelvarDataMessage::Respond& respond, const char* data, uint32_t length) {
+    return length <= static_cast<uint32_t>(INT32_MAX) && respond.ParsePartialFromArray(data, static_cast<int>(length)) &&
+           respond.IsInitialized();
+}
 
 class ZelvarProtobufResultSet {
 public:

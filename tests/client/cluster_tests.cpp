@@ -1,0 +1,374 @@
+// Dispatch, fail-over and reconnect against real test-server processes on
+// 127.0.0.2.. (one process per server, fault modes chosen per server).
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "tests/client/TestServerProcess.h"
+#include "tools/HostPool.h"
+#include "tools/ZVException.h"
+
+using namespace ZelvarData;
+using zvtest::TestServerProcess;
+
+namespace {
+
+const std::string kDriver = "ODBC version: 3.9.2.0";
+const std::string kSeed =
+    "CREATE TABLE t(id INTEGER PRIMARY KEY, name VARCHAR(20));"
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2500)"
+    " INSERT INTO t SELECT x, 'n' || x FROM c;";
+
+class Cluster : public ::testing::Test {
+protected:
+    std::string dir;
+    std::vector<std::unique_ptr<TestServerProcess>> servers;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/zvclientXXXXXX";
+        dir = ::mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        servers.clear();
+        std::filesystem::remove_all(dir);
+    }
+    TestServerProcess& start(std::vector<std::string> args) {
+        size_t i = servers.size();
+        std::string host = "127.0.0." + std::to_string(2 + i);
+        args.insert(args.end(), {"--exec", kSeed, "--rows-per-frame", "1000"});
+        servers.push_back(std::make_unique<TestServerProcess>(host, args, dir + "/req" + std::to_string(i) + ".log"));
+        return *servers.back();
+    }
+    std::string hosts() const {
+        std::string h;
+        for (const auto& s : servers) h += (h.empty() ? "" : ";") + s->address();
+        return h;
+    }
+    // A connected load-aware pool over every started server.
+    std::unique_ptr<LoadAwareHostPool> connect(bool expectOk = true) {
+        auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
+        pool->setReconnectPause(200, 100);  // the default 20 s pause, in short slices
+        EXPECT_TRUE(pool->setHosts(hosts(), false)) << pool->getLastError();
+        EXPECT_EQ(pool->do_connect(), expectOk) << pool->getLastError();
+        return pool;
+    }
+    // Reads the whole reply; returns the number of rows.
+    static long drain(ZelvarProtobufResultSet& rs, long* idSum = nullptr) {
+        std::atomic<bool> quit{false};
+        bool last = false;
+        long rows = 0;
+        bool first = true;
+        while (auto m = rs.getNextMsg(quit, last)) {
+            if (first) {
+                EXPECT_EQ(m->serialno(), 1);
+                first = false;
+                continue;
+            }
+            const auto& set = m->rows();
+            rows += set.size();
+            if (idSum && set.column_size() > 0)
+                for (int r = 0; r < set.size(); ++r) *idSum += set.column(0).value32(r);
+        }
+        return rows;
+    }
+    static bool waitFor(const std::function<bool()>& cond, int seconds = 15) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (cond()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return cond();
+    }
+};
+
+TEST_F(Cluster, ClientStreamsEveryRow) {
+    for (int i = 0; i < 3; ++i) start({});
+    auto pool = connect();
+    EXPECT_EQ(pool->getServerVersion(), "ZelvarServer 3.4.2 - rev 1");
+    ZelvarProtobufResultSet rs;
+    ASSERT_TRUE(pool->do_query("select id, name from t order by id", &rs, true));
+    long sum = 0;
+    EXPECT_EQ(drain(rs, &sum), 2500);
+    EXPECT_EQ(sum, 2500L * 2501 / 2);
+    size_t queries = 0;
+    for (auto& s : servers) {
+        for (const auto& r : s->requests())
+            if (r.type == "QUERY") {
+                ++queries;
+                EXPECT_EQ(r.mode, "NonForce");
+                EXPECT_EQ(r.hosts, hosts());
+            }
+    }
+    EXPECT_EQ(queries, 1u);
+}
+
+TEST_F(Cluster, SuccessiveQueriesGoRoundRobin) {
+    for (int i = 0; i < 3; ++i) start({});
+    auto pool = connect();
+    std::vector<size_t> order;
+    for (int q = 0; q < 6; ++q) {
+        ZelvarProtobufResultSet rs;
+        ASSERT_TRUE(pool->do_query("select 1", &rs, true));
+        EXPECT_EQ(drain(rs), 1);
+        for (size_t i = 0; i < servers.size(); ++i)
+            if (servers[i]->count("QUERY") > static_cast<size_t>(std::count(order.begin(), order.end(), i)))
+                order.push_back(i);
+    }
+    ASSERT_EQ(order.size(), 6u);
+    for (size_t q = 1; q < order.size(); ++q) EXPECT_EQ(order[q], (order[q - 1] + 1) % 3);
+}
+
+TEST_F(Cluster, BusyAtNonForceThenForcedOnTheFirst) {
+    for (int i = 0; i < 3; ++i) start({"--fault", "busy"});
+    auto pool = connect();
+    ZelvarProtobufResultSet rs;
+    ASSERT_TRUE(pool->do_query("select 2", &rs, false));
+    EXPECT_EQ(drain(rs), 1);
+    size_t nonForce = 0, force = 0;
+    int forcedOn = -1;
+    for (size_t i = 0; i < servers.size(); ++i) {
+        EXPECT_EQ(servers[i]->count("QUERY", "NonForce"), 1u);
+        nonForce += servers[i]->count("QUERY", "NonForce");
+        if (servers[i]->count("QUERY", "Force")) forcedOn = static_cast<int>(i);
+        force += servers[i]->count("QUERY", "Force");
+    }
+    EXPECT_EQ(nonForce, 3u);
+    EXPECT_EQ(force, 1u);
+    ASSERT_GE(forcedOn, 0);
+    // The forced server is the one the NonForce pass started with: the next
+    // query starts one server further on.
+    EXPECT_EQ(pool->countAliveHosts(), 3);
+    ZelvarProtobufResultSet rs2;
+    ASSERT_TRUE(pool->do_query("select 3", &rs2, false));
+    drain(rs2);
+    bool nextIsAfterForced = false;
+    for (const auto& r : servers[(forcedOn + 1) % 3]->requests())
+        if (r.text == "select 3" && r.mode == "NonForce") nextIsAfterForced = true;
+    EXPECT_TRUE(nextIsAfterForced);
+}
+
+TEST_F(Cluster, BusyAtForceMarksServersDead) {
+    for (int i = 0; i < 3; ++i) start({"--fault", "busy-always"});
+    auto pool = connect();
+        ZelvarProtobufResultSet rs;
+    EXPECT_FALSE(pool->do_query("select 4", &rs, true));
+    EXPECT_EQ(rs.streamCount(), 0u);
+    EXPECT_EQ(pool->countAliveHosts(), 0);
+}
+
+TEST_F(Cluster, ConnectSweepPassesTheSessionAlong) {
+    start({"--session-id", "A"});
+    start({"--fault", "refuse-login"});
+    start({"--session-id", "C"});
+    auto pool = connect();
+    EXPECT_EQ(pool->getSessionId(), "C");
+    EXPECT_TRUE(pool->hostAt(0).alive.load());
+    EXPECT_FALSE(pool->hostAt(1).alive.load());
+    EXPECT_TRUE(pool->hostAt(2).alive.load());
+    EXPECT_EQ(servers[0]->requests().at(0).session, "1");
+    EXPECT_EQ(servers[1]->requests().at(0).session, "A");
+    EXPECT_EQ(servers[2]->requests().at(0).session, "A");
+    EXPECT_EQ(servers[0]->requests().at(0).user, "u");
+    EXPECT_EQ(servers[0]->requests().at(0).instance, "db");
+    EXPECT_EQ(servers[0]->requests().at(0).text, kDriver);
+}
+
+TEST_F(Cluster, AllHandshakesFailingJoinTheirErrors) {
+    start({"--fault", "refuse-login", "--refuse-message", "no entry"});
+    start({"--user", "someone-else"});
+    auto& gone = start({});
+    gone.stop();  // nothing listens there any more
+    auto pool = connect(false);
+    std::string e = pool->getLastError();
+    std::string expected = "connection to all hosts failed / all hosts marked as non-responsive : " +
+                           servers[0]->address() + " sendConnectRequest - Error from server 127.0.0.2, no entry ; " +
+                           servers[1]->address() +
+                           " sendConnectRequest - Error from server 127.0.0.3, Invalid user name or password ; " +
+                           servers[2]->address() + " connect - Connect failed after timeout: ";
+    EXPECT_EQ(e.rfind(expected, 0), 0u) << e;
+    EXPECT_EQ(e.substr(e.size() - 3), " ; ");
+    EXPECT_EQ(pool->getSessionId(), "1");
+    EXPECT_FALSE(pool->reconnectThreadStarted());
+}
+
+TEST_F(Cluster, DeadServerIsSkippedAndBroughtBack) {
+    start({});
+    start({"--fault", "refuse-login", "--fault-count", "2"});
+    start({});
+    auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
+    pool->setReconnectPause(30, 100);  // sweep, pause 3 s, sweep
+    ASSERT_TRUE(pool->setHosts(hosts(), false));
+    ASSERT_TRUE(pool->do_connect());
+    EXPECT_FALSE(pool->hostAt(1).alive.load());
+    // The thread's first sweep is refused too; until the next one, queries skip it.
+    ASSERT_TRUE(waitFor([&] { return servers[1]->count("CONNECT") >= 2; }));
+    for (int q = 0; q < 4; ++q) {
+        ZelvarProtobufResultSet rs;
+        ASSERT_TRUE(pool->do_query("select 5", &rs, true));
+        drain(rs);
+    }
+    EXPECT_EQ(servers[1]->count("QUERY"), 0u);
+    ASSERT_TRUE(waitFor([&] { return pool->hostAt(1).alive.load(); }));
+    for (int q = 0; q < 3; ++q) {
+        ZelvarProtobufResultSet rs;
+        ASSERT_TRUE(pool->do_query("select 6", &rs, true));
+        drain(rs);
+    }
+    EXPECT_EQ(servers[1]->count("QUERY"), 1u);
+    // The pool keeps its own session id after the reconnect.
+    for (const auto& r : servers[1]->requests())
+        if (r.type == "QUERY") {
+            EXPECT_EQ(r.session, pool->getSessionId());
+        }
+}
+
+TEST_F(Cluster, ServerDyingMidClusterFailsOver) {
+    for (int i = 0; i < 3; ++i) start({});
+    auto pool = connect();
+        servers[1]->stop();
+    for (int q = 0; q < 4; ++q) {
+        ZelvarProtobufResultSet rs;
+        ASSERT_TRUE(pool->do_query("select 7", &rs, true));
+        EXPECT_EQ(drain(rs), 1);
+    }
+    EXPECT_FALSE(pool->hostAt(1).alive.load());
+    EXPECT_EQ(pool->countAliveHosts(), 2);
+}
+
+TEST_F(Cluster, LiveServerIsRefreshedOnlyAfterAnHour) {
+    start({});
+    start({});
+    std::atomic<double> clock{1000000.0};
+    auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
+    pool->setClock([&] { return clock.load(); });
+    pool->setReconnectPause(1, 20);
+    ASSERT_TRUE(pool->setHosts(hosts(), false));
+    ASSERT_TRUE(pool->do_connect());
+    clock = 1000000.0 + 3600.0;  // exactly an hour: not yet due
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(servers[0]->count("CONNECT"), 1u);
+    clock = 1000000.0 + 3600.5;
+    EXPECT_TRUE(waitFor([&] { return servers[0]->count("CONNECT") == 2 && servers[1]->count("CONNECT") == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(servers[0]->count("CONNECT"), 2u);  // refreshed once, stamped with the sweep's time
+}
+
+TEST_F(Cluster, BadFirstFrameRaisesWithoutFailOver) {
+    for (int i = 0; i < 3; ++i) start({"--fault", "garbage"});
+    auto pool = connect();
+    ZelvarProtobufResultSet rs;
+    try {
+        pool->do_query("select 8", &rs, true);
+        FAIL() << "no exception";
+    } catch (const ZVException& e) {
+        EXPECT_EQ(getExceptionText(e).rfind("Error - protobuf parse respond failure from server: 127.0.0.", 0), 0u);
+    }
+    size_t queries = 0;
+    for (auto& s : servers) queries += s->count("QUERY");
+    EXPECT_EQ(queries, 1u);
+    EXPECT_EQ(pool->countAliveHosts(), 3);
+    EXPECT_EQ(rs.streamCount(), 0u);
+}
+
+TEST_F(Cluster, OversizedFirstFrameIsRefused) {
+    start({"--fault", "oversize"});
+    auto pool = connect();
+    ZelvarProtobufResultSet rs;
+    try {
+        pool->do_query("select 9", &rs, true);
+        FAIL() << "no exception";
+    } catch (const ZVException& e) {
+        EXPECT_NE(getExceptionText(e).find("exceeds the limit of 67108864 bytes"), std::string::npos);
+    }
+}
+
+TEST_F(Cluster, ServerClosingMidReply) {
+    start({"--fault", "close-after", "--fault-frames", "2"});
+    auto pool = connect();
+    ZelvarProtobufResultSet rs;
+    ASSERT_TRUE(pool->do_query("select id from t", &rs, true));
+    std::atomic<bool> quit{false};
+    bool last = false;
+    ASSERT_TRUE(rs.getNextMsg(quit, last));  // metadata
+    auto rows = rs.getNextMsg(quit, last);   // first row set
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->rows().size(), 1000);
+    EXPECT_FALSE(last);
+    try {
+        rs.getNextMsg(quit, last);
+        FAIL() << "no exception";
+    } catch (const ZVException& e) {
+        EXPECT_EQ(getExceptionText(e), "[] Socket Buffer receive: failed, reason: The remote peer closed socket");
+    }
+}
+
+TEST_F(Cluster, DribbledAndDelayedFramesArriveWhole) {
+    start({"--fault", "dribble", "--dribble-us", "10", "--fault", "delay", "--delay-ms", "20"});
+    auto pool = connect();
+    ZelvarProtobufResultSet rs;
+    ASSERT_TRUE(pool->do_query("select id, name from t where id <= 50", &rs, true));
+    long sum = 0;
+    EXPECT_EQ(drain(rs, &sum), 50);
+    EXPECT_EQ(sum, 50L * 51 / 2);
+}
+
+TEST_F(Cluster, ServerErrorIsTheStreamsFirstMessage) {
+    start({});
+    auto pool = connect();
+    ZelvarProtobufResultSet rs;
+    ASSERT_TRUE(pool->do_query("select * from no_such_table", &rs, true));
+    std::atomic<bool> quit{false};
+    bool last = false;
+    auto m = rs.getNextMsg(quit, last);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->type(), ZelvarDataMessage::Respond::STATUS);
+    EXPECT_EQ(m->status(), ZelvarDataMessage::Respond::FAILURE);
+    EXPECT_EQ(m->error().errormessage(), "no such table: no_such_table");
+    EXPECT_TRUE(last);
+    EXPECT_FALSE(rs.getNextMsg(quit, last));
+}
+
+TEST_F(Cluster, SilentServerDoesNotHangTheConnect) {
+    start({"--fault", "hang", "--fault-on", "connect"});
+    auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
+    pool->setHandshakeTimeoutMillis(500);
+    ASSERT_TRUE(pool->setHosts(hosts(), false));
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pool->do_connect());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_NE(pool->getLastError().find("Receive timed out after 500 ms ; "), std::string::npos)
+        << pool->getLastError();
+}
+
+TEST_F(Cluster, DestroyingThePoolStopsAHangingReconnect) {
+    start({"--fault", "hang", "--fault-on", "connect"});
+    auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
+    ASSERT_TRUE(pool->setHosts(hosts(), false));
+    ASSERT_TRUE(pool->do_setSession("S", true));  // the thread's first sweep hangs in the handshake
+    ASSERT_TRUE(waitFor([&] { return servers[0]->count("CONNECT") == 1; }));
+    auto t0 = std::chrono::steady_clock::now();
+    pool.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+}
+
+TEST_F(Cluster, PingAndMulticast) {
+    for (int i = 0; i < 3; ++i) start({});
+    auto pool = connect();
+    ZelvarProtobufResultSet ping;
+    ASSERT_TRUE(pool->do_ping(&ping));
+    EXPECT_EQ(servers[0]->count("PING"), 1u);
+    EXPECT_EQ(servers[0]->requests().back().hosts, hosts());
+    ZelvarProtobufResultSet multi;
+    ASSERT_TRUE(pool->do_multiCastQuery("select id from t where id < 3", &multi));
+    EXPECT_EQ(multi.streamCount(), 3u);
+    EXPECT_EQ(drain(multi), 6);  // two rows from each server
+    for (auto& s : servers) EXPECT_EQ(s->count("QUERY", "Force"), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The recycling pools of reply messages and receive buffers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "tools/StaticObjectsPool.h"
+
+using namespace ZelvarData;
+using boost::posix_time::second_clock;
+
+namespace {
+
+class Pools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RespondPool::drain();
+        ReceiveBufferPool::drain();
+    }
+    void TearDown() override {
+        RespondPool::setThreadStarter(nullptr);
+        ReceiveBufferPool::setThreadStarter(nullptr);
+    }
+};
+
+// First in this file: it needs a process whose reply pool has no cleanup
+// thread yet (ctest runs every test in a process of its own).
+void failingStarter(void (*)()) { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }
+
+TEST_F(Pools, FailedCleanupThreadStartKeepsTheObjectAndRetries) {
+    if (RespondPool::cleanupThreadStarted()) GTEST_SKIP() << "cleanup thread already running in this process";
+    RespondPool::setThreadStarter(&failingStarter);
+    ZelvarDataMessage::Respond* r = RespondPool::getObject().release();
+    RespondPool::releaseObject(r);  // must neither throw nor terminate
+    EXPECT_FALSE(RespondPool::cleanupThreadStarted());
+    EXPECT_EQ(RespondPool::pooledCount(), 1u);
+    RespondPool::setThreadStarter(nullptr);
+    RespondPool::releaseObject(RespondPool::getObject().release());
+    EXPECT_TRUE(RespondPool::cleanupThreadStarted());
+}
+
+TEST_F(Pools, NewReceiveBufferHasItsFullBlock) {
+    ReceiveBufferHandle b = ReceiveBufferPool::getObject();
+    EXPECT_EQ(b->capacity, 1000000u);
+    ASSERT_NE(b->data, nullptr);
+    std::memset(b->data, 0x5a, b->capacity);  // the whole block is ours (ASan checks)
+}
+
+TEST_F(Pools, NewestHandedBackObjectComesOutFirst) {
+    ZelvarDataMessage::Respond* a = RespondPool::getObject().release();
+    ZelvarDataMessage::Respond* b = RespondPool::getObject().release();
+    RespondPool::releaseObject(a);
+    RespondPool::releaseObject(b);
+    RespondHandle first = RespondPool::getObject();
+    RespondHandle second = RespondPool::getObject();
+    RespondHandle third = RespondPool::getObject();
+    EXPECT_EQ(first.get(), b);
+    EXPECT_EQ(second.get(), a);
+    EXPECT_NE(third.get(), a);
+    EXPECT_NE(third.get(), b);
+}
+
+TEST_F(Pools, HandedBackRespondIsCleared) {
+    {
+        RespondHandle r = RespondPool::getObject();
+        r->set_type(ZelvarDataMessage::Respond::RESULT);
+        r->set_sessionid("abc");
+        r->mutable_rows()->set_size(5);
+    }
+    RespondHandle again = RespondPool::getObject();
+    EXPECT_FALSE(again->has_type());
+    EXPECT_FALSE(again->has_sessionid());
+    EXPECT_FALSE(again->has_rows());
+    EXPECT_EQ(again->error().errormessage(), "General error");
+}
+
+TEST_F(Pools, GrownBufferIsReusedAtItsSize) {
+    char* grownBlock;
+    {
+        ReceiveBufferHandle b = ReceiveBufferPool::getObject();
+        b->data = static_cast<char*>(std::realloc(b->data, 5000000));
+        ASSERT_NE(b->data, nullptr);
+        b->capacity = 5000000;
+        b->data[4999999] = 'z';
+        grownBlock = b->data;
+    }
+    ReceiveBufferHandle again = ReceiveBufferPool::getObject();
+    EXPECT_EQ(again->capacity, 5000000u);
+    EXPECT_EQ(again->data, grownBlock);
+    EXPECT_EQ(again->data[4999999], 'z');
+}
+
+TEST_F(Pools, BufferGrownPast16MiBIsFreedNotPooled) {
+    {
+        ReceiveBufferHandle b = ReceiveBufferPool::getObject();
+        b->data = static_cast<char*>(std::realloc(b->data, ReceiveBuffer::MaxPooledSize + 1));
+        ASSERT_NE(b->data, nullptr);
+        b->capacity = ReceiveBuffer::MaxPooledSize + 1;
+    }
+    EXPECT_EQ(ReceiveBufferPool::pooledCount(), 0u);
+    { ReceiveBufferHandle b = ReceiveBufferPool::getObject(); }
+    EXPECT_EQ(ReceiveBufferPool::pooledCount(), 1u);
+}
+
+TEST_F(Pools, CleanupDeletesFromTheFrontUpToTheFirstYoungEntry) {
+    ZelvarDataMessage::Respond* objs[3];
+    for (auto& o : objs) o = RespondPool::getObject().release();
+    RespondPool::releaseObject(objs[0]);
+    RespondPool::ageEntries(100);
+    RespondPool::releaseObject(objs[1]);
+    RespondPool::ageEntries(1);
+    RespondPool::releaseObject(objs[2]);
+    auto times = RespondPool::releaseTimes();
+    ASSERT_EQ(times.size(), 3u);
+    // The middle entry is exactly 300 seconds old at the pass, the last one
+    // at most 299 (it was handed back at least a second after the middle one's
+    // shifted time).
+    auto pass = times[1] + boost::posix_time::seconds(300);
+    EXPECT_LE(pass - times[2], boost::posix_time::seconds(299));
+    EXPECT_EQ(RespondPool::cleanupPass(pass), 2u);
+    EXPECT_EQ(RespondPool::pooledCount(), 1u);
+    EXPECT_EQ(RespondPool::getObject().get(), objs[2]);
+}
+
+TEST_F(Pools, YoungEntryAtTheFrontShieldsOlderOnes) {
+    ZelvarDataMessage::Respond* a = RespondPool::getObject().release();
+    ZelvarDataMessage::Respond* b = RespondPool::getObject().release();
+    RespondPool::releaseObject(a);
+    RespondPool::ageEntries(-400);  // as if the clock had been set back
+    RespondPool::releaseObject(b);
+    RespondPool::ageEntries(400);   // front: age 0, back: age 400
+    EXPECT_EQ(RespondPool::cleanupPass(second_clock::local_time()), 0u);
+    EXPECT_EQ(RespondPool::pooledCount(), 2u);
+}
+
+TEST_F(Pools, SharedPointerReleaseReturnsTheMessage) {
+    ZelvarDataMessage::Respond* raw;
+    {
+        RespondHandle h = RespondPool::getObject();
+        raw = h.get();
+        std::shared_ptr<ZelvarDataMessage::Respond> s(h.release(), RespondPool::PoolRetriever());
+        std::shared_ptr<ZelvarDataMessage::Respond> copy = s;
+        s.reset();
+        EXPECT_EQ(RespondPool::pooledCount(), 0u);
+    }
+    EXPECT_EQ(RespondPool::pooledCount(), 1u);
+    EXPECT_EQ(RespondPool::getObject().get(), raw);
+}
+
+}  // namespace

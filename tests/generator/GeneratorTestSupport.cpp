@@ -49,11 +49,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<PSRootParseNode> Parse(const std::string& in_sql)
+const AttributeData* DriverLimitProperty(simba_int32 in_id)
 {
     static const DriverLimits limits;
-    return std::unique_ptr<PSRootParseNode>(ParseSqlStatement(
-        [](simba_int32 in_id) { return limits.Get(in_id); }, simba_wstring(in_sql), false));
+    return limits.Get(in_id);
+}
+
+std::unique_ptr<PSRootParseNode> Parse(const std::string& in_sql)
+{
+    return std::unique_ptr<PSRootParseNode>(
+        ParseSqlStatement(&DriverLimitProperty, simba_wstring(in_sql), false));
 }
 
 std::string Utf8(const simba_wstring& in_text)

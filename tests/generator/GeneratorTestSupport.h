@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Kit/Support/AttributeData.h"
 #include "Parser/PSParseNodes.h"
 #include "Parser/PSSql92Generator.h"
 
@@ -12,6 +13,10 @@ namespace GeneratorTest {
 
 using Simba::Support::simba_wstring;
 using namespace Simba::SQLEngine;
+
+// The connection properties a driver connection reports for the parser's
+// limits; throws for an id it does not hold.
+const Simba::Support::AttributeData* DriverLimitProperty(simba_int32 in_id);
 
 // Parses a statement with the limits a driver connection reports.
 std::unique_ptr<PSRootParseNode> Parse(const std::string& in_sql);

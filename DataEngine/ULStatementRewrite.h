@@ -1,0 +1,22 @@
+#pragma once
+// The rewriting of a statement into the server's dialect before it is sent.
+#include <string>
+
+#include "Kit/Support/ILogger.h"
+#include "Parser/PSParserLimits.h"
+
+namespace Simba { namespace RurevEduve {
+
+// The text to send for a statement as the application wrote it (UTF-8).
+//
+// A DROP VIEW goes as written, without parsing. Any other statement is parsed
+// under the connection's limits (read through in_getProperty) and written anew
+// by the driver's generator. It goes as written when the parser rejects it
+// with diagnostic state 55 (a syntax error, an exceeded limit, a reserved
+// word ...) or when the generator cannot write it. Any other parse failure
+// raises: an SQL-engine failure as a copy of it, any other exception as it is.
+std::string RewriteStatement(Simba::Support::ILogger* in_log,
+                             const Simba::SQLEngine::PSParserLimits::PropertyReader& in_getProperty,
+                             const std::string& in_sql);
+
+}} // namespace Simba::RurevEduve

@@ -1,0 +1,1 @@
+SELECT a, b AS c FROM s.t x WHERE a = 1 AND b IN (1, 2, 3) ORDER BY a DESC LIMIT 10

@@ -1,0 +1,1 @@
+SELECT * FROM a CROSS JOIN b LEFT OUTER JOIN c ON a.x = c.x FULL JOIN d ON d.y = a.y

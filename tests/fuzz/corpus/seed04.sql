@@ -1,0 +1,1 @@
+SELECT {fn CONCAT(a, b)}, {d '2020-01-31'}, {ts '2020-01-01 00:00:00'}, {guid 'x'} FROM t

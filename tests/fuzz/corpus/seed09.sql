@@ -1,0 +1,1 @@
+{? = call cat.sch.proc(?, 'x', , 3)}

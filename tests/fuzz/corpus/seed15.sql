@@ -1,0 +1,1 @@
+SELECT "q""id", [b]]r], `c``d`, 1.5e-3, 12345678901234567890, ? FROM t /* comment */ -- tail

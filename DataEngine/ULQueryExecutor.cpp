@@ -2,6 +2,7 @@
 
 #include "Core/ULConnection.h"
 #include "Core/ULLog.h"
+#include "DataEngine/ULStatementRewrite.h"
 #include "DataEngine/ULStatementText.h"
 #include "Kit/Support/DiagState.h"
 #include "Kit/Support/ErrorException.h"
@@ -16,12 +17,11 @@ namespace {
 const char* kClass = "ULQueryExecutor";
 }
 
-std::string ULQueryExecutor::StatementToSend(const std::string& sql)
+std::string ULQueryExecutor::StatementToSend(const std::string& sql) const
 {
-    if (IsDropView(sql)) return sql;
-    // Statements other than DROP VIEW are where the SQL rewriting hooks in;
-    // until then they go to the server as written.
-    return sql;
+    ULConnection* connection = m_connection;
+    return RewriteStatement(
+        m_log, [connection](simba_int32 id) { return connection->GetProperty(id); }, sql);
 }
 
 ULQueryExecutor::ULQueryExecutor(ILogger* log, ULConnection* connection, std::string sql)

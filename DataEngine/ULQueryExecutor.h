@@ -31,8 +31,9 @@ public:
     Simba::DSI::QueryResults* GetResults() override { return m_results.get(); }
     Simba::Support::simba_uint16 GetNumParams() override { return 0; }
 
-    // The text that goes to the server for a statement as the application wrote it.
-    static std::string StatementToSend(const std::string& sql);
+    // The text that goes to the server for a statement as the application
+    // wrote it: rewritten into the server's dialect, or as written.
+    std::string StatementToSend(const std::string& sql) const;
 
 private:
     // Sends the statement and builds its result in a new results container.

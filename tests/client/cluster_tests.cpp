@@ -371,4 +371,139 @@ TEST_F(Cluster, PingAndMulticast) {
     for (auto& s : servers) EXPECT_EQ(s->count("QUERY", "Force"), 1u);
 }
 
+
+TEST_F(Cluster, ReconnectDeadHostsBringsServersLive) {
+    start({});
+    start({"--fault", "refuse-login"});
+    HostPool pool("db", "u", "p", kDriver);
+    ASSERT_TRUE(pool.setHosts(hosts(), false));
+    std::atomic<bool> stop{false};
+    pool.reconnectDeadHosts(stop);
+    EXPECT_TRUE(pool.hostAt(0).alive.load());
+    EXPECT_FALSE(pool.hostAt(1).alive.load());
+    EXPECT_EQ(pool.getSessionId(), "1");  // a reconnect never changes the pool's session
+    stop = true;
+    pool.hostAt(0).alive.store(false);
+    pool.reconnectDeadHosts(stop);
+    EXPECT_FALSE(pool.hostAt(0).alive.load());
+    EXPECT_EQ(servers[0]->count("CONNECT"), 1u);
+}
+
+// --- what the test server answers (other engineers' tests rely on it) ---
+
+class ServerReplies : public Cluster {
+protected:
+    std::unique_ptr<LoadAwareHostPool> pool;
+    void open(std::vector<std::string> args) {
+        args.insert(args.end(), {"--exec",
+                                 "ATTACH ':memory:' AS sales;"
+                                 "CREATE TABLE sales.orders(oid BIGINT NOT NULL, placed TIMESTAMP, amount DOUBLE,"
+                                 " PRIMARY KEY(oid));"
+                                 "CREATE TABLE ts(v TIMESTAMP);"
+                                 "INSERT INTO ts VALUES ('2000-01-01 12:30:00.25'), ('1970-01-01 00:00:01.5'), (NULL);"});
+        start(args);
+        pool = connect();
+    }
+    // Every message of the reply, copied.
+    std::vector<ZelvarDataMessage::Respond> fetch(const std::string& sql) {
+        ZelvarProtobufResultSet rs;
+        EXPECT_TRUE(pool->do_query(sql, &rs, true));
+        std::vector<ZelvarDataMessage::Respond> out;
+        std::atomic<bool> quit{false};
+        bool last = false;
+        while (auto m = rs.getNextMsg(quit, last)) out.push_back(*m);
+        return out;
+    }
+    static std::vector<std::string> names(const ZelvarDataMessage::Respond& meta) {
+        std::vector<std::string> n;
+        for (const auto& c : meta.metadata().columnmetadata()) n.push_back(c.name());
+        return n;
+    }
+    static std::vector<std::string> strings(const std::vector<ZelvarDataMessage::Respond>& reply, int column) {
+        std::vector<std::string> v;
+        for (size_t i = 1; i < reply.size(); ++i)
+            for (int r = 0; r < reply[i].rows().size(); ++r) v.push_back(reply[i].rows().column(column).valuestring(r));
+        return v;
+    }
+};
+
+TEST_F(ServerReplies, TablesCommandPatterns) {
+    open({});
+    auto all = fetch("show full tables ");
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(names(all[0]), (std::vector<std::string>{"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "TABLE_TYPE", "REMARKS"}));
+    for (const auto& c : all[0].metadata().columnmetadata()) EXPECT_EQ(c.type(), ZelvarDataMessage::VARCHAR);
+    EXPECT_EQ(strings(all, 2), (std::vector<std::string>{"t", "ts", "orders"}));
+    EXPECT_EQ(strings(all, 3), (std::vector<std::string>{"TABLE", "TABLE", "TABLE"}));
+    EXPECT_EQ(strings(fetch("show full tables  in sales"), 2), (std::vector<std::string>{"orders"}));
+    EXPECT_EQ(strings(fetch("show full tables *.t%"), 2), (std::vector<std::string>{"t", "ts"}));
+    EXPECT_EQ(strings(fetch("show full tables main.ts"), 1), (std::vector<std::string>{"main"}));
+    EXPECT_EQ(strings(fetch("show full schemas"), 0), (std::vector<std::string>{"main", "sales"}));
+}
+
+TEST_F(ServerReplies, ColumnsCommandLayout) {
+    open({});
+    auto reply = fetch("show full columns sales.orders");
+    ASSERT_EQ(reply[0].metadata().columnmetadata_size(), 18);
+    const auto& md = reply[0].metadata();
+    EXPECT_EQ(md.columnmetadata(4).name(), "DATA_TYPE");
+    EXPECT_EQ(md.columnmetadata(4).type(), ZelvarDataMessage::SMALLINT);
+    EXPECT_EQ(md.columnmetadata(6).type(), ZelvarDataMessage::INTEGER);
+    EXPECT_EQ(md.columnmetadata(16).name(), "ORDINAL_POSITION");
+    EXPECT_EQ(md.columnmetadata(17).name(), "IS_NULLABLE");
+    const auto& rows = reply.at(1).rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(strings(reply, 3), (std::vector<std::string>{"oid", "placed", "amount"}));
+    EXPECT_EQ(rows.column(4).value32(0), -5);
+    EXPECT_EQ(rows.column(4).value32(1), 93);
+    EXPECT_EQ(rows.column(4).value32(2), 8);
+    EXPECT_EQ(strings(reply, 5), (std::vector<std::string>{"BIGINT", "TIMESTAMP", "DOUBLE"}));
+    EXPECT_EQ(rows.column(10).value32(0), 0);  // NOT NULL
+    EXPECT_EQ(rows.column(16).value32(2), 3);
+    EXPECT_EQ(strings(reply, 17), (std::vector<std::string>{"NO", "YES", "YES"}));
+    EXPECT_TRUE(rows.column(12).isnull(0));   // no default
+    EXPECT_FALSE(rows.column(9).isnull(0));   // radix 10 for numbers
+    EXPECT_TRUE(rows.column(9).isnull(1));
+}
+
+TEST_F(ServerReplies, PrimaryKeysCommand) {
+    open({});
+    auto reply = fetch("show primary keys sales.*");
+    EXPECT_EQ(names(reply[0]),
+              (std::vector<std::string>{"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME", "KEY_SEQ", "PK_NAME"}));
+    EXPECT_EQ(strings(reply, 3), (std::vector<std::string>{"oid"}));
+    EXPECT_EQ(reply.at(1).rows().column(4).value32(0), 1);
+    EXPECT_EQ(strings(fetch("show primary keys *.t"), 3), (std::vector<std::string>{"id"}));
+}
+
+struct TimestampCase {
+    const char* name;
+    const char* version;
+    long long first;
+    long long second;
+};
+
+class ServerTimestamps : public ServerReplies, public ::testing::WithParamInterface<TimestampCase> {};
+
+TEST_P(ServerTimestamps, EncodedByRelease) {
+    open({"--version", GetParam().version});
+    EXPECT_EQ(pool->getServerVersion(), GetParam().version);
+    auto reply = fetch("select v from ts");
+    ASSERT_EQ(reply[0].metadata().columnmetadata(0).type(), ZelvarDataMessage::TIMESTAMP);
+    const auto& col = reply.at(1).rows().column(0);
+    ASSERT_EQ(col.value64_size(), 3);
+    EXPECT_EQ(col.value64(0), GetParam().first);
+    EXPECT_EQ(col.value64(1), GetParam().second);
+    EXPECT_TRUE(col.isnull(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Releases, ServerTimestamps,
+    ::testing::Values(TimestampCase{"Current", "ZelvarServer 3.4.2 - rev 1", 211813533000250000LL, 210866803201500000LL},
+                      TimestampCase{"Release330", "ZelvarServer 3.3.0 - rev 1", 211813533000250000LL,
+                                    210866803201500000LL},
+                      TimestampCase{"Older", "ZelvarServer 3.2.9 - rev 4", (946729800LL << 32) | 250000LL,
+                                    4295467296LL}),
+    [](const ::testing::TestParamInfo<TimestampCase>& i) { return std::string(i.param.name); });
+
 }  // namespace

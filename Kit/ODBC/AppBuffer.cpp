@@ -1,0 +1,61 @@
+#include "Kit/ODBC/AppBuffer.h"
+
+#include "Kit/ODBC/Text.h"
+
+namespace Simba {
+namespace ODBC {
+
+bool AppBuffer::String(const std::string& utf8, bool wide, void* buf, SQLLEN capBytes, SQLLEN* totalBytes)
+{
+    if (!wide) {
+        if (totalBytes) *totalBytes = static_cast<SQLLEN>(utf8.size());
+        if (!buf) return false;
+        if (capBytes <= 0) return !utf8.empty();
+        size_t n = Utf8Prefix(utf8, 0, static_cast<size_t>(capBytes - 1));
+        std::memcpy(buf, utf8.data(), n);
+        static_cast<char*>(buf)[n] = '\0';
+        return n < utf8.size();
+    }
+    std::u16string w = Utf8ToUtf16(utf8);
+    if (totalBytes) *totalBytes = static_cast<SQLLEN>(w.size() * sizeof(SQLWCHAR));
+    SQLLEN capUnits = capBytes / static_cast<SQLLEN>(sizeof(SQLWCHAR));
+    if (!buf) return false;
+    if (capUnits <= 0) return !w.empty();
+    size_t n = Utf16Prefix(w, 0, static_cast<size_t>(capUnits - 1));
+    SQLWCHAR* out = static_cast<SQLWCHAR*>(buf);
+    for (size_t i = 0; i < n; ++i) out[i] = w[i];
+    out[n] = 0;
+    return n < w.size();
+}
+
+size_t AppBuffer::TextPiece(const std::string& text, size_t offset, void* buf, SQLLEN capBytes)
+{
+    if (!buf || capBytes <= 0) return 0;
+    size_t n = Utf8Prefix(text, offset, static_cast<size_t>(capBytes - 1));
+    std::memcpy(buf, text.data() + offset, n);
+    static_cast<char*>(buf)[n] = '\0';
+    return n;
+}
+
+size_t AppBuffer::WTextPiece(const std::u16string& text, size_t offset, void* buf, SQLLEN capBytes)
+{
+    SQLLEN capUnits = capBytes / static_cast<SQLLEN>(sizeof(SQLWCHAR));
+    if (!buf || capUnits <= 0) return 0;
+    size_t n = Utf16Prefix(text, offset, static_cast<size_t>(capUnits - 1));
+    SQLWCHAR* out = static_cast<SQLWCHAR*>(buf);
+    for (size_t i = 0; i < n; ++i) out[i] = text[offset + i];
+    out[n] = 0;
+    return n;
+}
+
+size_t AppBuffer::BinaryPiece(const std::string& bytes, size_t offset, void* buf, SQLLEN capBytes)
+{
+    if (!buf || capBytes <= 0) return 0;
+    size_t n = bytes.size() - offset;
+    if (n > static_cast<size_t>(capBytes)) n = static_cast<size_t>(capBytes);
+    std::memcpy(buf, bytes.data() + offset, n);
+    return n;
+}
+
+}  // namespace ODBC
+}  // namespace Simba

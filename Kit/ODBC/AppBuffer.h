@@ -1,0 +1,54 @@
+// The one place that writes into memory the application owns: string
+// buffers, data buffers, and the length/indicator words beside them.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace Simba {
+namespace ODBC {
+
+class AppBuffer {
+public:
+    // Copies a fixed-size value; a null destination is skipped.
+    static void Fixed(void* dst, const void* src, size_t n)
+    {
+        if (dst && n) std::memcpy(dst, src, n);
+    }
+
+    template <class T>
+    static void Value(void* dst, T v)
+    {
+        Fixed(dst, &v, sizeof v);
+    }
+
+    // Stores a length into a length or indicator word of any width.
+    template <class T>
+    static void Length(T* dst, SQLLEN v)
+    {
+        if (!dst) return;
+        if (sizeof(T) < sizeof(SQLLEN) && v > static_cast<SQLLEN>(INT32_MAX)) v = INT32_MAX;
+        *dst = static_cast<T>(v);
+    }
+
+    // Writes UTF-8 text NUL-terminated into a buffer of capBytes bytes, or
+    // UTF-16 when wide. Never splits a character. Returns true when the
+    // text did not fit. totalBytes gets the full length in bytes (without
+    // the terminator).
+    static bool String(const std::string& utf8, bool wide, void* buf, SQLLEN capBytes, SQLLEN* totalBytes);
+
+    // One piece of a long value for SQLGetData: writes text from offset
+    // (bytes for narrow, code units for wide) into buf with a terminator,
+    // returns the number of units consumed (0 when the buffer cannot hold
+    // a terminator plus one character).
+    static size_t TextPiece(const std::string& text, size_t offset, void* buf, SQLLEN capBytes);
+    static size_t WTextPiece(const std::u16string& text, size_t offset, void* buf, SQLLEN capBytes);
+    static size_t BinaryPiece(const std::string& bytes, size_t offset, void* buf, SQLLEN capBytes);
+};
+
+}  // namespace ODBC
+}  // namespace Simba

@@ -1,0 +1,78 @@
+// The ODBC layer's door to the kit's DSI: the process-wide driver, the
+// wording of diagnostics, and the adapters from DSI results to RowSource.
+#pragma once
+
+#include "Kit/ODBC/Handles.h"
+
+#include <memory>
+#include <string>
+
+namespace Simba {
+namespace DSI {
+class IDriver;
+}
+
+namespace ODBC {
+namespace Bridge {
+
+// The driver, created through CreateDriver on first use; throws when the
+// driver cannot be created.
+DSI::IDriver& Driver();
+
+// "[vendor][driver] " put in front of every message.
+std::string MessagePrefix();
+
+// Records the exception in flight on h (kit ErrorException, client library
+// exceptions, std::exception, anything else).
+void RecordException(Handle& h);
+
+}  // namespace Bridge
+}  // namespace ODBC
+}  // namespace Simba
+
+#include "Kit/ODBC/Info.h"
+
+#include <utility>
+#include <vector>
+
+namespace Simba {
+namespace ODBC {
+
+struct CatalogRequest;
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+struct MissingSetting {
+    std::string key;
+    std::string label;
+    std::vector<std::string> values;
+    bool required = true;
+};
+
+namespace Bridge {
+
+void NewEnvironment(Environment& e);
+void NewConnection(Connection& c);
+void SetOdbcVersion(Environment& e, int version);
+void NewStatement(Statement& s);
+
+// The settings the connection still lacks (UpdateConnectionSettings).
+std::vector<MissingSetting> MissingSettings(Connection& c, const Settings& in);
+// Shows the driver's prompt; false when the user cancelled.
+bool Prompt(Connection& c, Settings& inout, SQLHWND wnd, bool requiredOnly);
+void Connect(DSI::IConnection& c, const Settings& in);
+void Disconnect(Connection& c);
+// Restores the kit's default connection properties, then calls the driver's
+// reset hook.
+void ResetConnection(Connection& c);
+
+bool ConnProperty(Connection& c, int id, InfoValue& out);
+bool DriverProperty(int id, InfoValue& out);
+void SetConnPropertyU32(Connection& c, int id, uint32_t v);
+
+// Opens a catalog result: the kit's metadata source for table id with the
+// given restrictions, filtered as the application asked.
+void OpenCatalog(Statement& s, const CatalogRequest& req);
+
+}  // namespace Bridge
+}  // namespace ODBC
+}  // namespace Simba

@@ -1,0 +1,433 @@
+// Connecting (SQLConnect, SQLDriverConnect, SQLBrowseConnect), connection
+// attributes, SQLGetInfo, SQLGetFunctions and SQLNativeSql.
+#include "Kit/ODBC/Api.h"
+#include "Kit/ODBC/AppBuffer.h"
+#include "Kit/ODBC/Bridge.h"
+#include "Kit/ODBC/ConnectionString.h"
+#include "Kit/ODBC/Handles.h"
+#include "Kit/ODBC/Info.h"
+#include "Kit/ODBC/StmtOps.h"
+#include "Kit/ODBC/Text.h"
+
+#include <odbcinst.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+namespace Simba {
+namespace ODBC {
+
+void FreeStatements(Connection& c);
+
+namespace {
+
+void Put(Settings& s, const std::string& key, const std::string& value, bool overwrite)
+{
+    for (auto& kv : s)
+        if (EqualsNoCase(kv.first, key)) {
+            if (overwrite) kv.second = value;
+            return;
+        }
+    s.emplace_back(key, value);
+}
+
+// Reads every key of a data source from odbc.ini through the installer library.
+void ReadDsn(const std::string& dsn, Settings& out)
+{
+    if (dsn.empty()) return;
+    std::vector<char> keys(8192);
+    int n = SQLGetPrivateProfileString(dsn.c_str(), nullptr, "", keys.data(), static_cast<int>(keys.size()), "odbc.ini");
+    if (n <= 0) return;
+    const char* p = keys.data();
+    const char* end = keys.data() + std::min<size_t>(static_cast<size_t>(n) + 1, keys.size());
+    while (p < end && *p) {
+        std::string key = p;
+        p += key.size() + 1;
+        std::vector<char> value(4096);
+        SQLGetPrivateProfileString(dsn.c_str(), key.c_str(), "", value.data(), static_cast<int>(value.size()), "odbc.ini");
+        Put(out, key, value.data(), false);
+    }
+}
+
+void CheckNotConnected(Connection& c)
+{
+    if (c.connected) Throw("08002");
+}
+
+// Runs the driver's connect, bounded by the login timeout. A connect that
+// outlives the timeout keeps its own DSI connection and environment until
+// it ends; the handle gets a fresh one.
+void ConnectBounded(Connection& c, const Settings& settings)
+{
+    if (c.loginTimeout == 0) {
+        Bridge::Connect(*c.dsi, settings);
+        return;
+    }
+    struct Shared {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::exception_ptr error;
+        std::shared_ptr<Environment> env;
+        std::unique_ptr<DSI::IConnection> abandoned;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->env = c.env;
+    DSI::IConnection* dsi = c.dsi.get();
+    std::thread worker([shared, dsi, settings]() {
+        std::exception_ptr err;
+        try {
+            Bridge::Connect(*dsi, settings);
+        } catch (...) {
+            err = std::current_exception();
+        }
+        std::unique_ptr<DSI::IConnection> drop;
+        {
+            std::lock_guard<std::mutex> lock(shared->m);
+            shared->error = err;
+            shared->done = true;
+            drop = std::move(shared->abandoned);
+            shared->cv.notify_all();
+        }
+    });
+    std::unique_lock<std::mutex> lock(shared->m);
+    bool finished = shared->cv.wait_for(lock, std::chrono::seconds(c.loginTimeout), [&] { return shared->done; });
+    if (!finished) {
+        shared->abandoned = std::move(c.dsi);
+        lock.unlock();
+        worker.detach();
+        Bridge::NewConnection(c);
+        Throw("HYT00", "Login timeout expired");
+    }
+    lock.unlock();
+    worker.join();
+    if (shared->error) std::rethrow_exception(shared->error);
+}
+
+void Connected(Connection& c, const Settings& settings, const std::string& dsn)
+{
+    c.settings = settings;
+    c.dsn = dsn;
+    c.connected = true;
+    c.browsing = false;
+    c.browseState.clear();
+}
+
+std::string OutConnectionString(const Settings& settings, const std::string& dsn, const std::string& driver)
+{
+    std::vector<ConnAttr> attrs;
+    if (!dsn.empty()) attrs.push_back(ConnAttr{"DSN", dsn, false});
+    else if (!driver.empty()) attrs.push_back(ConnAttr{"DRIVER", driver, true});
+    for (const auto& kv : settings) {
+        if (EqualsNoCase(kv.first, "DSN") || EqualsNoCase(kv.first, "DRIVER")) continue;
+        attrs.push_back(ConnAttr{kv.first, kv.second, false});
+    }
+    return ConnectionString::Build(attrs);
+}
+
+// Settings from a connection string: the data source's keys under the
+// string's own attributes.
+void SettingsFromString(const std::string& text, Settings& settings, std::string& dsn, std::string& driver)
+{
+    std::vector<ConnAttr> attrs;
+    std::string error;
+    if (!ConnectionString::Parse(text, attrs, error)) Throw("HY000", "Invalid connection string: " + error);
+    for (const auto& a : attrs) {
+        if (EqualsNoCase(a.key, "DSN")) dsn = a.value;
+        else if (EqualsNoCase(a.key, "DRIVER")) driver = a.value;
+        Put(settings, a.key, a.value, true);
+    }
+    if (!dsn.empty()) ReadDsn(dsn, settings);
+}
+
+}  // namespace
+
+namespace Api {
+
+SQLRETURN Connect(SQLHDBC h, StrArg dsnArg, StrArg uid, StrArg pwd)
+{
+    return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) {
+        CheckNotConnected(c);
+        std::string dsn = dsnArg.Get();
+        if (dsn.empty()) dsn = "DEFAULT";
+        Settings settings;
+        settings.emplace_back("DSN", dsn);
+        if (!uid.IsNull() && !uid.Get().empty()) Put(settings, "UID", uid.Get(), true);
+        if (!pwd.IsNull() && !pwd.Get().empty()) Put(settings, "PWD", pwd.Get(), true);
+        ReadDsn(dsn, settings);
+        Bridge::MissingSettings(c, settings);
+        ConnectBounded(c, settings);
+        Connected(c, settings, dsn);
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN DriverConnect(SQLHDBC h, SQLHWND wnd, StrArg in, OutStr out, SQLSMALLINT* outLen, SQLUSMALLINT completion)
+{
+    return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) -> SQLRETURN {
+        CheckNotConnected(c);
+        if (completion != SQL_DRIVER_NOPROMPT && completion != SQL_DRIVER_COMPLETE && completion != SQL_DRIVER_PROMPT &&
+            completion != SQL_DRIVER_COMPLETE_REQUIRED)
+            Throw("HY110");
+        if (out.cap < 0) Throw("HY090");
+        Settings settings;
+        std::string dsn, driver;
+        SettingsFromString(in.Get(), settings, dsn, driver);
+        std::vector<MissingSetting> missing = Bridge::MissingSettings(c, settings);
+        bool canPrompt = wnd != nullptr && completion != SQL_DRIVER_NOPROMPT;
+        if (canPrompt && (completion == SQL_DRIVER_PROMPT || !missing.empty())) {
+            if (!Bridge::Prompt(c, settings, wnd, completion == SQL_DRIVER_COMPLETE_REQUIRED)) return SQL_NO_DATA;
+        }
+        ConnectBounded(c, settings);
+        Connected(c, settings, dsn);
+        std::string outText = OutConnectionString(settings, dsn, driver);
+        AppBuffer::Length(outLen, PutString(c, outText, out));
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN BrowseConnect(SQLHDBC h, StrArg in, OutStr out, SQLSMALLINT* outLen)
+{
+    return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) -> SQLRETURN {
+        CheckNotConnected(c);
+        if (out.cap < 0) Throw("HY090");
+        std::string text = c.browsing ? c.browseState + ";" + in.Get() : in.Get();
+        Settings settings;
+        std::string dsn, driver;
+        try {
+            SettingsFromString(text, settings, dsn, driver);
+            // Answers to "Host\Server" and "Instance\Database" come under the keys they name.
+            std::vector<MissingSetting> missing = Bridge::MissingSettings(c, settings);
+            if (!missing.empty()) {
+                c.browsing = true;
+                c.browseState = text;
+                std::string ask;
+                for (const auto& m : missing) {
+                    if (!ask.empty()) ask += ";";
+                    std::string key = m.key;
+                    if (key == "Host\\Server") key = "SERVER";
+                    else if (key == "Instance\\Database") key = "DATABASE";
+                    ask += (m.required ? "" : "*") + key + ":" + m.label + "=";
+                    if (m.values.empty() || (m.values.size() == 1 && m.values[0] == "?")) {
+                        ask += "?";
+                    } else {
+                        ask += "{";
+                        for (size_t i = 0; i < m.values.size(); ++i) ask += (i ? "," : "") + m.values[i];
+                        ask += "}";
+                    }
+                }
+                AppBuffer::Length(outLen, PutString(c, ask, out));
+                return SQL_NEED_DATA;
+            }
+            ConnectBounded(c, settings);
+        } catch (...) {
+            c.browsing = false;
+            c.browseState.clear();
+            throw;
+        }
+        Connected(c, settings, dsn);
+        AppBuffer::Length(outLen, PutString(c, OutConnectionString(settings, dsn, driver), out));
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN Disconnect(SQLHDBC h)
+{
+    return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) {
+        if (!c.connected && !c.browsing) Throw("08003");
+        FreeStatements(c);
+        c.browsing = false;
+        c.browseState.clear();
+        if (c.connected) {
+            c.connected = false;
+            Bridge::Disconnect(c);
+        }
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER len, bool wide)
+{
+    return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) -> SQLRETURN {
+        SQLUINTEGER n = static_cast<SQLUINTEGER>(reinterpret_cast<SQLULEN>(v));
+        switch (attr) {
+        case SQL_ATTR_AUTOCOMMIT:
+            if (n != SQL_AUTOCOMMIT_ON && n != SQL_AUTOCOMMIT_OFF) Throw("HY024");
+            c.autocommit = n;
+            return SQL_SUCCESS;
+        case SQL_ATTR_ACCESS_MODE:
+            if (n != SQL_MODE_READ_ONLY && n != SQL_MODE_READ_WRITE) Throw("HY024");
+            Bridge::SetConnPropertyU32(c, 16, n);
+            return SQL_SUCCESS;
+        case SQL_ATTR_LOGIN_TIMEOUT:
+            if (c.connected) Throw("HY011");
+            c.loginTimeout = n;
+            return SQL_SUCCESS;
+        case SQL_ATTR_CONNECTION_TIMEOUT: c.connectionTimeout = n; return SQL_SUCCESS;
+        case SQL_ATTR_CURRENT_CATALOG: {
+            std::string name = StrArg{v, len, wide}.Get();
+            if (!c.connected) {
+                c.currentCatalog = name;
+                c.catalogSet = true;
+                return SQL_SUCCESS;
+            }
+            std::string current = c.SettingValue("DATABASE");
+            if (current.empty()) current = c.SettingValue("Instance");
+            if (!EqualsNoCase(name, current))
+                return c.Warn("01S02", "The catalog of a connection cannot change; it stays " + current);
+            return SQL_SUCCESS;
+        }
+        case SQL_ATTR_METADATA_ID: c.metadataId = n ? SQL_TRUE : SQL_FALSE; return SQL_SUCCESS;
+        case SQL_ATTR_TXN_ISOLATION: c.txnIsolation = n; return SQL_SUCCESS;
+        case SQL_ATTR_PACKET_SIZE: c.packetSize = n; return SQL_SUCCESS;
+        case SQL_ATTR_QUIET_MODE: c.quietMode = v; return SQL_SUCCESS;
+        case SQL_ATTR_ODBC_CURSORS:
+        case SQL_ATTR_TRACE:
+        case SQL_ATTR_TRACEFILE:
+        case SQL_ATTR_TRANSLATE_LIB:
+        case SQL_ATTR_TRANSLATE_OPTION:
+        case SQL_ATTR_ANSI_APP:
+            return SQL_SUCCESS;
+        case SQL_ATTR_AUTO_IPD:
+        case SQL_ATTR_CONNECTION_DEAD:
+            Throw("HY092");
+        case SQL_ATTR_ASYNC_ENABLE:
+            if (n != SQL_ASYNC_ENABLE_OFF) Throw("HYC00", "Asynchronous execution is not supported");
+            return SQL_SUCCESS;
+        case SQL_ATTR_RESET_CONNECTION:
+            if (n != SQL_RESET_CONNECTION_YES) Throw("HY024");
+            FreeStatements(c);
+            c.autocommit = SQL_AUTOCOMMIT_ON;
+            c.metadataId = SQL_FALSE;
+            c.txnIsolation = 0;
+            c.connectionTimeout = 0;
+            Bridge::ResetConnection(c);
+            return SQL_SUCCESS;
+        default:
+            // Statement attributes set on the connection (ODBC 2 style) are
+            // the Driver Manager's to keep.
+            Throw("HY092");
+        }
+    });
+}
+
+SQLRETURN GetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER bufLen, SQLINTEGER* strLen, bool wide)
+{
+    return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) -> SQLRETURN {
+        auto u32 = [&](SQLUINTEGER x) {
+            AppBuffer::Value<SQLUINTEGER>(v, x);
+            AppBuffer::Length(strLen, sizeof(SQLUINTEGER));
+            return SQL_SUCCESS;
+        };
+        InfoValue iv;
+        switch (attr) {
+        case SQL_ATTR_AUTOCOMMIT: return u32(c.autocommit);
+        case SQL_ATTR_ACCESS_MODE:
+            return u32(Bridge::ConnProperty(c, 16, iv) ? static_cast<SQLUINTEGER>(iv.n) : SQL_MODE_READ_WRITE);
+        case SQL_ATTR_AUTO_IPD:
+            return u32(Bridge::ConnProperty(c, 18, iv) ? static_cast<SQLUINTEGER>(iv.n) : SQL_FALSE);
+        case SQL_ATTR_LOGIN_TIMEOUT: return u32(c.loginTimeout);
+        case SQL_ATTR_CONNECTION_TIMEOUT: return u32(c.connectionTimeout);
+        case SQL_ATTR_METADATA_ID: return u32(c.metadataId);
+        case SQL_ATTR_TXN_ISOLATION: return u32(c.txnIsolation);
+        case SQL_ATTR_PACKET_SIZE: return u32(c.packetSize);
+        case SQL_ATTR_ASYNC_ENABLE: return u32(SQL_ASYNC_ENABLE_OFF);
+        case SQL_ATTR_CONNECTION_DEAD: return u32(c.connected ? SQL_CD_FALSE : SQL_CD_TRUE);
+        case SQL_ATTR_ODBC_CURSORS: return u32(SQL_CUR_USE_DRIVER);
+        case SQL_ATTR_QUIET_MODE:
+            AppBuffer::Value<SQLPOINTER>(v, c.quietMode);
+            return SQL_SUCCESS;
+        case SQL_ATTR_CURRENT_CATALOG: {
+            std::string name = c.connected ? c.SettingValue("DATABASE") : c.currentCatalog;
+            if (c.connected && name.empty()) name = c.SettingValue("Instance");
+            if (bufLen < 0) Throw("HY090");
+            AppBuffer::Length(strLen, PutString(c, name, OutStr{v, bufLen, wide, false}));
+            return SQL_SUCCESS;
+        }
+        default:
+            Throw("HY092");
+        }
+    });
+}
+
+SQLRETURN GetInfo(SQLHDBC h, SQLUSMALLINT type, SQLPOINTER v, SQLSMALLINT bufLen, SQLSMALLINT* strLen, bool wide)
+{
+    return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) -> SQLRETURN {
+        const InfoEntry* e = FindInfo(type);
+        if (!e) Throw("HY096");
+        InfoValue value;
+        value.kind = e->kind;
+        value.s = e->text ? e->text : "";
+        value.n = e->number;
+        if (e->propertyId >= 0) {
+            InfoValue p;
+            bool have = e->driverProperty ? Bridge::DriverProperty(e->propertyId, p) : Bridge::ConnProperty(c, e->propertyId, p);
+            if (have) {
+                if (value.kind == InfoValue::Str) value.s = p.kind == InfoValue::Str ? p.s : std::to_string(p.n);
+                else value.n = p.n;
+            }
+        }
+        switch (type) {
+        case SQL_DATA_SOURCE_NAME: value.s = c.dsn; break;
+        case SQL_DATABASE_NAME:
+            value.s = c.SettingValue("DATABASE");
+            if (value.s.empty()) value.s = c.SettingValue("Instance");
+            break;
+        case SQL_SERVER_NAME:
+            value.s = c.SettingValue("SERVER");
+            if (value.s.empty()) value.s = c.SettingValue("Host");
+            break;
+        case SQL_USER_NAME: value.s = c.SettingValue("UID"); break;
+        case SQL_DRIVER_HDBC: value.n = reinterpret_cast<uint64_t>(&c); break;
+        case SQL_DRIVER_HENV: value.n = reinterpret_cast<uint64_t>(c.env.get()); break;
+        default: break;
+        }
+        switch (value.kind) {
+        case InfoValue::Str:
+            if (bufLen < 0) Throw("HY090");
+            AppBuffer::Length(strLen, PutString(c, value.s, OutStr{v, bufLen, wide, false}));
+            break;
+        case InfoValue::U16:
+            AppBuffer::Value<SQLUSMALLINT>(v, static_cast<SQLUSMALLINT>(value.n));
+            AppBuffer::Length(strLen, sizeof(SQLUSMALLINT));
+            break;
+        case InfoValue::U32:
+            AppBuffer::Value<SQLUINTEGER>(v, static_cast<SQLUINTEGER>(value.n));
+            AppBuffer::Length(strLen, sizeof(SQLUINTEGER));
+            break;
+        case InfoValue::Len:
+            AppBuffer::Value<SQLULEN>(v, static_cast<SQLULEN>(value.n));
+            AppBuffer::Length(strLen, sizeof(SQLULEN));
+            break;
+        }
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN GetFunctions(SQLHDBC h, SQLUSMALLINT id, SQLUSMALLINT* supported)
+{
+    return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection&) {
+        if (!supported) Throw("HY009");
+        if (id == SQL_API_ODBC3_ALL_FUNCTIONS) FunctionBitmap(supported);
+        else if (id == SQL_API_ALL_FUNCTIONS) FunctionList(supported);
+        else *supported = IsFunctionImplemented(id) ? SQL_TRUE : SQL_FALSE;
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN NativeSql(SQLHDBC h, StrArg in, OutStr out, SQLINTEGER* outLen)
+{
+    return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) {
+        if (!c.connected) Throw("08003");
+        if (in.IsNull()) Throw("HY009");
+        if (out.cap < 0) Throw("HY090");
+        if (in.HasNul()) Throw("HY090", "The statement text holds a NUL character inside the length given");
+        AppBuffer::Length(outLen, PutString(c, in.Get(), out));
+        return SQL_SUCCESS;
+    });
+}
+
+}  // namespace Api
+}  // namespace ODBC
+}  // namespace Simba

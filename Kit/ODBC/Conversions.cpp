@@ -1,0 +1,660 @@
+#include "Kit/ODBC/Conversions.h"
+
+#include "Kit/ODBC/AppBuffer.h"
+#include "Kit/ODBC/Text.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace Simba {
+namespace ODBC {
+
+SqlValue SqlValue::MakeWText(SQLSMALLINT t, std::u16string x)
+{
+    SqlValue v;
+    v.kind = Text;
+    v.sqlType = t;
+    v.s = Utf16ToUtf8(x);
+    v.w = std::move(x);
+    v.haveWide = true;
+    return v;
+}
+
+const std::u16string& SqlValue::Wide()
+{
+    if (!haveWide) {
+        w = Utf8ToUtf16(s);
+        haveWide = true;
+    }
+    return w;
+}
+
+SQLSMALLINT DefaultCType(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_BIGINT: return SQL_C_SBIGINT;
+    case SQL_INTEGER: return SQL_C_SLONG;
+    case SQL_SMALLINT: return SQL_C_SSHORT;
+    case SQL_TINYINT: return SQL_C_STINYINT;
+    case SQL_BIT: return SQL_C_BIT;
+    case SQL_REAL: return SQL_C_FLOAT;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return SQL_C_DOUBLE;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR: return SQL_C_WCHAR;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return SQL_C_TYPE_TIMESTAMP;
+    case SQL_TYPE_DATE:
+    case SQL_DATE: return SQL_C_TYPE_DATE;
+    case SQL_TYPE_TIME:
+    case SQL_TIME: return SQL_C_TYPE_TIME;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return SQL_C_BINARY;
+    default: return SQL_C_CHAR;
+    }
+}
+
+SQLLEN FixedCTypeSize(SQLSMALLINT c)
+{
+    switch (c) {
+    case SQL_C_STINYINT: case SQL_C_UTINYINT: case SQL_C_TINYINT: case SQL_C_BIT: return 1;
+    case SQL_C_SSHORT: case SQL_C_USHORT: case SQL_C_SHORT: return 2;
+    case SQL_C_SLONG: case SQL_C_ULONG: case SQL_C_LONG: return 4;
+    case SQL_C_SBIGINT: case SQL_C_UBIGINT: return 8;
+    case SQL_C_FLOAT: return sizeof(SQLREAL);
+    case SQL_C_DOUBLE: return sizeof(SQLDOUBLE);
+    case SQL_C_NUMERIC: return sizeof(SQL_NUMERIC_STRUCT);
+    case SQL_C_DATE: case SQL_C_TYPE_DATE: return sizeof(SQL_DATE_STRUCT);
+    case SQL_C_TIME: case SQL_C_TYPE_TIME: return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_TIMESTAMP: case SQL_C_TYPE_TIMESTAMP: return sizeof(SQL_TIMESTAMP_STRUCT);
+    default: return 0;
+    }
+}
+
+bool IsKnownCType(SQLSMALLINT c)
+{
+    switch (c) {
+    case SQL_C_CHAR: case SQL_C_WCHAR: case SQL_C_BINARY: case SQL_C_DEFAULT:
+        return true;
+    default:
+        return FixedCTypeSize(c) != 0;
+    }
+}
+
+namespace {
+
+enum SrcClass { S_INT, S_REAL, S_TEXT, S_TS, S_BIN, S_COUNT };
+enum DstClass { D_CHAR, D_WCHAR, D_INT, D_BIT, D_FLOAT, D_DOUBLE, D_NUMERIC, D_DATE, D_TIME, D_TS, D_BIN, D_COUNT };
+
+struct Ctx {
+    SqlValue& v;
+    const ConvTarget& t;
+    ChunkState* chunk;
+    SQLSMALLINT cType;  // resolved (no SQL_C_DEFAULT)
+};
+
+ConvResult Ok() { return ConvResult{}; }
+ConvResult Warn(const char* s) { ConvResult r; r.rc = SQL_SUCCESS_WITH_INFO; r.state = s; return r; }
+ConvResult Fail(const char* s) { ConvResult r; r.rc = SQL_ERROR; r.state = s; return r; }
+
+void PutLength(const Ctx& c, SQLLEN len)
+{
+    AppBuffer::Length(c.t.lenPtr, len);
+    if (c.t.indPtr && c.t.indPtr != c.t.lenPtr) AppBuffer::Length(c.t.indPtr, 0);
+}
+
+// ---- number helpers --------------------------------------------------
+
+std::string FormatReal(double d, bool single)
+{
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+    char buf[64];
+    int p1 = single ? 7 : 15, p2 = single ? 9 : 17;
+    std::snprintf(buf, sizeof buf, "%.*g", p1, d);
+    bool same = single ? (static_cast<float>(std::strtod(buf, nullptr)) == static_cast<float>(d))
+                       : (std::strtod(buf, nullptr) == d);
+    if (!same) std::snprintf(buf, sizeof buf, "%.*g", p2, d);
+    return buf;
+}
+
+// Parses a numeric literal with optional surrounding blanks.
+bool ParseNumber(const std::string& in, double& d, bool& isInt, int64_t& i)
+{
+    size_t b = 0, e = in.size();
+    while (b < e && (in[b] == ' ' || in[b] == '\t')) ++b;
+    while (e > b && (in[e - 1] == ' ' || in[e - 1] == '\t')) --e;
+    std::string s = in.substr(b, e - b);
+    if (s.empty()) return false;
+    size_t k = 0;
+    if (s[k] == '+' || s[k] == '-') ++k;
+    size_t digits = 0;
+    while (k < s.size() && isdigit(static_cast<unsigned char>(s[k]))) { ++k; ++digits; }
+    isInt = true;
+    if (k < s.size() && s[k] == '.') {
+        isInt = false;
+        ++k;
+        while (k < s.size() && isdigit(static_cast<unsigned char>(s[k]))) { ++k; ++digits; }
+    }
+    if (!digits) return false;
+    if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
+        isInt = false;
+        ++k;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+        size_t ed = 0;
+        while (k < s.size() && isdigit(static_cast<unsigned char>(s[k]))) { ++k; ++ed; }
+        if (!ed) return false;
+    }
+    if (k != s.size()) return false;
+    d = std::strtod(s.c_str(), nullptr);
+    if (isInt) {
+        errno = 0;
+        long long x = std::strtoll(s.c_str(), nullptr, 10);
+        if (errno == ERANGE) isInt = false;
+        else i = x;
+    }
+    return true;
+}
+
+// The value as a number: integer when exact, else double.
+// Returns 22018 for text that is not a number.
+const char* AsNumber(Ctx& c, bool& isInt, int64_t& i, double& d)
+{
+    switch (c.v.kind) {
+    case SqlValue::Integer: isInt = true; i = c.v.i; d = static_cast<double>(i); return nullptr;
+    case SqlValue::Real: isInt = false; d = c.v.d; return nullptr;
+    case SqlValue::Text: if (!ParseNumber(c.v.s, d, isInt, i)) return "22018"; return nullptr;
+    default: return "07006";
+    }
+}
+
+struct IntRange {
+    int64_t min;
+    uint64_t max;
+    int size;
+    bool isSigned;
+};
+
+IntRange RangeOf(SQLSMALLINT c)
+{
+    switch (c) {
+    case SQL_C_STINYINT: case SQL_C_TINYINT: return {INT8_MIN, INT8_MAX, 1, true};
+    case SQL_C_UTINYINT: return {0, UINT8_MAX, 1, false};
+    case SQL_C_SSHORT: case SQL_C_SHORT: return {INT16_MIN, INT16_MAX, 2, true};
+    case SQL_C_USHORT: return {0, UINT16_MAX, 2, false};
+    case SQL_C_SLONG: case SQL_C_LONG: return {INT32_MIN, INT32_MAX, 4, true};
+    case SQL_C_ULONG: return {0, UINT32_MAX, 4, false};
+    case SQL_C_UBIGINT: return {0, UINT64_MAX, 8, false};
+    default: return {INT64_MIN, INT64_MAX, 8, true};
+    }
+}
+
+void StoreInt(const Ctx& c, const IntRange& r, int64_t x, uint64_t ux, bool useUnsigned)
+{
+    unsigned char raw[8];
+    switch (r.size) {
+    case 1: { int8_t a = static_cast<int8_t>(useUnsigned ? ux : static_cast<uint64_t>(x)); std::memcpy(raw, &a, 1); break; }
+    case 2: { int16_t a = static_cast<int16_t>(useUnsigned ? ux : static_cast<uint64_t>(x)); std::memcpy(raw, &a, 2); break; }
+    case 4: { int32_t a = static_cast<int32_t>(useUnsigned ? ux : static_cast<uint64_t>(x)); std::memcpy(raw, &a, 4); break; }
+    default: { uint64_t a = useUnsigned ? ux : static_cast<uint64_t>(x); std::memcpy(raw, &a, 8); break; }
+    }
+    AppBuffer::Fixed(c.t.buf, raw, static_cast<size_t>(r.size));
+    PutLength(c, r.size);
+}
+
+// ---- converters ------------------------------------------------------
+
+using Converter = ConvResult (*)(Ctx&);
+
+ConvResult Restricted(Ctx&) { return Fail("07006"); }
+
+// Text pieces: used for text sources into CHAR/WCHAR and binary targets.
+ConvResult TextPieces(Ctx& c, bool wide, bool binary, const std::string* narrow, const std::u16string* w)
+{
+    size_t total = wide ? w->size() : narrow->size();
+    size_t offset = c.chunk ? c.chunk->offset : 0;
+    size_t remaining = total - offset;
+    SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
+    size_t used;
+    if (binary) used = AppBuffer::BinaryPiece(*narrow, offset, c.t.buf, c.t.bufLen);
+    else if (wide) used = AppBuffer::WTextPiece(*w, offset, c.t.buf, c.t.bufLen);
+    else used = AppBuffer::TextPiece(*narrow, offset, c.t.buf, c.t.bufLen);
+    PutLength(c, static_cast<SQLLEN>(remaining) * unit);
+    if (c.chunk) {
+        c.chunk->offset += used;
+        if (used == remaining) c.chunk->done = true;
+    }
+    if (used < remaining) return Warn("01004");
+    return Ok();
+}
+
+ConvResult TextToChar(Ctx& c)
+{
+    if (c.v.kind == SqlValue::Binary) {
+        // Binary to character: two hex digits per byte.
+        static const char* hex = "0123456789ABCDEF";
+        std::string h;
+        for (unsigned char b : c.v.s) { h.push_back(hex[b >> 4]); h.push_back(hex[b & 15]); }
+        return TextPieces(c, false, false, &h, nullptr);
+    }
+    return TextPieces(c, false, false, &c.v.s, nullptr);
+}
+
+ConvResult TextToWChar(Ctx& c)
+{
+    if (c.v.kind == SqlValue::Binary) {
+        static const char* hex = "0123456789ABCDEF";
+        std::u16string h;
+        for (unsigned char b : c.v.s) { h.push_back(static_cast<char16_t>(hex[b >> 4])); h.push_back(static_cast<char16_t>(hex[b & 15])); }
+        return TextPieces(c, true, false, nullptr, &h);
+    }
+    return TextPieces(c, true, false, nullptr, &c.v.Wide());
+}
+
+ConvResult TextToBinary(Ctx& c)
+{
+    return TextPieces(c, false, true, &c.v.s, nullptr);
+}
+
+// Writes a whole text (number or date) that must not be cut: 22003 when
+// not even the significant part fits; 01004 when only fraction digits are
+// lost.
+ConvResult WholeText(Ctx& c, const std::string& s, bool wide, size_t mustFit)
+{
+    SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
+    SQLLEN need = static_cast<SQLLEN>(s.size() + 1) * unit;
+    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, nullptr};
+    if (c.t.buf && c.t.bufLen < need) {
+        if (c.t.bufLen < static_cast<SQLLEN>(mustFit + 1) * unit) return Fail("22003");
+        SQLLEN total = 0;
+        AppBuffer::String(s, wide, c.t.buf, c.t.bufLen, &total);
+        PutLength(c, total);
+        if (c.chunk) c.chunk->done = true;
+        return Warn("01004");
+    }
+    SQLLEN total = 0;
+    AppBuffer::String(s, wide, c.t.buf, c.t.bufLen, &total);
+    PutLength(c, total);
+    if (c.chunk) c.chunk->done = true;
+    return Ok();
+}
+
+size_t SignificantPart(const std::string& s)
+{
+    if (s.find_first_of("eE") != std::string::npos) return s.size();
+    size_t dot = s.find('.');
+    return dot == std::string::npos ? s.size() : dot;
+}
+
+ConvResult NumberToChar(Ctx& c, bool wide)
+{
+    std::string s = c.v.kind == SqlValue::Integer
+                        ? (c.v.isUnsigned ? std::to_string(static_cast<uint64_t>(c.v.i)) : std::to_string(c.v.i))
+                        : FormatReal(c.v.d, c.v.sqlType == SQL_REAL);
+    return WholeText(c, s, wide, SignificantPart(s));
+}
+ConvResult NumToChar(Ctx& c) { return NumberToChar(c, false); }
+ConvResult NumToWChar(Ctx& c) { return NumberToChar(c, true); }
+
+ConvResult TsToCharImpl(Ctx& c, bool wide) { return WholeText(c, FormatTimestamp(c.v.ts), wide, 19); }
+ConvResult TsToChar(Ctx& c) { return TsToCharImpl(c, false); }
+ConvResult TsToWChar(Ctx& c) { return TsToCharImpl(c, true); }
+
+ConvResult ToInt(Ctx& c)
+{
+    bool isInt = false;
+    int64_t i = 0;
+    double d = 0;
+    if (const char* st = AsNumber(c, isInt, i, d)) return Fail(st);
+    IntRange r = RangeOf(c.cType);
+    bool fractional = false;
+    if (c.v.kind == SqlValue::Integer && c.v.isUnsigned) {
+        uint64_t u = static_cast<uint64_t>(c.v.i);
+        if (u > r.max) return Fail("22003");
+        StoreInt(c, r, 0, u, true);
+        return Ok();
+    }
+    if (!isInt) {
+        if (std::isnan(d)) return Fail("22003");
+        double t = std::trunc(d);
+        fractional = (t != d);
+        if (r.isSigned) {
+            if (t < static_cast<double>(r.min) || t >= 9223372036854775808.0 || t > static_cast<double>(r.max)) return Fail("22003");
+            i = static_cast<int64_t>(t);
+        } else {
+            if (t < 0 || t >= 18446744073709551616.0 || t > static_cast<double>(r.max)) return Fail("22003");
+            StoreInt(c, r, 0, static_cast<uint64_t>(t), true);
+            return fractional ? Warn("01S07") : Ok();
+        }
+    }
+    if (r.isSigned) {
+        if (i < r.min || (i > 0 && static_cast<uint64_t>(i) > r.max)) return Fail("22003");
+        StoreInt(c, r, i, 0, false);
+    } else {
+        if (i < 0 || static_cast<uint64_t>(i) > r.max) return Fail("22003");
+        StoreInt(c, r, 0, static_cast<uint64_t>(i), true);
+    }
+    return fractional ? Warn("01S07") : Ok();
+}
+
+ConvResult ToBit(Ctx& c)
+{
+    bool isInt = false;
+    int64_t i = 0;
+    double d = 0;
+    if (const char* st = AsNumber(c, isInt, i, d)) return Fail(st);
+    if (isInt) d = static_cast<double>(i);
+    if (std::isnan(d) || d < 0 || d >= 2) return Fail("22003");
+    unsigned char b = d >= 1 ? 1 : 0;
+    AppBuffer::Fixed(c.t.buf, &b, 1);
+    PutLength(c, 1);
+    return (d == 0 || d == 1) ? Ok() : Warn("01S07");
+}
+
+ConvResult ToFloatImpl(Ctx& c, bool single)
+{
+    bool isInt = false;
+    int64_t i = 0;
+    double d = 0;
+    if (const char* st = AsNumber(c, isInt, i, d)) return Fail(st);
+    if (isInt) d = c.v.isUnsigned ? static_cast<double>(static_cast<uint64_t>(i)) : static_cast<double>(i);
+    if (single) {
+        if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) return Fail("22003");
+        float f = static_cast<float>(d);
+        AppBuffer::Value(c.t.buf, f);
+        PutLength(c, sizeof f);
+    } else {
+        AppBuffer::Value(c.t.buf, d);
+        PutLength(c, sizeof d);
+    }
+    return Ok();
+}
+ConvResult ToFloat(Ctx& c) { return ToFloatImpl(c, true); }
+ConvResult ToDouble(Ctx& c) { return ToFloatImpl(c, false); }
+
+ConvResult ToNumeric(Ctx& c)
+{
+    bool isInt = false;
+    int64_t i = 0;
+    double d = 0;
+    if (const char* st = AsNumber(c, isInt, i, d)) return Fail(st);
+    // Decimal digits of the value: integer part and fraction.
+    std::string digits;
+    bool negative = false;
+    int fracDigits = 0;
+    if (isInt) {
+        negative = i < 0 && !c.v.isUnsigned;
+        uint64_t u = c.v.isUnsigned ? static_cast<uint64_t>(i) : (negative ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i));
+        digits = std::to_string(u);
+    } else {
+        if (!std::isfinite(d)) return Fail("22003");
+        negative = d < 0;
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.*f", 30, std::fabs(d));
+        if (c.v.kind == SqlValue::Text) {
+            // Keep the literal's own digits rather than the binary approximation.
+            std::string t = c.v.s;
+            size_t b = t.find_first_not_of(" \t"), e = t.find_last_not_of(" \t");
+            t = t.substr(b, e - b + 1);
+            if (t.find_first_of("eE") == std::string::npos) {
+                if (t[0] == '-' || t[0] == '+') t = t.substr(1);
+                std::snprintf(buf, sizeof buf, "%s", t.c_str());
+            }
+        }
+        std::string s = buf;
+        size_t dot = s.find('.');
+        if (dot == std::string::npos) digits = s;
+        else {
+            digits = s.substr(0, dot) + s.substr(dot + 1);
+            fracDigits = static_cast<int>(s.size() - dot - 1);
+        }
+    }
+    int scale = c.t.scale;
+    bool truncated = false;
+    // Bring the digits to the target scale.
+    while (fracDigits > scale) {
+        if (digits.back() != '0') truncated = true;
+        digits.pop_back();
+        --fracDigits;
+    }
+    while (fracDigits < scale) { digits.push_back('0'); ++fracDigits; }
+    size_t nz = digits.find_first_not_of('0');
+    digits = nz == std::string::npos ? "0" : digits.substr(nz);
+    int precision = c.t.precision > 0 ? c.t.precision : 38;
+    if (static_cast<int>(digits.size()) > precision && digits != "0") return Fail("22003");
+    // Magnitude as a 128-bit little-endian integer.
+    unsigned char val[SQL_MAX_NUMERIC_LEN] = {0};
+    for (char ch : digits) {
+        unsigned carry = static_cast<unsigned>(ch - '0');
+        for (int k = 0; k < SQL_MAX_NUMERIC_LEN; ++k) {
+            unsigned x = val[k] * 10u + carry;
+            val[k] = static_cast<unsigned char>(x & 0xFF);
+            carry = x >> 8;
+        }
+        if (carry) return Fail("22003");
+    }
+    SQL_NUMERIC_STRUCT n{};
+    n.precision = static_cast<SQLCHAR>(precision);
+    n.scale = static_cast<SQLSCHAR>(scale);
+    n.sign = negative && digits != "0" ? 0 : 1;
+    std::memcpy(n.val, val, sizeof val);
+    AppBuffer::Value(c.t.buf, n);
+    PutLength(c, sizeof n);
+    return truncated ? Warn("01S07") : Ok();
+}
+
+bool ValidDate(int y, int m, int d)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+    int dm = days[m - 1];
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) dm = 29;
+    return d <= dm;
+}
+
+// Parses "yyyy-mm-dd", "hh:mm:ss" or "yyyy-mm-dd hh:mm:ss[.f]".
+// Returns nullptr or the state to raise.
+const char* ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bool& hasDate, bool& hasTime)
+{
+    std::string s = in;
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "22018";
+    s = s.substr(b, s.find_last_not_of(" \t") - b + 1);
+    ts = SQL_TIMESTAMP_STRUCT{};
+    hasDate = hasTime = false;
+    int y, mo, d, h, mi, sec, n = 0;
+    const char* p = s.c_str();
+    if (std::sscanf(p, "%4d-%2d-%2d%n", &y, &mo, &d, &n) == 3 && n == 10) {
+        hasDate = true;
+        p += n;
+        if (!ValidDate(y, mo, d)) return "22008";
+        ts.year = static_cast<SQLSMALLINT>(y);
+        ts.month = static_cast<SQLUSMALLINT>(mo);
+        ts.day = static_cast<SQLUSMALLINT>(d);
+        if (*p == ' ' || *p == 'T') ++p;
+        else if (*p) return "22018";
+    }
+    if (*p) {
+        n = 0;
+        if (std::sscanf(p, "%2d:%2d:%2d%n", &h, &mi, &sec, &n) != 3 || n != 8) return "22018";
+        hasTime = true;
+        p += n;
+        if (h > 23 || mi > 59 || sec > 59 || h < 0 || mi < 0 || sec < 0) return "22008";
+        ts.hour = static_cast<SQLUSMALLINT>(h);
+        ts.minute = static_cast<SQLUSMALLINT>(mi);
+        ts.second = static_cast<SQLUSMALLINT>(sec);
+        if (*p == '.') {
+            ++p;
+            unsigned long frac = 0;
+            int digits = 0;
+            while (isdigit(static_cast<unsigned char>(*p))) {
+                if (digits < 9) { frac = frac * 10 + static_cast<unsigned>(*p - '0'); ++digits; }
+                ++p;
+            }
+            while (digits < 9) { frac *= 10; ++digits; }
+            ts.fraction = static_cast<SQLUINTEGER>(frac);
+        }
+        if (*p) return "22018";
+    }
+    if (!hasDate && !hasTime) return "22018";
+    return nullptr;
+}
+
+const char* SourceTimestamp(Ctx& c, SQL_TIMESTAMP_STRUCT& ts, bool& hasDate, bool& hasTime)
+{
+    if (c.v.kind == SqlValue::Timestamp) {
+        ts = c.v.ts;
+        hasDate = hasTime = true;
+        return nullptr;
+    }
+    if (c.v.kind == SqlValue::Text) return ParseDateTimeText(c.v.s, ts, hasDate, hasTime);
+    return "07006";
+}
+
+ConvResult ToDate(Ctx& c)
+{
+    SQL_TIMESTAMP_STRUCT ts;
+    bool hd, ht;
+    if (const char* st = SourceTimestamp(c, ts, hd, ht)) return Fail(st);
+    if (!hd) return Fail("22018");
+    SQL_DATE_STRUCT out{ts.year, ts.month, ts.day};
+    AppBuffer::Value(c.t.buf, out);
+    PutLength(c, sizeof out);
+    if (ht && (ts.hour || ts.minute || ts.second || ts.fraction)) return Warn("01S07");
+    return Ok();
+}
+
+ConvResult ToTime(Ctx& c)
+{
+    SQL_TIMESTAMP_STRUCT ts;
+    bool hd, ht;
+    if (const char* st = SourceTimestamp(c, ts, hd, ht)) return Fail(st);
+    if (!ht) return Fail("22018");
+    SQL_TIME_STRUCT out{ts.hour, ts.minute, ts.second};
+    AppBuffer::Value(c.t.buf, out);
+    PutLength(c, sizeof out);
+    return ts.fraction ? Warn("01S07") : Ok();
+}
+
+ConvResult ToTimestamp(Ctx& c)
+{
+    SQL_TIMESTAMP_STRUCT ts;
+    bool hd, ht;
+    if (const char* st = SourceTimestamp(c, ts, hd, ht)) return Fail(st);
+    if (!hd) return Fail("22018");
+    AppBuffer::Value(c.t.buf, ts);
+    PutLength(c, sizeof ts);
+    return Ok();
+}
+
+// Fixed-size binary image of a number or timestamp.
+ConvResult FixedToBinary(Ctx& c)
+{
+    unsigned char raw[sizeof(SQL_TIMESTAMP_STRUCT)];
+    size_t n = 0;
+    if (c.v.kind == SqlValue::Timestamp) {
+        n = sizeof c.v.ts;
+        std::memcpy(raw, &c.v.ts, n);
+    } else if (c.v.kind == SqlValue::Integer) {
+        switch (c.v.sqlType) {
+        case SQL_SMALLINT: { int16_t x = static_cast<int16_t>(c.v.i); n = 2; std::memcpy(raw, &x, n); break; }
+        case SQL_INTEGER: { int32_t x = static_cast<int32_t>(c.v.i); n = 4; std::memcpy(raw, &x, n); break; }
+        case SQL_TINYINT: case SQL_BIT: { int8_t x = static_cast<int8_t>(c.v.i); n = 1; std::memcpy(raw, &x, n); break; }
+        default: { int64_t x = c.v.i; n = 8; std::memcpy(raw, &x, n); break; }
+        }
+    } else {
+        if (c.v.sqlType == SQL_REAL) { float f = static_cast<float>(c.v.d); n = 4; std::memcpy(raw, &f, n); }
+        else { n = 8; std::memcpy(raw, &c.v.d, n); }
+    }
+    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, nullptr};
+    if (c.t.buf && c.t.bufLen < static_cast<SQLLEN>(n)) return Fail("22003");
+    AppBuffer::Fixed(c.t.buf, raw, n);
+    PutLength(c, static_cast<SQLLEN>(n));
+    if (c.chunk) c.chunk->done = true;
+    return Ok();
+}
+
+// The matrix: rows are SQL value kinds, columns C type classes.
+const Converter kMatrix[S_COUNT][D_COUNT] = {
+    //           CHAR        WCHAR       INT         BIT         FLOAT       DOUBLE      NUMERIC     DATE        TIME        TIMESTAMP   BINARY
+    /* INT  */ {NumToChar,  NumToWChar, ToInt,      ToBit,      ToFloat,    ToDouble,   ToNumeric,  Restricted, Restricted, Restricted, FixedToBinary},
+    /* REAL */ {NumToChar,  NumToWChar, ToInt,      ToBit,      ToFloat,    ToDouble,   ToNumeric,  Restricted, Restricted, Restricted, FixedToBinary},
+    /* TEXT */ {TextToChar, TextToWChar, ToInt,     ToBit,      ToFloat,    ToDouble,   ToNumeric,  ToDate,     ToTime,     ToTimestamp, TextToBinary},
+    /* TS   */ {TsToChar,   TsToWChar,  Restricted, Restricted, Restricted, Restricted, Restricted, ToDate,     ToTime,     ToTimestamp, FixedToBinary},
+    /* BIN  */ {TextToChar, TextToWChar, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, TextToBinary},
+};
+
+int DstOf(SQLSMALLINT c)
+{
+    switch (c) {
+    case SQL_C_CHAR: return D_CHAR;
+    case SQL_C_WCHAR: return D_WCHAR;
+    case SQL_C_BIT: return D_BIT;
+    case SQL_C_FLOAT: return D_FLOAT;
+    case SQL_C_DOUBLE: return D_DOUBLE;
+    case SQL_C_NUMERIC: return D_NUMERIC;
+    case SQL_C_DATE: case SQL_C_TYPE_DATE: return D_DATE;
+    case SQL_C_TIME: case SQL_C_TYPE_TIME: return D_TIME;
+    case SQL_C_TIMESTAMP: case SQL_C_TYPE_TIMESTAMP: return D_TS;
+    case SQL_C_BINARY: return D_BIN;
+    case SQL_C_STINYINT: case SQL_C_UTINYINT: case SQL_C_TINYINT:
+    case SQL_C_SSHORT: case SQL_C_USHORT: case SQL_C_SHORT:
+    case SQL_C_SLONG: case SQL_C_ULONG: case SQL_C_LONG:
+    case SQL_C_SBIGINT: case SQL_C_UBIGINT: return D_INT;
+    default: return -1;
+    }
+}
+
+int SrcOf(SqlValue::Kind k)
+{
+    switch (k) {
+    case SqlValue::Integer: return S_INT;
+    case SqlValue::Real: return S_REAL;
+    case SqlValue::Text: return S_TEXT;
+    case SqlValue::Timestamp: return S_TS;
+    default: return S_BIN;
+    }
+}
+
+}  // namespace
+
+std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second);
+    std::string s = buf;
+    if (ts.fraction) {
+        std::snprintf(buf, sizeof buf, ".%09u", static_cast<unsigned>(ts.fraction));
+        std::string f = buf;
+        while (f.back() == '0') f.pop_back();
+        s += f;
+    }
+    return s;
+}
+
+ConvResult ConvertToC(SqlValue& v, const ConvTarget& t, ChunkState* chunk)
+{
+    if (chunk && chunk->done) return ConvResult{SQL_NO_DATA, nullptr};
+    if (v.kind == SqlValue::Null) {
+        if (!t.indPtr) return Fail("22002");
+        AppBuffer::Length(t.indPtr, SQL_NULL_DATA);
+        if (chunk) chunk->done = true;
+        return Ok();
+    }
+    SQLSMALLINT cType = t.cType == SQL_C_DEFAULT ? DefaultCType(v.sqlType) : t.cType;
+    int dst = DstOf(cType);
+    if (dst < 0) return Fail("HY003");
+    Ctx c{v, t, chunk, cType};
+    ConvResult r = kMatrix[SrcOf(v.kind)][dst](c);
+    // Fixed-size targets are returned whole: the next SQLGetData has no data.
+    if (chunk && r.rc != SQL_ERROR && dst != D_CHAR && dst != D_WCHAR && dst != D_BIN) chunk->done = true;
+    return r;
+}
+
+}  // namespace ODBC
+}  // namespace Simba

@@ -1,0 +1,395 @@
+// Column description (SQLDescribeCol, SQLColAttribute), binding
+// (SQLBindCol) and the descriptor functions.
+#include "Kit/ODBC/Api.h"
+#include "Kit/ODBC/AppBuffer.h"
+#include "Kit/ODBC/Handles.h"
+#include "Kit/ODBC/StmtOps.h"
+
+namespace Simba {
+namespace ODBC {
+
+SQLSMALLINT TypeForVersion(SQLSMALLINT t, bool odbc3)
+{
+    if (odbc3) {
+        switch (t) {
+        case SQL_DATE: return SQL_TYPE_DATE;
+        case SQL_TIME: return SQL_TYPE_TIME;
+        case SQL_TIMESTAMP: return SQL_TYPE_TIMESTAMP;
+        default: return t;
+        }
+    }
+    switch (t) {
+    case SQL_TYPE_DATE: return SQL_DATE;
+    case SQL_TYPE_TIME: return SQL_TIME;
+    case SQL_TYPE_TIMESTAMP: return SQL_TIMESTAMP;
+    default: return t;
+    }
+}
+
+void CompleteColumnDesc(ColumnDesc& c)
+{
+    switch (c.sqlType) {
+    case SQL_BIGINT: c.columnSize = 19; c.octetLength = 8; c.displaySize = 20; c.radix = 10; c.decimalDigits = 0; break;
+    case SQL_INTEGER: c.columnSize = 10; c.octetLength = 4; c.displaySize = 11; c.radix = 10; c.decimalDigits = 0; break;
+    case SQL_SMALLINT: c.columnSize = 5; c.octetLength = 2; c.displaySize = 6; c.radix = 10; c.decimalDigits = 0; break;
+    case SQL_TINYINT: c.columnSize = 3; c.octetLength = 1; c.displaySize = 4; c.radix = 10; break;
+    case SQL_BIT: c.columnSize = 1; c.octetLength = 1; c.displaySize = 1; break;
+    case SQL_REAL: c.columnSize = 7; c.octetLength = 4; c.displaySize = 14; c.radix = 2; break;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: c.columnSize = 15; c.octetLength = 8; c.displaySize = 24; c.radix = 2; break;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+        if (c.columnSize < 19 || c.columnSize > 29) c.columnSize = 29;
+        c.decimalDigits = c.columnSize > 20 ? static_cast<SQLSMALLINT>(c.columnSize - 20) : 0;
+        c.octetLength = sizeof(SQL_TIMESTAMP_STRUCT);
+        c.displaySize = static_cast<SQLLEN>(c.columnSize);
+        break;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        c.octetLength = static_cast<SQLLEN>(c.columnSize * sizeof(SQLWCHAR));
+        c.displaySize = static_cast<SQLLEN>(c.columnSize);
+        break;
+    default:
+        c.octetLength = static_cast<SQLLEN>(c.columnSize);
+        c.displaySize = static_cast<SQLLEN>(c.columnSize);
+        break;
+    }
+    if (c.label.empty()) c.label = c.name;
+}
+
+namespace {
+
+SQLSMALLINT VerboseType(SQLSMALLINT t, SQLSMALLINT* code)
+{
+    switch (t) {
+    case SQL_TYPE_DATE: case SQL_C_DATE: if (code) *code = SQL_CODE_DATE; return SQL_DATETIME;
+    case SQL_TYPE_TIME: case SQL_C_TIME: if (code) *code = SQL_CODE_TIME; return SQL_DATETIME;
+    case SQL_TYPE_TIMESTAMP: case SQL_C_TIMESTAMP: if (code) *code = SQL_CODE_TIMESTAMP; return SQL_DATETIME;
+    default: if (code) *code = 0; return t;
+    }
+}
+
+const ColumnDesc& ColumnOf(Statement& s, SQLUSMALLINT col)
+{
+    if (!s.prepared && !s.executed) Throw("HY010");
+    if (col == 0 || col > s.NumCols()) Throw("07009");
+    return s.Columns()[col - 1];
+}
+
+SQLULEN PrecisionOf(const ColumnDesc& c)
+{
+    switch (c.sqlType) {
+    case SQL_REAL: return 24;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return 53;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return static_cast<SQLULEN>(c.decimalDigits);
+    default: return c.columnSize;
+    }
+}
+
+// Answers one column field: a string (returns true) or a number.
+bool ColumnField(Statement& s, const ColumnDesc& c, SQLUSMALLINT field, std::string& text, SQLLEN& num)
+{
+    bool odbc3 = s.Odbc3();
+    SQLSMALLINT t = TypeForVersion(c.sqlType, odbc3);
+    switch (field) {
+    case SQL_DESC_AUTO_UNIQUE_VALUE: num = c.autoUnique ? SQL_TRUE : SQL_FALSE; return false;
+    case SQL_DESC_BASE_COLUMN_NAME: text = c.baseColumnName.empty() ? c.name : c.baseColumnName; return true;
+    case SQL_DESC_BASE_TABLE_NAME: case SQL_DESC_TABLE_NAME: text = c.tableName; return true;
+    case SQL_DESC_CASE_SENSITIVE: num = c.caseSensitive ? SQL_TRUE : SQL_FALSE; return false;
+    case SQL_DESC_CATALOG_NAME: text = c.catalogName; return true;
+    case SQL_DESC_CONCISE_TYPE: num = t; return false;
+    case SQL_DESC_COUNT: case SQL_COLUMN_COUNT: num = static_cast<SQLLEN>(s.NumCols()); return false;
+    case SQL_DESC_DISPLAY_SIZE: num = c.displaySize; return false;
+    case SQL_DESC_FIXED_PREC_SCALE: num = c.fixedPrecScale ? SQL_TRUE : SQL_FALSE; return false;
+    case SQL_DESC_LABEL: text = c.label; return true;
+    case SQL_DESC_LENGTH: num = static_cast<SQLLEN>(c.columnSize); return false;
+    case SQL_COLUMN_LENGTH: num = c.octetLength; return false;
+    case SQL_DESC_LITERAL_PREFIX: text = c.literalPrefix; return true;
+    case SQL_DESC_LITERAL_SUFFIX: text = c.literalSuffix; return true;
+    case SQL_DESC_LOCAL_TYPE_NAME: text = c.localTypeName; return true;
+    case SQL_DESC_NAME: case SQL_COLUMN_NAME: text = c.label.empty() ? c.name : c.label; return true;
+    case SQL_DESC_NULLABLE: case SQL_COLUMN_NULLABLE: num = c.nullable; return false;
+    case SQL_DESC_NUM_PREC_RADIX: num = c.radix; return false;
+    case SQL_DESC_OCTET_LENGTH: num = c.octetLength; return false;
+    case SQL_DESC_PRECISION: num = static_cast<SQLLEN>(PrecisionOf(c)); return false;
+    case SQL_COLUMN_PRECISION: num = static_cast<SQLLEN>(c.columnSize); return false;
+    case SQL_DESC_SCALE: case SQL_COLUMN_SCALE: num = c.decimalDigits; return false;
+    case SQL_DESC_SCHEMA_NAME: text = c.schemaName; return true;
+    case SQL_DESC_SEARCHABLE: num = c.searchable; return false;
+    case SQL_DESC_TYPE: num = VerboseType(t, nullptr); return false;
+    case SQL_DESC_TYPE_NAME: text = c.typeName; return true;
+    case SQL_DESC_UNNAMED: num = c.unnamed ? SQL_UNNAMED : SQL_NAMED; return false;
+    case SQL_DESC_UNSIGNED: num = c.isUnsigned ? SQL_TRUE : SQL_FALSE; return false;
+    case SQL_DESC_UPDATABLE: num = c.updatable; return false;
+    case SQL_DESC_DATETIME_INTERVAL_CODE: { SQLSMALLINT code = 0; VerboseType(t, &code); num = code; return false; }
+    case SQL_DESC_DATETIME_INTERVAL_PRECISION: num = 0; return false;
+    default: Throw("HY091");
+    }
+}
+
+}  // namespace
+
+namespace Api {
+
+SQLRETURN DescribeCol(SQLHSTMT h, SQLUSMALLINT col, OutStr name, SQLSMALLINT* nameLen, SQLSMALLINT* type,
+                      SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        const ColumnDesc& c = ColumnOf(s, col);
+        if (name.cap < 0) Throw("HY090");
+        AppBuffer::Length(nameLen, PutString(s, c.label.empty() ? c.name : c.label, name));
+        AppBuffer::Value<SQLSMALLINT>(type, TypeForVersion(c.sqlType, s.Odbc3()));
+        AppBuffer::Value<SQLULEN>(size, c.columnSize);
+        AppBuffer::Value<SQLSMALLINT>(digits, c.decimalDigits);
+        AppBuffer::Value<SQLSMALLINT>(nullable, c.nullable);
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN ColAttribute(SQLHSTMT h, SQLUSMALLINT col, SQLUSMALLINT field, SQLPOINTER charAttr, SQLSMALLINT bufLen,
+                       SQLSMALLINT* strLen, SQLLEN* numAttr, bool wide)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        if (!s.prepared && !s.executed) Throw("HY010");
+        std::string text;
+        SQLLEN num = 0;
+        if (field == SQL_DESC_COUNT || field == SQL_COLUMN_COUNT) {
+            AppBuffer::Value<SQLLEN>(numAttr, static_cast<SQLLEN>(s.NumCols()));
+            return SQL_SUCCESS;
+        }
+        const ColumnDesc& c = ColumnOf(s, col);
+        if (ColumnField(s, c, field, text, num)) {
+            if (bufLen < 0 && charAttr) Throw("HY090");
+            AppBuffer::Length(strLen, PutString(s, text, OutStr{charAttr, bufLen, wide, false}));
+        } else {
+            AppBuffer::Value<SQLLEN>(numAttr, num);
+        }
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN BindCol(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER ptr, SQLLEN bufLen, SQLLEN* ind)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        if (col == 0) Throw("07009", "Bookmark columns are not supported");
+        if (bufLen < 0) Throw("HY090");
+        Descriptor& ard = *s.ard;
+        if (!ptr && !ind) {
+            if (col <= static_cast<size_t>(ard.Count())) {
+                DescRecord& r = ard.Rec(static_cast<SQLSMALLINT>(col));
+                r.dataPtr = nullptr;
+                r.octetLengthPtr = r.indicatorPtr = nullptr;
+                ard.TrimUnbound();
+            }
+            return SQL_SUCCESS;
+        }
+        if (!IsKnownCType(cType)) Throw("HY003");
+        DescRecord& r = ard.Rec(static_cast<SQLSMALLINT>(col));
+        r.conciseType = cType;
+        SQLSMALLINT code = 0;
+        r.type = VerboseType(cType, &code);
+        r.datetimeIntervalCode = code;
+        r.octetLength = bufLen;
+        r.dataPtr = ptr;
+        r.octetLengthPtr = ind;
+        r.indicatorPtr = ind;
+        if (cType == SQL_C_NUMERIC) {
+            r.precision = 38;
+            r.scale = 0;
+        }
+        return SQL_SUCCESS;
+    });
+}
+
+// ---- descriptor functions --------------------------------------------
+
+namespace {
+
+// Answers IRD fields from the statement's columns.
+SQLRETURN IrdField(Descriptor& d, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTER v, SQLINTEGER bufLen,
+                   SQLINTEGER* strLen, bool wide)
+{
+    Statement& s = *d.stmt;
+    if (field == SQL_DESC_COUNT) {
+        AppBuffer::Value<SQLSMALLINT>(v, static_cast<SQLSMALLINT>(s.NumCols()));
+        return SQL_SUCCESS;
+    }
+    if (rec < 1 || static_cast<size_t>(rec) > s.NumCols()) return SQL_NO_DATA;
+    const ColumnDesc& c = s.Columns()[static_cast<size_t>(rec - 1)];
+    std::string text;
+    SQLLEN num = 0;
+    if (ColumnField(s, c, static_cast<SQLUSMALLINT>(field), text, num)) {
+        SQLLEN n = PutString(d, text, OutStr{v, bufLen, wide, false});
+        AppBuffer::Length(strLen, n);
+        return SQL_SUCCESS;
+    }
+    switch (field) {
+    case SQL_DESC_LENGTH: case SQL_DESC_OCTET_LENGTH: case SQL_DESC_DISPLAY_SIZE:
+        AppBuffer::Value<SQLLEN>(v, num);
+        break;
+    case SQL_DESC_AUTO_UNIQUE_VALUE: case SQL_DESC_CASE_SENSITIVE: case SQL_DESC_NUM_PREC_RADIX:
+        AppBuffer::Value<SQLINTEGER>(v, static_cast<SQLINTEGER>(num));
+        break;
+    default:
+        AppBuffer::Value<SQLSMALLINT>(v, static_cast<SQLSMALLINT>(num));
+        break;
+    }
+    return SQL_SUCCESS;
+}
+
+}  // namespace
+
+SQLRETURN GetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTER v, SQLINTEGER bufLen,
+                       SQLINTEGER* strLen, bool wide)
+{
+    return Dispatch<Descriptor>(h, HandleType::Desc, [&](Descriptor& d) -> SQLRETURN {
+        switch (field) {
+        case SQL_DESC_ALLOC_TYPE: AppBuffer::Value<SQLSMALLINT>(v, d.implicitDesc ? SQL_DESC_ALLOC_AUTO : SQL_DESC_ALLOC_USER); return SQL_SUCCESS;
+        case SQL_DESC_ARRAY_SIZE: AppBuffer::Value<SQLULEN>(v, d.arraySize); return SQL_SUCCESS;
+        case SQL_DESC_ARRAY_STATUS_PTR: AppBuffer::Value<void*>(v, d.arrayStatusPtr); return SQL_SUCCESS;
+        case SQL_DESC_BIND_OFFSET_PTR: AppBuffer::Value<void*>(v, d.bindOffsetPtr); return SQL_SUCCESS;
+        case SQL_DESC_BIND_TYPE: AppBuffer::Value<SQLINTEGER>(v, static_cast<SQLINTEGER>(d.bindType)); return SQL_SUCCESS;
+        case SQL_DESC_ROWS_PROCESSED_PTR: AppBuffer::Value<void*>(v, d.rowsProcessedPtr); return SQL_SUCCESS;
+        default: break;
+        }
+        if (d.kind == DescKind::IRD) return IrdField(d, rec, field, v, bufLen, strLen, wide);
+        if (field == SQL_DESC_COUNT) { AppBuffer::Value<SQLSMALLINT>(v, d.Count()); return SQL_SUCCESS; }
+        if (rec < 1) Throw("07009");
+        if (rec > d.Count()) return SQL_NO_DATA;
+        const DescRecord& r = d.recs[static_cast<size_t>(rec - 1)];
+        switch (field) {
+        case SQL_DESC_TYPE: AppBuffer::Value<SQLSMALLINT>(v, r.type); break;
+        case SQL_DESC_CONCISE_TYPE: AppBuffer::Value<SQLSMALLINT>(v, r.conciseType); break;
+        case SQL_DESC_DATETIME_INTERVAL_CODE: AppBuffer::Value<SQLSMALLINT>(v, r.datetimeIntervalCode); break;
+        case SQL_DESC_DATA_PTR: AppBuffer::Value<void*>(v, r.dataPtr); break;
+        case SQL_DESC_OCTET_LENGTH: AppBuffer::Value<SQLLEN>(v, r.octetLength); break;
+        case SQL_DESC_OCTET_LENGTH_PTR: AppBuffer::Value<void*>(v, r.octetLengthPtr); break;
+        case SQL_DESC_INDICATOR_PTR: AppBuffer::Value<void*>(v, r.indicatorPtr); break;
+        case SQL_DESC_PRECISION: AppBuffer::Value<SQLSMALLINT>(v, r.precision); break;
+        case SQL_DESC_SCALE: AppBuffer::Value<SQLSMALLINT>(v, r.scale); break;
+        case SQL_DESC_LENGTH: AppBuffer::Value<SQLULEN>(v, r.length); break;
+        case SQL_DESC_NULLABLE: AppBuffer::Value<SQLSMALLINT>(v, r.nullable); break;
+        case SQL_DESC_UNNAMED: AppBuffer::Value<SQLSMALLINT>(v, r.unnamed); break;
+        case SQL_DESC_PARAMETER_TYPE: AppBuffer::Value<SQLSMALLINT>(v, r.parameterType); break;
+        case SQL_DESC_NAME: AppBuffer::Length(strLen, PutString(d, r.name, OutStr{v, bufLen, wide, false})); break;
+        default: Throw("HY091");
+        }
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN SetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTER v, SQLINTEGER, bool)
+{
+    return Dispatch<Descriptor>(h, HandleType::Desc, [&](Descriptor& d) -> SQLRETURN {
+        if (d.kind == DescKind::IRD && field != SQL_DESC_ARRAY_STATUS_PTR && field != SQL_DESC_ROWS_PROCESSED_PTR)
+            Throw("HY016");
+        SQLLEN n = reinterpret_cast<SQLLEN>(v);
+        switch (field) {
+        case SQL_DESC_ARRAY_SIZE: if (n <= 0) Throw("HY024"); d.arraySize = static_cast<SQLULEN>(n); return SQL_SUCCESS;
+        case SQL_DESC_ARRAY_STATUS_PTR: d.arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
+        case SQL_DESC_BIND_OFFSET_PTR: d.bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
+        case SQL_DESC_BIND_TYPE: d.bindType = static_cast<SQLULEN>(n); return SQL_SUCCESS;
+        case SQL_DESC_ROWS_PROCESSED_PTR: d.rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
+        case SQL_DESC_COUNT:
+            if (n < 0) Throw("07009");
+            d.recs.resize(static_cast<size_t>(n));
+            return SQL_SUCCESS;
+        case SQL_DESC_ALLOC_TYPE: Throw("HY091");
+        default: break;
+        }
+        if (rec < 1) Throw("07009");
+        DescRecord& r = d.Rec(rec);
+        switch (field) {
+        case SQL_DESC_TYPE:
+        case SQL_DESC_CONCISE_TYPE: {
+            SQLSMALLINT t = static_cast<SQLSMALLINT>(n);
+            if (t == SQL_DATETIME) { r.type = SQL_DATETIME; return SQL_SUCCESS; }
+            if (d.kind == DescKind::ARD && !IsKnownCType(t)) Throw("HY021");
+            SQLSMALLINT code = 0;
+            r.conciseType = t;
+            r.type = VerboseType(t, &code);
+            r.datetimeIntervalCode = code;
+            if (t == SQL_C_NUMERIC) { r.precision = 38; r.scale = 0; }
+            return SQL_SUCCESS;
+        }
+        case SQL_DESC_DATETIME_INTERVAL_CODE:
+            r.datetimeIntervalCode = static_cast<SQLSMALLINT>(n);
+            if (r.type == SQL_DATETIME) {
+                r.conciseType = n == SQL_CODE_DATE ? SQL_C_TYPE_DATE : n == SQL_CODE_TIME ? SQL_C_TYPE_TIME : SQL_C_TYPE_TIMESTAMP;
+            }
+            return SQL_SUCCESS;
+        case SQL_DESC_DATA_PTR: r.dataPtr = v; return SQL_SUCCESS;
+        case SQL_DESC_OCTET_LENGTH: r.octetLength = n; return SQL_SUCCESS;
+        case SQL_DESC_OCTET_LENGTH_PTR: r.octetLengthPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
+        case SQL_DESC_INDICATOR_PTR: r.indicatorPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
+        case SQL_DESC_PRECISION: r.precision = static_cast<SQLSMALLINT>(n); return SQL_SUCCESS;
+        case SQL_DESC_SCALE: r.scale = static_cast<SQLSMALLINT>(n); return SQL_SUCCESS;
+        case SQL_DESC_LENGTH: r.length = static_cast<SQLULEN>(n); return SQL_SUCCESS;
+        case SQL_DESC_PARAMETER_TYPE: r.parameterType = static_cast<SQLSMALLINT>(n); return SQL_SUCCESS;
+        case SQL_DESC_NULLABLE: case SQL_DESC_UNNAMED: case SQL_DESC_NAME: return SQL_SUCCESS;
+        default: Throw("HY091");
+        }
+    });
+}
+
+SQLRETURN GetDescRec(SQLHDESC h, SQLSMALLINT rec, OutStr name, SQLSMALLINT* nameLen, SQLSMALLINT* type,
+                     SQLSMALLINT* subType, SQLLEN* length, SQLSMALLINT* precision, SQLSMALLINT* scale,
+                     SQLSMALLINT* nullable)
+{
+    return Dispatch<Descriptor>(h, HandleType::Desc, [&](Descriptor& d) -> SQLRETURN {
+        if (rec < 1) Throw("07009");
+        if (d.kind == DescKind::IRD) {
+            Statement& s = *d.stmt;
+            if (!s.prepared && !s.executed) Throw("HY007");
+            if (static_cast<size_t>(rec) > s.NumCols()) return SQL_NO_DATA;
+            const ColumnDesc& c = s.Columns()[static_cast<size_t>(rec - 1)];
+            SQLSMALLINT t = TypeForVersion(c.sqlType, s.Odbc3());
+            SQLSMALLINT code = 0;
+            AppBuffer::Length(nameLen, PutString(d, c.label.empty() ? c.name : c.label, name));
+            AppBuffer::Value<SQLSMALLINT>(type, VerboseType(t, &code));
+            AppBuffer::Value<SQLSMALLINT>(subType, code);
+            AppBuffer::Value<SQLLEN>(length, c.octetLength);
+            AppBuffer::Value<SQLSMALLINT>(precision, static_cast<SQLSMALLINT>(PrecisionOf(c)));
+            AppBuffer::Value<SQLSMALLINT>(scale, c.decimalDigits);
+            AppBuffer::Value<SQLSMALLINT>(nullable, c.nullable);
+            return SQL_SUCCESS;
+        }
+        if (rec > d.Count()) return SQL_NO_DATA;
+        const DescRecord& r = d.recs[static_cast<size_t>(rec - 1)];
+        AppBuffer::Length(nameLen, PutString(d, r.name, name));
+        AppBuffer::Value<SQLSMALLINT>(type, r.type);
+        AppBuffer::Value<SQLSMALLINT>(subType, r.datetimeIntervalCode);
+        AppBuffer::Value<SQLLEN>(length, r.octetLength);
+        AppBuffer::Value<SQLSMALLINT>(precision, r.precision);
+        AppBuffer::Value<SQLSMALLINT>(scale, r.scale);
+        AppBuffer::Value<SQLSMALLINT>(nullable, r.nullable);
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN CopyDesc(SQLHDESC src, SQLHDESC dst)
+{
+    std::shared_ptr<Handle> from = Registry::Find(src, HandleType::Desc);
+    if (!from) return SQL_INVALID_HANDLE;
+    return Dispatch<Descriptor>(dst, HandleType::Desc, [&](Descriptor& d) -> SQLRETURN {
+        if (d.kind == DescKind::IRD) Throw("HY016");
+        Descriptor& s = static_cast<Descriptor&>(*from);
+        if (&s == &d) return SQL_SUCCESS;
+        std::lock_guard<std::recursive_mutex> lock(s.mutex);
+        if (s.kind == DescKind::IRD) Throw("HYC00", "Copying an implementation row descriptor is not supported");
+        d.arraySize = s.arraySize;
+        d.arrayStatusPtr = s.arrayStatusPtr;
+        d.bindOffsetPtr = s.bindOffsetPtr;
+        d.bindType = s.bindType;
+        d.rowsProcessedPtr = s.rowsProcessedPtr;
+        d.recs = s.recs;
+        return SQL_SUCCESS;
+    });
+}
+
+}  // namespace Api
+}  // namespace ODBC
+}  // namespace Simba

@@ -1,0 +1,57 @@
+// Diagnostic records of one handle and the SQLSTATE helpers.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+namespace Simba {
+namespace ODBC {
+
+struct DiagRecord {
+    std::string state;        // ODBC 3 SQLSTATE, five characters
+    SQLINTEGER native = 0;
+    std::string message;      // UTF-8, with the "[vendor][driver]" prefix
+    SQLLEN row = SQL_NO_ROW_NUMBER;
+    SQLINTEGER column = SQL_NO_COLUMN_NUMBER;
+};
+
+class DiagList {
+public:
+    void Clear()
+    {
+        records.clear();
+        errorCursor = 0;
+        returnCode = SQL_SUCCESS;
+        rowCount = 0;
+        cursorRowCount = 0;
+    }
+
+    void Add(DiagRecord r) { records.push_back(std::move(r)); }
+    bool HasError() const;
+
+    std::vector<DiagRecord> records;
+    size_t errorCursor = 0;   // SQLError dequeues from here
+    SQLRETURN returnCode = SQL_SUCCESS;
+    SQLLEN rowCount = 0;
+    SQLLEN cursorRowCount = 0;
+};
+
+// Standard text of a state the ODBC layer itself raises.
+const char* StandardStateText(const std::string& state);
+
+// The ODBC 2 spelling of an ODBC 3 SQLSTATE (S1xxx and friends).
+std::string Odbc2State(const std::string& state3);
+
+// "ISO 9075" for states of the SQL standard classes, "ODBC 3.0" otherwise.
+const char* ClassOrigin(const std::string& state);
+const char* SubclassOrigin(const std::string& state);
+
+// Whether a state is a warning (class 01) rather than an error.
+inline bool IsWarningState(const std::string& s) { return s.size() >= 2 && s[0] == '0' && s[1] == '1'; }
+inline bool IsNoDataState(const std::string& s) { return s.size() >= 2 && s[0] == '0' && s[1] == '2'; }
+
+}  // namespace ODBC
+}  // namespace Simba

@@ -1,0 +1,62 @@
+// What the statement layer sees of a result: described columns and
+// forward-only rows whose cells arrive as SqlValue.
+#pragma once
+
+#include "Kit/ODBC/Conversions.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Simba {
+namespace ODBC {
+
+struct ColumnDesc {
+    std::string name;
+    std::string label;
+    std::string baseColumnName;
+    std::string tableName;
+    std::string schemaName;
+    std::string catalogName;
+    std::string typeName;
+    std::string literalPrefix;
+    std::string literalSuffix;
+    std::string localTypeName;
+    SQLSMALLINT sqlType = SQL_VARCHAR;       // concise type as the application sees it
+    SQLULEN columnSize = 0;
+    SQLSMALLINT decimalDigits = 0;
+    SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
+    SQLLEN octetLength = 0;
+    SQLLEN displaySize = 0;
+    SQLSMALLINT radix = 0;
+    bool caseSensitive = false;
+    bool isUnsigned = false;
+    bool autoUnique = false;
+    bool fixedPrecScale = false;
+    bool unnamed = false;
+    SQLSMALLINT searchable = SQL_PRED_SEARCHABLE;
+    SQLSMALLINT updatable = SQL_ATTR_READWRITE_UNKNOWN;
+};
+
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual const std::vector<ColumnDesc>& Columns() const = 0;
+    // Moves to the next row; false at the end. Throws on failure.
+    virtual bool Next() = 0;
+    // The whole value of column col (0-based) of the current row.
+    virtual SqlValue Get(size_t col) = 0;
+    virtual void Close() {}
+};
+
+// Fills the derived length fields of a column from its type.
+void CompleteColumnDesc(ColumnDesc& c);
+
+// A type's concise SQL type as an ODBC 2 or ODBC 3 application sees it.
+SQLSMALLINT TypeForVersion(SQLSMALLINT sqlType, bool odbc3);
+
+}  // namespace ODBC
+}  // namespace Simba

@@ -1,0 +1,626 @@
+// Statements: preparing and executing, the cursor state machine, block
+// fetches into bound buffers, SQLGetData in pieces, statement attributes.
+#include "Kit/ODBC/Api.h"
+#include "Kit/ODBC/AppBuffer.h"
+#include "Kit/ODBC/Bridge.h"
+#include "Kit/ODBC/Handles.h"
+#include "Kit/ODBC/Text.h"
+#include "Kit/ODBC/StmtOps.h"
+
+#include <cstring>
+
+namespace Simba {
+namespace ODBC {
+
+// ---- shared statement operations ------------------------------------------
+
+void CloseCursorInternal(Statement& s)
+{
+    if (s.rows) {
+        try {
+            s.rows->Close();
+        } catch (...) {
+        }
+    }
+    s.rows.reset();
+    s.rowset.clear();
+    s.rowsetRows = 0;
+    s.cursorOpen = false;
+    s.afterEnd = false;
+    s.fetchedWithFetch = false;
+    s.fetchedWithExtended = false;
+    s.getDataState.clear();
+    s.lastGetDataColumn = 0;
+    s.rowsFetchedTotal = 0;
+    s.rowNumber = 0;
+    if (s.catalogResult) {
+        s.catalogResult = false;
+        s.executed = false;
+        s.preparedColumns.clear();
+    }
+}
+
+void ResetStatement(Statement& s)
+{
+    CloseCursorInternal(s);
+    {
+        std::lock_guard<std::mutex> lock(s.cancelMutex);
+        s.runningExecutor = nullptr;
+    }
+    s.executor.reset();
+    s.prepared = false;
+    s.executed = false;
+    s.preparedColumns.clear();
+    s.sql.clear();
+}
+
+namespace {
+
+Statement& Stmt(Handle& h) { return static_cast<Statement&>(h); }
+
+std::string StatementText(const StrArg& a)
+{
+    if (a.IsNull()) Throw("HY009");
+    if (a.len != SQL_NTS && a.len < 0) Throw("HY090");
+    if (a.HasNul())
+        Throw("HY090", "The statement text holds a NUL character inside the length given; it was not run");
+    return a.Get();
+}
+
+// The executing flag tells SQLCancel that a call is under way; a cancel
+// that arrives before the executor exists is kept and delivered to it.
+struct Executing {
+    Statement& s;
+    explicit Executing(Statement& st) : s(st)
+    {
+        std::lock_guard<std::mutex> lock(s.cancelMutex);
+        s.executing = true;
+        s.cancelRequested = false;
+    }
+    ~Executing()
+    {
+        std::lock_guard<std::mutex> lock(s.cancelMutex);
+        s.executing = false;
+    }
+};
+
+void PrepareText(Statement& s, const std::string& text)
+{
+    ResetStatement(s);
+    s.sql = text;
+    Bridge::Prepare(s, text);
+    s.prepared = true;
+}
+
+// Runs the prepared statement: waits for its first rows or a cancel.
+SQLRETURN ExecutePrepared(Statement& s)
+{
+    if (s.executed) {
+        CloseCursorInternal(s);
+        {
+            std::lock_guard<std::mutex> lock(s.cancelMutex);
+            s.runningExecutor = nullptr;
+        }
+        Bridge::Reprepare(s);
+    }
+    {
+        std::lock_guard<std::mutex> lock(s.cancelMutex);
+        s.runningExecutor = s.executor.get();
+        if (s.cancelRequested && s.runningExecutor) Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
+    }
+    Bridge::Execute(s);
+    bool canceled;
+    {
+        std::lock_guard<std::mutex> lock(s.cancelMutex);
+        canceled = s.cancelRequested;
+    }
+    s.executed = true;
+    s.cursorOpen = s.rows != nullptr;
+    s.afterEnd = false;
+    if (canceled) {
+        CloseCursorInternal(s);
+        Throw("HY008");
+    }
+    return SQL_SUCCESS;
+}
+
+void CheckNotCursor(Statement& s)
+{
+    if (s.cursorOpen) Throw("24000");
+}
+
+bool IsBound(const DescRecord& r) { return r.dataPtr || r.indicatorPtr || r.octetLengthPtr; }
+
+template <class T>
+T* Offset(T* base, SQLLEN bytes)
+{
+    if (!base) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(base) + bytes);
+}
+
+// Writes row r of the rowset into the bound buffers. Returns the row's
+// status.
+SQLUSMALLINT BindRow(Statement& s, size_t r, bool& anyError)
+{
+    Descriptor& ard = *s.ard;
+    SQLLEN offset = ard.bindOffsetPtr ? *ard.bindOffsetPtr : 0;
+    SQLUSMALLINT status = SQL_ROW_SUCCESS;
+    auto& values = s.rowset[r];
+    for (SQLSMALLINT c = 1; c <= ard.Count() && static_cast<size_t>(c) <= values.size(); ++c) {
+        DescRecord& rec = ard.recs[static_cast<size_t>(c - 1)];
+        if (!IsBound(rec)) continue;
+        SQLLEN dataStep, lenStep;
+        if (ard.bindType == SQL_BIND_BY_COLUMN) {
+            SQLLEN width = FixedCTypeSize(rec.conciseType == SQL_C_DEFAULT ? DefaultCType(values[static_cast<size_t>(c - 1)].sqlType)
+                                                                           : rec.conciseType);
+            if (width == 0) width = rec.octetLength;
+            dataStep = width * static_cast<SQLLEN>(r);
+            lenStep = static_cast<SQLLEN>(sizeof(SQLLEN) * r);
+        } else {
+            dataStep = lenStep = static_cast<SQLLEN>(ard.bindType * r);
+        }
+        ConvTarget t;
+        t.cType = rec.conciseType;
+        t.buf = rec.dataPtr ? Offset(static_cast<char*>(rec.dataPtr), dataStep + offset) : nullptr;
+        t.bufLen = rec.octetLength;
+        t.lenPtr = Offset(rec.octetLengthPtr, lenStep + offset);
+        t.indPtr = Offset(rec.indicatorPtr, lenStep + offset);
+        if (rec.conciseType == SQL_C_NUMERIC) {
+            t.precision = rec.precision;
+            t.scale = rec.scale;
+        }
+        SqlValue v = values[static_cast<size_t>(c - 1)];
+        ConvResult res = ConvertToC(v, t, nullptr);
+        if (res.state) {
+            s.AddDiag(res.state, std::string(), static_cast<SQLLEN>(s.rowNumber + r), c);
+            if (res.rc == SQL_ERROR) {
+                status = SQL_ROW_ERROR;
+                anyError = true;
+            } else if (status == SQL_ROW_SUCCESS) {
+                status = SQL_ROW_SUCCESS_WITH_INFO;
+            }
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+// Fetches the next rowset of arraySize rows.
+SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray, SQLULEN* rowsFetched)
+{
+    if (!s.cursorOpen) Throw(s.executed ? "24000" : "HY010");
+    if (arraySize == 0) arraySize = 1;
+    s.getDataState.clear();
+    s.lastGetDataColumn = 0;
+    s.rowset.clear();
+    s.rowsetRows = 0;
+    s.currentRowInRowset = 0;
+    s.rowNumber = s.rowsFetchedTotal + 1;
+    size_t ncols = s.rows->Columns().size();
+    if (!s.afterEnd) {
+        for (SQLULEN i = 0; i < arraySize; ++i) {
+            if (s.maxRows && s.rowsFetchedTotal >= s.maxRows) break;
+            if (!s.rows->Next()) {
+                s.afterEnd = true;
+                break;
+            }
+            std::vector<SqlValue> row;
+            row.reserve(ncols);
+            for (size_t c = 0; c < ncols; ++c) row.push_back(s.rows->Get(c));
+            s.rowset.push_back(std::move(row));
+            ++s.rowsFetchedTotal;
+        }
+    }
+    s.rowsetRows = s.rowset.size();
+    if (rowsFetched) *rowsFetched = static_cast<SQLULEN>(s.rowsetRows);
+    if (s.rowsetRows == 0) {
+        s.afterEnd = true;
+        if (statusArray)
+            for (SQLULEN i = 0; i < arraySize; ++i) statusArray[i] = SQL_ROW_NOROW;
+        return SQL_NO_DATA;
+    }
+    bool anyError = false;
+    size_t errors = 0;
+    for (size_t r = 0; r < s.rowsetRows; ++r) {
+        bool rowError = false;
+        SQLUSMALLINT st = BindRow(s, r, rowError);
+        if (rowError) ++errors;
+        anyError = anyError || rowError;
+        if (statusArray) statusArray[r] = st;
+    }
+    if (statusArray)
+        for (SQLULEN i = s.rowsetRows; i < arraySize; ++i) statusArray[i] = SQL_ROW_NOROW;
+    if (errors == s.rowsetRows) return SQL_ERROR;
+    return anyError ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+namespace Api {
+
+SQLRETURN Prepare(SQLHSTMT h, StrArg sql)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        CheckNotCursor(s);
+        std::string text = StatementText(sql);
+        Executing busy(s);
+        PrepareText(s, text);
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN Execute(SQLHSTMT h)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        if (!s.prepared) Throw("HY010");
+        CheckNotCursor(s);
+        Executing busy(s);
+        return ExecutePrepared(s);
+    });
+}
+
+SQLRETURN ExecDirect(SQLHSTMT h, StrArg sql)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        CheckNotCursor(s);
+        std::string text = StatementText(sql);
+        Executing busy(s);
+        PrepareText(s, text);
+        SQLRETURN rc = ExecutePrepared(s);
+        s.prepared = false;  // SQLExecute may not follow an SQLExecDirect
+        return rc;
+    });
+}
+
+SQLRETURN NumResultCols(SQLHSTMT h, SQLSMALLINT* count)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        if (!s.prepared && !s.executed) Throw("HY010");
+        if (!count) Throw("HY009");
+        *count = static_cast<SQLSMALLINT>(s.NumCols());
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN Fetch(SQLHSTMT h)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        if (s.fetchedWithExtended) Throw("HY010");
+        SQLRETURN rc = FetchRowset(s, s.ard->arraySize, s.ird->arrayStatusPtr, s.ird->rowsProcessedPtr);
+        s.fetchedWithFetch = true;
+        return rc;
+    });
+}
+
+SQLRETURN FetchScroll(SQLHSTMT h, SQLSMALLINT orientation, SQLLEN)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        if (s.fetchedWithExtended) Throw("HY010");
+        if (orientation != SQL_FETCH_NEXT) {
+            if (orientation < SQL_FETCH_NEXT || orientation > SQL_FETCH_BOOKMARK) Throw("HY106");
+            if (!s.cursorOpen) Throw(s.executed ? "24000" : "HY010");
+            Throw("HY106", "Only SQL_FETCH_NEXT is allowed on a forward-only cursor");
+        }
+        SQLRETURN rc = FetchRowset(s, s.ard->arraySize, s.ird->arrayStatusPtr, s.ird->rowsProcessedPtr);
+        s.fetchedWithFetch = true;
+        return rc;
+    });
+}
+
+SQLRETURN ExtendedFetch(SQLHSTMT h, SQLUSMALLINT orientation, SQLLEN, SQLULEN* rowCount, SQLUSMALLINT* status)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        if (s.fetchedWithFetch) Throw("HY010");
+        if (orientation != SQL_FETCH_NEXT) {
+            if (!s.cursorOpen) Throw(s.executed ? "24000" : "HY010");
+            Throw("HY106", "Only SQL_FETCH_NEXT is allowed on a forward-only cursor");
+        }
+        SQLRETURN rc = FetchRowset(s, s.rowsetSize, status, rowCount);
+        s.fetchedWithExtended = true;
+        return rc;
+    });
+}
+
+SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER ptr, SQLLEN bufLen, SQLLEN* ind)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) -> SQLRETURN {
+        if (!s.cursorOpen) Throw(s.executed ? "24000" : "HY010");
+        if (!s.fetchedWithFetch && !s.fetchedWithExtended) Throw("24000");
+        if (s.rowsetRows == 0) Throw("24000");
+        if (col == 0 || col > s.rows->Columns().size()) Throw("07009");
+        if (bufLen < 0) Throw("HY090");
+        SQLSMALLINT precision = 38, scale = 0;
+        if (cType == SQL_ARD_TYPE) {
+            if (col > static_cast<size_t>(s.ard->Count())) Throw("07009");
+            DescRecord& rec = s.ard->Rec(static_cast<SQLSMALLINT>(col));
+            cType = rec.conciseType;
+            precision = rec.precision;
+            scale = rec.scale;
+        }
+        if (!IsKnownCType(cType)) Throw("HY003");
+        if (col != s.lastGetDataColumn) {
+            s.getDataState.erase(col);
+            s.lastGetDataColumn = col;
+        }
+        ChunkState& chunk = s.getDataState[col];
+        SqlValue& v = s.rowset[s.currentRowInRowset][col - 1];
+        ConvTarget t;
+        t.cType = cType;
+        t.buf = ptr;
+        t.bufLen = bufLen;
+        t.lenPtr = ind;
+        t.indPtr = ind;
+        t.precision = precision;
+        t.scale = scale;
+        ConvResult r = ConvertToC(v, t, &chunk);
+        if (r.rc == SQL_NO_DATA) return SQL_NO_DATA;
+        if (r.state) {
+            if (r.rc == SQL_ERROR) throw OdbcError{r.state, std::string(), static_cast<SQLINTEGER>(col),
+                                                   static_cast<SQLLEN>(s.rowNumber + s.currentRowInRowset)};
+            s.AddDiag(r.state, std::string(), static_cast<SQLLEN>(s.rowNumber + s.currentRowInRowset), col);
+        }
+        return r.rc;
+    });
+}
+
+SQLRETURN RowCount(SQLHSTMT h, SQLLEN* count)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        if (!s.executed) Throw("HY010");
+        if (!count) Throw("HY009");
+        *count = -1;
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN MoreResults(SQLHSTMT h)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        CloseCursorInternal(s);
+        return SQL_NO_DATA;
+    });
+}
+
+SQLRETURN CloseCursor(SQLHSTMT h)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        if (!s.cursorOpen) Throw("24000");
+        CloseCursorInternal(s);
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN Cancel(SQLHSTMT h)
+{
+    // No statement lock: the call must reach a statement that another
+    // thread is executing.
+    std::shared_ptr<Handle> ref;
+    try {
+        ref = Registry::Find(h, HandleType::Stmt);
+    } catch (...) {
+        return SQL_ERROR;
+    }
+    if (!ref) return SQL_INVALID_HANDLE;
+    Statement& s = Stmt(*ref);
+    try {
+        std::lock_guard<std::mutex> lock(s.cancelMutex);
+        if (!s.executing) return SQL_SUCCESS;  // idle: nothing to cancel
+        s.cancelRequested = true;
+        if (s.runningExecutor) Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
+        return SQL_SUCCESS;
+    } catch (...) {
+        return SQL_ERROR;
+    }
+}
+
+SQLRETURN NumParams(SQLHSTMT h, SQLSMALLINT* count)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        if (!s.prepared && !s.executed) Throw("HY010");
+        AppBuffer::Value<SQLSMALLINT>(count, 0);
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN BindParameter(SQLHSTMT h)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement&) -> SQLRETURN {
+        Throw("HYC00", "Statements of this driver take no parameters");
+    });
+}
+
+SQLRETURN GetCursorName(SQLHSTMT h, OutStr out, SQLSMALLINT* outLen)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        if (out.cap < 0) Throw("HY090");
+        if (s.cursorName.empty()) {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, "SQL_CUR%p", static_cast<void*>(&s));
+            s.cursorName = buf;
+        }
+        AppBuffer::Length(outLen, PutString(s, s.cursorName, out));
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN SetCursorName(SQLHSTMT h, StrArg name)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        if (name.IsNull()) Throw("HY009");
+        CheckNotCursor(s);
+        std::string n = name.Get();
+        if (n.empty() || n.size() > 128 || ToUpperAscii(n).rfind("SQLCUR", 0) == 0 ||
+            ToUpperAscii(n).rfind("SQL_CUR", 0) == 0)
+            Throw("34000", "Invalid cursor name");
+        std::lock_guard<std::mutex> lock(s.conn->stmtMutex);
+        for (Statement* other : s.conn->statements)
+            if (other != &s && EqualsNoCase(other->cursorName, n)) Throw("3C000", "Duplicate cursor name");
+        s.cursorName = n;
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN FreeStmt(SQLHSTMT h, SQLUSMALLINT option)
+{
+    if (option == SQL_DROP) return FreeHandle(SQL_HANDLE_STMT, h);
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        switch (option) {
+        case SQL_CLOSE: CloseCursorInternal(s); break;
+        case SQL_UNBIND:
+            s.ard->recs.clear();
+            break;
+        case SQL_RESET_PARAMS: s.apd->recs.clear(); s.ipd->recs.clear(); break;
+        default: Throw("HY092");
+        }
+        return SQL_SUCCESS;
+    });
+}
+
+// ---- statement attributes ---------------------------------------------
+
+SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, bool)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) -> SQLRETURN {
+        SQLULEN n = reinterpret_cast<SQLULEN>(v);
+        switch (attr) {
+        case SQL_ATTR_ROW_ARRAY_SIZE:
+            if (n == 0) Throw("HY024");
+            s.ard->arraySize = n;
+            return SQL_SUCCESS;
+        case SQL_ROWSET_SIZE:
+            if (n == 0) Throw("HY024");
+            s.rowsetSize = n;
+            return SQL_SUCCESS;
+        case SQL_ATTR_ROW_BIND_TYPE: s.ard->bindType = n; return SQL_SUCCESS;
+        case SQL_ATTR_ROW_BIND_OFFSET_PTR: s.ard->bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
+        case SQL_ATTR_ROW_STATUS_PTR: s.ird->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
+        case SQL_ATTR_ROWS_FETCHED_PTR: s.ird->rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
+        case SQL_ATTR_ROW_OPERATION_PTR: return SQL_SUCCESS;
+        case SQL_ATTR_PARAMSET_SIZE: if (n == 0) Throw("HY024"); s.apd->arraySize = n; return SQL_SUCCESS;
+        case SQL_ATTR_PARAM_BIND_TYPE: s.apd->bindType = n; return SQL_SUCCESS;
+        case SQL_ATTR_PARAM_BIND_OFFSET_PTR: s.apd->bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
+        case SQL_ATTR_PARAM_OPERATION_PTR: return SQL_SUCCESS;
+        case SQL_ATTR_PARAM_STATUS_PTR: s.ipd->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
+        case SQL_ATTR_PARAMS_PROCESSED_PTR: s.ipd->rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
+        case SQL_ATTR_CURSOR_TYPE:
+            if (s.cursorOpen) Throw("24000");
+            if (n != SQL_CURSOR_FORWARD_ONLY) return s.Warn("01S02", "Cursor type changed to forward-only");
+            return SQL_SUCCESS;
+        case SQL_ATTR_CONCURRENCY:
+            if (s.cursorOpen) Throw("24000");
+            if (n != SQL_CONCUR_READ_ONLY) return s.Warn("01S02", "Concurrency changed to read-only");
+            return SQL_SUCCESS;
+        case SQL_ATTR_CURSOR_SCROLLABLE:
+            if (n != SQL_NONSCROLLABLE) Throw("HYC00", "Scrollable cursors are not supported");
+            return SQL_SUCCESS;
+        case SQL_ATTR_CURSOR_SENSITIVITY:
+            if (n != SQL_UNSPECIFIED && n != SQL_INSENSITIVE) Throw("HYC00", "Sensitive cursors are not supported");
+            return SQL_SUCCESS;
+        case SQL_ATTR_MAX_ROWS: s.maxRows = n; return SQL_SUCCESS;
+        case SQL_ATTR_QUERY_TIMEOUT:
+            if (n != 0) return s.Warn("01S02", "Query timeout is not supported; the value stays 0");
+            return SQL_SUCCESS;
+        case SQL_ATTR_MAX_LENGTH:
+            if (n != 0) return s.Warn("01S02", "Maximum length is not supported; the value stays 0");
+            return SQL_SUCCESS;
+        case SQL_ATTR_NOSCAN: s.noscan = n; return SQL_SUCCESS;
+        case SQL_ATTR_KEYSET_SIZE: s.keysetSize = n; return SQL_SUCCESS;
+        case SQL_ATTR_RETRIEVE_DATA:
+            if (n != SQL_RD_ON) return s.Warn("01S02", "Data is always retrieved");
+            return SQL_SUCCESS;
+        case SQL_ATTR_USE_BOOKMARKS:
+            if (n != SQL_UB_OFF) Throw("HYC00", "Bookmarks are not supported");
+            return SQL_SUCCESS;
+        case SQL_ATTR_ASYNC_ENABLE:
+            if (n != SQL_ASYNC_ENABLE_OFF) Throw("HYC00", "Asynchronous execution is not supported");
+            return SQL_SUCCESS;
+        case SQL_ATTR_SIMULATE_CURSOR:
+            if (n != SQL_SC_NON_UNIQUE) return s.Warn("01S02");
+            return SQL_SUCCESS;
+        case SQL_ATTR_ENABLE_AUTO_IPD:
+            if (n != SQL_FALSE) Throw("HYC00");
+            return SQL_SUCCESS;
+        case SQL_ATTR_METADATA_ID: s.metadataId = n ? SQL_TRUE : SQL_FALSE; return SQL_SUCCESS;
+        case SQL_ATTR_APP_ROW_DESC:
+        case SQL_ATTR_APP_PARAM_DESC: {
+            Descriptor* d = nullptr;
+            if (v == SQL_NULL_HANDLE) {
+                d = attr == SQL_ATTR_APP_ROW_DESC ? s.implicitArd.get() : s.implicitApd.get();
+            } else {
+                auto ref = Registry::Find(v, HandleType::Desc);
+                if (!ref) Throw("HY024");
+                d = static_cast<Descriptor*>(ref.get());
+                if (d->implicitDesc && d != s.implicitArd.get() && d != s.implicitApd.get()) Throw("HY017");
+                if (!d->implicitDesc && d->conn != s.conn.get()) Throw("HY024");
+            }
+            (attr == SQL_ATTR_APP_ROW_DESC ? s.ard : s.apd) = d;
+            return SQL_SUCCESS;
+        }
+        case SQL_ATTR_IMP_ROW_DESC:
+        case SQL_ATTR_IMP_PARAM_DESC:
+        case SQL_ATTR_ROW_NUMBER:
+            Throw("HY017");
+        case SQL_ATTR_FETCH_BOOKMARK_PTR: return SQL_SUCCESS;
+        default:
+            Throw("HY092");
+        }
+    });
+}
+
+SQLRETURN GetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, SQLINTEGER* strLen, bool)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) -> SQLRETURN {
+        auto ulen = [&](SQLULEN x) {
+            AppBuffer::Value<SQLULEN>(v, x);
+            AppBuffer::Length(strLen, sizeof(SQLULEN));
+            return SQL_SUCCESS;
+        };
+        auto ptr = [&](const void* p) {
+            AppBuffer::Value<const void*>(v, p);
+            AppBuffer::Length(strLen, sizeof(void*));
+            return SQL_SUCCESS;
+        };
+        switch (attr) {
+        case SQL_ATTR_ROW_ARRAY_SIZE: return ulen(s.ard->arraySize);
+        case SQL_ROWSET_SIZE: return ulen(s.rowsetSize);
+        case SQL_ATTR_ROW_BIND_TYPE: return ulen(s.ard->bindType);
+        case SQL_ATTR_ROW_BIND_OFFSET_PTR: return ptr(s.ard->bindOffsetPtr);
+        case SQL_ATTR_ROW_STATUS_PTR: return ptr(s.ird->arrayStatusPtr);
+        case SQL_ATTR_ROWS_FETCHED_PTR: return ptr(s.ird->rowsProcessedPtr);
+        case SQL_ATTR_ROW_OPERATION_PTR: return ptr(nullptr);
+        case SQL_ATTR_PARAMSET_SIZE: return ulen(s.apd->arraySize);
+        case SQL_ATTR_PARAM_BIND_TYPE: return ulen(s.apd->bindType);
+        case SQL_ATTR_PARAM_BIND_OFFSET_PTR: return ptr(s.apd->bindOffsetPtr);
+        case SQL_ATTR_PARAM_OPERATION_PTR: return ptr(nullptr);
+        case SQL_ATTR_PARAM_STATUS_PTR: return ptr(s.ipd->arrayStatusPtr);
+        case SQL_ATTR_PARAMS_PROCESSED_PTR: return ptr(s.ipd->rowsProcessedPtr);
+        case SQL_ATTR_CURSOR_TYPE: return ulen(SQL_CURSOR_FORWARD_ONLY);
+        case SQL_ATTR_CONCURRENCY: return ulen(SQL_CONCUR_READ_ONLY);
+        case SQL_ATTR_CURSOR_SCROLLABLE: return ulen(SQL_NONSCROLLABLE);
+        case SQL_ATTR_CURSOR_SENSITIVITY: return ulen(SQL_UNSPECIFIED);
+        case SQL_ATTR_MAX_ROWS: return ulen(s.maxRows);
+        case SQL_ATTR_QUERY_TIMEOUT: return ulen(0);
+        case SQL_ATTR_MAX_LENGTH: return ulen(0);
+        case SQL_ATTR_NOSCAN: return ulen(s.noscan);
+        case SQL_ATTR_KEYSET_SIZE: return ulen(s.keysetSize);
+        case SQL_ATTR_RETRIEVE_DATA: return ulen(SQL_RD_ON);
+        case SQL_ATTR_USE_BOOKMARKS: return ulen(SQL_UB_OFF);
+        case SQL_ATTR_ASYNC_ENABLE: return ulen(SQL_ASYNC_ENABLE_OFF);
+        case SQL_ATTR_SIMULATE_CURSOR: return ulen(SQL_SC_NON_UNIQUE);
+        case SQL_ATTR_ENABLE_AUTO_IPD: return ulen(SQL_FALSE);
+        case SQL_ATTR_METADATA_ID: return ulen(s.metadataId);
+        case SQL_ATTR_ROW_NUMBER:
+            if (!s.cursorOpen || s.rowsetRows == 0) return ulen(0);
+            return ulen(s.rowNumber + s.currentRowInRowset);
+        case SQL_ATTR_APP_ROW_DESC: return ptr(s.ard);
+        case SQL_ATTR_APP_PARAM_DESC: return ptr(s.apd);
+        case SQL_ATTR_IMP_ROW_DESC: return ptr(s.ird.get());
+        case SQL_ATTR_IMP_PARAM_DESC: return ptr(s.ipd.get());
+        case SQL_ATTR_FETCH_BOOKMARK_PTR: return ptr(nullptr);
+        default: Throw("HY092");
+        }
+    });
+}
+
+}  // namespace Api
+}  // namespace ODBC
+}  // namespace Simba

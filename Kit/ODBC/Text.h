@@ -1,0 +1,38 @@
+// UTF-8 / UTF-16 helpers for the ODBC layer: narrow functions speak UTF-8,
+// wide functions UTF-16 in SQLWCHAR units.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <string>
+
+namespace Simba {
+namespace ODBC {
+
+// Decodes UTF-8; invalid sequences become U+FFFD, never an exception.
+std::u16string Utf8ToUtf16(const std::string& in);
+std::string Utf16ToUtf8(const std::u16string& in);
+
+// Reads an application string argument. len is SQL_NTS or a length in
+// units (bytes for narrow, characters for wide). Sets ok=false for a
+// negative length other than SQL_NTS.
+std::string ArgString(const SQLCHAR* s, SQLINTEGER len, bool& ok);
+std::string ArgStringW(const SQLWCHAR* s, SQLINTEGER len, bool& ok);
+
+// Same, but keeps the raw text so that an embedded NUL can be detected.
+bool HasEmbeddedNul(const SQLCHAR* s, SQLINTEGER len);
+bool HasEmbeddedNulW(const SQLWCHAR* s, SQLINTEGER len);
+
+// Length in bytes of the longest prefix of s (at most max bytes) that ends
+// on a UTF-8 character boundary.
+size_t Utf8Prefix(const std::string& s, size_t offset, size_t max);
+// Same for UTF-16: never splits a surrogate pair. Units are code units.
+size_t Utf16Prefix(const std::u16string& s, size_t offset, size_t max);
+
+std::string ToUpperAscii(std::string s);
+bool EqualsNoCase(const std::string& a, const std::string& b);
+
+}  // namespace ODBC
+}  // namespace Simba

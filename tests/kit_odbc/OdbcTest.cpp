@@ -1,0 +1,1053 @@
+// The ODBC layer through the unixODBC Driver Manager and the canned test
+// driver: handles and states, attributes, diagnostics, conversions, pieces,
+// block cursors, catalogs, connecting, narrow and wide forms, cancel.
+#include <gtest/gtest.h>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::u16string U16(const SQLWCHAR* w, size_t n)
+{
+    std::u16string s;
+    for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char16_t>(w[i]));
+    return s;
+}
+
+std::vector<SQLWCHAR> W(const std::u16string& s)
+{
+    std::vector<SQLWCHAR> v(s.begin(), s.end());
+    v.push_back(0);
+    return v;
+}
+
+struct Diag {
+    std::string state;
+    std::string message;
+    SQLRETURN rc = SQL_NO_DATA;
+};
+
+Diag FirstDiag(SQLSMALLINT type, SQLHANDLE h)
+{
+    Diag d;
+    SQLCHAR state[6] = {0};
+    SQLCHAR msg[1024] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    d.rc = SQLGetDiagRec(type, h, 1, state, &native, msg, sizeof msg, &len);
+    if (SQL_SUCCEEDED(d.rc)) {
+        d.state = reinterpret_cast<char*>(state);
+        d.message = reinterpret_cast<char*>(msg);
+    }
+    return d;
+}
+
+std::string Describe(SQLSMALLINT type, SQLHANDLE h)
+{
+    Diag d = FirstDiag(type, h);
+    return d.state + " " + d.message;
+}
+
+class Odbc : public ::testing::Test {
+protected:
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    bool connected = false;
+
+    void SetUp() override { Init(SQL_OV_ODBC3); }
+
+    void Init(SQLINTEGER version)
+    {
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(version)), 0));
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc));
+    }
+
+    void TearDown() override
+    {
+        if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        if (connected) SQLDisconnect(dbc);
+        if (dbc) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        if (env) SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+
+    void Reinit(SQLINTEGER version)
+    {
+        TearDown();
+        stmt = SQL_NULL_HSTMT;
+        dbc = SQL_NULL_HDBC;
+        env = SQL_NULL_HENV;
+        connected = false;
+        Init(version);
+    }
+
+    SQLRETURN DriverConnect(const std::string& cs, std::string* out = nullptr)
+    {
+        SQLCHAR buf[1024];
+        SQLSMALLINT len = 0;
+        SQLRETURN rc = SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.c_str(), SQL_NTS, buf, sizeof buf, &len, SQL_DRIVER_NOPROMPT);
+        if (SQL_SUCCEEDED(rc)) {
+            connected = true;
+            if (out) *out = reinterpret_cast<char*>(buf);
+        }
+        return rc;
+    }
+
+    void Connect(const std::string& cs = "DSN=zvtest")
+    {
+        SQLRETURN rc = DriverConnect(cs);
+        ASSERT_TRUE(SQL_SUCCEEDED(rc)) << Describe(SQL_HANDLE_DBC, dbc);
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt));
+    }
+
+    void Exec(const std::string& sql)
+    {
+        SQLRETURN rc = SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQL_NTS);
+        ASSERT_TRUE(SQL_SUCCEEDED(rc)) << sql << ": " << Describe(SQL_HANDLE_STMT, stmt);
+    }
+
+    std::string GetText(SQLUSMALLINT col)
+    {
+        char buf[4096];
+        SQLLEN ind = 0;
+        SQLRETURN rc = SQLGetData(stmt, col, SQL_C_CHAR, buf, sizeof buf, &ind);
+        if (!SQL_SUCCEEDED(rc)) return "<error " + Describe(SQL_HANDLE_STMT, stmt) + ">";
+        if (ind == SQL_NULL_DATA) return "<null>";
+        return buf;
+    }
+
+    // One value of a one-row statement.
+    std::string Scalar(const std::string& sql)
+    {
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        if (!SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQL_NTS))) return "<exec " + Describe(SQL_HANDLE_STMT, stmt) + ">";
+        if (SQLFetch(stmt) != SQL_SUCCESS) return "<fetch>";
+        std::string v = GetText(1);
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return v;
+    }
+
+    std::string Info(SQLUSMALLINT type)
+    {
+        char buf[512] = {0};
+        SQLSMALLINT len = 0;
+        SQLRETURN rc = SQLGetInfo(dbc, type, buf, sizeof buf, &len);
+        if (!SQL_SUCCEEDED(rc)) return "<error " + Describe(SQL_HANDLE_DBC, dbc) + ">";
+        return buf;
+    }
+
+    std::vector<std::string> Column(SQLUSMALLINT col)
+    {
+        std::vector<std::string> out;
+        while (SQLFetch(stmt) == SQL_SUCCESS) out.push_back(GetText(col));
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return out;
+    }
+};
+
+// ---- handles and states ---------------------------------------------------
+
+TEST_F(Odbc, FunctionSequenceAndCursorStates)
+{
+    Connect();
+    // No statement yet.
+    EXPECT_EQ(SQL_ERROR, SQLFetch(stmt));
+    EXPECT_EQ("HY010", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    EXPECT_EQ(SQL_ERROR, SQLExecute(stmt));
+    EXPECT_EQ("HY010", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    SQLLEN rows = 0;
+    EXPECT_EQ(SQL_ERROR, SQLRowCount(stmt, &rows));
+
+    Exec("ROWS 3");
+    // A cursor is open: another statement may not start on the handle.
+    EXPECT_EQ(SQL_ERROR, SQLExecDirect(stmt, (SQLCHAR*)"ROWS 1", SQL_NTS));
+    EXPECT_EQ("24000", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    // Before the first fetch there is no row to read.
+    char buf[16];
+    SQLLEN ind;
+    EXPECT_EQ(SQL_ERROR, SQLGetData(stmt, 1, SQL_C_CHAR, buf, sizeof buf, &ind));
+    EXPECT_EQ("24000", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    EXPECT_EQ(SQL_SUCCESS, SQLRowCount(stmt, &rows));
+    EXPECT_EQ(-1, rows);
+
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ(SQL_ERROR, SQLGetData(stmt, 0, SQL_C_CHAR, buf, sizeof buf, &ind));
+    EXPECT_EQ("07009", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    EXPECT_EQ(SQL_ERROR, SQLGetData(stmt, 3, SQL_C_CHAR, buf, sizeof buf, &ind));
+    EXPECT_EQ("07009", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    SQLCHAR name[32];
+    SQLSMALLINT nl, type, digits, nullable;
+    SQLULEN size;
+    EXPECT_EQ(SQL_ERROR, SQLDescribeCol(stmt, 9, name, sizeof name, &nl, &type, &size, &digits, &nullable));
+    EXPECT_EQ("07009", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    EXPECT_EQ(SQL_ERROR, SQLFetchScroll(stmt, SQL_FETCH_PRIOR, 0));
+    EXPECT_EQ("HY106", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+
+    EXPECT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
+    EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
+    EXPECT_EQ(SQL_SUCCESS, SQLCloseCursor(stmt));
+    EXPECT_EQ(SQL_ERROR, SQLCloseCursor(stmt));
+    EXPECT_EQ("24000", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    EXPECT_EQ(SQL_NO_DATA, SQLMoreResults(stmt));
+}
+
+TEST_F(Odbc, PreparedStatementRunsAgainOnEveryExecute)
+{
+    Connect();
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(stmt, (SQLCHAR*)"ROWS 2", SQL_NTS));
+    SQLSMALLINT cols = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(stmt, &cols));
+    EXPECT_EQ(2, cols);
+    SQLSMALLINT params = -1;
+    EXPECT_EQ(SQL_SUCCESS, SQLNumParams(stmt, &params));
+    EXPECT_EQ(0, params);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt)) << Describe(SQL_HANDLE_STMT, stmt);
+        EXPECT_EQ((std::vector<std::string>{"1", "2"}), Column(1)) << "round " << round;
+    }
+}
+
+TEST_F(Odbc, FreedStatementAndDisconnectFreesStatements)
+{
+    Connect();
+    SQLHSTMT other;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &other));
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(other, (SQLCHAR*)"ROWS 5", SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(other));
+    ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, other));
+    EXPECT_EQ(SQL_INVALID_HANDLE, SQLFetch(other));
+    // Disconnect with an open cursor frees it; the statement handle is gone.
+    Exec("ROWS 5");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+    connected = false;
+    stmt = SQL_NULL_HSTMT;
+    Connect();
+    EXPECT_EQ("1", Scalar("ROWS 1"));
+}
+
+TEST_F(Odbc, StatementTextWithNulIsRefused)
+{
+    Connect();
+    const char text[] = "LASTSQL\0 WHERE x = 1";
+    SQLRETURN rc = SQLExecDirect(stmt, (SQLCHAR*)text, sizeof text - 1);
+    EXPECT_EQ(SQL_ERROR, rc);
+    EXPECT_EQ("HY090", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    EXPECT_NE(std::string::npos, FirstDiag(SQL_HANDLE_STMT, stmt).message.find("NUL"));
+    EXPECT_EQ(SQL_ERROR, SQLPrepare(stmt, (SQLCHAR*)text, sizeof text - 1));
+    // A length that stops before the NUL is fine.
+    EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(stmt, (SQLCHAR*)text, 7));
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ("LASTSQL", GetText(1));
+}
+
+// ---- attributes --------------------------------------------------------------
+
+TEST_F(Odbc, StatementAttributesTheDriverCannotHonour)
+{
+    Connect();
+    SQLRETURN rc = SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, (SQLPOINTER)SQL_CURSOR_STATIC, 0);
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, rc);
+    EXPECT_EQ("01S02", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    SQLULEN v = 99;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, &v, 0, nullptr));
+    EXPECT_EQ(SQL_CURSOR_FORWARD_ONLY, v);
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLSetStmtAttr(stmt, SQL_ATTR_CONCURRENCY, (SQLPOINTER)SQL_CONCUR_LOCK, 0));
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, (SQLPOINTER)30, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, &v, 0, nullptr));
+    EXPECT_EQ(0u, v);
+    EXPECT_EQ(SQL_ERROR, SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_SCROLLABLE, (SQLPOINTER)SQL_SCROLLABLE, 0));
+    EXPECT_EQ("HYC00", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    // SQL_ATTR_MAX_ROWS is honoured.
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_MAX_ROWS, (SQLPOINTER)2, 0));
+    Exec("ROWS 5");
+    EXPECT_EQ(2u, Column(1).size());
+    // Parameters are not supported.
+    SQLINTEGER p = 1;
+    SQLLEN pl = 0;
+    EXPECT_EQ(SQL_ERROR, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &p, 0, &pl));
+    EXPECT_EQ("HYC00", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+}
+
+TEST_F(Odbc, ConnectionAttributesBeforeAndAfterConnect)
+{
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, (SQLPOINTER)15, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_METADATA_ID, (SQLPOINTER)SQL_FALSE, 0));
+    Connect();
+    SQLUINTEGER v = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, &v, 0, nullptr));
+    EXPECT_EQ(SQL_AUTOCOMMIT_OFF, v);
+    ASSERT_EQ(SQL_SUCCESS, SQLGetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, &v, 0, nullptr));
+    EXPECT_EQ(SQL_MODE_READ_ONLY, v);
+    ASSERT_EQ(SQL_SUCCESS, SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &v, 0, nullptr));
+    EXPECT_EQ(SQL_CD_FALSE, v);
+    EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT));
+    EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK));
+    char cat[64] = {0};
+    SQLINTEGER len = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetConnectAttr(dbc, SQL_ATTR_CURRENT_CATALOG, cat, sizeof cat, &len));
+    EXPECT_STREQ("main", cat);
+}
+
+TEST_F(Odbc, ResetConnectionKeepsTheDriversOwnProperties)
+{
+    Connect();
+    EXPECT_EQ("CannedStore", Info(SQL_DBMS_NAME));
+    std::string before = Scalar("STATS");
+    ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, stmt));
+    stmt = SQL_NULL_HSTMT;
+    // The Driver Manager passes the reset on to the driver.
+    SQLRETURN rc = SQLSetConnectAttr(dbc, SQL_ATTR_RESET_CONNECTION, (SQLPOINTER)SQL_RESET_CONNECTION_YES, SQL_IS_INTEGER);
+    ASSERT_TRUE(SQL_SUCCEEDED(rc)) << Describe(SQL_HANDLE_DBC, dbc);
+    EXPECT_EQ("CannedStore", Info(SQL_DBMS_NAME));
+    SQLUINTEGER v = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, &v, 0, nullptr));
+    EXPECT_EQ(SQL_MODE_READ_ONLY, v);
+}
+
+TEST_F(Odbc, LoginTimeoutBoundsTheConnect)
+{
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, (SQLPOINTER)1, 0));
+    auto start = std::chrono::steady_clock::now();
+    SQLRETURN rc = DriverConnect("DSN=zvtest;ConnectDelayMs=4000");
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(SQL_ERROR, rc);
+    EXPECT_EQ("HYT00", FirstDiag(SQL_HANDLE_DBC, dbc).state);
+    EXPECT_LT(took, std::chrono::milliseconds(3500));
+    // The handle can connect afterwards.
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, (SQLPOINTER)0, 0));
+    Connect();
+    EXPECT_EQ("alice", Scalar("SETTING UID"));
+}
+
+// ---- diagnostics -----------------------------------------------------------------
+
+TEST_F(Odbc, DriverErrorsBecomeDiagnostics)
+{
+    Connect();
+    ASSERT_EQ(SQL_ERROR, SQLExecDirect(stmt, (SQLCHAR*)"ERROR", SQL_NTS));
+    Diag d = FirstDiag(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ("42000", d.state);
+    EXPECT_EQ(0u, d.message.find("[Zelvar][ZelvarODBC] ")) << d.message;
+    // The text comes from the driver's message file, or names the key when the file is missing.
+    EXPECT_TRUE(d.message.find("refuses the statement ERROR") != std::string::npos ||
+                d.message.find("TestStatementRefused (ERROR)") != std::string::npos)
+        << d.message;
+    SQLINTEGER count = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDiagField(SQL_HANDLE_STMT, stmt, 0, SQL_DIAG_NUMBER, &count, 0, nullptr));
+    EXPECT_EQ(1, count);
+    char state[6];
+    SQLSMALLINT len;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_SQLSTATE, state, sizeof state, &len));
+    EXPECT_STREQ("42000", state);
+    // A message buffer too small: truncated, full length reported.
+    SQLCHAR small[8];
+    SQLCHAR st[6];
+    SQLINTEGER native;
+    SQLSMALLINT full = 0;
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, st, &native, small, sizeof small, &full));
+    EXPECT_EQ(d.message.size(), static_cast<size_t>(full));
+    EXPECT_EQ(d.message.substr(0, 7), reinterpret_cast<char*>(small));
+    EXPECT_EQ(SQL_NO_DATA, SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 2, st, &native, small, sizeof small, &full));
+    // The next call clears the records.
+    Exec("ROWS 1");
+    EXPECT_EQ(SQL_NO_DATA, FirstDiag(SQL_HANDLE_STMT, stmt).rc);
+}
+
+TEST_F(Odbc, FailedConnectReportsAndSqlErrorDequeues)
+{
+    EXPECT_EQ(SQL_ERROR, DriverConnect("DSN=zvtest;FailConnect=1"));
+    Diag d = FirstDiag(SQL_HANDLE_DBC, dbc);
+    EXPECT_EQ("08001", d.state);
+    EXPECT_NE(std::string::npos, d.message.find("no server answered")) << d.message;
+    // SQLError hands each record out once, then SQL_NO_DATA.
+    SQLCHAR st[6];
+    SQLINTEGER native;
+    SQLCHAR msg[512];
+    SQLSMALLINT len;
+    EXPECT_EQ(SQL_ERROR, DriverConnect("DSN=zvnouser"));
+    int records = 0;
+    while (SQL_SUCCEEDED(SQLError(SQL_NULL_HENV, dbc, SQL_NULL_HSTMT, st, &native, msg, sizeof msg, &len)) && records < 10)
+        ++records;
+    EXPECT_EQ(1, records);
+    EXPECT_EQ(SQL_NO_DATA, SQLError(SQL_NULL_HENV, dbc, SQL_NULL_HSTMT, st, &native, msg, sizeof msg, &len));
+}
+
+TEST_F(Odbc, Odbc2ApplicationsGetOdbc2States)
+{
+    Reinit(SQL_OV_ODBC2);
+    Connect();
+    Exec("ROWS 1");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    char buf[8];
+    SQLLEN ind;
+    EXPECT_EQ(SQL_ERROR, SQLGetData(stmt, 7, SQL_C_CHAR, buf, sizeof buf, &ind));
+    EXPECT_EQ("S1002", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    // TIMESTAMP columns are SQL_TIMESTAMP (11) for ODBC 2 applications.
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    Exec("SELECT TYPES");
+    SQLCHAR name[32];
+    SQLSMALLINT nl, type, digits, nullable;
+    SQLULEN size;
+    ASSERT_EQ(SQL_SUCCESS, SQLDescribeCol(stmt, 8, name, sizeof name, &nl, &type, &size, &digits, &nullable));
+    EXPECT_EQ(SQL_TIMESTAMP, type);
+}
+
+// ---- conversions --------------------------------------------------------------------
+
+struct ConvCase {
+    const char* label;
+    SQLUSMALLINT column;  // of SELECT TYPES
+    SQLSMALLINT cType;
+    SQLLEN bufLen;
+    SQLRETURN rc;
+    const char* state;  // first diagnostic, or ""
+    std::function<void(const unsigned char* buf, SQLLEN ind)> check;
+};
+
+template <class T>
+std::function<void(const unsigned char*, SQLLEN)> Is(T expected)
+{
+    return [expected](const unsigned char* b, SQLLEN ind) {
+        T v;
+        std::memcpy(&v, b, sizeof v);
+        EXPECT_EQ(expected, v);
+        EXPECT_EQ(static_cast<SQLLEN>(sizeof(T)), ind);
+    };
+}
+
+std::function<void(const unsigned char*, SQLLEN)> Text(const std::string& s, SQLLEN total)
+{
+    return [s, total](const unsigned char* b, SQLLEN ind) {
+        EXPECT_EQ(s, reinterpret_cast<const char*>(b));
+        EXPECT_EQ(total, ind);
+    };
+}
+
+std::function<void(const unsigned char*, SQLLEN)> WText(const std::u16string& s, SQLLEN totalBytes)
+{
+    return [s, totalBytes](const unsigned char* b, SQLLEN ind) {
+        const SQLWCHAR* w = reinterpret_cast<const SQLWCHAR*>(b);
+        size_t n = 0;
+        while (w[n]) ++n;
+        EXPECT_EQ(s, U16(w, n));
+        EXPECT_EQ(totalBytes, ind);
+    };
+}
+
+std::function<void(const unsigned char*, SQLLEN)> Nothing()
+{
+    return [](const unsigned char*, SQLLEN) {};
+}
+
+std::function<void(const unsigned char*, SQLLEN)> Timestamp(int y, int mo, int d, int h, int mi, int s, unsigned f)
+{
+    return [=](const unsigned char* b, SQLLEN ind) {
+        SQL_TIMESTAMP_STRUCT ts;
+        std::memcpy(&ts, b, sizeof ts);
+        EXPECT_EQ(y, ts.year);
+        EXPECT_EQ(mo, ts.month);
+        EXPECT_EQ(d, ts.day);
+        EXPECT_EQ(h, ts.hour);
+        EXPECT_EQ(mi, ts.minute);
+        EXPECT_EQ(s, ts.second);
+        EXPECT_EQ(f, ts.fraction);
+        EXPECT_EQ(static_cast<SQLLEN>(sizeof ts), ind);
+    };
+}
+
+std::function<void(const unsigned char*, SQLLEN)> Numeric(int sign, unsigned long long magnitude)
+{
+    return [=](const unsigned char* b, SQLLEN) {
+        SQL_NUMERIC_STRUCT n;
+        std::memcpy(&n, b, sizeof n);
+        EXPECT_EQ(sign, n.sign);
+        unsigned long long m = 0;
+        for (int i = 7; i >= 0; --i) m = (m << 8) | n.val[i];
+        EXPECT_EQ(magnitude, m);
+    };
+}
+
+void PrintTo(const ConvCase& c, std::ostream* os) { *os << c.label; }
+
+class Conversion : public Odbc, public ::testing::WithParamInterface<ConvCase> {};
+
+TEST_P(Conversion, SqlToC)
+{
+    const ConvCase& c = GetParam();
+    Connect();
+    Exec("SELECT TYPES");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    unsigned char buf[256];
+    std::memset(buf, 0, sizeof buf);
+    SQLLEN ind = -12345;
+    SQLRETURN rc = SQLGetData(stmt, c.column, c.cType, buf, c.bufLen, &ind);
+    EXPECT_EQ(c.rc, rc) << Describe(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(std::string(c.state), FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    if (SQL_SUCCEEDED(rc)) c.check(buf, ind);
+}
+
+const SQLRETURN OK = SQL_SUCCESS;
+const SQLRETURN INFO = SQL_SUCCESS_WITH_INFO;
+const SQLRETURN ERR = SQL_ERROR;
+
+INSTANTIATE_TEST_SUITE_P(Matrix, Conversion, ::testing::Values(
+    ConvCase{"bigint_sbigint", 1, SQL_C_SBIGINT, 8, OK, "", Is<int64_t>(-9000000000LL)},
+    ConvCase{"bigint_slong", 1, SQL_C_SLONG, 4, ERR, "22003", Nothing()},
+    ConvCase{"bigint_char", 1, SQL_C_CHAR, 32, OK, "", Text("-9000000000", 11)},
+    ConvCase{"bigint_char_short", 1, SQL_C_CHAR, 5, ERR, "22003", Nothing()},
+    ConvCase{"bigint_double", 1, SQL_C_DOUBLE, 8, OK, "", Is<double>(-9e9)},
+    ConvCase{"bigint_bit", 1, SQL_C_BIT, 1, ERR, "22003", Nothing()},
+    ConvCase{"bigint_date", 1, SQL_C_TYPE_DATE, 6, ERR, "07006", Nothing()},
+    ConvCase{"int_sshort", 2, SQL_C_SSHORT, 2, ERR, "22003", Nothing()},
+    ConvCase{"int_slong", 2, SQL_C_SLONG, 4, OK, "", Is<int32_t>(-123456)},
+    ConvCase{"int_ulong", 2, SQL_C_ULONG, 4, ERR, "22003", Nothing()},
+    ConvCase{"int_wchar", 2, SQL_C_WCHAR, 64, OK, "", WText(u"-123456", 14)},
+    ConvCase{"int_numeric", 2, SQL_C_NUMERIC, 19, OK, "", Numeric(0, 123456)},
+    ConvCase{"int_default", 2, SQL_C_DEFAULT, 4, OK, "", Is<int32_t>(-123456)},
+    ConvCase{"small_stinyint", 3, SQL_C_STINYINT, 1, ERR, "22003", Nothing()},
+    ConvCase{"small_sshort", 3, SQL_C_SSHORT, 2, OK, "", Is<int16_t>(-12345)},
+    ConvCase{"small_sbigint", 3, SQL_C_SBIGINT, 8, OK, "", Is<int64_t>(-12345)},
+    ConvCase{"real_float", 4, SQL_C_FLOAT, 4, OK, "", Is<float>(1.5f)},
+    ConvCase{"real_slong", 4, SQL_C_SLONG, 4, INFO, "01S07", Is<int32_t>(1)},
+    ConvCase{"real_char", 4, SQL_C_CHAR, 32, OK, "", Text("1.5", 3)},
+    ConvCase{"real_bit", 4, SQL_C_BIT, 1, INFO, "01S07", Is<unsigned char>(1)},
+    ConvCase{"double_double", 5, SQL_C_DOUBLE, 8, OK, "", Is<double>(2.25)},
+    ConvCase{"double_char_cut", 5, SQL_C_CHAR, 3, INFO, "01004", Text("2.", 4)},
+    ConvCase{"double_numeric", 5, SQL_C_NUMERIC, 19, INFO, "01S07", Numeric(1, 2)},
+    ConvCase{"double_utinyint", 5, SQL_C_UTINYINT, 1, INFO, "01S07", Is<unsigned char>(2)},
+    ConvCase{"double_binary", 5, SQL_C_BINARY, 8, OK, "", Is<double>(2.25)},
+    ConvCase{"double_binary_short", 5, SQL_C_BINARY, 4, ERR, "22003", Nothing()},
+    ConvCase{"varchar_char", 6, SQL_C_CHAR, 64, OK, "", Text("h\xc3\xa9llo", 6)},
+    ConvCase{"varchar_char_cut", 6, SQL_C_CHAR, 3, INFO, "01004", Text("h", 6)},
+    ConvCase{"varchar_wchar", 6, SQL_C_WCHAR, 64, OK, "", WText(u"h\u00e9llo", 10)},
+    ConvCase{"varchar_slong", 6, SQL_C_SLONG, 4, ERR, "22018", Nothing()},
+    ConvCase{"varchar_date", 6, SQL_C_TYPE_DATE, 6, ERR, "22018", Nothing()},
+    ConvCase{"wvarchar_char", 7, SQL_C_CHAR, 64, OK, "", Text("w\xc3\xa9" "de", 5)},
+    ConvCase{"wvarchar_default", 7, SQL_C_DEFAULT, 64, OK, "", WText(u"w\u00e9de", 8)},
+    ConvCase{"ts_timestamp", 8, SQL_C_TYPE_TIMESTAMP, 16, OK, "", Timestamp(2015, 1, 31, 10, 20, 30, 123456000)},
+    ConvCase{"ts_odbc2_timestamp", 8, SQL_C_TIMESTAMP, 16, OK, "", Timestamp(2015, 1, 31, 10, 20, 30, 123456000)},
+    ConvCase{"ts_date", 8, SQL_C_TYPE_DATE, 6, INFO, "01S07", Nothing()},
+    ConvCase{"ts_time", 8, SQL_C_TYPE_TIME, 6, INFO, "01S07", Nothing()},
+    ConvCase{"ts_char", 8, SQL_C_CHAR, 64, OK, "", Text("2015-01-31 10:20:30.123456", 26)},
+    ConvCase{"ts_char_fraction_cut", 8, SQL_C_CHAR, 22, INFO, "01004", Text("2015-01-31 10:20:30.1", 26)},
+    ConvCase{"ts_char_short", 8, SQL_C_CHAR, 10, ERR, "22003", Nothing()},
+    ConvCase{"ts_slong", 8, SQL_C_SLONG, 4, ERR, "07006", Nothing()},
+    ConvCase{"bad_c_type", 1, 12345, 8, ERR, "HY003", Nothing()}),
+    [](const ::testing::TestParamInfo<ConvCase>& i) { return std::string(i.param.label); });
+
+TEST_F(Odbc, NullValues)
+{
+    Connect();
+    Exec("SELECT TYPES");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    for (SQLUSMALLINT c = 1; c <= 8; ++c) {
+        char buf[64];
+        SQLLEN ind = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLGetData(stmt, c, SQL_C_CHAR, buf, sizeof buf, &ind)) << c;
+        EXPECT_EQ(SQL_NULL_DATA, ind) << c;
+    }
+    // Without an indicator a NULL cannot be returned.
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    Exec("SELECT TYPES");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    SQLINTEGER v;
+    EXPECT_EQ(SQL_ERROR, SQLGetData(stmt, 2, SQL_C_SLONG, &v, 0, nullptr));
+    EXPECT_EQ("22002", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+}
+
+// ---- SQLGetData in pieces -------------------------------------------------------------
+
+TEST_F(Odbc, GetDataInPiecesNarrow)
+{
+    Connect();
+    Exec("TEXT 100");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    std::string whole;
+    char buf[16];
+    SQLLEN ind = 0;
+    // A buffer too small for the terminator and a character consumes nothing.
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLGetData(stmt, 1, SQL_C_CHAR, buf, 1, &ind));
+    EXPECT_EQ(133, ind);  // 100 characters, 33 of them two bytes long
+    SQLRETURN rc;
+    int pieces = 0;
+    SQLLEN expectRemaining = 133;
+    while ((rc = SQLGetData(stmt, 1, SQL_C_CHAR, buf, sizeof buf, &ind)) == SQL_SUCCESS_WITH_INFO) {
+        EXPECT_EQ("01004", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+        EXPECT_EQ(expectRemaining, ind);
+        size_t n = std::strlen(buf);
+        EXPECT_GE(n, 14u);
+        EXPECT_LE(n, 15u);
+        // Never cut inside a character: the piece ends before a lead byte.
+        EXPECT_NE(0xC3, static_cast<unsigned char>(buf[n - 1]));
+        whole += buf;
+        expectRemaining -= static_cast<SQLLEN>(n);
+        ASSERT_LT(++pieces, 20);
+    }
+    EXPECT_EQ(SQL_SUCCESS, rc);
+    EXPECT_EQ(expectRemaining, ind);
+    whole += buf;
+    EXPECT_EQ(133u, whole.size());
+    EXPECT_EQ(SQL_NO_DATA, SQLGetData(stmt, 1, SQL_C_CHAR, buf, sizeof buf, &ind));
+    // The wide column in pieces of 3 characters plus the terminator.
+    std::u16string w;
+    SQLWCHAR wbuf[4];
+    while ((rc = SQLGetData(stmt, 2, SQL_C_WCHAR, wbuf, sizeof wbuf, &ind)) == SQL_SUCCESS_WITH_INFO) {
+        w += U16(wbuf, 3);
+        ASSERT_LT(w.size(), 200u);
+    }
+    ASSERT_EQ(SQL_SUCCESS, rc);
+    size_t n = 0;
+    while (wbuf[n]) ++n;
+    w += U16(wbuf, n);
+    EXPECT_EQ(100u, w.size());
+    EXPECT_EQ(u'\u00e9', w[2]);
+    EXPECT_EQ(SQL_NO_DATA, SQLGetData(stmt, 2, SQL_C_WCHAR, wbuf, sizeof wbuf, &ind));
+    EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
+}
+
+TEST_F(Odbc, GetDataOnBoundColumnsAndAnyOrder)
+{
+    Connect();
+    SQLUINTEGER ext = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &ext, sizeof ext, nullptr));
+    EXPECT_EQ(static_cast<SQLUINTEGER>(SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND), ext & 0xF);
+    SQLBIGINT id = 0;
+    SQLLEN idInd = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SBIGINT, &id, 0, &idInd));
+    Exec("ROWS 2");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ(1, id);
+    EXPECT_EQ("row1", GetText(2));
+    EXPECT_EQ("1", GetText(1));
+    SQLBIGINT again = 0;
+    EXPECT_EQ(SQL_NO_DATA, SQLGetData(stmt, 1, SQL_C_SBIGINT, &again, 0, nullptr));
+}
+
+// ---- block cursors ----------------------------------------------------------------------
+
+TEST_F(Odbc, BlockCursorColumnWise)
+{
+    Connect();
+    const SQLULEN N = 4;
+    SQLBIGINT ids[N];
+    SQLLEN idInd[N];
+    char names[N][8];
+    SQLLEN nameInd[N];
+    SQLUSMALLINT status[N];
+    SQLULEN fetched = 99;
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)N, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SBIGINT, ids, 0, idInd));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 2, SQL_C_CHAR, names, sizeof names[0], nameInd));
+    Exec("ROWS 10");
+    std::vector<SQLBIGINT> seen;
+    std::vector<SQLULEN> counts;
+    SQLRETURN rc;
+    while ((rc = SQLFetch(stmt)) != SQL_NO_DATA) {
+        ASSERT_EQ(SQL_SUCCESS, rc) << Describe(SQL_HANDLE_STMT, stmt);
+        counts.push_back(fetched);
+        for (SQLULEN i = 0; i < fetched; ++i) {
+            EXPECT_EQ(SQL_ROW_SUCCESS, status[i]);
+            seen.push_back(ids[i]);
+            EXPECT_EQ("row" + std::to_string(ids[i]), names[i]);
+            EXPECT_EQ(static_cast<SQLLEN>(std::strlen(names[i])), nameInd[i]);
+        }
+        for (SQLULEN i = fetched; i < N; ++i) EXPECT_EQ(SQL_ROW_NOROW, status[i]);
+    }
+    EXPECT_EQ((std::vector<SQLULEN>{4, 4, 2}), counts);
+    EXPECT_EQ(0u, fetched);
+    ASSERT_EQ(10u, seen.size());
+    EXPECT_EQ(10, seen.back());
+}
+
+TEST_F(Odbc, BlockCursorRowWiseWithBindOffset)
+{
+    Connect();
+    struct Row {
+        SQLINTEGER id;
+        SQLLEN idInd;
+        char name[6];
+        SQLLEN nameInd;
+    };
+    const SQLULEN N = 3;
+    Row rows[1 + N];  // the binding points at rows[0]; the offset moves it to rows[1]
+    std::memset(rows, 0, sizeof rows);
+    SQLLEN offset = sizeof(Row);
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, (SQLPOINTER)sizeof(Row), 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)N, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_OFFSET_PTR, &offset, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SLONG, &rows[0].id, 0, &rows[0].idInd));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 2, SQL_C_CHAR, rows[0].name, sizeof rows[0].name, &rows[0].nameInd));
+    Exec("ROWS 3");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ(0, rows[0].id);
+    for (SQLULEN i = 1; i <= N; ++i) {
+        EXPECT_EQ(static_cast<SQLINTEGER>(i), rows[i].id);
+        EXPECT_EQ(4, rows[i].idInd);
+        EXPECT_EQ("row" + std::to_string(i), rows[i].name);
+    }
+    EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
+}
+
+TEST_F(Odbc, ExtendedFetchUsesRowsetSize)
+{
+    Connect();
+    SQLINTEGER ids[5];
+    SQLLEN ind[5];
+    SQLUSMALLINT status[5];
+    SQLULEN count = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ROWSET_SIZE, (SQLPOINTER)5, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SLONG, ids, 0, ind));
+    Exec("ROWS 7");
+    ASSERT_EQ(SQL_SUCCESS, SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &count, status));
+    EXPECT_EQ(5u, count);
+    EXPECT_EQ(5, ids[4]);
+    ASSERT_EQ(SQL_SUCCESS, SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &count, status));
+    EXPECT_EQ(2u, count);
+    EXPECT_EQ(SQL_ROW_NOROW, status[2]);
+    EXPECT_EQ(SQL_NO_DATA, SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &count, status));
+    EXPECT_EQ(0u, count);
+}
+
+// ---- catalogs -----------------------------------------------------------------------------
+
+class Catalog : public Odbc {
+protected:
+    std::vector<std::string> Tables(const char* cat, const char* schema, const char* table, const char* type)
+    {
+        SQLRETURN rc = SQLTables(stmt, (SQLCHAR*)cat, cat ? SQL_NTS : 0, (SQLCHAR*)schema, schema ? SQL_NTS : 0,
+                                 (SQLCHAR*)table, table ? SQL_NTS : 0, (SQLCHAR*)type, type ? SQL_NTS : 0);
+        if (!SQL_SUCCEEDED(rc)) return {"<error " + Describe(SQL_HANDLE_STMT, stmt) + ">"};
+        return Column(3);
+    }
+};
+
+TEST_F(Catalog, TablePatternsEscapesAndTypes)
+{
+    Connect();
+    using V = std::vector<std::string>;
+    EXPECT_EQ((V{"orders", "order_items", "orderXitems", "ord%pct"}), Tables(nullptr, "sales", "ord%", nullptr));
+    EXPECT_EQ((V{"order_items", "orderXitems"}), Tables(nullptr, nullptr, "order_items", nullptr));
+    EXPECT_EQ((V{"order_items"}), Tables(nullptr, nullptr, "order\\_items", nullptr));
+    EXPECT_EQ((V{"ord%pct"}), Tables(nullptr, nullptr, "ord\\%pct", nullptr));
+    EXPECT_EQ((V{"ord%pct"}), Tables(nullptr, nullptr, "%", "'VIEW'"));
+    EXPECT_EQ((V{"emp", "Emp_Log"}), Tables(nullptr, "hr", nullptr, "TABLE, SYSTEM TABLE"));
+    EXPECT_EQ((V{"emp", "Emp_Log"}), Tables(nullptr, "HR", "EMP%", nullptr));
+    // The catalog is an ordinary argument.
+    EXPECT_EQ((V{}), Tables("ma%", nullptr, "emp", nullptr));
+    EXPECT_EQ((V{"emp"}), Tables("main", nullptr, "emp", nullptr));
+    char escape[4];
+    SQLSMALLINT len;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetInfo(dbc, SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape, &len));
+    EXPECT_STREQ("\\", escape);
+}
+
+TEST_F(Catalog, MetadataIdMakesArgumentsIdentifiers)
+{
+    Connect();
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_METADATA_ID, (SQLPOINTER)SQL_TRUE, 0));
+    using V = std::vector<std::string>;
+    EXPECT_EQ((V{"orders"}), Tables("main", "SALES", "ORDERS", nullptr));
+    EXPECT_EQ((V{}), Tables("main", "sales", "ord%", nullptr));
+    EXPECT_EQ((V{}), Tables("main", "sales", "\"ORDERS\"", nullptr));
+    EXPECT_EQ((V{"orders"}), Tables("main", "sales", "\"orders\"", nullptr));
+    V err = Tables("main", nullptr, "orders", nullptr);
+    ASSERT_EQ(1u, err.size());
+    EXPECT_NE(std::string::npos, err[0].find("HY009")) << err[0];
+}
+
+TEST_F(Catalog, EnumerationsAndOnePassReading)
+{
+    Connect();
+    using V = std::vector<std::string>;
+    ASSERT_EQ(SQL_SUCCESS, SQLTables(stmt, (SQLCHAR*)SQL_ALL_CATALOGS, SQL_NTS, (SQLCHAR*)"", 0, (SQLCHAR*)"", 0, nullptr, 0));
+    EXPECT_EQ((V{"main"}), Column(1));
+    ASSERT_EQ(SQL_SUCCESS, SQLTables(stmt, (SQLCHAR*)"", 0, (SQLCHAR*)SQL_ALL_SCHEMAS, SQL_NTS, (SQLCHAR*)"", 0, nullptr, 0));
+    EXPECT_EQ((V{"hr", "sales"}), Column(2));
+    ASSERT_EQ(SQL_SUCCESS, SQLTables(stmt, (SQLCHAR*)"", 0, (SQLCHAR*)"", 0, (SQLCHAR*)"", 0, (SQLCHAR*)SQL_ALL_TABLE_TYPES, SQL_NTS));
+    EXPECT_EQ((V{"TABLE", "SYSTEM TABLE", "VIEW"}), Column(4));
+    EXPECT_EQ(6u, Tables(nullptr, nullptr, nullptr, nullptr).size());
+    // Sources were read once, only for their own tags.
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    Exec("STATS");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ("0", GetText(1)) << "tags asked of a source that does not serve them";
+    EXPECT_EQ("0", GetText(2)) << "moves after a source's end";
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    EXPECT_EQ(SQL_NO_DATA, SQLMoreResults(stmt));
+}
+
+TEST_F(Catalog, ColumnsKeysAndEmptySources)
+{
+    Connect();
+    ASSERT_EQ(SQL_SUCCESS, SQLColumns(stmt, nullptr, 0, (SQLCHAR*)"sales", SQL_NTS, (SQLCHAR*)"orders", SQL_NTS, nullptr, 0));
+    SQLSMALLINT cols = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(stmt, &cols));
+    EXPECT_GE(cols, 18);
+    SQLCHAR name[64];
+    SQLSMALLINT nl, type, digits, nullable;
+    SQLULEN size;
+    ASSERT_EQ(SQL_SUCCESS, SQLDescribeCol(stmt, 7, name, sizeof name, &nl, &type, &size, &digits, &nullable));
+    EXPECT_STREQ("COLUMN_SIZE", reinterpret_cast<char*>(name));
+    std::vector<std::string> names, types;
+    while (SQLFetch(stmt) == SQL_SUCCESS) {
+        names.push_back(GetText(4));
+        types.push_back(GetText(5));
+    }
+    EXPECT_EQ((std::vector<std::string>{"id", "placed", "note"}), names);
+    EXPECT_EQ((std::vector<std::string>{"-5", "93", "12"}), types);
+    SQLFreeStmt(stmt, SQL_CLOSE);
+
+    ASSERT_EQ(SQL_SUCCESS, SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS));
+    EXPECT_EQ((std::vector<std::string>{"id"}), Column(4));
+    EXPECT_EQ(SQL_ERROR, SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, nullptr, 0));
+    EXPECT_EQ("HY009", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+
+    ASSERT_EQ(SQL_SUCCESS, SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS, nullptr, 0, nullptr, 0, nullptr, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(stmt, &cols));
+    EXPECT_EQ(14, cols);
+    EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    ASSERT_EQ(SQL_SUCCESS, SQLStatistics(stmt, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS, SQL_INDEX_ALL, SQL_QUICK));
+    EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    ASSERT_EQ(SQL_SUCCESS, SQLSpecialColumns(stmt, SQL_BEST_ROWID, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS,
+                                             SQL_SCOPE_SESSION, SQL_NULLABLE));
+    EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    ASSERT_EQ(SQL_SUCCESS, SQLProcedures(stmt, nullptr, 0, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
+    EXPECT_EQ(SQL_NO_DATA, SQLMoreResults(stmt));
+}
+
+TEST_F(Catalog, TypeInfoForBothVersions)
+{
+    Connect();
+    ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(stmt, SQL_ALL_TYPES));
+    EXPECT_EQ((std::vector<std::string>{"INTEGER", "VARCHAR", "TIMESTAMP"}), Column(1));
+    for (SQLSMALLINT t : {SQL_TYPE_TIMESTAMP, SQL_TIMESTAMP}) {
+        ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(stmt, t)) << t;
+        EXPECT_EQ((std::vector<std::string>{"93"}), Column(2)) << t;
+    }
+    Reinit(SQL_OV_ODBC2);
+    Connect();
+    for (SQLSMALLINT t : {SQL_TYPE_TIMESTAMP, SQL_TIMESTAMP}) {
+        ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(stmt, t)) << t;
+        EXPECT_EQ((std::vector<std::string>{"11"}), Column(2)) << t;
+    }
+    // Catalog results carry ODBC 2 type codes for ODBC 2 applications.
+    ASSERT_EQ(SQL_SUCCESS, SQLColumns(stmt, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS, (SQLCHAR*)"placed", SQL_NTS));
+    EXPECT_EQ((std::vector<std::string>{"11"}), Column(5));
+    SQLCHAR name[64];
+    SQLSMALLINT nl, type, digits, nullable;
+    SQLULEN size;
+    ASSERT_EQ(SQL_SUCCESS, SQLColumns(stmt, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS, nullptr, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLDescribeCol(stmt, 1, name, sizeof name, &nl, &type, &size, &digits, &nullable));
+    EXPECT_STREQ("TABLE_QUALIFIER", reinterpret_cast<char*>(name));
+}
+
+// ---- connecting --------------------------------------------------------------------------
+
+TEST_F(Odbc, ConnectionStringQuotingAndOutString)
+{
+    std::string out;
+    ASSERT_EQ(SQL_SUCCESS, DriverConnect("DRIVER={ZvKitTest}; UID=bob ;PWD={a;b}}c=d};SERVER=h1:9111;DATABASE=main;DSN=zvtest", &out))
+        << Describe(SQL_HANDLE_DBC, dbc);
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt));
+    EXPECT_EQ("a;b}c=d", Scalar("SETTING PWD"));
+    EXPECT_EQ("bob", Scalar("SETTING UID"));
+    EXPECT_EQ("<none>", Scalar("SETTING DSN"));  // the first of DRIVER and DSN wins
+    EXPECT_NE(std::string::npos, out.find("PWD={a;b}}c=d}")) << out;
+    // The out-string connects again.
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    stmt = SQL_NULL_HSTMT;
+    SQLDisconnect(dbc);
+    connected = false;
+    Connect(out);
+    EXPECT_EQ("a;b}c=d", Scalar("SETTING PWD"));
+}
+
+TEST_F(Odbc, ConnectWithDsnAndArguments)
+{
+    ASSERT_EQ(SQL_SUCCESS, SQLConnect(dbc, (SQLCHAR*)"zvtest", SQL_NTS, (SQLCHAR*)"carol", SQL_NTS, (SQLCHAR*)"pw", SQL_NTS))
+        << Describe(SQL_HANDLE_DBC, dbc);
+    connected = true;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt));
+    EXPECT_EQ("carol", Scalar("SETTING UID"));
+    EXPECT_EQ("h1:9111", Scalar("SETTING SERVER"));
+    EXPECT_EQ("zvtest", Info(SQL_DATA_SOURCE_NAME));
+    EXPECT_EQ("main", Info(SQL_DATABASE_NAME));
+}
+
+TEST_F(Odbc, BrowseConnectAsksForMissingSettings)
+{
+    SQLCHAR out[512];
+    SQLSMALLINT len = 0;
+    SQLRETURN rc = SQLBrowseConnect(dbc, (SQLCHAR*)"DRIVER={ZvKitTest};UID=u;PWD=p", SQL_NTS, out, sizeof out, &len);
+    ASSERT_EQ(SQL_NEED_DATA, rc) << Describe(SQL_HANDLE_DBC, dbc);
+    std::string ask = reinterpret_cast<char*>(out);
+    EXPECT_NE(std::string::npos, ask.find("SERVER:Host\\Server=?")) << ask;
+    EXPECT_NE(std::string::npos, ask.find("DATABASE:Instance\\Database=?")) << ask;
+    EXPECT_EQ(std::string::npos, ask.find("UID")) << ask;
+    rc = SQLBrowseConnect(dbc, (SQLCHAR*)"Host=h1:9111;DATABASE=main", SQL_NTS, out, sizeof out, &len);
+    ASSERT_EQ(SQL_SUCCESS, rc) << Describe(SQL_HANDLE_DBC, dbc);
+    connected = true;
+    std::string done = reinterpret_cast<char*>(out);
+    EXPECT_NE(std::string::npos, done.find("Host=h1:9111")) << done;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt));
+    EXPECT_EQ("u", Scalar("SETTING UID"));
+}
+
+// ---- information -------------------------------------------------------------------------
+
+TEST_F(Odbc, GetInfoAndFunctions)
+{
+    Connect();
+    EXPECT_EQ("ZelvarODBC", Info(SQL_DRIVER_NAME));
+    EXPECT_EQ("3.9.2.0", Info(SQL_DRIVER_VER));
+    EXPECT_EQ("CannedStore", Info(SQL_DBMS_NAME));
+    EXPECT_EQ("Y", Info(SQL_DATA_SOURCE_READ_ONLY));
+    char small[4];
+    SQLSMALLINT len = 0;
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLGetInfo(dbc, SQL_DRIVER_NAME, small, sizeof small, &len));
+    EXPECT_EQ("01004", FirstDiag(SQL_HANDLE_DBC, dbc).state);
+    EXPECT_EQ(10, len);
+    EXPECT_STREQ("Zel", small);
+    SQLUSMALLINT maxId = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetInfo(dbc, SQL_MAX_IDENTIFIER_LEN, &maxId, sizeof maxId, nullptr));
+    EXPECT_EQ(255, maxId);
+    // Dozens of information types answer.
+    for (SQLUSMALLINT t : {SQL_CURSOR_COMMIT_BEHAVIOR, SQL_TXN_CAPABLE, SQL_IDENTIFIER_QUOTE_CHAR, SQL_CATALOG_NAME_SEPARATOR,
+                           SQL_MAX_COLUMN_NAME_LEN, SQL_SQL_CONFORMANCE, SQL_KEYWORDS, SQL_CONVERT_INTEGER}) {
+        char buf[64];
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetInfo(dbc, t, buf, sizeof buf, &len))) << t;
+    }
+    SQLUSMALLINT bits[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE];
+    ASSERT_EQ(SQL_SUCCESS, SQLGetFunctions(dbc, SQL_API_ODBC3_ALL_FUNCTIONS, bits));
+    EXPECT_TRUE(SQL_FUNC_EXISTS(bits, SQL_API_SQLEXTENDEDFETCH));
+    EXPECT_TRUE(SQL_FUNC_EXISTS(bits, SQL_API_SQLMORERESULTS));
+    EXPECT_TRUE(SQL_FUNC_EXISTS(bits, SQL_API_SQLGETDATA));
+    SQLUSMALLINT one = 1;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetFunctions(dbc, SQL_API_SQLEXTENDEDFETCH, &one));
+    EXPECT_EQ(SQL_TRUE, one);
+}
+
+// ---- wide forms ----------------------------------------------------------------------------
+
+TEST_F(Odbc, WideFunctionsCountCharacters)
+{
+    auto cs = W(u"DSN=zvtest");
+    SQLWCHAR out[256];
+    SQLSMALLINT len = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLDriverConnectW(dbc, nullptr, cs.data(), SQL_NTS, out, 256, &len, SQL_DRIVER_NOPROMPT))
+        << Describe(SQL_HANDLE_DBC, dbc);
+    connected = true;
+    EXPECT_EQ(len, static_cast<SQLSMALLINT>(U16(out, static_cast<size_t>(len)).size()));
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt));
+    auto sql = W(u"SELECT TYPES");
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirectW(stmt, sql.data(), SQL_NTS));
+    SQLWCHAR name[4];
+    SQLSMALLINT nl = 0, type, digits, nullable;
+    SQLULEN size;
+    // "c_wvarchar" is 10 characters; the buffer holds 3 and the terminator.
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLDescribeColW(stmt, 7, name, 4, &nl, &type, &size, &digits, &nullable));
+    EXPECT_EQ(10, nl);
+    EXPECT_EQ(u"c_w", U16(name, 3));
+    EXPECT_EQ(SQL_WVARCHAR, type);
+    SQLWCHAR label[64];
+    SQLSMALLINT bytes = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLColAttributeW(stmt, 1, SQL_DESC_LABEL, label, sizeof label, &bytes, nullptr));
+    EXPECT_EQ(16, bytes);  // bytes for SQLColAttributeW
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    SQLWCHAR val[16];
+    SQLLEN ind = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetData(stmt, 6, SQL_C_WCHAR, val, sizeof val, &ind));
+    EXPECT_EQ(10, ind);
+    EXPECT_EQ(u"h\u00e9llo", U16(val, 5));
+    // Wide diagnostics.
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    auto bad = W(u"ERROR");
+    ASSERT_EQ(SQL_ERROR, SQLExecDirectW(stmt, bad.data(), SQL_NTS));
+    SQLWCHAR st[6], msg[256];
+    SQLINTEGER native;
+    SQLSMALLINT ml = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, 1, st, &native, msg, 256, &ml));
+    EXPECT_EQ(u"42000", U16(st, 5));
+    EXPECT_EQ(u"[Zelvar]", U16(msg, 8));
+}
+
+// ---- threads and cancel --------------------------------------------------------------------
+
+TEST_F(Odbc, CancelFromAnotherThreadReachesTheExecutor)
+{
+    Connect();
+    // An idle statement: a successful no-op.
+    EXPECT_EQ(SQL_SUCCESS, SQLCancel(stmt));
+    std::atomic<bool> done{false};
+    SQLRETURN execRc = SQL_SUCCESS;
+    auto start = std::chrono::steady_clock::now();
+    std::thread worker([&] {
+        execRc = SQLExecDirect(stmt, (SQLCHAR*)"WAIT", SQL_NTS);
+        done = true;
+    });
+    auto deadline = start + std::chrono::seconds(15);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        SQLCancel(stmt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(SQL_ERROR, execRc);
+    EXPECT_EQ("HY008", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    EXPECT_EQ("1", Scalar("ROWS 1"));
+}
+
+TEST_F(Odbc, StatementsOfOneConnectionOnSeveralThreads)
+{
+    Connect();
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            SQLHSTMT s;
+            if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s) != SQL_SUCCESS) { ++bad; return; }
+            for (int round = 0; round < 20; ++round) {
+                if (!SQL_SUCCEEDED(SQLExecDirect(s, (SQLCHAR*)"ROWS 50", SQL_NTS))) { ++bad; break; }
+                SQLBIGINT sum = 0, v = 0;
+                SQLLEN ind;
+                while (SQLFetch(s) == SQL_SUCCESS) {
+                    SQLGetData(s, 1, SQL_C_SBIGINT, &v, 0, &ind);
+                    sum += v;
+                }
+                if (sum != 1275) ++bad;
+                SQLFreeStmt(s, SQL_CLOSE);
+                char buf[64];
+                SQLGetInfo(dbc, SQL_DBMS_NAME, buf, sizeof buf, nullptr);
+            }
+            SQLFreeHandle(SQL_HANDLE_STMT, s);
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(0, bad.load());
+}
+
+}  // namespace

@@ -79,6 +79,7 @@ uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capac
             ZelvarLog::LogMessage(ZelvarLog::INFO, ZelvarLog::SOCKETS, "%s", " Receive interrupted by quit signal ");
             interrupted = true;
             last = false;
+            aux = 0;
             return 0;
         }
         uint32_t length, flags;

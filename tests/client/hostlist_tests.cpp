@@ -1,6 +1,8 @@
 // Host-list parsing, the cluster checks and the round-robin walks of the pool.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "tools/HostPool.h"
 
 using namespace ZelvarData;
@@ -173,6 +175,15 @@ TEST(SessionId, SetSessionStartsOneReconnectThreadOnly) {
     EXPECT_FALSE(pool.do_setSession("S2", true));
     EXPECT_EQ(pool.getLastError(), "reconnected Thread is already running");
     EXPECT_EQ(pool.getSessionId(), "S2");
+}
+
+TEST(PoolLifetime, DeletingThroughTheBaseStopsTheThread) {
+    std::unique_ptr<HostPool> pool(new LoadAwareHostPool("db", "u", "p", "v"));
+    pool->setReconnectPause(20, 1000);
+    ASSERT_TRUE(pool->do_setSession("S", true));
+    auto t0 = std::chrono::steady_clock::now();
+    pool.reset();  // virtual destructor; the thread sees stop within a second
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 }
 
 }  // namespace

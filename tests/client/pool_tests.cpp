@@ -30,8 +30,9 @@ void failingStarter(void (*)()) { throw std::system_error(std::make_error_code(s
 
 TEST_F(Pools, FailedCleanupThreadStartKeepsTheObjectAndRetries) {
     if (RespondPool::cleanupThreadStarted()) GTEST_SKIP() << "cleanup thread already running in this process";
-    RespondPool::setThreadStarter(&failingStarter);
     ZelvarDataMessage::Respond* r = RespondPool::getObject().release();
+    EXPECT_FALSE(RespondPool::cleanupThreadStarted());  // taking alone starts nothing
+    RespondPool::setThreadStarter(&failingStarter);
     RespondPool::releaseObject(r);  // must neither throw nor terminate
     EXPECT_FALSE(RespondPool::cleanupThreadStarted());
     EXPECT_EQ(RespondPool::pooledCount(), 1u);

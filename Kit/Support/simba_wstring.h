@@ -20,7 +20,7 @@ namespace Support {
 
 class simba_wstring {
 public:
-    static const simba_int32 npos = -1;
+    static constexpr simba_int32 npos = -1;
 
     simba_wstring();                                   // null
     simba_wstring(const char* in_utf8);                // null when in_utf8 is null

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Kit/DSI/DSIMessageSource.h"
+#include "Kit/Support/ErrorException.h"
+#include "Kit/Support/FileLogger.h"
+#include "Kit/Support/SimbaSettingReader.h"
+#include "Kit/Support/TraceWrite.h"
+
+using namespace Simba::DSI;
+using namespace Simba::Support;
+
+namespace {
+
+// A private folder under the test's working directory, removed at the end.
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "kit_support_XXXXXX";
+        const char* d = ::mkdtemp(tmpl);
+        m_path = d ? std::string(::getcwd(m_cwd, sizeof m_cwd)) + "/" + d : std::string();
+    }
+    ~TempDir() {
+        if (!m_path.empty()) std::system(("rm -rf '" + m_path + "'").c_str());
+    }
+    const std::string& path() const { return m_path; }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(m_path + "/" + name) << text;
+    }
+
+private:
+    char m_cwd[4096];
+    std::string m_path;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+const char* kDriverMessages =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!-- test messages -->\n"
+    "<Messages Locale=\"en-US\">\n"
+    "  <Component Id=\"101\" Name=\"ULMessages\">\n"
+    "    <Message Key=\"ConnectionFailedOnSend\">Could not reach a server: %1</Message>\n"
+    "    <Message Key=\"TwoParams\">%2 before %1, 100%% sure</Message>\n"
+    "    <Message Key=\"Escaped\">a &lt;b&gt; &amp; &#233;\n      c</Message>\n"
+    "  </Component>\n"
+    "  <Component Id=\"1000\">\n"
+    "    <Message Key=\"ConnectionFailedOnSend\">setup text</Message>\n"
+    "  </Component>\n"
+    "</Messages>\n";
+
+class MessageSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir.Write("ULMessages.xml", kDriverMessages);
+        ::setenv("ZELVARODBC_ERRORMESSAGESPATH", m_dir.path().c_str(), 1);
+        m_src.RegisterMessages("ULMessages", 101);
+        m_src.SetVendorName("Zelvar");
+    }
+    void TearDown() override { ::unsetenv("ZELVARODBC_ERRORMESSAGESPATH"); }
+
+    TempDir m_dir;
+    DSIMessageSource m_src;
+};
+
+TEST_F(MessageSourceTest, SubstitutesParametersFromTheRegisteredFile) {
+    EXPECT_EQ(m_src.LoadMessage("ConnectionFailedOnSend", 101, {"Could not connect to server - refused"}),
+              simba_wstring("Could not reach a server: Could not connect to server - refused"));
+    EXPECT_EQ(m_src.LoadMessage("TwoParams", 101, {"a", "b"}), simba_wstring("b before a, 100% sure"));
+    EXPECT_EQ(m_src.LoadMessage("Escaped", 101, {}), simba_wstring(u"a <b> & \u00E9 c"));
+    EXPECT_EQ(m_src.GetVendorName(), simba_wstring("Zelvar"));
+}
+
+TEST_F(MessageSourceTest, ComponentsAreSeparateAndParametersAreNotRescanned) {
+    // Component 1000 has no registered file here, so its key falls back.
+    EXPECT_EQ(m_src.LoadMessage("ConnectionFailedOnSend", 1000, {}), simba_wstring("ConnectionFailedOnSend"));
+    EXPECT_EQ(m_src.LoadMessage("ConnectionFailedOnSend", 101, {"%1 %s %n"}),
+              simba_wstring("Could not reach a server: %1 %s %n"));
+}
+
+TEST_F(MessageSourceTest, MissingKeyOrFileStillGivesAReadableText) {
+    EXPECT_EQ(m_src.LoadMessage("NoSuchKey", 101, {"p1", "p2"}), simba_wstring("NoSuchKey (p1, p2)"));
+    DSIMessageSource other;
+    other.RegisterMessages("DoesNotExist", 101);
+    EXPECT_EQ(other.LoadMessage("CBEmptyCatalog", 101, {}), simba_wstring("CBEmptyCatalog"));
+    // Unused parameters are appended.
+    EXPECT_EQ(DSIMessageSource::SubstituteParameters("Failed.", {"why"}), simba_wstring("Failed. (why)"));
+}
+
+TEST_F(MessageSourceTest, MalformedFileFallsBackWithoutCrashing) {
+    m_dir.Write("Broken.xml", "<Messages><Component Id=\"7\"><Message Key=\"K\">text &bogus; </Message>");
+    DSIMessageSource src;
+    src.RegisterMessages("Broken.xml", 7);
+    EXPECT_EQ(src.LoadMessage("K", 7, {"x"}), simba_wstring("K (x)"));
+}
+
+TEST(KitMessages, BuiltInTextsNeedNoFile) {
+    DSIMessageSource src;
+    simba_wstring t = src.LoadMessage("DSIConnPropNotFound", DSI_ERROR, {"81"});
+    EXPECT_NE(t.Find("81"), simba_wstring::npos);
+    EXPECT_NE(t, simba_wstring("DSIConnPropNotFound (81)"));
+    simba_wstring top = src.LoadMessage("TopAndLimit", SQLENGINE_ERROR, {});
+    EXPECT_NE(top, simba_wstring("TopAndLimit"));
+    simba_wstring arg = src.LoadMessage("InvalidArgument", SUPPORT_ERROR, {"PSParseTreeBuilder", "74"});
+    EXPECT_NE(arg.Find("PSParseTreeBuilder"), simba_wstring::npos);
+    EXPECT_TRUE(GetKitMessageReader().IsLoaded());
+}
+
+TEST(SettingReader, ReadsTheDriverSectionAndEnvironmentOverrides) {
+    TempDir dir;
+    dir.Write("kit.ini",
+              "[Other]\nLogLevel=5\n[Driver]\n; comment\nloglevel = 4\nLogPath=" + dir.path() +
+                  "\nErrorMessagesPath = /opt/msgs \nTraceLevel=TRACE\n");
+    ::setenv("ZELVARODBC_INI", (dir.path() + "/kit.ini").c_str(), 1);
+    ::unsetenv("ZELVARODBC_LOGLEVEL");
+    SimbaSettingReader::SetBranding("ZelvarData\\ZelvarODBC");
+    SimbaSettingReader::Reload();
+    EXPECT_EQ(SimbaSettingReader::GetSettingsFilePath(), dir.path() + "/kit.ini");
+    EXPECT_EQ(SimbaSettingReader::GetLogLevel(), 4);
+    EXPECT_EQ(SimbaSettingReader::GetLogPath(), dir.path());
+    EXPECT_EQ(SimbaSettingReader::GetErrorMessagesPath(), "/opt/msgs");
+    EXPECT_EQ(SimbaSettingReader::GetTraceLevel(), 6);
+    ::setenv("ZELVARODBC_LOGLEVEL", "9", 1);
+    EXPECT_EQ(SimbaSettingReader::GetLogLevel(), 6);
+    ::unsetenv("ZELVARODBC_LOGLEVEL");
+    ::unsetenv("ZELVARODBC_INI");
+    SimbaSettingReader::Reload();
+}
+
+TEST(FileLoggerTest, LevelZeroCreatesNoFile) {
+    TempDir dir;
+    FileLogger log("quiet.log", LOG_OFF, dir.path());
+    log.LogFatal("ns", "C", "F", "%s", "never written");
+    log.LogFunctionEntrance("ns", "C", "F");
+    EXPECT_FALSE(Exists(dir.path() + "/quiet.log"));
+}
+
+TEST(FileLoggerTest, WritesAtItsLevelWithPrivateModeAndPlainArguments) {
+    TempDir dir;
+    FileLogger log("kit.log", LOG_INFO, dir.path());
+    log.LogDebug("ns", "C", "F", "%s", "too fine");
+    log.LogInfo("Simba::RurevEduve", "ULConnection", "Connect", "Host list: %s", "h%n1:9111;%s");
+    log.LogFunctionEntrance("ns", "C", "F");
+    log.SetLogLevel(LOG_TRACE);
+    log.LogFunctionEntrance("Simba::RurevEduve", "ULDriver", "CreateEnvironment");
+    log.Flush();
+    std::string path = dir.path() + "/kit.log";
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string text = ReadFile(path);
+    EXPECT_EQ(text.find("too fine"), std::string::npos);
+    EXPECT_NE(text.find("Simba::RurevEduve::ULConnection::Connect: Host list: h%n1:9111;%s"), std::string::npos);
+    EXPECT_NE(text.find("ULDriver::CreateEnvironment: Entering function"), std::string::npos);
+    EXPECT_EQ(text.find("ns::C::F: Entering"), std::string::npos);
+}
+
+TEST(FileLoggerTest, AFolderThatCannotBeOpenedIsSilent) {
+    FileLogger log("x.log", LOG_TRACE, "/nonexistent/folder/for/kit/tests");
+    log.LogError("ns", "C", "F", "%d", 42);   // must not throw or crash
+    EXPECT_EQ(log.GetLogLevel(), LOG_TRACE);
+}
+
+TEST(TraceWriteTest, WritesOnlyWhenTheLevelAllows) {
+    TempDir dir;
+    ::setenv("ZELVARODBC_LOGPATH", dir.path().c_str(), 1);
+    SetTraceLevel(0);
+    TraceWrite(1, "Simba::X::F", "x.cpp", 10, "%s", "hidden");
+    EXPECT_FALSE(Exists(dir.path() + "/ZelvarODBC_trace.log"));
+    SetTraceLevel(2);
+    TraceWrite(1, "Simba::X::F", "x.cpp", 11, "%s", "Entering function");
+    TraceWrite(3, "Simba::X::F", "x.cpp", 12, "%s", "too fine");
+    std::string text = ReadFile(dir.path() + "/ZelvarODBC_trace.log");
+    EXPECT_NE(text.find("Simba::X::F (x.cpp:11): Entering function"), std::string::npos);
+    EXPECT_EQ(text.find("too fine"), std::string::npos);
+    SetTraceLevel(0);
+    ::unsetenv("ZELVARODBC_LOGPATH");
+}
+
+}  // namespace

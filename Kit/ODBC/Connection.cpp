@@ -266,7 +266,9 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
             return SQL_SUCCESS;
         case SQL_ATTR_CONNECTION_TIMEOUT: c.connectionTimeout = n; return SQL_SUCCESS;
         case SQL_ATTR_CURRENT_CATALOG: {
-            std::string name = StrArg{v, len, wide}.Get();
+            // Character attributes come with a length in bytes, also for the wide form.
+            SQLINTEGER units = (wide && len > 0) ? len / static_cast<SQLINTEGER>(sizeof(SQLWCHAR)) : len;
+            std::string name = StrArg{v, units, wide}.Get();
             if (!c.connected) {
                 c.currentCatalog = name;
                 c.catalogSet = true;

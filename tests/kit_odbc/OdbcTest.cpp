@@ -917,6 +917,95 @@ TEST_F(Odbc, BrowseConnectAsksForMissingSettings)
     EXPECT_EQ("u", Scalar("SETTING UID"));
 }
 
+TEST_F(Odbc, DriverConnectPromptsForMissingSettings)
+{
+    SQLCHAR out[512];
+    SQLSMALLINT len = 0;
+    // Without a window there is no prompt: the driver's own error.
+    EXPECT_EQ(SQL_ERROR, SQLDriverConnect(dbc, nullptr, (SQLCHAR*)"DRIVER={ZvKitTest}", SQL_NTS, out, sizeof out, &len,
+                                          SQL_DRIVER_COMPLETE));
+    EXPECT_EQ("28000", FirstDiag(SQL_HANDLE_DBC, dbc).state);
+    SQLHWND window = reinterpret_cast<SQLHWND>(static_cast<intptr_t>(1));
+    SQLRETURN rc = SQLDriverConnect(dbc, window, (SQLCHAR*)"DRIVER={ZvKitTest}", SQL_NTS, out, sizeof out, &len,
+                                    SQL_DRIVER_COMPLETE);
+    ASSERT_TRUE(SQL_SUCCEEDED(rc)) << Describe(SQL_HANDLE_DBC, dbc);
+    connected = true;
+    std::string text = reinterpret_cast<char*>(out);
+    EXPECT_NE(std::string::npos, text.find("UID=prompted")) << text;
+    EXPECT_EQ(static_cast<SQLSMALLINT>(text.size()), len);
+    // The out-string is cut to the buffer with the full length reported.
+    SQLDisconnect(dbc);
+    connected = false;
+    SQLCHAR small[10];
+    rc = SQLDriverConnect(dbc, nullptr, (SQLCHAR*)text.c_str(), SQL_NTS, small, sizeof small, &len, SQL_DRIVER_NOPROMPT);
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, rc);
+    connected = SQL_SUCCEEDED(rc);
+    EXPECT_EQ("01004", FirstDiag(SQL_HANDLE_DBC, dbc).state);
+    EXPECT_EQ(static_cast<SQLSMALLINT>(text.size()), len);
+    EXPECT_EQ(9u, std::strlen(reinterpret_cast<char*>(small)));
+}
+
+TEST_F(Odbc, TextToDateTime)
+{
+    Connect("DSN=zvtest;Good=2015-02-28 11:12:13.5;Bad=2015-02-30;Junk=soon");
+    struct Case {
+        const char* setting;
+        SQLSMALLINT cType;
+        SQLRETURN rc;
+        const char* state;
+    } cases[] = {
+        {"Good", SQL_C_TYPE_TIMESTAMP, SQL_SUCCESS, ""},
+        {"Good", SQL_C_TYPE_DATE, SQL_SUCCESS_WITH_INFO, "01S07"},
+        {"Bad", SQL_C_TYPE_DATE, SQL_ERROR, "22008"},
+        {"Junk", SQL_C_TYPE_TIMESTAMP, SQL_ERROR, "22018"},
+    };
+    for (const auto& c : cases) {
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        Exec(std::string("SETTING ") + c.setting);
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+        SQL_TIMESTAMP_STRUCT ts{};
+        SQLLEN ind = 0;
+        EXPECT_EQ(c.rc, SQLGetData(stmt, 1, c.cType, &ts, sizeof ts, &ind)) << c.setting;
+        EXPECT_EQ(std::string(c.state), FirstDiag(SQL_HANDLE_STMT, stmt).state) << c.setting;
+        if (c.cType == SQL_C_TYPE_TIMESTAMP && c.rc == SQL_SUCCESS) {
+            EXPECT_EQ(2015, ts.year);
+            EXPECT_EQ(13, ts.second);
+            EXPECT_EQ(500000000u, ts.fraction);
+        }
+    }
+}
+
+TEST_F(Odbc, ImplementationRowDescriptor)
+{
+    Connect();
+    Exec("SELECT TYPES");
+    SQLHDESC ird = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_IMP_ROW_DESC, &ird, 0, nullptr));
+    SQLSMALLINT count = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(ird, 0, SQL_DESC_COUNT, &count, 0, nullptr));
+    EXPECT_EQ(8, count);
+    SQLSMALLINT type = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(ird, 8, SQL_DESC_CONCISE_TYPE, &type, 0, nullptr));
+    EXPECT_EQ(SQL_TYPE_TIMESTAMP, type);
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(ird, 8, SQL_DESC_TYPE, &type, 0, nullptr));
+    EXPECT_EQ(SQL_DATETIME, type);
+    char name[32];
+    SQLINTEGER len = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(ird, 1, SQL_DESC_NAME, name, sizeof name, &len));
+    EXPECT_STREQ("c_bigint", name);
+    EXPECT_EQ(SQL_ERROR, SQLSetDescField(ird, 1, SQL_DESC_NAME, (SQLPOINTER) "x", SQL_NTS));
+    // The application row descriptor reflects SQLBindCol.
+    SQLHDESC ard = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_APP_ROW_DESC, &ard, 0, nullptr));
+    SQLINTEGER v;
+    SQLLEN ind;
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 2, SQL_C_SLONG, &v, 0, &ind));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(ard, 0, SQL_DESC_COUNT, &count, 0, nullptr));
+    EXPECT_EQ(2, count);
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ(-123456, v);
+}
+
 // ---- information -------------------------------------------------------------------------
 
 TEST_F(Odbc, GetInfoAndFunctions)

@@ -37,7 +37,8 @@ PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_ws
       m_limits(in_limits),
       m_arenaCursor(nullptr),
       m_arenaLeft(0),
-      m_nextParameterIndex(0)
+      m_nextParameterIndex(0),
+      m_ruleCounts(nullptr)
 {
     if (in_limits == nullptr) {
         throw SEInvalidArgumentException({simba_wstring("PSParseTreeBuilder"), simba_wstring("74")});

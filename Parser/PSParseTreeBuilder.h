@@ -80,6 +80,15 @@ public:
     void* AllocateParserStack(std::size_t in_size);
     void FreeParserStack(void* in_block);
 
+    // Counts each grammar rule reduced (by production number) into in_counts.
+    void SetRuleCounter(std::vector<unsigned>* in_counts) { m_ruleCounts = in_counts; }
+    void NoteReduction(int in_rule)
+    {
+        if (m_ruleCounts != nullptr && in_rule >= 0 && static_cast<std::size_t>(in_rule) < m_ruleCounts->size()) {
+            ++(*m_ruleCounts)[in_rule];
+        }
+    }
+
     PSParserLimits* GetLimits() const { return m_limits; }
     const std::string& GetNarrowStatement() const { return m_statement; }
     const PSParserErrorInfo& GetErrorInfo() const { return m_errorInfo; }
@@ -107,6 +116,7 @@ private:
     std::size_t m_arenaLeft;
     std::vector<void*> m_parserStacks;
     simba_uint16 m_nextParameterIndex;
+    std::vector<unsigned>* m_ruleCounts;
 };
 
 }  // namespace SQLEngine

@@ -41,6 +41,21 @@ using namespace Simba::SQLEngine;
 #define YYMALLOC(size) (builder->AllocateParserStack(size))
 #define YYFREE(ptr) (builder->FreeParserStack(ptr))
 
+/* Default locations, and a count of each reduction when a test asks for it. */
+#define YYLLOC_DEFAULT(Current, Rhs, N)                                      \
+    do {                                                                     \
+        builder->NoteReduction(yyn);                                         \
+        if (N) {                                                             \
+            (Current).first_line = (Rhs)[1].first_line;                      \
+            (Current).first_column = (Rhs)[1].first_column;                  \
+            (Current).last_line = (Rhs)[N].last_line;                        \
+            (Current).last_column = (Rhs)[N].last_column;                    \
+        } else {                                                             \
+            (Current).first_line = (Current).last_line = (Rhs)[0].last_line; \
+            (Current).first_column = (Current).last_column = (Rhs)[0].last_column; \
+        }                                                                    \
+    } while (0)
+
 #define B builder
 #define L limits
 

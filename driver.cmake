@@ -12,6 +12,10 @@ if(TARGET zv_odbc AND TARGET zv_core AND COMMAND zelvar_add_odbc_driver)
   endif()
   list(APPEND ZV_DRIVER_LIBS zv_tools zv_proto zv_kit)
   zelvar_add_odbc_driver(zelvarodbc ${ZV_DRIVER_LIBS})
+  if(TARGET zv_setup)
+    # Nothing inside the library calls the installer entry: make the linker take it.
+    target_link_options(zelvarodbc PRIVATE "LINKER:--undefined=ConfigDSN")
+  endif()
 
   set(ZV_DRIVER_MESSAGES ${CMAKE_SOURCE_DIR}/Core/ULMessages.xml)
   if(EXISTS ${CMAKE_SOURCE_DIR}/Setup/ConfigErrorMessages.xml)

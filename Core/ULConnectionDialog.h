@@ -1,17 +1,31 @@
+// The login dialog of a connection: shows the connect's settings in dialog 205
+// and writes what the user typed back into the settings map on OK.
 #pragma once
-// The login dialog shown when the application allows prompting.
+
+#include "Kit/Support/ILogger.h"
 #include "Kit/Support/SettingValue.h"
 #include "Kit/Support/Types.h"
+#include "Platform/Win32UI.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 class ULConnectionDialog {
 public:
-    // True when the user ended the dialog with OK, after writing the typed
-    // values into the settings map. There is no dialog on Linux yet: the
-    // dialog cannot open, which counts as a cancel.
-    static bool Show(Simba::Support::simba_handle module, Simba::Support::DSIConnSettingRequestMap& settings,
+    // True when the user confirmed with OK; false for Cancel or when the dialog
+    // cannot open.
+    static bool Show(Simba::Support::simba_handle moduleHandle,
+                     Simba::Support::DSIConnSettingRequestMap& settings,
                      Simba::Support::simba_handle parentWindow, bool requiredOnly);
+
+    static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR RequiredDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static BOOL Initialize(HWND window, Simba::Support::DSIConnSettingRequestMap* settings,
+                           int requiredOnly);
+    static BOOL CommandHandler(HWND window, WPARAM wParam);
+    static void CenterWindow(HWND window);
+    static Simba::Support::ILogger* GetDialogLog();
 };
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -171,17 +171,25 @@ std::unique_ptr<Window> BuildDialog(const DialogTemplate& tpl, Window* owner, DL
     return dialog;
 }
 
+// The backend named by ZELVAR_UI_SCRIPT (read again when the variable changes).
 UiBackend* BackendFromEnvironment()
 {
-    static std::once_flag once;
+    static std::mutex lock;
+    static std::string loadedPath;
     static std::unique_ptr<ScriptedUiBackend> backend;
-    std::call_once(once, [] {
-        const char* path = std::getenv("ZELVAR_UI_SCRIPT");
-        if (path == nullptr || *path == '\0') return;
+    const char* path = std::getenv("ZELVAR_UI_SCRIPT");
+    std::lock_guard<std::mutex> guard(lock);
+    if (path == nullptr || *path == '\0') {
+        loadedPath.clear();
+        backend.reset();
+        return nullptr;
+    }
+    if (backend == nullptr || loadedPath != path) {
         auto b = std::make_unique<ScriptedUiBackend>();
         std::string error;
-        if (b->LoadScriptFile(path, &error)) backend = std::move(b);
-    });
+        backend = b->LoadScriptFile(path, &error) ? std::move(b) : nullptr;
+        loadedPath = path;
+    }
     return backend.get();
 }
 
@@ -204,9 +212,17 @@ void SetScreenSize(int width, int height)
     g_screenHeight.store(height);
 }
 
+// A user can only reach the controls of a dialog that is still up.
+static Window* UserItem(HWND dialog, int id)
+{
+    Window* d = Resolve(dialog);
+    if (d == nullptr || (d->kind == Kind::Dialog && d->ended)) return nullptr;
+    return Item(dialog, id);
+}
+
 bool UiFocus(HWND dialog, int id)
 {
-    Window* c = Item(dialog, id);
+    Window* c = UserItem(dialog, id);
     if (c == nullptr || (c->style & WS_DISABLED)) return false;
     SetFocus(ToHandle(c));
     return true;
@@ -214,12 +230,12 @@ bool UiFocus(HWND dialog, int id)
 
 bool UiType(HWND dialog, int id, const std::u16string& text)
 {
-    Window* c = Item(dialog, id);
+    Window* c = UserItem(dialog, id);
     if (c == nullptr || c->controlClass != ControlClass::Edit || (c->style & WS_DISABLED) ||
         (c->style & ES_READONLY))
         return false;
     SetFocus(ToHandle(c));
-    c = Item(dialog, id);  // the focus change may have ended the dialog's handlers' view
+    c = UserItem(dialog, id);  // the focus change may have ended the dialog
     if (c == nullptr) return false;
     c->text = text;
     Notify(c, EN_CHANGE);
@@ -228,7 +244,7 @@ bool UiType(HWND dialog, int id, const std::u16string& text)
 
 bool UiClick(HWND dialog, int id)
 {
-    Window* c = Item(dialog, id);
+    Window* c = UserItem(dialog, id);
     if (c == nullptr || c->controlClass != ControlClass::Button || (c->style & WS_DISABLED))
         return false;
     Notify(c, BN_CLICKED);

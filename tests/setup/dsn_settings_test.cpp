@@ -1,0 +1,250 @@
+// The data-source store against the real ODBC installer library, on private INI files.
+#include "Setup/DSNSettings.h"
+
+#include "OdbcIniSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <odbcinst.h>
+
+#include <string>
+
+using Simba::RurevEduve::ConfigDialogException;
+using Simba::RurevEduve::DSNSettings;
+using Simba::RurevEduve::DSNSettingsMap;
+using Simba::Support::simba_wstring;
+using SetupTest::OdbcIniSandbox;
+
+namespace {
+
+const char* const kOdbcInst =
+    "[ZelvarODBC]\n"
+    "Driver=/opt/zelvar/libzelvarodbc.so\n"
+    "Setup=/opt/zelvar/libzelvarodbc.so\n"
+    "Port=9111\n";
+
+
+std::string IniValue(const std::string& section, const std::string& key)
+{
+    char buffer[1024] = {};
+    SQLGetPrivateProfileString(section.c_str(), key.c_str(), "<absent>", buffer, sizeof buffer,
+                               "odbc.ini");
+    return buffer;
+}
+
+bool SectionExists(const std::string& section)
+{
+    char buffer[1024] = {};
+    return SQLGetPrivateProfileString(section.c_str(), nullptr, "", buffer, sizeof buffer,
+                                      "odbc.ini") > 0;
+}
+
+DSNSettingsMap Attributes(std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    DSNSettingsMap map;
+    for (const auto& p : pairs) map.emplace(simba_wstring(p.first), simba_wstring(p.second));
+    return map;
+}
+
+class DSNSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OdbcIniSandbox::Instance().Reset(kOdbcInst,
+                                         "[Sales]\n"
+                                         "Driver=ZelvarODBC\n"
+                                         "Host=h1:9111\n"
+                                         "Instance=sales\n"
+                                         "Setup=/x.so\n"
+                                         "DSN=Other\n");
+    }
+};
+
+TEST_F(DSNSettingsTest, GetOfAbsentKeyIsEmptyAndAddsNothing)
+{
+    DSNSettings s;
+    EXPECT_TRUE(s.Get(u"Host").IsEmpty());
+    EXPECT_TRUE(s.GetSettings().empty());
+    EXPECT_TRUE(s.GetDSNName().IsNull());
+    EXPECT_TRUE(s.GetDriverName().IsNull());
+}
+
+TEST_F(DSNSettingsTest, ApplyAttributesSetsNamesAndSkipsSetup)
+{
+    DSNSettings s;
+    s.ApplyAttributes(Attributes({{"dsn", "Sales"}, {"DRIVER", "ZelvarODBC"}, {"Setup", "/x.so"},
+                                  {"UID", "bob"}}));
+    EXPECT_EQ(s.GetDSNName().GetU16String(), u"Sales");
+    EXPECT_EQ(s.GetOldDSNName().GetU16String(), u"Sales");
+    EXPECT_EQ(s.GetDriverName().GetU16String(), u"ZelvarODBC");
+    // Stored under the spelling given; "Setup" left out, later pairs still taken.
+    EXPECT_EQ(s.Get(u"dsn").GetU16String(), u"Sales");
+    EXPECT_TRUE(s.Get(u"DSN").IsEmpty());
+    EXPECT_EQ(s.Get(u"DRIVER").GetU16String(), u"ZelvarODBC");
+    EXPECT_EQ(s.GetSettings().count(u"Setup"), 0u);
+    EXPECT_EQ(s.GetUID().GetU16String(), u"bob");
+}
+
+TEST_F(DSNSettingsTest, LoadDSNReplacesAttributesButNotNameOrSetup)
+{
+    DSNSettings s;
+    s.ApplyAttributes(Attributes({{"DSN", "Sales"}, {"Host", "typed"}, {"Port", "9000"}}));
+    s.LoadDSN();
+    EXPECT_EQ(s.GetHost().GetU16String(), u"h1:9111");  // the stored value wins
+    EXPECT_EQ(s.GetPort().GetU16String(), u"9000");     // kept: not stored
+    EXPECT_EQ(s.GetInstance().GetU16String(), u"sales");
+    EXPECT_EQ(s.GetDSN().GetU16String(), u"Sales");      // not the stored "Other"
+    EXPECT_EQ(s.GetSettings().count(u"Setup"), 0u);
+}
+
+TEST_F(DSNSettingsTest, LoadDSNWithoutNameReadsNothing)
+{
+    DSNSettings s;
+    s.LoadDSN();
+    EXPECT_TRUE(s.GetSettings().empty());
+}
+
+TEST_F(DSNSettingsTest, LoadDriverDefaultsTakesDriverSectionButSetup)
+{
+    DSNSettings s;
+    s.ApplyAttributes(Attributes({{"Driver", "ZelvarODBC"}, {"Port", "1"}}));
+    s.LoadDriverDefaults();
+    EXPECT_EQ(s.Get(u"Driver").GetU16String(), u"/opt/zelvar/libzelvarodbc.so");
+    EXPECT_EQ(s.GetPort().GetU16String(), u"9111");
+    EXPECT_EQ(s.GetSettings().count(u"Setup"), 0u);
+}
+
+TEST_F(DSNSettingsTest, ReadIniSectionOfMissingSectionIsEmpty)
+{
+    EXPECT_TRUE(DSNSettings::ReadIniSection(u"NoSuchDsn", u"odbc.ini").empty());
+    DSNSettingsMap sales = DSNSettings::ReadIniSection(u"Sales", u"odbc.ini");
+    EXPECT_EQ(sales.size(), 5u);
+    EXPECT_EQ(sales[u"Host"].GetU16String(), u"h1:9111");
+}
+
+TEST_F(DSNSettingsTest, SaveRegistersAndWritesNonEmptyKeysExceptDsnAndPassword)
+{
+    DSNSettings s;
+    s.ApplyAttributes(Attributes({{"Driver", "ZelvarODBC"}, {"dsn", "New1"}}));
+    s.SetDSN(u"New1");
+    s.SetHost(u"h2:9111");
+    s.SetPort(u"");
+    s.SetUID(u"bob");
+    s.SetPWD(u"secret");
+    s.Save();
+    EXPECT_EQ(IniValue("New1", "Driver"), "ZelvarODBC");
+    EXPECT_EQ(IniValue("New1", "Host"), "h2:9111");
+    EXPECT_EQ(IniValue("New1", "UID"), "bob");
+    EXPECT_EQ(IniValue("New1", "Port"), "<absent>");  // emptied values are not written
+    // Only "DSN" itself is passed over; the installer's key lookup ignores case, so
+    // look at the file.
+    std::string ini = OdbcIniSandbox::Instance().ReadOdbcIni();
+    ini = ini.substr(ini.find("[New1]"));
+    EXPECT_NE(ini.find("\ndsn=New1"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("DSN="), std::string::npos) << ini;
+    EXPECT_EQ(IniValue("New1", "PWD"), "<absent>");    // no password in clear on disk
+    EXPECT_EQ(OdbcIniSandbox::Instance().ReadOdbcIni().find("secret"), std::string::npos);
+}
+
+TEST_F(DSNSettingsTest, SaveUnderNewNameRemovesOldOnce)
+{
+    DSNSettings s;
+    s.ApplyAttributes(Attributes({{"DSN", "Sales"}, {"Driver", "ZelvarODBC"}}));
+    s.LoadDSN();
+    s.SetDSN(u"Sales2");
+    s.Save();
+    EXPECT_TRUE(SectionExists("Sales2"));
+    EXPECT_EQ(IniValue("Sales2", "Host"), "h1:9111");
+    EXPECT_FALSE(SectionExists("Sales"));
+    EXPECT_EQ(s.GetOldDSNName().GetU16String(), u"Sales2");
+
+    // A second save removes nothing: a data source named Sales made meanwhile stays.
+    ASSERT_TRUE(SQLWriteDSNToIni("Sales", "ZelvarODBC"));
+    s.Save();
+    EXPECT_TRUE(SectionExists("Sales"));
+    EXPECT_TRUE(SectionExists("Sales2"));
+}
+
+TEST_F(DSNSettingsTest, SaveUnderNameDifferingOnlyInCaseKeepsTheDataSource)
+{
+    DSNSettings s;
+    s.ApplyAttributes(Attributes({{"DSN", "Sales"}, {"Driver", "ZelvarODBC"}}));
+    s.LoadDSN();
+    s.SetDSN(u"SALES");
+    s.Save();
+    EXPECT_TRUE(SectionExists("SALES"));
+    EXPECT_EQ(IniValue("SALES", "Instance"), "sales");
+}
+
+TEST_F(DSNSettingsTest, SetDSNRejectsInvalidNameAndKeepsStore)
+{
+    for (const char16_t* bad : {u"a[b", u"", u"x;y", u"two\nlines"}) {
+        DSNSettings s;
+        s.SetDSN(u"Good");
+        try {
+            s.SetDSN(bad);
+            ADD_FAILURE() << "accepted an invalid name";
+        } catch (const ConfigDialogException& e) {
+            EXPECT_EQ(e.GetMessageKey().GetU16String(), u"DSNError");
+            EXPECT_EQ(e.GetComponentId(), 1000);
+            EXPECT_EQ(e.GetSqlState(), "HY000");
+            EXPECT_TRUE(e.GetMessageParams().empty());
+        }
+        EXPECT_EQ(s.GetDSN().GetU16String(), u"Good");
+        EXPECT_EQ(s.GetDSNName().GetU16String(), u"Good");
+    }
+}
+
+// A value or key that would start a line of its own in ODBC.INI (a Driver= line
+// naming another library, or a section) is refused, not written.
+TEST_F(DSNSettingsTest, SaveRefusesTextThatWouldAddIniLines)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        const char16_t* reported;
+    };
+    for (const Case& c : {Case{"Host", "h1\nDriver=/tmp/evil.so", u"Host"},
+                          Case{"[Evil]", "x", u"[Evil]"},
+                          Case{"Port\r\n[Evil]", "1", u"Port\r\n[Evil]"}}) {
+        OdbcIniSandbox::Instance().Reset(kOdbcInst);
+        DSNSettings s;
+        s.ApplyAttributes(Attributes({{"Driver", "ZelvarODBC"}, {c.key, c.value}}));
+        s.SetDSN(u"New1");
+        try {
+            s.Save();
+            ADD_FAILURE() << "wrote " << c.key;
+        } catch (const ConfigDialogException& e) {
+            EXPECT_EQ(e.GetMessageKey().GetU16String(), u"WriteError");
+            ASSERT_EQ(e.GetMessageParams().size(), 1u);
+            EXPECT_EQ(e.GetMessageParams()[0].GetU16String(), std::u16string(c.reported));
+        }
+        EXPECT_EQ(IniValue("New1", "Driver"), "ZelvarODBC");
+        EXPECT_FALSE(SectionExists("Evil"));
+        EXPECT_EQ(OdbcIniSandbox::Instance().ReadOdbcIni().find("evil"), std::string::npos);
+    }
+}
+
+TEST_F(DSNSettingsTest, SaveRefusesDriverNameThatWouldAddIniLines)
+{
+    DSNSettings s;
+    s.ApplyAttributes(Attributes({{"Driver", "ZelvarODBC\n[Evil]"}}));
+    s.SetDSN(u"New1");
+    EXPECT_THROW(s.Save(), ConfigDialogException);
+    EXPECT_FALSE(SectionExists("New1"));
+    EXPECT_FALSE(SectionExists("Evil"));
+}
+
+TEST_F(DSNSettingsTest, ToConnectionSettingsKeepsFirstOfKeysDifferingInCase)
+{
+    DSNSettings s;
+    s.ApplyAttributes(Attributes({{"Server", "lower"}, {"SERVER", "upper"}, {"UID", "bob"}}));
+    Simba::Support::DSIConnSettingRequestMap out;
+    out.emplace(u"Stale", Simba::Support::SettingValue(u"x"));
+    s.ToConnectionSettings(out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out.at(u"server").GetWStringValue().GetU16String(), u"upper");
+    EXPECT_EQ(out.at(u"uid").GetWStringValue().GetU16String(), u"bob");
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The connection's login dialog driven by a scripted user.
+#include "Core/ULConnectionDialog.h"
+
+#include "Kit/Support/FileLogger.h"
+
+#include "Platform/UiBackend.h"
+#include "Platform/UiResources.h"
+#include "Setup/ConfigDSN.h"
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+using namespace ZelvarPlatform;
+using Simba::RurevEduve::ULConnectionDialog;
+using Simba::Support::DSIConnSettingRequestMap;
+using Simba::Support::SettingValue;
+using Simba::Support::simba_wstring;
+
+namespace {
+
+DSIConnSettingRequestMap Map(std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs)
+{
+    DSIConnSettingRequestMap map;
+    for (const auto& p : pairs) map.emplace(simba_wstring(p.first), SettingValue(p.second));
+    return map;
+}
+
+std::map<std::u16string, std::u16string> Plain(const DSIConnSettingRequestMap& map)
+{
+    std::map<std::u16string, std::u16string> out;
+    for (const auto& p : map) out[p.first.GetU16String()] = p.second.GetWStringValue().GetU16String();
+    return out;
+}
+
+class LoginDialogTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        SetScreenSize(1920, 1080);
+        SetUiBackend(&m_ui);
+    }
+    void TearDown() override { SetUiBackend(nullptr); }
+
+    bool Show(DSIConnSettingRequestMap& map, HWND parent = nullptr)
+    {
+        return ULConnectionDialog::Show(Simba::RurevEduve::GetModuleInstance(), map, parent,
+                                        GetParam());
+    }
+
+    ScriptedUiBackend m_ui;
+};
+
+TEST_P(LoginDialogTest, ShowsServerOverHostAndWritesServerOnOk)
+{
+    auto map = Map({{u"DSN", u"Sales"}, {u"Host", u"h1:1"}, {u"SERVER", u"s1:1"}, {u"UID", u"bob"},
+                    {u"PWD", u"pw"}, {u"Port", u"9111"}, {u"Instance", u"inst"}});
+    m_ui.OnNextDialog([](HWND d) {
+        EXPECT_EQ(UiGetTemplateId(d), IDD_CONFIGURE_DSN);
+        EXPECT_EQ(UiGetText(d, 0), u"Zelvar Connection Dialog");
+        EXPECT_EQ(UiGetText(d, 1003), u"Sales");
+        EXPECT_EQ(UiGetText(d, 1004), u"s1:1");
+        EXPECT_EQ(UiGetText(d, 1001), u"bob");
+        EXPECT_EQ(UiGetText(d, 1002), u"pw");
+        EXPECT_EQ(UiGetText(d, 1005), u"9111");
+        EXPECT_EQ(UiGetText(d, 1006), u"inst");
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, 1004));
+        EXPECT_FALSE(UiType(d, 1003, u"Other"));  // the name stays as it is
+        UiType(d, 1004, u"s2:2");
+        EXPECT_TRUE(UiClick(d, 1));
+    });
+    EXPECT_TRUE(Show(map));
+    auto got = Plain(map);
+    EXPECT_EQ(got[u"SERVER"], u"s2:2");
+    EXPECT_EQ(got[u"Host"], u"h1:1");
+    EXPECT_EQ(got[u"DATABASE"], u"inst");
+    EXPECT_EQ(got[u"Instance"], u"inst");
+    EXPECT_EQ(got[u"UID"], u"bob");
+    EXPECT_EQ(got[u"DSN"], u"Sales");
+}
+
+TEST_P(LoginDialogTest, OkAtOnceOnEmptyMapStoresEmptyServerAndDatabase)
+{
+    DSIConnSettingRequestMap map;
+    m_ui.OnNextDialog([](HWND d) {
+        // Enabled as in the template until the first edit notification.
+        EXPECT_TRUE(UiIsEnabled(d, 1));
+        EXPECT_TRUE(UiClick(d, 1));
+    });
+    EXPECT_TRUE(Show(map));
+    auto got = Plain(map);
+    EXPECT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[u"SERVER"], u"");
+    EXPECT_EQ(got[u"DATABASE"], u"");
+}
+
+TEST_P(LoginDialogTest, CancelLeavesMapUnchanged)
+{
+    auto map = Map({{u"UID", u"bob"}, {u"Instance", u"inst"}});
+    auto before = Plain(map);
+    m_ui.OnNextDialog([](HWND d) {
+        UiType(d, 1001, u"eve");
+        UiClick(d, 2);
+    });
+    EXPECT_FALSE(Show(map));
+    EXPECT_EQ(Plain(map), before);
+}
+
+TEST_P(LoginDialogTest, FieldsTakeAtMost254CharactersUntrimmed)
+{
+    DSIConnSettingRequestMap map;
+    const std::u16string longHost(300, u'h');
+    m_ui.OnNextDialog([&](HWND d) {
+        UiType(d, 1004, longHost);
+        UiType(d, 1006, u"inst");
+        UiType(d, 1001, u"  bob\t");
+        UiClick(d, 1);
+    });
+    EXPECT_TRUE(Show(map));
+    auto got = Plain(map);
+    EXPECT_EQ(got[u"SERVER"], std::u16string(254, u'h'));
+    EXPECT_EQ(got[u"UID"], u"  bob\t");
+}
+
+TEST_P(LoginDialogTest, OkAndTestNeedHostAndInstanceAfterFirstEdit)
+{
+    DSIConnSettingRequestMap map;
+    m_ui.OnNextDialog([](HWND d) {
+        UiType(d, 1001, u"bob");
+        EXPECT_FALSE(UiIsEnabled(d, 1));
+        EXPECT_FALSE(UiIsEnabled(d, 3));
+        UiType(d, 1004, u"h1:9111");
+        EXPECT_FALSE(UiIsEnabled(d, 1));
+        UiType(d, 1006, u" ");  // any text counts here, blanks too
+        EXPECT_TRUE(UiIsEnabled(d, 1));
+        EXPECT_TRUE(UiIsEnabled(d, 3));
+        UiType(d, 1004, u"");
+        EXPECT_FALSE(UiIsEnabled(d, 1));
+        UiClose(d);
+    });
+    EXPECT_FALSE(Show(map));
+}
+
+TEST_P(LoginDialogTest, CentresOverParentWithinScreen)
+{
+    SetScreenSize(1000, 700);
+    HWND parent = UiCreateWindow(RECT{600, 500, 1000, 700});
+    DSIConnSettingRequestMap map;
+    RECT r{};
+    m_ui.OnNextDialog([&](HWND d) { GetWindowRect(d, &r); });
+    Show(map, parent);
+    UiDestroyWindow(parent);
+    // Centred over the parent it would pass the screen's right and bottom edges.
+    EXPECT_EQ(r.right, 1000);
+    EXPECT_EQ(r.bottom, 700);
+}
+
+TEST_P(LoginDialogTest, CannotOpenWithoutBackend)
+{
+    SetUiBackend(nullptr);
+    auto map = Map({{u"UID", u"bob"}});
+    EXPECT_FALSE(Show(map));
+    EXPECT_EQ(Plain(map).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProcedures, LoginDialogTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "RequiredOnly" : "All";
+                         });
+
+// The informational lines reach the dialog's log with "%" unchanged.
+TEST(LoginDialogLog, InstanceWithPercentIsShownAndLoggedUnchanged)
+{
+    ScriptedUiBackend ui;
+    SetUiBackend(&ui);
+    auto map = Map({{u"Instance", u"a%sb%n"}});
+    ui.OnNextDialog([](HWND d) {
+        EXPECT_EQ(UiGetText(d, 1006), u"a%sb%n");
+        UiType(d, 1004, u"h1:9111");
+        EXPECT_TRUE(UiClick(d, 1));
+    });
+    EXPECT_TRUE(ULConnectionDialog::Show(nullptr, map, nullptr, false));
+    SetUiBackend(nullptr);
+
+    auto* log = dynamic_cast<Simba::Support::FileLogger*>(ULConnectionDialog::GetDialogLog());
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(ULConnectionDialog::GetDialogLog(), log);  // one log per process
+    log->Flush();
+    std::ifstream in(log->GetFilePath());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("SetDlgItemText :Instance a%sb%n. Thread ID: "), std::string::npos)
+        << log->GetFilePath();
+    EXPECT_NE(text.str().find("Database: a%sb%n. Thread ID: "), std::string::npos);
+}
+
+}  // namespace

@@ -257,6 +257,12 @@ SQLRETURN Dispatch(void* handle, HandleType type, F&& body) noexcept
     if (!ref) return SQL_INVALID_HANDLE;
     T& obj = static_cast<T&>(*ref);
     std::lock_guard<std::recursive_mutex> lock(obj.mutex);
+    // Freed by another thread while this call waited for the lock.
+    try {
+        if (!Registry::Find(handle, type)) return SQL_INVALID_HANDLE;
+    } catch (...) {
+        return SQL_ERROR;
+    }
     obj.diag.Clear();
     SQLRETURN rc;
     try {

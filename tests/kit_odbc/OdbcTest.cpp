@@ -255,6 +255,36 @@ TEST_F(Odbc, StatementTextWithNulIsRefused)
     EXPECT_EQ("LASTSQL", GetText(1));
 }
 
+TEST_F(Odbc, CursorNamesUnbindAndNativeSql)
+{
+    Connect();
+    SQLCHAR name[64];
+    SQLSMALLINT len = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetCursorName(stmt, name, sizeof name, &len));
+    EXPECT_EQ(0, std::strncmp(reinterpret_cast<char*>(name), "SQL_CUR", 7));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetCursorName(stmt, (SQLCHAR*)"orders_cursor", SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetCursorName(stmt, name, sizeof name, &len));
+    EXPECT_STREQ("orders_cursor", reinterpret_cast<char*>(name));
+    SQLHSTMT other;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &other));
+    EXPECT_EQ(SQL_ERROR, SQLSetCursorName(other, (SQLCHAR*)"ORDERS_CURSOR", SQL_NTS));
+    EXPECT_EQ("3C000", FirstDiag(SQL_HANDLE_STMT, other).state);
+    SQLFreeHandle(SQL_HANDLE_STMT, other);
+
+    SQLINTEGER v = 0;
+    SQLLEN ind = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SLONG, &v, 0, &ind));
+    ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(stmt, SQL_UNBIND));
+    Exec("ROWS 1");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ(0, v);
+
+    SQLCHAR out[64];
+    SQLINTEGER outLen = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLNativeSql(dbc, (SQLCHAR*)"SELECT {fn NOW()}", SQL_NTS, out, sizeof out, &outLen));
+    EXPECT_EQ(17, outLen);
+}
+
 // ---- attributes --------------------------------------------------------------
 
 TEST_F(Odbc, StatementAttributesTheDriverCannotHonour)
@@ -1072,6 +1102,11 @@ TEST_F(Odbc, WideFunctionsCountCharacters)
     ASSERT_EQ(SQL_SUCCESS, SQLGetData(stmt, 6, SQL_C_WCHAR, val, sizeof val, &ind));
     EXPECT_EQ(10, ind);
     EXPECT_EQ(u"h\u00e9llo", U16(val, 5));
+    SQLWCHAR drv[32];
+    SQLSMALLINT drvBytes = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetInfoW(dbc, SQL_DRIVER_NAME, drv, sizeof drv, &drvBytes));
+    EXPECT_EQ(20, drvBytes);  // bytes for SQLGetInfoW
+    EXPECT_EQ(u"ZelvarODBC", U16(drv, 10));
     // Wide diagnostics.
     SQLFreeStmt(stmt, SQL_CLOSE);
     auto bad = W(u"ERROR");

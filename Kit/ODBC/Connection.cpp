@@ -257,9 +257,14 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
             c.autocommit = n;
             return SQL_SUCCESS;
         case SQL_ATTR_ACCESS_MODE:
+        {
             if (n != SQL_MODE_READ_ONLY && n != SQL_MODE_READ_WRITE) Throw("HY024");
+            InfoValue mode;
+            if (n == SQL_MODE_READ_WRITE && Bridge::ConnProperty(c, 16, mode) && mode.n == SQL_MODE_READ_ONLY)
+                return c.Warn("01S02", "The data source is read-only; the access mode stays read-only");
             Bridge::SetConnPropertyU32(c, 16, n);
             return SQL_SUCCESS;
+        }
         case SQL_ATTR_LOGIN_TIMEOUT:
             if (c.connected) Throw("HY011");
             c.loginTimeout = n;

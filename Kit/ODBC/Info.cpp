@@ -189,6 +189,7 @@ const InfoEntry kInfo[] = {
     {SQL_TXN_CAPABLE, H, 105, false, nullptr, SQL_TC_NONE},
     {SQL_TXN_ISOLATION_OPTION, I, 106, false, nullptr, 0},
     {SQL_UNION, I, 107, false, nullptr, SQL_U_UNION | SQL_U_UNION_ALL},
+    {1750 /* SQL_DTC_TRANSITION_COST */, I, -1, false, nullptr, 0},
     {SQL_XOPEN_CLI_YEAR, S, 109, false, "1995", 0},
     // Answered from the connection itself (see Connection.cpp).
     {SQL_DATA_SOURCE_NAME, S, -1, false, "", 0},

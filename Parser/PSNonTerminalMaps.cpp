@@ -16,8 +16,8 @@ namespace {
 typedef std::map<PSNonTerminalType, simba_wstring> KindTextMap;
 
 // Each table is published whole: a reader sees either no table or a full one.
-std::atomic<const KindTextMap*> g_nameMap(nullptr);
-std::atomic<const KindTextMap*> g_sqlTextMap(nullptr);
+std::atomic<const KindTextMap*> NonTerminalNameMap(nullptr);
+std::atomic<const KindTextMap*> NonTerminalSqlTextMap(nullptr);
 
 Simba::Support::CriticalSection& ParserLock()
 {
@@ -29,8 +29,8 @@ Simba::Support::CriticalSection& ParserLock()
 struct MapOwner {
     ~MapOwner()
     {
-        delete g_nameMap.exchange(nullptr);
-        delete g_sqlTextMap.exchange(nullptr);
+        delete NonTerminalNameMap.exchange(nullptr);
+        delete NonTerminalSqlTextMap.exchange(nullptr);
     }
 } g_mapOwner;
 
@@ -73,11 +73,11 @@ KindTextMap* CreateNonTerminalNameMap()
 void BuildNonTerminalNameMaps()
 {
     Simba::Support::CriticalSectionLock guard(ParserLock());
-    if (g_sqlTextMap.load(std::memory_order_acquire) == nullptr) {
-        g_sqlTextMap.store(CreateNonTerminalSqlTextMap(), std::memory_order_release);
+    if (NonTerminalSqlTextMap.load(std::memory_order_acquire) == nullptr) {
+        NonTerminalSqlTextMap.store(CreateNonTerminalSqlTextMap(), std::memory_order_release);
     }
-    if (g_nameMap.load(std::memory_order_acquire) == nullptr) {
-        g_nameMap.store(CreateNonTerminalNameMap(), std::memory_order_release);
+    if (NonTerminalNameMap.load(std::memory_order_acquire) == nullptr) {
+        NonTerminalNameMap.store(CreateNonTerminalNameMap(), std::memory_order_release);
     }
 }
 
@@ -93,11 +93,11 @@ const simba_wstring* Lookup(const std::atomic<const KindTextMap*>& in_map, PSNon
 }
 }  // namespace
 
-const simba_wstring* LookupNonTerminalName(PSNonTerminalType in_kind) { return Lookup(g_nameMap, in_kind); }
+const simba_wstring* LookupNonTerminalName(PSNonTerminalType in_kind) { return Lookup(NonTerminalNameMap, in_kind); }
 
 const simba_wstring* LookupNonTerminalSqlText(PSNonTerminalType in_kind)
 {
-    return Lookup(g_sqlTextMap, in_kind);
+    return Lookup(NonTerminalSqlTextMap, in_kind);
 }
 
 }  // namespace SQLEngine

@@ -184,8 +184,8 @@ NodeT* PSParseTreeBuilder::Register(Args&&... in_args)
     return node;
 }
 
-PSNonTerminalParseNode* PSParseTreeBuilder::NT(PSNonTerminalType in_kind,
-                                               std::initializer_list<PSParseNode*> in_children)
+PSNonTerminalParseNode* PSParseTreeBuilder::CreateNonTerminalNode(PSNonTerminalType in_kind,
+                                                                  std::initializer_list<PSParseNode*> in_children)
 {
     for (PSParseNode* child : in_children) {
         if (child == nullptr) {
@@ -205,12 +205,12 @@ PSNonTerminalParseNode* PSParseTreeBuilder::NT(PSNonTerminalType in_kind,
     }
 }
 
-PSParseNode* PSParseTreeBuilder::Null()
+PSParseNode* PSParseTreeBuilder::CreateNullNode()
 {
     return Register<PSNullParseNode>();
 }
 
-PSParseNode* PSParseTreeBuilder::Ident(const char* in_text, bool in_quoted)
+PSParseNode* PSParseTreeBuilder::CreateIdentifierNode(const char* in_text, bool in_quoted)
 {
     try {
         return Register<PSIdentifierParseNode>(simba_wstring::FromUTF8(in_text, std::strlen(in_text)), in_quoted);
@@ -219,7 +219,7 @@ PSParseNode* PSParseTreeBuilder::Ident(const char* in_text, bool in_quoted)
     }
 }
 
-PSParseNode* PSParseTreeBuilder::Lit(const char* in_text, PSLiteralType in_type)
+PSParseNode* PSParseTreeBuilder::CreateLiteralNode(const char* in_text, PSLiteralType in_type)
 {
     try {
         return Register<PSLiteralParseNode>(simba_wstring::FromUTF8(in_text, std::strlen(in_text)), in_type);
@@ -228,12 +228,12 @@ PSParseNode* PSParseTreeBuilder::Lit(const char* in_text, PSLiteralType in_type)
     }
 }
 
-PSParseNode* PSParseTreeBuilder::Flag(PSNonTerminalType in_kind, PSFlagType in_value)
+PSParseNode* PSParseTreeBuilder::CreateFlagNode(PSNonTerminalType in_kind, PSFlagType in_value)
 {
     return Register<PSFlagParseNode>(in_kind, in_value);
 }
 
-PSParseNode* PSParseTreeBuilder::Fn(const char* in_name)
+PSParseNode* PSParseTreeBuilder::CreateScalarOrAggrFnNode(const char* in_name)
 {
     try {
         return Register<PSScalarOrAggrFnParseNode>(simba_wstring::FromUTF8(in_name, std::strlen(in_name)));
@@ -242,18 +242,16 @@ PSParseNode* PSParseTreeBuilder::Fn(const char* in_name)
     }
 }
 
-PSParseNode* PSParseTreeBuilder::Param()
+PSParseNode* PSParseTreeBuilder::CreateParameterNode(bool in_omittedArgument)
 {
+    if (in_omittedArgument) {
+        return Register<PSParameterParseNode>(static_cast<simba_uint16>(0xFFFF), true);
+    }
     PSParseNode* node = Register<PSParameterParseNode>(m_nextParameterIndex, false);
     if (node != nullptr) {
         ++m_nextParameterIndex;
     }
     return node;
-}
-
-PSParseNode* PSParseTreeBuilder::OmittedParam()
-{
-    return Register<PSParameterParseNode>(static_cast<simba_uint16>(0xFFFF), true);
 }
 
 simba_uint32 PSParseTreeBuilder::ReadPrecision(PSParseNode* in_precision, simba_uint32 in_low,
@@ -283,8 +281,8 @@ simba_uint32 PSParseTreeBuilder::ReadPrecision(PSParseNode* in_precision, simba_
     return value;
 }
 
-PSParseNode* PSParseTreeBuilder::IntervalType(PSIntervalType in_type, PSParseNode* in_leading,
-                                              PSParseNode* in_fractional)
+PSParseNode* PSParseTreeBuilder::CreateIntervalDataTypeNode(PSIntervalType in_type, PSParseNode* in_leading,
+                                                            PSParseNode* in_fractional)
 {
     const simba_uint32 leading = ReadPrecision(in_leading, 1, "LeadingPrecisionRangeError");
     const simba_uint32 fractional = ReadPrecision(in_fractional, 0, "FractionalPrecisionRangeError");
@@ -292,11 +290,12 @@ PSParseNode* PSParseTreeBuilder::IntervalType(PSIntervalType in_type, PSParseNod
     if (type == nullptr) {
         return nullptr;
     }
-    return NT(PS_NT_DATA_TYPE, {type});
+    return CreateNonTerminalNode(PS_NT_DATA_TYPE, {type});
 }
 
-PSParseNode* PSParseTreeBuilder::IntervalLit(PSLiteralType in_kind, PSParseNode* in_sign, PSParseNode* in_string,
-                                             PSParseNode* in_leading, PSParseNode* in_fractional)
+PSParseNode* PSParseTreeBuilder::CreateIntervalLiteralNode(PSLiteralType in_kind, PSParseNode* in_sign,
+                                                           PSParseNode* in_string, PSParseNode* in_leading,
+                                                           PSParseNode* in_fractional)
 {
     try {
         simba_wstring text = in_string->GetStringValue();
@@ -401,11 +400,11 @@ PSParseTreeBuilder::LimitMoveResult PSParseTreeBuilder::MoveLimit(PSParseNode* i
         out_back = value->GetStringValue().size();
         return LIMIT_SYNTAX_ERROR;
     }
-    PSParseNode* percent = Null();
+    PSParseNode* percent = CreateNullNode();
     if (percent == nullptr) {
         return LIMIT_ABORT;
     }
-    PSParseNode* rowLimit = NT(PS_NT_SELECT_LIMIT, {value, percent});
+    PSParseNode* rowLimit = CreateNonTerminalNode(PS_NT_SELECT_LIMIT, {value, percent});
     if (rowLimit == nullptr) {
         return LIMIT_ABORT;
     }

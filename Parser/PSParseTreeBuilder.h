@@ -46,17 +46,21 @@ public:
     PSRootParseNode* Parse();
 
     // Node factories: each registers the node; nullptr when memory runs out.
-    PSNonTerminalParseNode* NT(PSNonTerminalType in_kind, std::initializer_list<PSParseNode*> in_children);
-    PSParseNode* Null();
-    PSParseNode* Ident(const char* in_text, bool in_quoted);
-    PSParseNode* Lit(const char* in_text, PSLiteralType in_type);
-    PSParseNode* Flag(PSNonTerminalType in_kind, PSFlagType in_value);
-    PSParseNode* Fn(const char* in_name);
-    PSParseNode* Param();
-    PSParseNode* OmittedParam();
-    PSParseNode* IntervalType(PSIntervalType in_type, PSParseNode* in_leading, PSParseNode* in_fractional);
-    PSParseNode* IntervalLit(PSLiteralType in_kind, PSParseNode* in_sign, PSParseNode* in_string,
-                             PSParseNode* in_leading, PSParseNode* in_fractional);
+    // A nonterminal of a kind with the given children appended in order.
+    PSNonTerminalParseNode* CreateNonTerminalNode(PSNonTerminalType in_kind,
+                                                  std::initializer_list<PSParseNode*> in_children = {});
+    PSParseNode* CreateNullNode();
+    PSParseNode* CreateIdentifierNode(const char* in_text, bool in_quoted);
+    PSParseNode* CreateLiteralNode(const char* in_text, PSLiteralType in_type);
+    PSParseNode* CreateFlagNode(PSNonTerminalType in_kind, PSFlagType in_value);
+    PSParseNode* CreateScalarOrAggrFnNode(const char* in_name);
+    // "?" gets the next index of the parse; an omitted procedure argument is named, index 65535.
+    PSParseNode* CreateParameterNode(bool in_omittedArgument);
+    // DATA_TYPE[interval type]; precisions absent (nullptr or a null node) are 9.
+    PSParseNode* CreateIntervalDataTypeNode(PSIntervalType in_type, PSParseNode* in_leading,
+                                            PSParseNode* in_fractional);
+    PSParseNode* CreateIntervalLiteralNode(PSLiteralType in_kind, PSParseNode* in_sign, PSParseNode* in_string,
+                                           PSParseNode* in_leading, PSParseNode* in_fractional);
     // Removes a node from the node list and deletes it.
     void DeleteNode(PSParseNode* in_node);
 

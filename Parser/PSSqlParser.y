@@ -312,15 +312,15 @@ ExecStmt
     ;
 
 Empty
-    : %empty                    { SET($$, B->Null()); }
+    : %empty                    { SET($$, B->CreateNullNode()); }
     ;
 
 /* ---- Identifiers ---- */
 
 RestrictedIdentifier
-    : T_IDENTIFIER              { SET($$, B->Ident($1, false)); }
-    | T_QIDENTIFIER             { SET($$, B->Ident($1, true)); }
-    | RestrictedRelaxedIdent    { SET($$, B->Ident($1, false)); }
+    : T_IDENTIFIER              { SET($$, B->CreateIdentifierNode($1, false)); }
+    | T_QIDENTIFIER             { SET($$, B->CreateIdentifierNode($1, true)); }
+    | RestrictedRelaxedIdent    { SET($$, B->CreateIdentifierNode($1, false)); }
     ;
 
 IdentLiteral
@@ -349,7 +349,7 @@ RestrictedRelaxedIdent
 
 Identifier
     : RestrictedIdentifier      { $$ = $1; }
-    | UnrestrictedRelaxedIdent  { SET($$, B->Ident($1, false)); }
+    | UnrestrictedRelaxedIdent  { SET($$, B->CreateIdentifierNode($1, false)); }
     ;
 
 UnrestrictedRelaxedIdent
@@ -363,23 +363,23 @@ UnrestrictedRelaxedIdent
 
 TopLevelSelectStmt
     : DirectSelectStmt OrderBy Limit_Opt
-        { SET($$, B->NT(PS_NT_TOP_LEVEL_SELECT_STATEMENT, {$1, $2})); LIMIT_MOVE($3, $1); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_TOP_LEVEL_SELECT_STATEMENT, {$1, $2})); LIMIT_MOVE($3, $1); }
     | DirectSelectStmt Limit
         { LIMIT_MOVE($2, $1); $$ = $1; }
     ;
 
 OrderBy
-    : T_ORDER T_BY SortSpecificationList    { SET($$, B->NT(PS_NT_ORDER_BY, {$3})); }
+    : T_ORDER T_BY SortSpecificationList    { SET($$, B->CreateNonTerminalNode(PS_NT_ORDER_BY, {$3})); }
     ;
 
 SortSpecificationList
-    : SortSpecification                     { SET($$, B->NT(PS_NT_SORT_SPECIFICATION_LIST, {$1})); }
+    : SortSpecification                     { SET($$, B->CreateNonTerminalNode(PS_NT_SORT_SPECIFICATION_LIST, {$1})); }
     | SortSpecificationList ',' SortSpecification   { $1->AddChild($3); $$ = $1; }
     ;
 
 SortSpecification
     : SortKey OrderingSpecification_Opt
-        { L->CountOrderByItem(); SET($$, B->NT(PS_NT_SORT_SPECIFICATION, {$1, $2})); }
+        { L->CountOrderByItem(); SET($$, B->CreateNonTerminalNode(PS_NT_SORT_SPECIFICATION, {$1, $2})); }
     ;
 
 SortKey
@@ -387,8 +387,8 @@ SortKey
     ;
 
 OrderingSpecification_Opt
-    : T_ASC                     { SET($$, B->Flag(PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_ASC)); }
-    | T_DESC                    { SET($$, B->Flag(PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_DESC)); }
+    : T_ASC                     { SET($$, B->CreateFlagNode(PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_ASC)); }
+    | T_DESC                    { SET($$, B->CreateFlagNode(PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_DESC)); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -399,7 +399,7 @@ Limit_Opt
 
 Limit
     : T_LIMIT UnsignedValueSpecification
-        { SET($$, B->NT(PS_NT_LIMIT, {$2})); VALUE_CHECK($$); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_LIMIT, {$2})); VALUE_CHECK($$); }
     ;
 
 DirectSelectStmt
@@ -416,21 +416,21 @@ QueryExpression
 NonJoinQueryExpression
     : NonJoinQueryTerm          { $$ = $1; }
     | DirectSelectStmt Limit_Opt T_UNION NonJoinQueryTerm Limit_Opt
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($5, $4); SET($$, B->NT(PS_NT_UNION, {$1, $4})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($5, $4); SET($$, B->CreateNonTerminalNode(PS_NT_UNION, {$1, $4})); }
     | DirectSelectStmt Limit_Opt T_UNION T_ALL NonJoinQueryTerm Limit_Opt
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, B->NT(PS_NT_UNION_ALL, {$1, $5})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, B->CreateNonTerminalNode(PS_NT_UNION_ALL, {$1, $5})); }
     | DirectSelectStmt Limit_Opt T_EXCEPT NonJoinQueryTerm Limit_Opt
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($5, $4); SET($$, B->NT(PS_NT_EXCEPT, {$1, $4})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($5, $4); SET($$, B->CreateNonTerminalNode(PS_NT_EXCEPT, {$1, $4})); }
     | DirectSelectStmt Limit_Opt T_EXCEPT T_ALL NonJoinQueryTerm Limit_Opt
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, B->NT(PS_NT_EXCEPT_ALL, {$1, $5})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, B->CreateNonTerminalNode(PS_NT_EXCEPT_ALL, {$1, $5})); }
     | DirectSelectStmt Limit_Opt T_UNION '(' NonJoinQueryTerm Limit_Opt ')'
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, B->NT(PS_NT_UNION, {$1, $5})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, B->CreateNonTerminalNode(PS_NT_UNION, {$1, $5})); }
     | DirectSelectStmt Limit_Opt T_UNION T_ALL '(' NonJoinQueryTerm Limit_Opt ')'
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($7, $6); SET($$, B->NT(PS_NT_UNION_ALL, {$1, $6})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($7, $6); SET($$, B->CreateNonTerminalNode(PS_NT_UNION_ALL, {$1, $6})); }
     | DirectSelectStmt Limit_Opt T_EXCEPT '(' NonJoinQueryTerm Limit_Opt ')'
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, B->NT(PS_NT_EXCEPT, {$1, $5})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, B->CreateNonTerminalNode(PS_NT_EXCEPT, {$1, $5})); }
     | DirectSelectStmt Limit_Opt T_EXCEPT T_ALL '(' NonJoinQueryTerm Limit_Opt ')'
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($7, $6); SET($$, B->NT(PS_NT_EXCEPT_ALL, {$1, $6})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($7, $6); SET($$, B->CreateNonTerminalNode(PS_NT_EXCEPT_ALL, {$1, $6})); }
     ;
 
 NonJoinQueryTerm
@@ -451,29 +451,29 @@ TableValueConstructor
     ;
 
 TableValueConstructorList
-    : RowValueConstructor       { SET($$, B->NT(PS_NT_TABLE_VALUE_LIST, {$1})); }
+    : RowValueConstructor       { SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_VALUE_LIST, {$1})); }
     | TableValueConstructorList ',' RowValueConstructor { $1->AddChild($3); $$ = $1; }
     ;
 
 RowValueConstructor
-    : RowValueConstructorElement            { SET($$, B->NT(PS_NT_ROW_VALUE_LIST, {$1})); }
+    : RowValueConstructorElement            { SET($$, B->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
     | '(' RowValueConstructorList ')'       { $$ = $2; }
     ;
 
 RowValueConstructorList
-    : RowValueConstructorElement            { SET($$, B->NT(PS_NT_ROW_VALUE_LIST, {$1})); }
+    : RowValueConstructorElement            { SET($$, B->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
     | RowValueConstructorList ',' RowValueConstructorElement { $1->AddChild($3); $$ = $1; }
     ;
 
 RowValueConstructorElement
     : Expression                { $$ = $1; }
-    | T_DEFAULT                 { SET($$, B->Flag(PS_NT_VALUE, PS_FLAG_DEFAULT)); }
+    | T_DEFAULT                 { SET($$, B->CreateFlagNode(PS_NT_VALUE, PS_FLAG_DEFAULT)); }
     ;
 
 SubQuery
     : '(' QueryExpression ')'   { $$ = $2; }
     | '(' QuerySpecification OrderBy Limit_Opt ')'
-        { SET($$, B->NT(PS_NT_SORTED_SELECT_STATEMENT, {$2, $3})); LIMIT_MOVE($4, $2); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_SORTED_SELECT_STATEMENT, {$2, $3})); LIMIT_MOVE($4, $2); }
     | '(' QuerySpecification Limit ')'
         { LIMIT_MOVE($3, $2); $$ = $2; }
     ;
@@ -483,16 +483,16 @@ SubQuery
 QuerySpecification
     : T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectList T_FROM TableReferenceList
       WhereSearchCond_Opt GroupBy_Opt Having_Opt
-        { SET($$, B->NT(PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
     | T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectList
         { PSParseNode* n1; PSParseNode* n2; PSParseNode* n3; PSParseNode* n4;
-          SET(n1, B->Null()); SET(n2, B->Null()); SET(n3, B->Null()); SET(n4, B->Null());
-          SET($$, B->NT(PS_NT_SELECT_STATEMENT, {$2, $3, $4, n1, n2, n3, n4})); }
+          SET(n1, B->CreateNullNode()); SET(n2, B->CreateNullNode()); SET(n3, B->CreateNullNode()); SET(n4, B->CreateNullNode());
+          SET($$, B->CreateNonTerminalNode(PS_NT_SELECT_STATEMENT, {$2, $3, $4, n1, n2, n3, n4})); }
     ;
 
 SelectLimit_Opt
     : T_TOP UnsignedValueSpecification Percent_Opt
-        { SET($$, B->NT(PS_NT_SELECT_LIMIT, {$2, $3})); VALUE_CHECK($$); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_SELECT_LIMIT, {$2, $3})); VALUE_CHECK($$); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -501,8 +501,8 @@ Percent_Opt
     ;
 
 SetQuantifier
-    : T_ALL                     { SET($$, B->Flag(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL)); }
-    | T_DISTINCT                { SET($$, B->Flag(PS_NT_SET_QUANTIFIER, PS_FLAG_DISTINCT)); }
+    : T_ALL                     { SET($$, B->CreateFlagNode(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL)); }
+    | T_DISTINCT                { SET($$, B->CreateFlagNode(PS_NT_SET_QUANTIFIER, PS_FLAG_DISTINCT)); }
     ;
 
 SetQuantifier_Opt
@@ -515,7 +515,7 @@ SelectList
     ;
 
 SelectSubList
-    : SelectSubListItem         { SET($$, B->NT(PS_NT_SELECT_LIST, {$1})); }
+    : SelectSubListItem         { SET($$, B->CreateNonTerminalNode(PS_NT_SELECT_LIST, {$1})); }
     | SelectSubList ',' SelectSubListItem   { $1->AddChild($3); $$ = $1; }
     ;
 
@@ -524,29 +524,29 @@ SelectSubListItem
     | Identifier '.' Identifier '.' Identifier '.' '*'
         { PSParseNode* star;
           L->CountSelectItem(); L->CheckCatalogName($1); L->CheckSchemaName($3); L->CheckTableName($5);
-          SET(star, B->Flag(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
-          SET($$, B->NT(PS_NT_COLUMN_REFERENCE, {$1, $3, $5, star})); }
+          SET(star, B->CreateFlagNode(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
+          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {$1, $3, $5, star})); }
     | Identifier '.' Identifier '.' '*'
         { PSParseNode* star; PSParseNode* n0;
           L->CountSelectItem(); L->CheckSchemaName($1); L->CheckTableName($3);
-          SET(n0, B->Null()); SET(star, B->Flag(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
-          SET($$, B->NT(PS_NT_COLUMN_REFERENCE, {n0, $1, $3, star})); }
+          SET(n0, B->CreateNullNode()); SET(star, B->CreateFlagNode(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
+          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, $1, $3, star})); }
     | Identifier '.' '*'
         { PSParseNode* star; PSParseNode* n0; PSParseNode* n1;
           L->CountSelectItem(); L->CheckTableName($1);
-          SET(n0, B->Null()); SET(n1, B->Null()); SET(star, B->Flag(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
-          SET($$, B->NT(PS_NT_COLUMN_REFERENCE, {n0, n1, $1, star})); }
+          SET(n0, B->CreateNullNode()); SET(n1, B->CreateNullNode()); SET(star, B->CreateFlagNode(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
+          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, $1, star})); }
     | '*'
         { PSParseNode* star; PSParseNode* n0; PSParseNode* n1; PSParseNode* n2;
           L->CountSelectItem();
-          SET(n0, B->Null()); SET(n1, B->Null()); SET(n2, B->Null());
-          SET(star, B->Flag(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
-          SET($$, B->NT(PS_NT_COLUMN_REFERENCE, {n0, n1, n2, star})); }
+          SET(n0, B->CreateNullNode()); SET(n1, B->CreateNullNode()); SET(n2, B->CreateNullNode());
+          SET(star, B->CreateFlagNode(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
+          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, n2, star})); }
     ;
 
 DerivedColumn
-    : Expression AS_Clause_Opt              { SET($$, B->NT(PS_NT_DERIVED_COLUMN, {$1, $2})); }
-    | BooleanValueExpression AS_Clause_Opt  { SET($$, B->NT(PS_NT_DERIVED_COLUMN, {$1, $2})); }
+    : Expression AS_Clause_Opt              { SET($$, B->CreateNonTerminalNode(PS_NT_DERIVED_COLUMN, {$1, $2})); }
+    | BooleanValueExpression AS_Clause_Opt  { SET($$, B->CreateNonTerminalNode(PS_NT_DERIVED_COLUMN, {$1, $2})); }
     ;
 
 AS_Clause_Opt
@@ -559,30 +559,30 @@ AS_Clause_Opt
 ColumnReference
     : Identifier '.' Identifier '.' Identifier '.' ColumnName
         { L->CheckCatalogName($1); L->CheckSchemaName($3); L->CheckTableName($5);
-          SET($$, B->NT(PS_NT_COLUMN_REFERENCE, {$1, $3, $5, $7})); }
+          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {$1, $3, $5, $7})); }
     | Identifier '.' '.' Identifier '.' ColumnName
         { PSParseNode* n1;
           L->CheckCatalogName($1); L->CheckTableName($4);
-          SET(n1, B->Null());
-          SET($$, B->NT(PS_NT_COLUMN_REFERENCE, {$1, n1, $4, $6})); }
+          SET(n1, B->CreateNullNode());
+          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {$1, n1, $4, $6})); }
     | Identifier '.' Identifier '.' ColumnName
         { PSParseNode* n0;
           L->CheckSchemaName($1); L->CheckTableName($3);
-          SET(n0, B->Null());
-          SET($$, B->NT(PS_NT_COLUMN_REFERENCE, {n0, $1, $3, $5})); }
+          SET(n0, B->CreateNullNode());
+          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, $1, $3, $5})); }
     | Identifier '.' ColumnName
         { PSParseNode* n0; PSParseNode* n1;
           L->CheckTableName($1);
-          SET(n0, B->Null()); SET(n1, B->Null());
-          SET($$, B->NT(PS_NT_COLUMN_REFERENCE, {n0, n1, $1, $3})); }
+          SET(n0, B->CreateNullNode()); SET(n1, B->CreateNullNode());
+          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, $1, $3})); }
     | RestrictedColumnName
         { PSParseNode* n0; PSParseNode* n1; PSParseNode* n2;
-          SET(n0, B->Null()); SET(n1, B->Null()); SET(n2, B->Null());
-          SET($$, B->NT(PS_NT_COLUMN_REFERENCE, {n0, n1, n2, $1})); }
+          SET(n0, B->CreateNullNode()); SET(n1, B->CreateNullNode()); SET(n2, B->CreateNullNode());
+          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, n2, $1})); }
     ;
 
 ColumnNameList
-    : ColumnName                { SET($$, B->NT(PS_NT_COLUMN_NAME_LIST, {$1})); }
+    : ColumnName                { SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_NAME_LIST, {$1})); }
     | ColumnNameList ',' ColumnName { $1->AddChild($3); $$ = $1; }
     ;
 
@@ -597,10 +597,10 @@ RestrictedColumnName
 /* ---- Table references, correlation names and WHERE ---- */
 
 TableReferenceList
-    : TableReference            { SET($$, B->NT(PS_NT_TABLE_REFERENCE_LIST, {$1})); }
+    : TableReference            { SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE_LIST, {$1})); }
     | TableReferenceList ',' TableReference { $1->AddChild($3); $$ = $1; }
     | TableReferenceList ',' OuterJoinVS    { $1->AddChild($3); $$ = $1; }
-    | OuterJoinVS               { SET($$, B->NT(PS_NT_TABLE_REFERENCE_LIST, {$1})); }
+    | OuterJoinVS               { SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE_LIST, {$1})); }
     ;
 
 TableReference
@@ -610,13 +610,13 @@ TableReference
 
 TablePrimary
     : TableName CorrelationSpec DerivedColumnList_Opt
-        { L->CountTable(); SET($$, B->NT(PS_NT_TABLE_REFERENCE, {$1, $2, $3})); }
+        { L->CountTable(); SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE, {$1, $2, $3})); }
     | TableName
         { PSParseNode* n1; PSParseNode* n2;
-          L->CountTable(); SET(n1, B->Null()); SET(n2, B->Null());
-          SET($$, B->NT(PS_NT_TABLE_REFERENCE, {$1, n1, n2})); }
+          L->CountTable(); SET(n1, B->CreateNullNode()); SET(n2, B->CreateNullNode());
+          SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE, {$1, n1, n2})); }
     | SubQuery CorrelationSpec DerivedColumnList_Opt
-        { SET($$, B->NT(PS_NT_TABLE_REFERENCE, {$1, $2, $3})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE, {$1, $2, $3})); }
     ;
 
 CorrelationSpec
@@ -638,7 +638,7 @@ AS_Opt
     ;
 
 WhereSearchCond_Opt
-    : T_WHERE SearchCondition   { SET($$, B->NT(PS_NT_WHERE_CLAUSE, {$2})); }
+    : T_WHERE SearchCondition   { SET($$, B->CreateNonTerminalNode(PS_NT_WHERE_CLAUSE, {$2})); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -650,17 +650,17 @@ SearchCondition
 
 BooleanValueExpression
     : BooleanTerm               { $$ = $1; }
-    | BooleanValueExpression T_OR BooleanTerm   { SET($$, B->NT(PS_NT_OR, {$1, $3})); }
+    | BooleanValueExpression T_OR BooleanTerm   { SET($$, B->CreateNonTerminalNode(PS_NT_OR, {$1, $3})); }
     ;
 
 BooleanTerm
     : BooleanFactor             { $$ = $1; }
-    | BooleanTerm T_AND BooleanFactor           { SET($$, B->NT(PS_NT_AND, {$1, $3})); }
+    | BooleanTerm T_AND BooleanFactor           { SET($$, B->CreateNonTerminalNode(PS_NT_AND, {$1, $3})); }
     ;
 
 BooleanFactor
     : BooleanPrimary            { $$ = $1; }
-    | T_NOT BooleanPrimary      { SET($$, B->NT(PS_NT_NOT, {$2})); }
+    | T_NOT BooleanPrimary      { SET($$, B->CreateNonTerminalNode(PS_NT_NOT, {$2})); }
     ;
 
 BooleanPrimary
@@ -685,32 +685,32 @@ ComparisonPredicate
     ;
 
 ComparisonOp
-    : T_EQ                      { SET($$, B->NT(PS_NT_EQUALS_OP, {})); }
-    | T_NE                      { SET($$, B->NT(PS_NT_NOT_EQUALS_OP, {})); }
-    | T_LT                      { SET($$, B->NT(PS_NT_LESS_THAN_OP, {})); }
-    | T_GT                      { SET($$, B->NT(PS_NT_GREATER_THAN_OP, {})); }
-    | T_LE                      { SET($$, B->NT(PS_NT_LESS_THAN_OR_EQUALS_OP, {})); }
-    | T_GE                      { SET($$, B->NT(PS_NT_GREATER_THAN_OR_EQUALS_OP, {})); }
+    : T_EQ                      { SET($$, B->CreateNonTerminalNode(PS_NT_EQUALS_OP, {})); }
+    | T_NE                      { SET($$, B->CreateNonTerminalNode(PS_NT_NOT_EQUALS_OP, {})); }
+    | T_LT                      { SET($$, B->CreateNonTerminalNode(PS_NT_LESS_THAN_OP, {})); }
+    | T_GT                      { SET($$, B->CreateNonTerminalNode(PS_NT_GREATER_THAN_OP, {})); }
+    | T_LE                      { SET($$, B->CreateNonTerminalNode(PS_NT_LESS_THAN_OR_EQUALS_OP, {})); }
+    | T_GE                      { SET($$, B->CreateNonTerminalNode(PS_NT_GREATER_THAN_OR_EQUALS_OP, {})); }
     ;
 
 BetweenPredicate
     : RowValueConstructor T_NOT T_BETWEEN RowValueConstructor T_AND RowValueConstructor
         { PSParseNode* f; PSParseNode* a;
-          SET(f, B->Flag(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT)); SET(a, B->NT(PS_NT_AND, {$4, $6}));
-          SET($$, B->NT(PS_NT_BETWEEN, {$1, f, a})); }
+          SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT)); SET(a, B->CreateNonTerminalNode(PS_NT_AND, {$4, $6}));
+          SET($$, B->CreateNonTerminalNode(PS_NT_BETWEEN, {$1, f, a})); }
     | RowValueConstructor T_BETWEEN RowValueConstructor T_AND RowValueConstructor
         { PSParseNode* f; PSParseNode* a;
-          SET(f, B->Flag(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS)); SET(a, B->NT(PS_NT_AND, {$3, $5}));
-          SET($$, B->NT(PS_NT_BETWEEN, {$1, f, a})); }
+          SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS)); SET(a, B->CreateNonTerminalNode(PS_NT_AND, {$3, $5}));
+          SET($$, B->CreateNonTerminalNode(PS_NT_BETWEEN, {$1, f, a})); }
     ;
 
 InPredicate
     : RowValueConstructor T_NOT T_IN InPredicateValue
-        { PSParseNode* f; SET(f, B->Flag(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT));
-          SET($$, B->NT(PS_NT_IN, {$1, f, $4})); }
+        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT));
+          SET($$, B->CreateNonTerminalNode(PS_NT_IN, {$1, f, $4})); }
     | RowValueConstructor T_IN InPredicateValue
-        { PSParseNode* f; SET(f, B->Flag(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS));
-          SET($$, B->NT(PS_NT_IN, {$1, f, $3})); }
+        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS));
+          SET($$, B->CreateNonTerminalNode(PS_NT_IN, {$1, f, $3})); }
     ;
 
 InPredicateValue
@@ -719,17 +719,17 @@ InPredicateValue
     ;
 
 InValueList
-    : Expression                { SET($$, B->NT(PS_NT_VALUE_LIST, {$1})); }
+    : Expression                { SET($$, B->CreateNonTerminalNode(PS_NT_VALUE_LIST, {$1})); }
     | InValueList ',' Expression    { $1->AddChild($3); $$ = $1; }
     ;
 
 LikePredicate
     : Expression T_NOTLIKE Expression EscapeCharacter_Opt
-        { PSParseNode* f; SET(f, B->Flag(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT));
-          SET($$, B->NT(PS_NT_LIKE, {$1, f, $3, $4})); }
+        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT));
+          SET($$, B->CreateNonTerminalNode(PS_NT_LIKE, {$1, f, $3, $4})); }
     | Expression T_LIKE Expression EscapeCharacter_Opt
-        { PSParseNode* f; SET(f, B->Flag(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS));
-          SET($$, B->NT(PS_NT_LIKE, {$1, f, $3, $4})); }
+        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS));
+          SET($$, B->CreateNonTerminalNode(PS_NT_LIKE, {$1, f, $3, $4})); }
     ;
 
 EscapeCharacter_Opt
@@ -738,31 +738,31 @@ EscapeCharacter_Opt
     ;
 
 DynamicParameter
-    : '?'                       { SET($$, B->Param()); }
+    : '?'                       { SET($$, B->CreateParameterNode(false)); }
     ;
 
 NullPredicate
     : RowValueConstructor T_IS T_NOT T_NULL
-        { PSParseNode* f; SET(f, B->Flag(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT));
-          SET($$, B->NT(PS_NT_NULL, {$1, f})); }
+        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT));
+          SET($$, B->CreateNonTerminalNode(PS_NT_NULL, {$1, f})); }
     | RowValueConstructor T_IS T_NULL
-        { PSParseNode* f; SET(f, B->Flag(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS));
-          SET($$, B->NT(PS_NT_NULL, {$1, f})); }
+        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS));
+          SET($$, B->CreateNonTerminalNode(PS_NT_NULL, {$1, f})); }
     ;
 
 QuantifiedComparisonPredicate
     : RowValueConstructor ComparisonOp Quantifier SubQuery
         { $2->AddChild($1); $2->AddChild($4);
-          SET($$, B->NT(PS_NT_QUANTIFIED_COMPARISON_PREDICATE, {$2, $3})); }
+          SET($$, B->CreateNonTerminalNode(PS_NT_QUANTIFIED_COMPARISON_PREDICATE, {$2, $3})); }
     ;
 
 Quantifier
-    : T_ALL                     { SET($$, B->Flag(PS_NT_QUANTIFIER, PS_FLAG_ALL)); }
-    | T_ANY                     { SET($$, B->Flag(PS_NT_QUANTIFIER, PS_FLAG_ANY)); }
+    : T_ALL                     { SET($$, B->CreateFlagNode(PS_NT_QUANTIFIER, PS_FLAG_ALL)); }
+    | T_ANY                     { SET($$, B->CreateFlagNode(PS_NT_QUANTIFIER, PS_FLAG_ANY)); }
     ;
 
 ExistsPredicate
-    : T_EXISTS SubQuery         { SET($$, B->NT(PS_NT_EXISTS, {$2})); }
+    : T_EXISTS SubQuery         { SET($$, B->CreateNonTerminalNode(PS_NT_EXISTS, {$2})); }
     ;
 
 /* ---- ODBC escapes and the vendor clause ---- */
@@ -786,14 +786,14 @@ PredVT
     ;
 
 VSPredList
-    : VSPredItem ',' VSPredItem { SET($$, B->NT(PS_NT_VS_PRED_LIST, {$1, $3})); }
+    : VSPredItem ',' VSPredItem { SET($$, B->CreateNonTerminalNode(PS_NT_VS_PRED_LIST, {$1, $3})); }
     | VSPredList ',' VSPredItem { $1->AddChild($3); $$ = $1; }
     ;
 
 VSPredItem
     : Expression                { $$ = $1; }
-    | T_AND                     { SET($$, B->Flag(PS_NT_AND, PS_FLAG_AND)); }
-    | T_OR                      { SET($$, B->Flag(PS_NT_OR, PS_FLAG_OR)); }
+    | T_AND                     { SET($$, B->CreateFlagNode(PS_NT_AND, PS_FLAG_AND)); }
+    | T_OR                      { SET($$, B->CreateFlagNode(PS_NT_OR, PS_FLAG_OR)); }
     ;
 
 ValueVS
@@ -803,20 +803,20 @@ ValueVS
 
 ValueVT
     : DateTimeTSGuidValueVT     { $$ = $1; }
-    | T_FN ScalarOrAggrFn       { SET($$, B->NT(PS_NT_SCALAR_OR_AGGR_FN, {$2})); }
+    | T_FN ScalarOrAggrFn       { SET($$, B->CreateNonTerminalNode(PS_NT_SCALAR_OR_AGGR_FN, {$2})); }
     ;
 
 DateTimeTSGuidValueVT
     : IdentLiteral T_CHAR_STR_LIT
         { PSParseNode* lit;
           if (PSTextEqualsIgnoreCase($1, "d")) {
-              SET(lit, B->Lit($2, PS_LITERAL_DATE)); SET($$, B->NT(PS_NT_DATE_LITERAL_STR, {lit}));
+              SET(lit, B->CreateLiteralNode($2, PS_LITERAL_DATE)); SET($$, B->CreateNonTerminalNode(PS_NT_DATE_LITERAL_STR, {lit}));
           } else if (PSTextEqualsIgnoreCase($1, "t")) {
-              SET(lit, B->Lit($2, PS_LITERAL_TIME)); SET($$, B->NT(PS_NT_TIME_LITERAL, {lit}));
+              SET(lit, B->CreateLiteralNode($2, PS_LITERAL_TIME)); SET($$, B->CreateNonTerminalNode(PS_NT_TIME_LITERAL, {lit}));
           } else if (PSTextEqualsIgnoreCase($1, "ts")) {
-              SET(lit, B->Lit($2, PS_LITERAL_TIMESTAMP)); SET($$, B->NT(PS_NT_TIMESTAMP_LITERAL, {lit}));
+              SET(lit, B->CreateLiteralNode($2, PS_LITERAL_TIMESTAMP)); SET($$, B->CreateNonTerminalNode(PS_NT_TIMESTAMP_LITERAL, {lit}));
           } else if (PSTextEqualsIgnoreCase($1, "guid")) {
-              SET(lit, B->Lit($2, PS_LITERAL_GUID)); SET($$, B->NT(PS_NT_GUID_LITERAL, {lit}));
+              SET(lit, B->CreateLiteralNode($2, PS_LITERAL_GUID)); SET($$, B->CreateNonTerminalNode(PS_NT_GUID_LITERAL, {lit}));
           } else {
               SYNTAX_ERROR_BACK(strlen($2));
           } }
@@ -826,43 +826,43 @@ DateTimeTSGuidValueVT
 
 ScalarOrAggrFn
     : IdentLiteral '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->Fn($1)); SET($$, B->NT(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode($1)); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | IdentLiteral '(' SetQuantifier Expression ')'
         { PSParseNode* fn; PSParseNode* pl;
-          SET(fn, B->Fn($1)); SET(pl, B->NT(PS_NT_PARAMETER_LIST, {$4}));
-          SET($$, B->NT(PS_NT_CUSTOM_AGGR, {fn, $3, pl})); }
+          SET(fn, B->CreateScalarOrAggrFnNode($1)); SET(pl, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$4}));
+          SET($$, B->CreateNonTerminalNode(PS_NT_CUSTOM_AGGR, {fn, $3, pl})); }
     | T_CONVERT '(' ConvertParams ')'
-        { PSParseNode* fn; SET(fn, B->Fn("CONVERT")); SET($$, B->NT(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("CONVERT")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_CAST '(' CastParams ')'
-        { PSParseNode* fn; SET(fn, B->Fn("CAST")); SET($$, B->NT(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("CAST")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_EXTRACT '(' ExtractParams ')'
-        { PSParseNode* fn; SET(fn, B->Fn("EXTRACT")); SET($$, B->NT(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("EXTRACT")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_CURRENT_DATE ParamList_Opt
-        { PSParseNode* fn; SET(fn, B->Fn("CURRENT_DATE")); SET($$, B->NT(PS_NT_FUNC, {fn, $2})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("CURRENT_DATE")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $2})); }
     | T_CURRENT_TIME ParamList_Opt
-        { PSParseNode* fn; SET(fn, B->Fn("CURRENT_TIME")); SET($$, B->NT(PS_NT_FUNC, {fn, $2})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("CURRENT_TIME")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $2})); }
     | T_CURRENT_TIMESTAMP ParamList_Opt
-        { PSParseNode* fn; SET(fn, B->Fn("CURRENT_TIMESTAMP")); SET($$, B->NT(PS_NT_FUNC, {fn, $2})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("CURRENT_TIMESTAMP")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $2})); }
     | T_USER '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->Fn("USER")); SET($$, B->NT(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("USER")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_LEFT '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->Fn("LEFT")); SET($$, B->NT(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("LEFT")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_RIGHT '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->Fn("RIGHT")); SET($$, B->NT(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("RIGHT")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_INSERT '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->Fn("INSERT")); SET($$, B->NT(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("INSERT")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_NULL '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->Fn("NULL")); SET($$, B->NT(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("NULL")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_TIMESTAMPADD '(' T_TSIDATATYPE ',' Expression ',' Expression ')'
         { PSParseNode* fn; PSParseNode* unit; PSParseNode* pl;
-          SET(fn, B->Fn("TIMESTAMPADD")); SET(unit, B->Lit($3, PS_LITERAL_TYPE_NAME));
-          SET(pl, B->NT(PS_NT_PARAMETER_LIST, {unit, $5, $7}));
-          SET($$, B->NT(PS_NT_FUNC, {fn, pl})); }
+          SET(fn, B->CreateScalarOrAggrFnNode("TIMESTAMPADD")); SET(unit, B->CreateLiteralNode($3, PS_LITERAL_TYPE_NAME));
+          SET(pl, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {unit, $5, $7}));
+          SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, pl})); }
     | T_TIMESTAMPDIFF '(' T_TSIDATATYPE ',' Expression ',' Expression ')'
         { PSParseNode* fn; PSParseNode* unit; PSParseNode* pl;
-          SET(fn, B->Fn("TIMESTAMPDIFF")); SET(unit, B->Lit($3, PS_LITERAL_TYPE_NAME));
-          SET(pl, B->NT(PS_NT_PARAMETER_LIST, {unit, $5, $7}));
-          SET($$, B->NT(PS_NT_FUNC, {fn, pl})); }
+          SET(fn, B->CreateScalarOrAggrFnNode("TIMESTAMPDIFF")); SET(unit, B->CreateLiteralNode($3, PS_LITERAL_TYPE_NAME));
+          SET(pl, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {unit, $5, $7}));
+          SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, pl})); }
     ;
 
 ParamList_Opt
@@ -877,21 +877,21 @@ Params_Opt
 
 ParamList
     : ParamList ',' Expression  { $1->AddChild($3); $$ = $1; }
-    | Expression                { SET($$, B->NT(PS_NT_PARAMETER_LIST, {$1})); }
+    | Expression                { SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$1})); }
     ;
 
 ConvertParams
     : Expression ',' T_DATATYPE DataTypeAttributeList_Opt
-        { PSParseNode* t; SET(t, B->Lit($3, PS_LITERAL_TYPE_NAME));
-          SET($$, B->NT(PS_NT_PARAMETER_LIST, {$1, t})); $$->AddChildren($4); }
+        { PSParseNode* t; SET(t, B->CreateLiteralNode($3, PS_LITERAL_TYPE_NAME));
+          SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$1, t})); $$->AddChildren($4); }
     ;
 
 CastParams
     : Expression T_AS T_DATATYPE DataTypeAttributeList_Opt
-        { PSParseNode* t; SET(t, B->Lit($3, PS_LITERAL_TYPE_NAME));
-          SET($$, B->NT(PS_NT_PARAMETER_LIST, {$1, t})); $$->AddChildren($4); }
+        { PSParseNode* t; SET(t, B->CreateLiteralNode($3, PS_LITERAL_TYPE_NAME));
+          SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$1, t})); $$->AddChildren($4); }
     | Expression T_AS Identifier DataTypeAttributeList_Opt
-        { SET($$, B->NT(PS_NT_PARAMETER_LIST, {$1, $3})); $$->AddChildren($4); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$1, $3})); $$->AddChildren($4); }
     ;
 
 DataTypeAttributeList_Opt
@@ -900,16 +900,16 @@ DataTypeAttributeList_Opt
     ;
 
 ExtractParams
-    : T_YEAR T_FROM Expression      { PSParseNode* u; SET(u, B->Lit($1, PS_LITERAL_TYPE_NAME)); SET($$, B->NT(PS_NT_PARAMETER_LIST, {u, $3})); }
-    | T_MONTH T_FROM Expression     { PSParseNode* u; SET(u, B->Lit($1, PS_LITERAL_TYPE_NAME)); SET($$, B->NT(PS_NT_PARAMETER_LIST, {u, $3})); }
-    | T_DAY T_FROM Expression       { PSParseNode* u; SET(u, B->Lit($1, PS_LITERAL_TYPE_NAME)); SET($$, B->NT(PS_NT_PARAMETER_LIST, {u, $3})); }
-    | T_HOUR T_FROM Expression      { PSParseNode* u; SET(u, B->Lit($1, PS_LITERAL_TYPE_NAME)); SET($$, B->NT(PS_NT_PARAMETER_LIST, {u, $3})); }
-    | T_MINUTE T_FROM Expression    { PSParseNode* u; SET(u, B->Lit($1, PS_LITERAL_TYPE_NAME)); SET($$, B->NT(PS_NT_PARAMETER_LIST, {u, $3})); }
-    | T_SECOND T_FROM Expression    { PSParseNode* u; SET(u, B->Lit($1, PS_LITERAL_TYPE_NAME)); SET($$, B->NT(PS_NT_PARAMETER_LIST, {u, $3})); }
+    : T_YEAR T_FROM Expression      { PSParseNode* u; SET(u, B->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
+    | T_MONTH T_FROM Expression     { PSParseNode* u; SET(u, B->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
+    | T_DAY T_FROM Expression       { PSParseNode* u; SET(u, B->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
+    | T_HOUR T_FROM Expression      { PSParseNode* u; SET(u, B->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
+    | T_MINUTE T_FROM Expression    { PSParseNode* u; SET(u, B->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
+    | T_SECOND T_FROM Expression    { PSParseNode* u; SET(u, B->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
     ;
 
 OuterJoinVT
-    : IdentLiteral JoinedTable  { NEED(PSTextEqualsIgnoreCase($1, "oj")); SET($$, B->NT(PS_NT_OUTER_JOIN_VT, {$2})); }
+    : IdentLiteral JoinedTable  { NEED(PSTextEqualsIgnoreCase($1, "oj")); SET($$, B->CreateNonTerminalNode(PS_NT_OUTER_JOIN_VT, {$2})); }
     ;
 
 OuterJoinVS
@@ -920,7 +920,7 @@ OuterJoinVS
 /* ---- GROUP BY and HAVING ---- */
 
 GroupBy_Opt
-    : T_GROUP T_BY GroupByExpressionList    { SET($$, B->NT(PS_NT_GROUP_BY, {$3})); }
+    : T_GROUP T_BY GroupByExpressionList    { SET($$, B->CreateNonTerminalNode(PS_NT_GROUP_BY, {$3})); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -930,13 +930,13 @@ GroupByExpressionList
     | GroupByExpressionList ',' BooleanValueExpression
         { L->CountGroupByItem(); $1->AddChild($3); $$ = $1; }
     | Expression
-        { L->CountGroupByItem(); SET($$, B->NT(PS_NT_GROUPBY_EXPRESSION_LIST, {$1})); }
+        { L->CountGroupByItem(); SET($$, B->CreateNonTerminalNode(PS_NT_GROUPBY_EXPRESSION_LIST, {$1})); }
     | BooleanValueExpression
-        { L->CountGroupByItem(); SET($$, B->NT(PS_NT_GROUPBY_EXPRESSION_LIST, {$1})); }
+        { L->CountGroupByItem(); SET($$, B->CreateNonTerminalNode(PS_NT_GROUPBY_EXPRESSION_LIST, {$1})); }
     ;
 
 Having_Opt
-    : T_HAVING SearchCondition  { SET($$, B->NT(PS_NT_HAVING, {$2})); }
+    : T_HAVING SearchCondition  { SET($$, B->CreateNonTerminalNode(PS_NT_HAVING, {$2})); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -944,21 +944,21 @@ Having_Opt
 
 Expression
     : Term                      { $$ = $1; }
-    | Expression '+' Term       { SET($$, B->NT(PS_NT_BINARY_PLUS_SIGN, {$1, $3})); }
-    | Expression '-' Term       { SET($$, B->NT(PS_NT_BINARY_MINUS_SIGN, {$1, $3})); }
-    | Expression T_CONCAT Term  { SET($$, B->NT(PS_NT_CONCAT_SIGN, {$1, $3})); }
+    | Expression '+' Term       { SET($$, B->CreateNonTerminalNode(PS_NT_BINARY_PLUS_SIGN, {$1, $3})); }
+    | Expression '-' Term       { SET($$, B->CreateNonTerminalNode(PS_NT_BINARY_MINUS_SIGN, {$1, $3})); }
+    | Expression T_CONCAT Term  { SET($$, B->CreateNonTerminalNode(PS_NT_CONCAT_SIGN, {$1, $3})); }
     ;
 
 Term
     : Factor                    { $$ = $1; }
-    | Term '*' Factor           { SET($$, B->NT(PS_NT_MULTIPLICATION_SIGN, {$1, $3})); }
-    | Term '/' Factor           { SET($$, B->NT(PS_NT_DIVISION_SIGN, {$1, $3})); }
+    | Term '*' Factor           { SET($$, B->CreateNonTerminalNode(PS_NT_MULTIPLICATION_SIGN, {$1, $3})); }
+    | Term '/' Factor           { SET($$, B->CreateNonTerminalNode(PS_NT_DIVISION_SIGN, {$1, $3})); }
     ;
 
 Factor
     : ValueExpressionPrimary        { $$ = $1; }
     | '+' ValueExpressionPrimary    { $$ = $2; }
-    | '-' ValueExpressionPrimary    { SET($$, B->NT(PS_NT_UNARY_MINUS_SIGN, {$2})); }
+    | '-' ValueExpressionPrimary    { SET($$, B->CreateNonTerminalNode(PS_NT_UNARY_MINUS_SIGN, {$2})); }
     | '-' '-' Factor                { $$ = $3; }
     ;
 
@@ -968,7 +968,7 @@ ValueExpressionPrimary
     | SetFunctionSpecification      { $$ = $1; }
     | SubQuery                      { $$ = $1; }
     | CaseExpression                { $$ = $1; }
-    | ScalarOrAggrFn                { SET($$, B->NT(PS_NT_SCALAR_OR_AGGR_FN, {$1})); }
+    | ScalarOrAggrFn                { SET($$, B->CreateNonTerminalNode(PS_NT_SCALAR_OR_AGGR_FN, {$1})); }
     | ValueVS                       { $$ = $1; }
     | '(' Expression ')'            { $$ = $2; }
     ;
@@ -995,91 +995,91 @@ Literal
 
 UnsignedNumericLiteral
     : ExactNumericLiteral       { $$ = $1; }
-    | T_APPROX_NUM_LIT          { SET($$, B->Lit($1, PS_LITERAL_APPROX_NUM)); }
+    | T_APPROX_NUM_LIT          { SET($$, B->CreateLiteralNode($1, PS_LITERAL_APPROX_NUM)); }
     ;
 
 SignedNumericLiteral
     : UnsignedNumericLiteral        { $$ = $1; }
-    | '+' UnsignedNumericLiteral    { SET($$, B->NT(PS_NT_UNARY_PLUS_SIGN, {$2})); }
-    | '-' UnsignedNumericLiteral    { SET($$, B->NT(PS_NT_UNARY_MINUS_SIGN, {$2})); }
+    | '+' UnsignedNumericLiteral    { SET($$, B->CreateNonTerminalNode(PS_NT_UNARY_PLUS_SIGN, {$2})); }
+    | '-' UnsignedNumericLiteral    { SET($$, B->CreateNonTerminalNode(PS_NT_UNARY_MINUS_SIGN, {$2})); }
     ;
 
 ExactNumericLiteral
-    : T_USINT_LIT               { SET($$, B->Lit($1, PS_LITERAL_USINT)); }
-    | T_DECNUM_LIT              { SET($$, B->Lit($1, PS_LITERAL_DECIMAL)); }
+    : T_USINT_LIT               { SET($$, B->CreateLiteralNode($1, PS_LITERAL_USINT)); }
+    | T_DECNUM_LIT              { SET($$, B->CreateLiteralNode($1, PS_LITERAL_DECIMAL)); }
     ;
 
 GeneralValueSpecification
     : ParameterSpecification    { $$ = $1; }
     | DynamicParameter          { $$ = $1; }
-    | T_USER                    { SET($$, B->Flag(PS_NT_VALUE, PS_FLAG_USER)); }
+    | T_USER                    { SET($$, B->CreateFlagNode(PS_NT_VALUE, PS_FLAG_USER)); }
     ;
 
 GeneralLiteral
-    : T_CHAR_STR_LIT            { SET($$, B->Lit($1, PS_LITERAL_CHAR_STR)); }
+    : T_CHAR_STR_LIT            { SET($$, B->CreateLiteralNode($1, PS_LITERAL_CHAR_STR)); }
     | IntervalLiteral           { $$ = $1; }
     | '{' IntervalLiteral '}'   { $$ = $2; }
     | DateTimeLiteral           { $$ = $1; }
-    | T_NULL                    { SET($$, B->Lit("NULL", PS_LITERAL_NULL)); }
+    | T_NULL                    { SET($$, B->CreateLiteralNode("NULL", PS_LITERAL_NULL)); }
     ;
 
 /* ---- Interval and datetime literals ---- */
 
 IntervalLiteral
     : T_INTERVAL IntervalSign_Opt IntervalString T_YEAR IntervalLeadingPrecision_Opt ToYear_Opt
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_YEAR, $2, $3, $5, nullptr)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_YEAR, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_YEAR IntervalLeadingPrecision_Opt T_TO T_MONTH
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_YEAR_TO_MONTH, $2, $3, $5, nullptr)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_YEAR_TO_MONTH, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_MONTH IntervalLeadingPrecision_Opt ToMonth_Opt
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_MONTH, $2, $3, $5, nullptr)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_MONTH, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_DAY IntervalLeadingPrecision_Opt ToDay_Opt
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_DAY, $2, $3, $5, nullptr)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_DAY, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_DAY IntervalLeadingPrecision_Opt T_TO T_HOUR
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_DAY_TO_HOUR, $2, $3, $5, nullptr)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_DAY_TO_HOUR, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_DAY IntervalLeadingPrecision_Opt T_TO T_MINUTE
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_DAY_TO_MINUTE, $2, $3, $5, nullptr)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_DAY_TO_MINUTE, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_DAY IntervalLeadingPrecision_Opt T_TO T_SECOND IntervalFractionalSecondsPrecision_Opt
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_DAY_TO_SECOND, $2, $3, $5, $8)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_DAY_TO_SECOND, $2, $3, $5, $8)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_HOUR IntervalLeadingPrecision_Opt ToHour_Opt
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_HOUR, $2, $3, $5, nullptr)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_HOUR, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_HOUR IntervalLeadingPrecision_Opt T_TO T_MINUTE
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_HOUR_TO_MINUTE, $2, $3, $5, nullptr)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_HOUR_TO_MINUTE, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_HOUR IntervalLeadingPrecision_Opt T_TO T_SECOND IntervalFractionalSecondsPrecision_Opt
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_HOUR_TO_SECOND, $2, $3, $5, $8)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_HOUR_TO_SECOND, $2, $3, $5, $8)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_MINUTE IntervalLeadingPrecision_Opt ToMinute_Opt
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_MINUTE, $2, $3, $5, nullptr)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_MINUTE, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_MINUTE IntervalLeadingPrecision_Opt T_TO T_SECOND IntervalFractionalSecondsPrecision_Opt
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_MINUTE_TO_SECOND, $2, $3, $5, $8)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_MINUTE_TO_SECOND, $2, $3, $5, $8)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_SECOND IntervalLeadingPrecision_Opt ToSecond_Opt
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_SECOND, $2, $3, $5, nullptr)); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_SECOND, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_SECOND IntervalSecondsPrecision_Opt ToSecond_Opt
-        { SET($$, B->IntervalLit(PS_LITERAL_INTERVAL_SECOND, $2, $3, $5->GetChild(0), $5->GetChild(1))); }
+        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_SECOND, $2, $3, $5->GetChild(0), $5->GetChild(1))); }
     ;
 
 IntervalString
-    : T_CHAR_STR_LIT            { SET($$, B->Lit($1, PS_LITERAL_CHAR_STR)); }
+    : T_CHAR_STR_LIT            { SET($$, B->CreateLiteralNode($1, PS_LITERAL_CHAR_STR)); }
     ;
 
 IntervalLeadingPrecision_Opt
-    : '(' T_USINT_LIT ')'       { SET($$, B->Lit($2, PS_LITERAL_USINT)); }
+    : '(' T_USINT_LIT ')'       { SET($$, B->CreateLiteralNode($2, PS_LITERAL_USINT)); }
     | Empty                     { $$ = $1; }
     ;
 
 IntervalFractionalSecondsPrecision_Opt
-    : '(' T_USINT_LIT ')'       { SET($$, B->Lit($2, PS_LITERAL_USINT)); }
+    : '(' T_USINT_LIT ')'       { SET($$, B->CreateLiteralNode($2, PS_LITERAL_USINT)); }
     | Empty                     { $$ = $1; }
     ;
 
 IntervalSecondsPrecision_Opt
     : '(' T_USINT_LIT ',' T_USINT_LIT ')'
         { PSParseNode* a; PSParseNode* b;
-          SET(a, B->Lit($2, PS_LITERAL_USINT)); SET(b, B->Lit($4, PS_LITERAL_USINT));
-          SET($$, B->NT(PS_NT_INTERVAL_SECONDS_PRECISION, {a, b})); }
+          SET(a, B->CreateLiteralNode($2, PS_LITERAL_USINT)); SET(b, B->CreateLiteralNode($4, PS_LITERAL_USINT));
+          SET($$, B->CreateNonTerminalNode(PS_NT_INTERVAL_SECONDS_PRECISION, {a, b})); }
     ;
 
 IntervalSign_Opt
-    : '+'                       { SET($$, B->Lit("+", PS_LITERAL_USINT)); }
-    | '-'                       { SET($$, B->Lit("-", PS_LITERAL_USINT)); }
+    : '+'                       { SET($$, B->CreateLiteralNode("+", PS_LITERAL_USINT)); }
+    | '-'                       { SET($$, B->CreateLiteralNode("-", PS_LITERAL_USINT)); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -1115,15 +1115,15 @@ ToSecond_Opt
 
 DateTimeLiteral
     : T_DATE T_CHAR_STR_LIT
-        { PSParseNode* lit; SET(lit, B->Lit($2, PS_LITERAL_DATE)); SET($$, B->NT(PS_NT_DATE_LITERAL_STR, {lit})); }
+        { PSParseNode* lit; SET(lit, B->CreateLiteralNode($2, PS_LITERAL_DATE)); SET($$, B->CreateNonTerminalNode(PS_NT_DATE_LITERAL_STR, {lit})); }
     | T_TIME T_CHAR_STR_LIT
-        { PSParseNode* lit; SET(lit, B->Lit($2, PS_LITERAL_TIME)); SET($$, B->NT(PS_NT_TIME_LITERAL, {lit})); }
+        { PSParseNode* lit; SET(lit, B->CreateLiteralNode($2, PS_LITERAL_TIME)); SET($$, B->CreateNonTerminalNode(PS_NT_TIME_LITERAL, {lit})); }
     | T_TIMESTAMP T_CHAR_STR_LIT
-        { PSParseNode* lit; SET(lit, B->Lit($2, PS_LITERAL_TIMESTAMP)); SET($$, B->NT(PS_NT_TIMESTAMP_LITERAL, {lit})); }
+        { PSParseNode* lit; SET(lit, B->CreateLiteralNode($2, PS_LITERAL_TIMESTAMP)); SET($$, B->CreateNonTerminalNode(PS_NT_TIMESTAMP_LITERAL, {lit})); }
     ;
 
 ParameterSpecification
-    : ParameterName             { SET($$, B->NT(PS_NT_PARAMETER, {$1})); }
+    : ParameterName             { SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER, {$1})); }
     ;
 
 ParameterName
@@ -1145,53 +1145,53 @@ CaseSpecification
 CaseAbbreviation
     : T_NULLIF '(' Expression ',' Expression ')'
         { PSParseNode* a; PSParseNode* b;
-          SET(a, B->NT(PS_NT_ROW_VALUE_LIST, {$3})); SET(b, B->NT(PS_NT_ROW_VALUE_LIST, {$5}));
-          SET($$, B->NT(PS_NT_NULLIF, {a, b})); }
+          SET(a, B->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$3})); SET(b, B->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$5}));
+          SET($$, B->CreateNonTerminalNode(PS_NT_NULLIF, {a, b})); }
     | T_IF '(' BooleanValueExpression ',' Expression ',' Expression ')'
-        { SET($$, B->NT(PS_NT_IF, {$3, $5, $7})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_IF, {$3, $5, $7})); }
     | T_COALESCE '(' CoalesceList ',' CoalesceListExpression ')'
-        { $3->AddChild($5); SET($$, B->NT(PS_NT_COALESCE, {$3})); }
+        { $3->AddChild($5); SET($$, B->CreateNonTerminalNode(PS_NT_COALESCE, {$3})); }
     ;
 
 CoalesceList
-    : CoalesceListExpression    { SET($$, B->NT(PS_NT_COALESCE_LIST, {$1})); }
+    : CoalesceListExpression    { SET($$, B->CreateNonTerminalNode(PS_NT_COALESCE_LIST, {$1})); }
     | CoalesceList ',' CoalesceListExpression   { $1->AddChild($3); $$ = $1; }
     ;
 
 CoalesceListExpression
-    : Expression                { SET($$, B->NT(PS_NT_ROW_VALUE_LIST, {$1})); }
+    : Expression                { SET($$, B->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
     ;
 
 SimpleCase
     : T_CASE Expression SimpleWhenClauseList ElseClause_Opt T_END
-        { SET($$, B->NT(PS_NT_SIMPLE_CASE, {$2, $3, $4})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_SIMPLE_CASE, {$2, $3, $4})); }
     ;
 
 SearchedCase
     : T_CASE SearchedWhenClauseList ElseClause_Opt T_END
-        { SET($$, B->NT(PS_NT_SEARCHED_CASE, {$2, $3})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_SEARCHED_CASE, {$2, $3})); }
     ;
 
 SimpleWhenClauseList
-    : SimpleWhenClause          { SET($$, B->NT(PS_NT_SIMPLE_WHEN_CLAUSE_LIST, {$1})); }
+    : SimpleWhenClause          { SET($$, B->CreateNonTerminalNode(PS_NT_SIMPLE_WHEN_CLAUSE_LIST, {$1})); }
     | SimpleWhenClauseList SimpleWhenClause { $1->AddChild($2); $$ = $1; }
     ;
 
 SearchedWhenClauseList
-    : SearchedWhenClause        { SET($$, B->NT(PS_NT_SEARCHED_WHEN_CLAUSE_LIST, {$1})); }
+    : SearchedWhenClause        { SET($$, B->CreateNonTerminalNode(PS_NT_SEARCHED_WHEN_CLAUSE_LIST, {$1})); }
     | SearchedWhenClauseList SearchedWhenClause { $1->AddChild($2); $$ = $1; }
     ;
 
 SimpleWhenClause
-    : T_WHEN Expression T_THEN Result       { SET($$, B->NT(PS_NT_SIMPLE_WHEN_CLAUSE, {$2, $4})); }
+    : T_WHEN Expression T_THEN Result       { SET($$, B->CreateNonTerminalNode(PS_NT_SIMPLE_WHEN_CLAUSE, {$2, $4})); }
     ;
 
 SearchedWhenClause
-    : T_WHEN SearchCondition T_THEN Result  { SET($$, B->NT(PS_NT_SEARCHED_WHEN_CLAUSE, {$2, $4})); }
+    : T_WHEN SearchCondition T_THEN Result  { SET($$, B->CreateNonTerminalNode(PS_NT_SEARCHED_WHEN_CLAUSE, {$2, $4})); }
     ;
 
 ElseClause_Opt
-    : T_ELSE Result             { SET($$, B->NT(PS_NT_ELSE_CLAUSE, {$2})); }
+    : T_ELSE Result             { SET($$, B->CreateNonTerminalNode(PS_NT_ELSE_CLAUSE, {$2})); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -1201,26 +1201,26 @@ Result
 
 SetFunctionSpecification
     : T_COUNT '(' '*' ')'
-        { PSParseNode* star; SET(star, B->Ident("*", true)); SET($$, B->NT(PS_NT_COUNT, {star})); }
+        { PSParseNode* star; SET(star, B->CreateIdentifierNode("*", true)); SET($$, B->CreateNonTerminalNode(PS_NT_COUNT, {star})); }
     | SetFunction               { $$ = $1; }
     ;
 
 SetFunction
-    : T_AVG '(' SetQuantifier_Opt Expression ')'        { SET($$, B->NT(PS_NT_AVG, {$3, $4})); }
-    | T_MAX '(' SetQuantifier_Opt Expression ')'        { SET($$, B->NT(PS_NT_MAX, {$3, $4})); }
-    | T_MIN '(' SetQuantifier_Opt Expression ')'        { SET($$, B->NT(PS_NT_MIN, {$3, $4})); }
-    | T_STDDEV '(' SetQuantifier_Opt Expression ')'     { SET($$, B->NT(PS_NT_STDDEV, {$3, $4})); }
-    | T_STDDEV_POP '(' SetQuantifier_Opt Expression ')' { SET($$, B->NT(PS_NT_STDDEV_POP, {$3, $4})); }
-    | T_SUM '(' SetQuantifier_Opt Expression ')'        { SET($$, B->NT(PS_NT_SUM, {$3, $4})); }
-    | T_VAR '(' SetQuantifier_Opt Expression ')'        { SET($$, B->NT(PS_NT_VAR, {$3, $4})); }
-    | T_VAR_POP '(' SetQuantifier_Opt Expression ')'    { SET($$, B->NT(PS_NT_VAR_POP, {$3, $4})); }
-    | T_COUNT '(' SetQuantifier_Opt Expression ')'      { SET($$, B->NT(PS_NT_COUNT, {$3, $4})); }
+    : T_AVG '(' SetQuantifier_Opt Expression ')'        { SET($$, B->CreateNonTerminalNode(PS_NT_AVG, {$3, $4})); }
+    | T_MAX '(' SetQuantifier_Opt Expression ')'        { SET($$, B->CreateNonTerminalNode(PS_NT_MAX, {$3, $4})); }
+    | T_MIN '(' SetQuantifier_Opt Expression ')'        { SET($$, B->CreateNonTerminalNode(PS_NT_MIN, {$3, $4})); }
+    | T_STDDEV '(' SetQuantifier_Opt Expression ')'     { SET($$, B->CreateNonTerminalNode(PS_NT_STDDEV, {$3, $4})); }
+    | T_STDDEV_POP '(' SetQuantifier_Opt Expression ')' { SET($$, B->CreateNonTerminalNode(PS_NT_STDDEV_POP, {$3, $4})); }
+    | T_SUM '(' SetQuantifier_Opt Expression ')'        { SET($$, B->CreateNonTerminalNode(PS_NT_SUM, {$3, $4})); }
+    | T_VAR '(' SetQuantifier_Opt Expression ')'        { SET($$, B->CreateNonTerminalNode(PS_NT_VAR, {$3, $4})); }
+    | T_VAR_POP '(' SetQuantifier_Opt Expression ')'    { SET($$, B->CreateNonTerminalNode(PS_NT_VAR_POP, {$3, $4})); }
+    | T_COUNT '(' SetQuantifier_Opt Expression ')'      { SET($$, B->CreateNonTerminalNode(PS_NT_COUNT, {$3, $4})); }
     ;
 
 /* ---- Joined tables ---- */
 
 JoinedTable
-    : TableReference T_CROSS T_JOIN TableReference  { SET($$, B->NT(PS_NT_CROSS_JOIN, {$1, $4})); }
+    : TableReference T_CROSS T_JOIN TableReference  { SET($$, B->CreateNonTerminalNode(PS_NT_CROSS_JOIN, {$1, $4})); }
     | QualifiedJoin             { $$ = $1; }
     | '(' JoinedTable ')'       { $$ = $2; }
     ;
@@ -1229,28 +1229,28 @@ QualifiedJoin
     : TableReference JoinType T_JOIN TableReference T_ON SearchCondition
         { $2->AddChild($1); $2->AddChild($4); $2->AddChild($6); $$ = $2; }
     | TableReference T_JOIN TableReference T_ON SearchCondition
-        { SET($$, B->NT(PS_NT_INNER_JOIN, {$1, $3, $5})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_INNER_JOIN, {$1, $3, $5})); }
     ;
 
 JoinType
-    : T_INNER                   { SET($$, B->NT(PS_NT_INNER_JOIN, {})); }
-    | T_LEFT T_OUTER            { SET($$, B->NT(PS_NT_LEFT_OUTER_JOIN, {})); }
-    | T_LEFT                    { SET($$, B->NT(PS_NT_LEFT_OUTER_JOIN, {})); }
-    | T_RIGHT T_OUTER           { SET($$, B->NT(PS_NT_OUTER_JOIN, {})); }
-    | T_RIGHT                   { SET($$, B->NT(PS_NT_OUTER_JOIN, {})); }
-    | T_FULL T_OUTER            { SET($$, B->NT(PS_NT_FULL_OUTER_JOIN, {})); }
-    | T_FULL                    { SET($$, B->NT(PS_NT_FULL_OUTER_JOIN, {})); }
+    : T_INNER                   { SET($$, B->CreateNonTerminalNode(PS_NT_INNER_JOIN, {})); }
+    | T_LEFT T_OUTER            { SET($$, B->CreateNonTerminalNode(PS_NT_LEFT_OUTER_JOIN, {})); }
+    | T_LEFT                    { SET($$, B->CreateNonTerminalNode(PS_NT_LEFT_OUTER_JOIN, {})); }
+    | T_RIGHT T_OUTER           { SET($$, B->CreateNonTerminalNode(PS_NT_OUTER_JOIN, {})); }
+    | T_RIGHT                   { SET($$, B->CreateNonTerminalNode(PS_NT_OUTER_JOIN, {})); }
+    | T_FULL T_OUTER            { SET($$, B->CreateNonTerminalNode(PS_NT_FULL_OUTER_JOIN, {})); }
+    | T_FULL                    { SET($$, B->CreateNonTerminalNode(PS_NT_FULL_OUTER_JOIN, {})); }
     ;
 
 /* ---- CREATE INDEX, CREATE VIEW and CREATE TABLE ---- */
 
 CreateIndexStmt
     : T_CREATE Unique_Opt Index_Type_Opt T_INDEX Identifier T_ON TableName '(' OrderColumnList ')'
-        { SET($$, B->NT(PS_NT_CREATE_INDEX_STATEMENT, {$2, $3, $5, $7, $9})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_CREATE_INDEX_STATEMENT, {$2, $3, $5, $7, $9})); }
     ;
 
 Unique_Opt
-    : T_UNIQUE                  { SET($$, B->Flag(PS_NT_UNIQUE, PS_FLAG_UNIQUE)); }
+    : T_UNIQUE                  { SET($$, B->CreateFlagNode(PS_NT_UNIQUE, PS_FLAG_UNIQUE)); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -1260,47 +1260,47 @@ Index_Type_Opt
     ;
 
 OrderColumnList
-    : OrderColumn               { SET($$, B->NT(PS_NT_ORDER_COLUMN_LIST, {$1})); }
+    : OrderColumn               { SET($$, B->CreateNonTerminalNode(PS_NT_ORDER_COLUMN_LIST, {$1})); }
     | OrderColumnList ',' OrderColumn   { $1->AddChild($3); $$ = $1; }
     ;
 
 OrderColumn
-    : Identifier OrderingSpecification_Opt  { SET($$, B->NT(PS_NT_ORDER_COLUMN, {$1, $2})); }
+    : Identifier OrderingSpecification_Opt  { SET($$, B->CreateNonTerminalNode(PS_NT_ORDER_COLUMN, {$1, $2})); }
     ;
 
 CreateViewStmt
     : T_CREATE T_VIEW TableName Empty T_AS QuerySpecification
-        { SET($$, B->NT(PS_NT_CREATE_VIEW_STATEMENT, {$3, $4, $6})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_CREATE_VIEW_STATEMENT, {$3, $4, $6})); }
     | T_CREATE T_VIEW TableName '(' ColumnNameList ')' T_AS QuerySpecification
-        { SET($$, B->NT(PS_NT_CREATE_VIEW_STATEMENT, {$3, $5, $8})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_CREATE_VIEW_STATEMENT, {$3, $5, $8})); }
     ;
 
 CreateTableStmt
     : T_CREATE T_TABLE TableName '(' ColumnDefinitionList ',' TableConstraintDefinitionList ')'
-        { SET($$, B->NT(PS_NT_CREATE_TABLE_STATEMENT, {$3, $5, $7})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_CREATE_TABLE_STATEMENT, {$3, $5, $7})); }
     | T_CREATE T_TABLE TableName '(' ColumnDefinitionList Empty ')'
-        { SET($$, B->NT(PS_NT_CREATE_TABLE_STATEMENT, {$3, $5, $6})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_CREATE_TABLE_STATEMENT, {$3, $5, $6})); }
     ;
 
 ColumnDefinitionList
-    : ColumnDefinition          { SET($$, B->NT(PS_NT_COLUMN_DEFINITION_LIST, {$1})); }
+    : ColumnDefinition          { SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_DEFINITION_LIST, {$1})); }
     | ColumnDefinitionList ',' ColumnDefinition { $1->AddChild($3); $$ = $1; }
     ;
 
 ColumnDefinition
     : ColumnName DataType ColumnConstraintDefinition_Opt
-        { SET($$, B->NT(PS_NT_COLUMN_DEFINITION, {$1, $2, $3})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_DEFINITION, {$1, $2, $3})); }
     ;
 
 DataType
     : IntervalType Empty        { $1->AddChild($2); $$ = $1; }
-    | Identifier Empty          { SET($$, B->NT(PS_NT_DATA_TYPE, {$1, $2})); }
-    | Identifier '(' DataTypeAttributeList ')'  { SET($$, B->NT(PS_NT_DATA_TYPE, {$1, $3})); }
+    | Identifier Empty          { SET($$, B->CreateNonTerminalNode(PS_NT_DATA_TYPE, {$1, $2})); }
+    | Identifier '(' DataTypeAttributeList ')'  { SET($$, B->CreateNonTerminalNode(PS_NT_DATA_TYPE, {$1, $3})); }
     ;
 
 DataTypeAttributeList
     : DataTypeAttributeList ',' DataTypeAttributeValue  { $1->AddChild($3); $$ = $1; }
-    | DataTypeAttributeValue    { SET($$, B->NT(PS_NT_DATA_TYPE_ATTRIBUTE_LIST, {$1})); }
+    | DataTypeAttributeValue    { SET($$, B->CreateNonTerminalNode(PS_NT_DATA_TYPE_ATTRIBUTE_LIST, {$1})); }
     ;
 
 DataTypeAttributeValue
@@ -1310,90 +1310,90 @@ DataTypeAttributeValue
 
 IntervalType
     : T_INTERVAL T_YEAR IntervalLeadingPrecision_Opt ToYear_Opt
-        { SET($$, B->IntervalType(PS_INTERVAL_YEAR, $3, nullptr)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_YEAR, $3, nullptr)); }
     | T_INTERVAL T_YEAR IntervalLeadingPrecision_Opt T_TO T_MONTH
-        { SET($$, B->IntervalType(PS_INTERVAL_YEAR_TO_MONTH, $3, nullptr)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_YEAR_TO_MONTH, $3, nullptr)); }
     | T_INTERVAL T_MONTH IntervalLeadingPrecision_Opt ToMonth_Opt
-        { SET($$, B->IntervalType(PS_INTERVAL_MONTH, $3, nullptr)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_MONTH, $3, nullptr)); }
     | T_INTERVAL T_DAY IntervalLeadingPrecision_Opt ToDay_Opt
-        { SET($$, B->IntervalType(PS_INTERVAL_DAY, $3, nullptr)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_DAY, $3, nullptr)); }
     | T_INTERVAL T_DAY IntervalLeadingPrecision_Opt T_TO T_HOUR
-        { SET($$, B->IntervalType(PS_INTERVAL_DAY_TO_HOUR, $3, nullptr)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_DAY_TO_HOUR, $3, nullptr)); }
     | T_INTERVAL T_DAY IntervalLeadingPrecision_Opt T_TO T_MINUTE
-        { SET($$, B->IntervalType(PS_INTERVAL_DAY_TO_MINUTE, $3, nullptr)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_DAY_TO_MINUTE, $3, nullptr)); }
     | T_INTERVAL T_DAY IntervalLeadingPrecision_Opt T_TO T_SECOND IntervalFractionalSecondsPrecision_Opt
-        { SET($$, B->IntervalType(PS_INTERVAL_DAY_TO_SECOND, $3, $6)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_DAY_TO_SECOND, $3, $6)); }
     | T_INTERVAL T_HOUR IntervalLeadingPrecision_Opt ToHour_Opt
-        { SET($$, B->IntervalType(PS_INTERVAL_HOUR, $3, nullptr)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_HOUR, $3, nullptr)); }
     | T_INTERVAL T_HOUR IntervalLeadingPrecision_Opt T_TO T_MINUTE
-        { SET($$, B->IntervalType(PS_INTERVAL_HOUR_TO_MINUTE, $3, nullptr)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_HOUR_TO_MINUTE, $3, nullptr)); }
     | T_INTERVAL T_HOUR IntervalLeadingPrecision_Opt T_TO T_SECOND IntervalFractionalSecondsPrecision_Opt
-        { SET($$, B->IntervalType(PS_INTERVAL_HOUR_TO_SECOND, $3, $6)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_HOUR_TO_SECOND, $3, $6)); }
     | T_INTERVAL T_MINUTE IntervalLeadingPrecision_Opt ToMinute_Opt
-        { SET($$, B->IntervalType(PS_INTERVAL_MINUTE, $3, nullptr)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_MINUTE, $3, nullptr)); }
     | T_INTERVAL T_MINUTE IntervalLeadingPrecision_Opt T_TO T_SECOND IntervalFractionalSecondsPrecision_Opt
-        { SET($$, B->IntervalType(PS_INTERVAL_MINUTE_TO_SECOND, $3, $6)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_MINUTE_TO_SECOND, $3, $6)); }
     | T_INTERVAL T_SECOND IntervalLeadingPrecision_Opt ToSecond_Opt
-        { SET($$, B->IntervalType(PS_INTERVAL_SECOND, $3, nullptr)); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_SECOND, $3, nullptr)); }
     | T_INTERVAL T_SECOND IntervalSecondsPrecision_Opt ToSecond_Opt
-        { SET($$, B->IntervalType(PS_INTERVAL_SECOND, $3->GetChild(0), $3->GetChild(1))); }
+        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_SECOND, $3->GetChild(0), $3->GetChild(1))); }
     ;
 
 ColumnConstraintDefinition_Opt
     : T_NOT T_NULL
-        { PSParseNode* f; SET(f, B->Flag(PS_NT_NOT_NULL, PS_FLAG_NOT_NULL));
-          SET($$, B->NT(PS_NT_COLUMN_CONSTRAINT_DEFINITION, {f})); }
+        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_NOT_NULL, PS_FLAG_NOT_NULL));
+          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_CONSTRAINT_DEFINITION, {f})); }
     | T_NULL
-        { PSParseNode* f; SET(f, B->Flag(PS_NT_NOT_NULL, PS_FLAG_NULL));
-          SET($$, B->NT(PS_NT_COLUMN_CONSTRAINT_DEFINITION, {f})); }
+        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_NOT_NULL, PS_FLAG_NULL));
+          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_CONSTRAINT_DEFINITION, {f})); }
     | Empty                     { $$ = $1; }
     ;
 
 UniqueSpecification
-    : T_UNIQUE                  { SET($$, B->Flag(PS_NT_UNIQUE_SPECIFICATION, PS_FLAG_UNIQUE)); }
-    | T_PRIMARY T_KEY           { SET($$, B->Flag(PS_NT_UNIQUE_SPECIFICATION, PS_FLAG_PRIMARY_KEY)); }
+    : T_UNIQUE                  { SET($$, B->CreateFlagNode(PS_NT_UNIQUE_SPECIFICATION, PS_FLAG_UNIQUE)); }
+    | T_PRIMARY T_KEY           { SET($$, B->CreateFlagNode(PS_NT_UNIQUE_SPECIFICATION, PS_FLAG_PRIMARY_KEY)); }
     ;
 
 TableConstraintDefinitionList
-    : TableConstraintDefinition { SET($$, B->NT(PS_NT_TABLE_CONSTRAINT_DEFINITION_LIST, {$1})); }
+    : TableConstraintDefinition { SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_CONSTRAINT_DEFINITION_LIST, {$1})); }
     | TableConstraintDefinitionList ',' TableConstraintDefinition { $1->AddChild($3); $$ = $1; }
     ;
 
 TableConstraintDefinition
     : UniqueSpecification '(' ColumnNameList ')'
-        { SET($$, B->NT(PS_NT_TABLE_CONSTRAINT_DEFINITION, {$1, $3})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_CONSTRAINT_DEFINITION, {$1, $3})); }
     ;
 
 /* ---- DROP, ALTER and DELETE ---- */
 
 DropTableStmt
-    : T_DROP T_TABLE TableName  { SET($$, B->NT(PS_NT_DROP_TABLE_STATEMENT, {$3})); }
+    : T_DROP T_TABLE TableName  { SET($$, B->CreateNonTerminalNode(PS_NT_DROP_TABLE_STATEMENT, {$3})); }
     ;
 
 DropBehavior
-    : T_CASCADE                 { SET($$, B->Flag(PS_NT_DROP_BEHAVIOR, PS_FLAG_CASCADE)); }
-    | T_RESTRICT                { SET($$, B->Flag(PS_NT_DROP_BEHAVIOR, PS_FLAG_RESTRICT)); }
+    : T_CASCADE                 { SET($$, B->CreateFlagNode(PS_NT_DROP_BEHAVIOR, PS_FLAG_CASCADE)); }
+    | T_RESTRICT                { SET($$, B->CreateFlagNode(PS_NT_DROP_BEHAVIOR, PS_FLAG_RESTRICT)); }
     ;
 
 DropViewStmt
-    : T_DROP T_VIEW TableName DropBehavior  { SET($$, B->NT(PS_NT_DROP_VIEW_STATEMENT, {$3, $4})); }
+    : T_DROP T_VIEW TableName DropBehavior  { SET($$, B->CreateNonTerminalNode(PS_NT_DROP_VIEW_STATEMENT, {$3, $4})); }
     ;
 
 DropIndexStmt
-    : T_DROP T_INDEX Identifier T_ON TableName  { SET($$, B->NT(PS_NT_DROP_INDEX_STATEMENT, {$3, $5})); }
+    : T_DROP T_INDEX Identifier T_ON TableName  { SET($$, B->CreateNonTerminalNode(PS_NT_DROP_INDEX_STATEMENT, {$3, $5})); }
     ;
 
 AlterTableStmt
-    : T_ALTER T_TABLE TableName AddColumnDefinition { SET($$, B->NT(PS_NT_ALTER_TABLE_STATEMENT, {$3, $4})); }
+    : T_ALTER T_TABLE TableName AddColumnDefinition { SET($$, B->CreateNonTerminalNode(PS_NT_ALTER_TABLE_STATEMENT, {$3, $4})); }
     ;
 
 AddColumnDefinition
-    : T_ADD ColumnDefinition            { SET($$, B->NT(PS_NT_ADD_COLUMN_DEFINITION, {$2})); }
-    | T_ADD T_COLUMN ColumnDefinition   { SET($$, B->NT(PS_NT_ADD_COLUMN_DEFINITION, {$3})); }
+    : T_ADD ColumnDefinition            { SET($$, B->CreateNonTerminalNode(PS_NT_ADD_COLUMN_DEFINITION, {$2})); }
+    | T_ADD T_COLUMN ColumnDefinition   { SET($$, B->CreateNonTerminalNode(PS_NT_ADD_COLUMN_DEFINITION, {$3})); }
     ;
 
 DeleteStmtSearched
-    : T_DELETE T_FROM TableName WhereSearchCond_Opt { SET($$, B->NT(PS_NT_DELETE_STATEMENT_SEARCHED, {$3, $4})); }
+    : T_DELETE T_FROM TableName WhereSearchCond_Opt { SET($$, B->CreateNonTerminalNode(PS_NT_DELETE_STATEMENT_SEARCHED, {$3, $4})); }
     ;
 
 /* ---- Table names ---- */
@@ -1405,19 +1405,19 @@ TableName
 QualifiedName
     : Identifier '.' Identifier '.' QualifiedIdentifier
         { PSParseNode* s; L->CheckCatalogName($1); L->CheckSchemaName($3);
-          SET(s, B->NT(PS_NT_SCHEMA_NAME, {$1, $3})); SET($$, B->NT(PS_NT_TABLE_NAME, {s, $5})); }
+          SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {$1, $3})); SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_NAME, {s, $5})); }
     | Identifier '.' QualifiedIdentifier
         { PSParseNode* s; PSParseNode* n0; L->CheckSchemaName($1);
-          SET(n0, B->Null()); SET(s, B->NT(PS_NT_SCHEMA_NAME, {n0, $1}));
-          SET($$, B->NT(PS_NT_TABLE_NAME, {s, $3})); }
+          SET(n0, B->CreateNullNode()); SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {n0, $1}));
+          SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_NAME, {s, $3})); }
     | Identifier '.' '.' QualifiedIdentifier
         { PSParseNode* s; PSParseNode* n1; L->CheckCatalogName($1);
-          SET(n1, B->Null()); SET(s, B->NT(PS_NT_SCHEMA_NAME, {$1, n1}));
-          SET($$, B->NT(PS_NT_TABLE_NAME, {s, $4})); }
+          SET(n1, B->CreateNullNode()); SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {$1, n1}));
+          SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_NAME, {s, $4})); }
     | QualifiedIdentifier
         { PSParseNode* s; PSParseNode* n0; PSParseNode* n1;
-          SET(n0, B->Null()); SET(n1, B->Null()); SET(s, B->NT(PS_NT_SCHEMA_NAME, {n0, n1}));
-          SET($$, B->NT(PS_NT_TABLE_NAME, {s, $1})); }
+          SET(n0, B->CreateNullNode()); SET(n1, B->CreateNullNode()); SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {n0, n1}));
+          SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_NAME, {s, $1})); }
     ;
 
 QualifiedIdentifier
@@ -1427,19 +1427,19 @@ QualifiedIdentifier
 /* ---- INSERT and SET ---- */
 
 InsertStmt
-    : T_INSERT T_INTO TableName InsertList  { SET($$, B->NT(PS_NT_INSERT_STATEMENT, {$3, $4})); }
+    : T_INSERT T_INTO TableName InsertList  { SET($$, B->CreateNonTerminalNode(PS_NT_INSERT_STATEMENT, {$3, $4})); }
     ;
 
 InsertList
-    : T_DEFAULT T_VALUES        { SET($$, B->Flag(PS_NT_INSERT_LIST, PS_FLAG_DEFAULT)); }
-    | QueryExpression           { PSParseNode* n0; SET(n0, B->Null()); SET($$, B->NT(PS_NT_INSERT_LIST, {n0, $1})); }
-    | '(' QueryExpression ')'   { PSParseNode* n0; SET(n0, B->Null()); SET($$, B->NT(PS_NT_INSERT_LIST, {n0, $2})); }
-    | '(' ColumnNameList ')' QueryExpression    { SET($$, B->NT(PS_NT_INSERT_LIST, {$2, $4})); }
+    : T_DEFAULT T_VALUES        { SET($$, B->CreateFlagNode(PS_NT_INSERT_LIST, PS_FLAG_DEFAULT)); }
+    | QueryExpression           { PSParseNode* n0; SET(n0, B->CreateNullNode()); SET($$, B->CreateNonTerminalNode(PS_NT_INSERT_LIST, {n0, $1})); }
+    | '(' QueryExpression ')'   { PSParseNode* n0; SET(n0, B->CreateNullNode()); SET($$, B->CreateNonTerminalNode(PS_NT_INSERT_LIST, {n0, $2})); }
+    | '(' ColumnNameList ')' QueryExpression    { SET($$, B->CreateNonTerminalNode(PS_NT_INSERT_LIST, {$2, $4})); }
     ;
 
 SetStmt
-    : T_SET T_CATALOG ValueSpecification    { SET($$, B->NT(PS_NT_SET_CATALOG, {$3})); }
-    | T_SET T_SCHEMA ValueSpecification     { SET($$, B->NT(PS_NT_SET_SCHEMA, {$3})); }
+    : T_SET T_CATALOG ValueSpecification    { SET($$, B->CreateNonTerminalNode(PS_NT_SET_CATALOG, {$3})); }
+    | T_SET T_SCHEMA ValueSpecification     { SET($$, B->CreateNonTerminalNode(PS_NT_SET_SCHEMA, {$3})); }
     ;
 
 /* ---- Procedure calls ---- */
@@ -1450,44 +1450,44 @@ ProcedureStmt
     ;
 
 ProcedureCall
-    : ProcedureRetVal T_CALL ProcedureName  { SET($$, B->NT(PS_NT_PROCEDURE_CALL, {$1, $3})); }
+    : ProcedureRetVal T_CALL ProcedureName  { SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE_CALL, {$1, $3})); }
     | T_CALL ProcedureName
-        { PSParseNode* n0; SET(n0, B->Null()); SET($$, B->NT(PS_NT_PROCEDURE_CALL, {n0, $2})); }
+        { PSParseNode* n0; SET(n0, B->CreateNullNode()); SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE_CALL, {n0, $2})); }
     ;
 
 ProcedureName
-    : QualifiedProcedureName ProcedureParams_Opt    { SET($$, B->NT(PS_NT_PROCEDURE, {$1, $2})); }
+    : QualifiedProcedureName ProcedureParams_Opt    { SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE, {$1, $2})); }
     ;
 
 QualifiedProcedureName
     : Identifier '.' Identifier '.' Identifier
         { PSParseNode* s; L->CheckCatalogName($1); L->CheckSchemaName($3); L->CheckProcedureName($5);
-          SET(s, B->NT(PS_NT_SCHEMA_NAME, {$1, $3})); SET($$, B->NT(PS_NT_PROCEDURE_NAME, {s, $5})); }
+          SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {$1, $3})); SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE_NAME, {s, $5})); }
     | Identifier '.' Identifier
         { PSParseNode* s; PSParseNode* n0; L->CheckSchemaName($1); L->CheckProcedureName($3);
-          SET(n0, B->Null()); SET(s, B->NT(PS_NT_SCHEMA_NAME, {n0, $1}));
-          SET($$, B->NT(PS_NT_PROCEDURE_NAME, {s, $3})); }
+          SET(n0, B->CreateNullNode()); SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {n0, $1}));
+          SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE_NAME, {s, $3})); }
     | Identifier '.' '.' Identifier
         { PSParseNode* s; PSParseNode* n1; L->CheckCatalogName($1); L->CheckProcedureName($4);
-          SET(n1, B->Null()); SET(s, B->NT(PS_NT_SCHEMA_NAME, {$1, n1}));
-          SET($$, B->NT(PS_NT_PROCEDURE_NAME, {s, $4})); }
+          SET(n1, B->CreateNullNode()); SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {$1, n1}));
+          SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE_NAME, {s, $4})); }
     | Identifier
         { PSParseNode* s; PSParseNode* n0; PSParseNode* n1;
-          SET(n0, B->Null()); SET(n1, B->Null()); SET(s, B->NT(PS_NT_SCHEMA_NAME, {n0, n1}));
-          SET($$, B->NT(PS_NT_PROCEDURE_NAME, {s, $1})); }
+          SET(n0, B->CreateNullNode()); SET(n1, B->CreateNullNode()); SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {n0, n1}));
+          SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE_NAME, {s, $1})); }
     ;
 
 ProcedureParams_Opt
     : ProcedureParamList ')'    { $$ = $1; }
-    | '(' ')'                   { SET($$, B->NT(PS_NT_PARAMETER_LIST, {})); }
+    | '(' ')'                   { SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {})); }
     | Empty                     { $$ = $1; }
     ;
 
 ProcedureParamList
     : ProcedureParamList ',' Expression { $1->AddChild($3); $$ = $1; }
-    | ProcedureParamList ','    { PSParseNode* p; SET(p, B->OmittedParam()); $1->AddChild(p); $$ = $1; }
-    | '(' Expression            { SET($$, B->NT(PS_NT_PARAMETER_LIST, {$2})); }
-    | '('                       { PSParseNode* p; SET(p, B->OmittedParam()); SET($$, B->NT(PS_NT_PARAMETER_LIST, {p})); }
+    | ProcedureParamList ','    { PSParseNode* p; SET(p, B->CreateParameterNode(true)); $1->AddChild(p); $$ = $1; }
+    | '(' Expression            { SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$2})); }
+    | '('                       { PSParseNode* p; SET(p, B->CreateParameterNode(true)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {p})); }
     ;
 
 ProcedureRetVal
@@ -1498,26 +1498,26 @@ ProcedureRetVal
 
 GrantStmt
     : T_GRANT Privileges T_ON ObjectName T_TO GranteeList WithGrantOption_Opt
-        { SET($$, B->NT(PS_NT_GRANT_STATEMENT, {$2, $4, $6})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_GRANT_STATEMENT, {$2, $4, $6})); }
     ;
 
 Privileges
-    : T_ALL T_PRIVILEGES        { SET($$, B->Flag(PS_NT_PRIVILEGES, PS_FLAG_ALL_PRIVILEGES)); }
+    : T_ALL T_PRIVILEGES        { SET($$, B->CreateFlagNode(PS_NT_PRIVILEGES, PS_FLAG_ALL_PRIVILEGES)); }
     | ActionList                { $$ = $1; }
     ;
 
 ActionList
-    : Action                    { SET($$, B->NT(PS_NT_ACTION_LIST, {$1})); }
+    : Action                    { SET($$, B->CreateNonTerminalNode(PS_NT_ACTION_LIST, {$1})); }
     | ActionList ',' Action     { $1->AddChild($3); $$ = $1; }
     ;
 
 Action
-    : T_SELECT                  { SET($$, B->Flag(PS_NT_ACTION_TYPE, PS_FLAG_SELECT)); }
-    | T_DELETE                  { SET($$, B->Flag(PS_NT_ACTION_TYPE, PS_FLAG_DELETE)); }
-    | T_INSERT PrivilegeColumnList_Opt      { SET($$, B->NT(PS_NT_INSERT_ACTION, {$2})); }
-    | T_UPDATE PrivilegeColumnList_Opt      { SET($$, B->NT(PS_NT_UPDATE_ACTION, {$2})); }
-    | T_REFERENCES PrivilegeColumnList_Opt  { SET($$, B->NT(PS_NT_REFERENCES_ACTION, {$2})); }
-    | T_USAGE                   { SET($$, B->Flag(PS_NT_ACTION_TYPE, PS_FLAG_USAGE)); }
+    : T_SELECT                  { SET($$, B->CreateFlagNode(PS_NT_ACTION_TYPE, PS_FLAG_SELECT)); }
+    | T_DELETE                  { SET($$, B->CreateFlagNode(PS_NT_ACTION_TYPE, PS_FLAG_DELETE)); }
+    | T_INSERT PrivilegeColumnList_Opt      { SET($$, B->CreateNonTerminalNode(PS_NT_INSERT_ACTION, {$2})); }
+    | T_UPDATE PrivilegeColumnList_Opt      { SET($$, B->CreateNonTerminalNode(PS_NT_UPDATE_ACTION, {$2})); }
+    | T_REFERENCES PrivilegeColumnList_Opt  { SET($$, B->CreateNonTerminalNode(PS_NT_REFERENCES_ACTION, {$2})); }
+    | T_USAGE                   { SET($$, B->CreateFlagNode(PS_NT_ACTION_TYPE, PS_FLAG_USAGE)); }
     ;
 
 PrivilegeColumnList_Opt
@@ -1531,13 +1531,13 @@ ObjectName
     ;
 
 GranteeList
-    : Grantee                   { SET($$, B->NT(PS_NT_GRANTEE_LIST, {$1})); }
+    : Grantee                   { SET($$, B->CreateNonTerminalNode(PS_NT_GRANTEE_LIST, {$1})); }
     | GranteeList ',' Grantee   { $1->AddChild($3); $$ = $1; }
     ;
 
 Grantee
-    : T_PUBLIC                  { SET($$, B->Flag(PS_NT_GRANTEE, PS_FLAG_PUBLIC)); }
-    | AuthorizationIdentifier   { SET($$, B->NT(PS_NT_GRANTEE, {$1})); }
+    : T_PUBLIC                  { SET($$, B->CreateFlagNode(PS_NT_GRANTEE, PS_FLAG_PUBLIC)); }
+    | AuthorizationIdentifier   { SET($$, B->CreateNonTerminalNode(PS_NT_GRANTEE, {$1})); }
     ;
 
 AuthorizationIdentifier
@@ -1551,7 +1551,7 @@ WithGrantOption_Opt
 
 RevokeStmt
     : T_REVOKE GrantOptionFor_Opt Privileges T_ON ObjectName T_FROM GranteeList DropBehavior
-        { SET($$, B->NT(PS_NT_REVOKE_STATEMENT, {$3, $5, $7, $8})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_REVOKE_STATEMENT, {$3, $5, $7, $8})); }
     ;
 
 GrantOptionFor_Opt
@@ -1563,26 +1563,26 @@ GrantOptionFor_Opt
 
 UpdateStmtSearched
     : T_UPDATE TableName T_SET SetClauseList WhereSearchCond_Opt
-        { SET($$, B->NT(PS_NT_UPDATE_STATEMENT_SEARCHED, {$2, $4, $5})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_UPDATE_STATEMENT_SEARCHED, {$2, $4, $5})); }
     ;
 
 SetClauseList
-    : SetClause                 { SET($$, B->NT(PS_NT_SET_CLAUSE_LIST, {$1})); }
+    : SetClause                 { SET($$, B->CreateNonTerminalNode(PS_NT_SET_CLAUSE_LIST, {$1})); }
     | SetClauseList ',' SetClause   { $1->AddChild($3); $$ = $1; }
     ;
 
 SetClause
-    : ColumnName T_EQ UpdateSource  { SET($$, B->NT(PS_NT_EQUALS_OP, {$1, $3})); }
+    : ColumnName T_EQ UpdateSource  { SET($$, B->CreateNonTerminalNode(PS_NT_EQUALS_OP, {$1, $3})); }
     ;
 
 UpdateSource
     : Expression                { $$ = $1; }
-    | T_DEFAULT                 { SET($$, B->Flag(PS_NT_UPDATE_SOURCE, PS_FLAG_DEFAULT)); }
+    | T_DEFAULT                 { SET($$, B->CreateFlagNode(PS_NT_UPDATE_SOURCE, PS_FLAG_DEFAULT)); }
     ;
 
 MergeStmt
     : T_MERGE T_INTO TableName CorrelationSpec_Opt T_USING TablePrimary T_ON SearchCondition MergeOperationSpec
-        { SET($$, B->NT(PS_NT_MERGE_STATEMENT, {$3, $4, $6, $8, $9})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_STATEMENT, {$3, $4, $6, $8, $9})); }
     ;
 
 CorrelationSpec_Opt
@@ -1592,23 +1592,23 @@ CorrelationSpec_Opt
 
 MergeOperationSpec
     : MergeWhenMatchedClause
-        { PSParseNode* n1; SET(n1, B->Null()); SET($$, B->NT(PS_NT_MERGE_OPERATION_SPECIFICATION, {$1, n1})); }
+        { PSParseNode* n1; SET(n1, B->CreateNullNode()); SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_OPERATION_SPECIFICATION, {$1, n1})); }
     | MergeWhenNotMatchedClause
-        { PSParseNode* n0; SET(n0, B->Null()); SET($$, B->NT(PS_NT_MERGE_OPERATION_SPECIFICATION, {n0, $1})); }
+        { PSParseNode* n0; SET(n0, B->CreateNullNode()); SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_OPERATION_SPECIFICATION, {n0, $1})); }
     | MergeWhenMatchedClause MergeWhenNotMatchedClause
-        { SET($$, B->NT(PS_NT_MERGE_OPERATION_SPECIFICATION, {$1, $2})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_OPERATION_SPECIFICATION, {$1, $2})); }
     | MergeWhenNotMatchedClause MergeWhenMatchedClause
-        { SET($$, B->NT(PS_NT_MERGE_OPERATION_SPECIFICATION, {$2, $1})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_OPERATION_SPECIFICATION, {$2, $1})); }
     ;
 
 MergeWhenMatchedClause
     : T_WHEN T_MATCHED T_THEN T_UPDATE T_SET SetClauseList
-        { SET($$, B->NT(PS_NT_MERGE_WHEN_MATCHED_CLAUSE, {$6})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_WHEN_MATCHED_CLAUSE, {$6})); }
     ;
 
 MergeWhenNotMatchedClause
     : T_WHEN T_NOT T_MATCHED T_THEN T_INSERT DerivedColumnList_Opt T_VALUES '(' RowValueConstructorList ')'
-        { SET($$, B->NT(PS_NT_MERGE_WHEN_NOT_MATCHED_CLAUSE, {$6, $9})); }
+        { SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_WHEN_NOT_MATCHED_CLAUSE, {$6, $9})); }
     ;
 
 %%

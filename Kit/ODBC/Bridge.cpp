@@ -19,6 +19,7 @@
 #include "Kit/ODBC/Text.h"
 #include "Kit/Support/AttributeData.h"
 #include "Kit/Support/ErrorException.h"
+#include "Kit/Support/ILogger.h"
 #include "Kit/Support/SettingValue.h"
 #include "Kit/Support/SqlData.h"
 #include "tools/ZVException.h"
@@ -87,6 +88,16 @@ void RecordException(Handle& h)
         h.AddDiag("HY000", MessagePrefix() + getExceptionText(e));
     } catch (...) {
         h.AddDiag("HY000", MessagePrefix() + "Unknown error");
+    }
+}
+
+void LogDiag(const DiagRecord& r) noexcept
+{
+    try {
+        DSI::IDriver* d = DSI::GetDriverSingleton();
+        Support::ILogger* log = d ? d->GetDriverLog() : nullptr;
+        if (log) log->LogError("Simba::ODBC", "Dispatcher", "Error", "%s %s", r.state.c_str(), r.message.c_str());
+    } catch (...) {
     }
 }
 

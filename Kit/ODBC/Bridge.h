@@ -26,6 +26,9 @@ std::string MessagePrefix();
 // exceptions, std::exception, anything else).
 void RecordException(Handle& h);
 
+// Writes an error record into the driver log (at the error level).
+void LogDiag(const DiagRecord& r) noexcept;
+
 }  // namespace Bridge
 }  // namespace ODBC
 }  // namespace Simba

@@ -49,6 +49,7 @@ SQLRETURN RecordCurrentException(Handle& h) noexcept
     } catch (...) {
         // Not even a record could be made; the return code still tells.
     }
+    if (!h.diag.records.empty()) Bridge::LogDiag(h.diag.records.back());
     return SQL_ERROR;
 }
 

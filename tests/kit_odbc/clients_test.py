@@ -40,6 +40,25 @@ class Isql(unittest.TestCase):
         self.assertIn("28000", out)
 
 
+class Logging(unittest.TestCase):
+    def test_errors_reach_the_log_file_only(self):
+        import stat
+        import tempfile
+        with tempfile.TemporaryDirectory() as d:
+            env = dict(os.environ, ZELVARODBC_LOGLEVEL="2", ZELVARODBC_LOGPATH=d)
+            p = subprocess.run(["isql", "-b", "zvtest"], input=b"ERROR\nROWS 1\n", capture_output=True,
+                               timeout=60, env=env)
+            out = (p.stdout + p.stderr).decode("utf-8", "replace")
+            self.assertNotIn("Dispatcher", out)
+            texts = []
+            for name in os.listdir(d):
+                path = os.path.join(d, name)
+                self.assertEqual(0o600, stat.S_IMODE(os.stat(path).st_mode), name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    texts.append(f.read())
+            self.assertTrue(any("42000" in t and "refuses the statement" in t for t in texts), texts)
+
+
 class Pyodbc(unittest.TestCase):
     def setUp(self):
         import pyodbc

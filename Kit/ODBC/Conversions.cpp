@@ -377,6 +377,30 @@ ConvResult ToFloatImpl(Ctx& c, bool single)
 ConvResult ToFloat(Ctx& c) { return ToFloatImpl(c, true); }
 ConvResult ToDouble(Ctx& c) { return ToFloatImpl(c, false); }
 
+// Turns a numeric literal ("-1.5e-3", " 12.50 ") into its digits and the
+// number of them after the decimal point; the sign is dropped.
+bool PlainDecimal(const std::string& in, std::string& digits, int& fracDigits)
+{
+    size_t b = in.find_first_not_of(" \t"), e = in.find_last_not_of(" \t");
+    if (b == std::string::npos) return false;
+    std::string s = in.substr(b, e - b + 1);
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) s = s.substr(1);
+    int exp10 = 0;
+    size_t ePos = s.find_first_of("eE");
+    if (ePos != std::string::npos) {
+        exp10 = std::atoi(s.c_str() + ePos + 1);
+        s = s.substr(0, ePos);
+    }
+    size_t dot = s.find('.');
+    digits = dot == std::string::npos ? s : s.substr(0, dot) + s.substr(dot + 1);
+    fracDigits = dot == std::string::npos ? 0 : static_cast<int>(s.size() - dot - 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    fracDigits -= exp10;
+    while (fracDigits < 0) { digits.push_back('0'); ++fracDigits; }
+    if (fracDigits > 400) return false;
+    return true;
+}
+
 ConvResult ToNumeric(Ctx& c)
 {
     bool isInt = false;
@@ -394,32 +418,18 @@ ConvResult ToNumeric(Ctx& c)
     } else {
         if (!std::isfinite(d)) return Fail("22003");
         negative = d < 0;
-        char buf[400];
-        std::snprintf(buf, sizeof buf, "%.*f", 30, std::fabs(d));
-        if (c.v.kind == SqlValue::Text) {
-            // Keep the literal's own digits rather than the binary approximation.
-            std::string t = c.v.s;
-            size_t b = t.find_first_not_of(" \t"), e = t.find_last_not_of(" \t");
-            t = t.substr(b, e - b + 1);
-            if (t.find_first_of("eE") == std::string::npos) {
-                if (t[0] == '-' || t[0] == '+') t = t.substr(1);
-                std::snprintf(buf, sizeof buf, "%s", t.c_str());
-            }
-        }
-        std::string s = buf;
-        size_t dot = s.find('.');
-        if (dot == std::string::npos) digits = s;
-        else {
-            digits = s.substr(0, dot) + s.substr(dot + 1);
-            fracDigits = static_cast<int>(s.size() - dot - 1);
-        }
+        // The literal's own digits for text, the shortest exact form of a double otherwise.
+        std::string lit = c.v.kind == SqlValue::Text ? c.v.s : FormatReal(std::fabs(d), c.v.sqlType == SQL_REAL);
+        if (!PlainDecimal(lit, digits, fracDigits)) return Fail("22018");
     }
     int scale = c.t.scale;
     bool truncated = false;
     // Bring the digits to the target scale.
     while (fracDigits > scale) {
-        if (digits.back() != '0') truncated = true;
-        digits.pop_back();
+        if (!digits.empty()) {
+            if (digits.back() != '0') truncated = true;
+            digits.pop_back();
+        }
         --fracDigits;
     }
     while (fracDigits < scale) { digits.push_back('0'); ++fracDigits; }

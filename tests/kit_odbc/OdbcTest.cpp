@@ -1009,6 +1009,46 @@ TEST_F(Odbc, TextToDateTime)
     }
 }
 
+TEST_F(Odbc, NumericWithPrecisionAndScaleFromTheDescriptor)
+{
+    Connect("DSN=zvtest;Dec=-12.3456;Exp=1.5e-2;Big=123456789012345678901234567890123456789");
+    SQLHDESC ard = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_APP_ROW_DESC, &ard, 0, nullptr));
+    struct Case {
+        const char* setting;
+        SQLSMALLINT scale;
+        SQLRETURN rc;
+        int sign;
+        unsigned long long magnitude;
+    } cases[] = {
+        {"Dec", 2, SQL_SUCCESS_WITH_INFO, 0, 1234},
+        {"Dec", 4, SQL_SUCCESS, 0, 123456},
+        {"Exp", 3, SQL_SUCCESS, 1, 15},
+        {"Exp", 0, SQL_SUCCESS_WITH_INFO, 1, 0},
+        {"Big", 0, SQL_ERROR, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        SQL_NUMERIC_STRUCT n{};
+        SQLLEN ind = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_NUMERIC, &n, sizeof n, &ind));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(ard, 1, SQL_DESC_PRECISION, (SQLPOINTER)38, 0));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(ard, 1, SQL_DESC_SCALE, (SQLPOINTER)(SQLLEN)c.scale, 0));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(ard, 1, SQL_DESC_DATA_PTR, &n, 0));
+        Exec(std::string("SETTING ") + c.setting);
+        EXPECT_EQ(c.rc, SQLFetch(stmt)) << c.setting << " " << c.scale << " " << Describe(SQL_HANDLE_STMT, stmt);
+        if (c.rc != SQL_ERROR) {
+            EXPECT_EQ(c.sign, n.sign) << c.setting;
+            EXPECT_EQ(c.scale, n.scale);
+            unsigned long long m = 0;
+            for (int i = 7; i >= 0; --i) m = (m << 8) | n.val[i];
+            EXPECT_EQ(c.magnitude, m) << c.setting << " " << c.scale;
+        } else {
+            EXPECT_EQ("22003", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+        }
+    }
+}
+
 TEST_F(Odbc, ImplementationRowDescriptor)
 {
     Connect();

@@ -87,6 +87,9 @@ PSRootParseNode* PSParseTreeBuilder::Parse()
     int result;
     try {
         result = yyparse(this, m_scanner.scanner, m_limits);
+    } catch (const std::bad_alloc&) {
+        ReleaseArena();
+        throw SESqlEngineException(SE_DIAG_MEMORY_ALLOCATION_ERROR, simba_wstring("MemAllocErr"));
     } catch (...) {
         ReleaseArena();
         throw;

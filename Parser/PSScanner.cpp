@@ -1,6 +1,5 @@
 #include <cstring>
 #include <new>
-#include <stdexcept>
 
 #include "Parser/PSScannerActions.h"
 
@@ -80,9 +79,10 @@ bool PSTextEqualsIgnoreCase(const char* in_text, const char* in_word)
     return in_text != nullptr && EqualsIgnoreCase(in_text, std::strlen(in_text), in_word);
 }
 
-void PSScannerFatalError(const char* in_message)
+void PSScannerFatalError(const char*)
 {
-    throw std::runtime_error(in_message != nullptr ? in_message : "scanner failure");
+    // flex stops only when it cannot get memory for its buffers.
+    throw SESqlEngineException(SE_DIAG_MEMORY_ALLOCATION_ERROR, simba_wstring("MemAllocErr"));
 }
 
 int LookupKeyword(const char* in_text, std::size_t in_length)

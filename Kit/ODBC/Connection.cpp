@@ -269,7 +269,9 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
             if (c.connected) Throw("HY011");
             c.loginTimeout = n;
             return SQL_SUCCESS;
-        case SQL_ATTR_CONNECTION_TIMEOUT: c.connectionTimeout = n; return SQL_SUCCESS;
+        case SQL_ATTR_CONNECTION_TIMEOUT:
+            if (n != 0) return c.Warn("01S02", "Connection timeouts are not supported; the value stays 0");
+            return SQL_SUCCESS;
         case SQL_ATTR_CURRENT_CATALOG: {
             // Character attributes come with a length in bytes, also for the wide form.
             SQLINTEGER units = (wide && len > 0) ? len / static_cast<SQLINTEGER>(sizeof(SQLWCHAR)) : len;
@@ -286,8 +288,13 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
             return SQL_SUCCESS;
         }
         case SQL_ATTR_METADATA_ID: c.metadataId = n ? SQL_TRUE : SQL_FALSE; return SQL_SUCCESS;
-        case SQL_ATTR_TXN_ISOLATION: c.txnIsolation = n; return SQL_SUCCESS;
-        case SQL_ATTR_PACKET_SIZE: c.packetSize = n; return SQL_SUCCESS;
+        case SQL_ATTR_TXN_ISOLATION:
+            // The data source has no transactions.
+            if (n != 0) return c.Warn("01S02", "Transactions are not supported; the isolation level stays 0");
+            return SQL_SUCCESS;
+        case SQL_ATTR_PACKET_SIZE:
+            if (n != 0) return c.Warn("01S02", "The packet size is the server's; the value stays 0");
+            return SQL_SUCCESS;
         case SQL_ATTR_QUIET_MODE: c.quietMode = v; return SQL_SUCCESS;
         case SQL_ATTR_ODBC_CURSORS:
         case SQL_ATTR_TRACE:

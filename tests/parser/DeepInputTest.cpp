@@ -3,6 +3,8 @@
 // the scanner throws with the parser stacks grown.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -54,10 +56,23 @@ TEST(DeepInput, ModerateChainsStillParse)
     EXPECT_FALSE(ParseFailure(sql).failed);
 }
 
-TEST(DeepInput, LongInListIsFlatAndQuick)
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_UNDER_ASAN 1
+#endif
+#endif
+
+TEST(DeepInput, MillionNumberInListIsFlatAndCheap)
 {
+#ifdef ZV_UNDER_ASAN
+    const int count = 200000;   // the sanitizer's own memory would hide the figure
+#else
+    const int count = 1000000;
+#endif
     std::string sql = "SELECT a FROM t WHERE a IN (0";
-    for (int i = 1; i < 200000; ++i) {
+    for (int i = 1; i < count; ++i) {
         sql += "," + std::to_string(i);
     }
     sql += ")";
@@ -68,8 +83,15 @@ TEST(DeepInput, LongInListIsFlatAndQuick)
     ASSERT_NE(nullptr, root);
     const PSParseNode* in = root->GetRoot()->GetChild(4)->GetChild(0);
     ASSERT_EQ(PS_NT_IN, in->GetNonTerminalType());
-    EXPECT_EQ(200000u, in->GetChild(2)->GetChildCount());
+    EXPECT_EQ(static_cast<simba_uint64>(count), in->GetChild(2)->GetChildCount());
     EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 60);
+#ifndef ZV_UNDER_ASAN
+    // Token texts are copied at their size: the whole process stays far below
+    // what fixed 1101-byte number buffers alone would take (over 1 GB).
+    struct rusage usage;
+    ASSERT_EQ(0, getrusage(RUSAGE_SELF, &usage));
+    EXPECT_LT(usage.ru_maxrss / 1024, 600) << "peak MB";
+#endif
 }
 
 TEST(DeepInput, ExceptionsWithGrownStacksLeakNothing)

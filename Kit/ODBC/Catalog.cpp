@@ -296,6 +296,7 @@ Arg Read(const StrArg& a)
     Arg r;
     if (a.IsNull()) return r;
     if (a.len != SQL_NTS && a.len < 0) Throw("HY090");
+    if (a.HasNul()) Throw("HY090", "A catalog argument holds a NUL character inside the length given");
     r.null = false;
     r.text = a.Get();
     return r;

@@ -790,6 +790,9 @@ TEST_F(Catalog, TablePatternsEscapesAndTypes)
     EXPECT_EQ((V{"ord%pct"}), Tables(nullptr, nullptr, "%", "'VIEW'"));
     EXPECT_EQ((V{"emp", "Emp_Log"}), Tables(nullptr, "hr", nullptr, "TABLE, SYSTEM TABLE"));
     EXPECT_EQ((V{"emp", "Emp_Log"}), Tables(nullptr, "HR", "EMP%", nullptr));
+    // A NUL inside the given length is refused, not cut.
+    EXPECT_EQ(SQL_ERROR, SQLTables(stmt, nullptr, 0, (SQLCHAR*)"sales", SQL_NTS, (SQLCHAR*)"ord\0x", 5, nullptr, 0));
+    EXPECT_EQ("HY090", FirstDiag(SQL_HANDLE_STMT, stmt).state);
     // The catalog is an ordinary argument.
     EXPECT_EQ((V{}), Tables("ma%", nullptr, "emp", nullptr));
     EXPECT_EQ((V{"emp"}), Tables("main", nullptr, "emp", nullptr));

@@ -18,7 +18,7 @@ namespace {
 const char* const MARKER = "<<< ??? >>>";
 
 // Token texts are carved from blocks of this size (longer texts get their own block).
-const std::size_t ARENA_BLOCK_SIZE = 16 * 1024;
+const std::size_t ARENA_BLOCK_SIZE = 4 * 1024;
 
 bool IsLiteralOfType(const PSParseNode* in_node, PSLiteralType in_type)
 {
@@ -114,7 +114,8 @@ PSRootParseNode* PSParseTreeBuilder::Parse()
     if (m_root == nullptr) {
         return nullptr;
     }
-    if (MaxDepth() > PS_MAX_TREE_DEPTH) {
+    // A tree can only be that deep with more nodes than levels.
+    if (m_nodes.size() > PS_MAX_TREE_DEPTH && MaxDepth() > PS_MAX_TREE_DEPTH) {
         PSParserErrorInfo info = m_errorInfo;
         info.failed = true;
         info.messageSet = true;

@@ -7,7 +7,10 @@
 #include "Kit/ODBC/Text.h"
 #include "Kit/ODBC/StmtOps.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <thread>
 
 namespace Simba {
 namespace ODBC {
@@ -108,7 +111,41 @@ SQLRETURN ExecutePrepared(Statement& s)
         s.runningExecutor = s.executor.get();
         if (s.cancelRequested && s.runningExecutor) Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
     }
-    Bridge::Execute(s);
+    bool timedOut = false;
+    {
+        // SQL_ATTR_QUERY_TIMEOUT: a watchdog cancels the wait for the first rows.
+        struct Watchdog {
+            Statement& s;
+            bool& timedOut;
+            std::mutex m;
+            std::condition_variable cv;
+            bool done = false;
+            std::thread t;
+            Watchdog(Statement& st, bool& to) : s(st), timedOut(to)
+            {
+                if (s.queryTimeout == 0) return;
+                t = std::thread([this] {
+                    std::unique_lock<std::mutex> lock(m);
+                    if (cv.wait_for(lock, std::chrono::seconds(s.queryTimeout), [this] { return done; })) return;
+                    timedOut = true;
+                    std::lock_guard<std::mutex> cancel(s.cancelMutex);
+                    s.cancelRequested = true;
+                    if (s.runningExecutor) Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
+                });
+            }
+            ~Watchdog()
+            {
+                if (!t.joinable()) return;
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    done = true;
+                }
+                cv.notify_all();
+                t.join();
+            }
+        } watchdog(s, timedOut);
+        Bridge::Execute(s);
+    }
     bool canceled;
     {
         std::lock_guard<std::mutex> lock(s.cancelMutex);
@@ -119,7 +156,7 @@ SQLRETURN ExecutePrepared(Statement& s)
     s.afterEnd = false;
     if (canceled) {
         CloseCursorInternal(s);
-        Throw("HY008");
+        Throw(timedOut ? "HYT00" : "HY008", timedOut ? "Query timeout expired" : std::string());
     }
     return SQL_SUCCESS;
 }
@@ -516,9 +553,7 @@ SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, boo
             if (n != SQL_UNSPECIFIED && n != SQL_INSENSITIVE) Throw("HYC00", "Sensitive cursors are not supported");
             return SQL_SUCCESS;
         case SQL_ATTR_MAX_ROWS: s.maxRows = n; return SQL_SUCCESS;
-        case SQL_ATTR_QUERY_TIMEOUT:
-            if (n != 0) return s.Warn("01S02", "Query timeout is not supported; the value stays 0");
-            return SQL_SUCCESS;
+        case SQL_ATTR_QUERY_TIMEOUT: s.queryTimeout = n; return SQL_SUCCESS;
         case SQL_ATTR_MAX_LENGTH:
             if (n != 0) return s.Warn("01S02", "Maximum length is not supported; the value stays 0");
             return SQL_SUCCESS;
@@ -598,7 +633,7 @@ SQLRETURN GetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, SQL
         case SQL_ATTR_CURSOR_SCROLLABLE: return ulen(SQL_NONSCROLLABLE);
         case SQL_ATTR_CURSOR_SENSITIVITY: return ulen(SQL_UNSPECIFIED);
         case SQL_ATTR_MAX_ROWS: return ulen(s.maxRows);
-        case SQL_ATTR_QUERY_TIMEOUT: return ulen(0);
+        case SQL_ATTR_QUERY_TIMEOUT: return ulen(s.queryTimeout);
         case SQL_ATTR_MAX_LENGTH: return ulen(0);
         case SQL_ATTR_NOSCAN: return ulen(s.noscan);
         case SQL_ATTR_KEYSET_SIZE: return ulen(s.keysetSize);

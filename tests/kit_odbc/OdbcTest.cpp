@@ -297,9 +297,6 @@ TEST_F(Odbc, StatementAttributesTheDriverCannotHonour)
     ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, &v, 0, nullptr));
     EXPECT_EQ(SQL_CURSOR_FORWARD_ONLY, v);
     EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLSetStmtAttr(stmt, SQL_ATTR_CONCURRENCY, (SQLPOINTER)SQL_CONCUR_LOCK, 0));
-    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, (SQLPOINTER)30, 0));
-    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, &v, 0, nullptr));
-    EXPECT_EQ(0u, v);
     EXPECT_EQ(SQL_ERROR, SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_SCROLLABLE, (SQLPOINTER)SQL_SCROLLABLE, 0));
     EXPECT_EQ("HYC00", FirstDiag(SQL_HANDLE_STMT, stmt).state);
     // SQL_ATTR_MAX_ROWS is honoured.
@@ -1194,6 +1191,21 @@ TEST_F(Odbc, CancelFromAnotherThreadReachesTheExecutor)
     EXPECT_EQ(SQL_ERROR, execRc);
     EXPECT_EQ("HY008", FirstDiag(SQL_HANDLE_STMT, stmt).state);
     EXPECT_EQ("1", Scalar("ROWS 1"));
+}
+
+TEST_F(Odbc, QueryTimeoutCancelsTheWait)
+{
+    Connect();
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, (SQLPOINTER)1, 0));
+    SQLULEN v = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, &v, 0, nullptr));
+    EXPECT_EQ(1u, v);
+    // A quick statement is not disturbed.
+    EXPECT_EQ("1", Scalar("ROWS 1"));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SQL_ERROR, SQLExecDirect(stmt, (SQLCHAR*)"WAIT", SQL_NTS));
+    EXPECT_EQ("HYT00", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(Odbc, StatementsOfOneConnectionOnSeveralThreads)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <map>
 #include <string>
 
@@ -15,6 +17,8 @@ struct AttributeCase {
     std::string text;
     std::map<std::u16string, std::u16string> expected;
 };
+
+void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseAttributes : public ::testing::TestWithParam<AttributeCase> {};
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <odbcinst.h>
 
 #include <string>
@@ -167,6 +169,8 @@ struct WarningCase {
     const char* messageKey;
 };
 
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfigDialogWarning : public ConfigDialogTest,
                             public ::testing::WithParamInterface<WarningCase> {};
 
@@ -219,6 +223,8 @@ struct CenterCase {
     int screenWidth, screenHeight;
     int expectX, expectY;  // -1: centred over the reference
 };
+
+void PrintTo(const CenterCase& c, std::ostream* os) { *os << c.name; }
 
 class ConfigDialogCenter : public ConfigDialogTest,
                            public ::testing::WithParamInterface<CenterCase> {};

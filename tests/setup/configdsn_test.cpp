@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <odbcinst.h>
 
 #include <string>
@@ -54,6 +56,8 @@ struct RemoveCase {
     std::string attributes;  // may hold NULs
     bool sales, other;       // what is left
 };
+
+void PrintTo(const RemoveCase& c, std::ostream* os) { *os << c.name; }
 
 class ConfigDSNRemove : public ConfigDSNTest, public ::testing::WithParamInterface<RemoveCase> {};
 

@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace ZelvarPlatform;
 using Simba::RurevEduve::ULConnectionDialog;
@@ -196,6 +198,58 @@ TEST(LoginDialogLog, InstanceWithPercentIsShownAndLoggedUnchanged)
     EXPECT_NE(text.str().find("SetDlgItemText :Instance a%sb%n. Thread ID: "), std::string::npos)
         << log->GetFilePath();
     EXPECT_NE(text.str().find("Database: a%sb%n. Thread ID: "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers every dialog by typing a host and an instance named after the thread's
+// own map, then OK; thread-safe, unlike the scripted backend.
+class EchoBackend : public UiBackend {
+public:
+    void RunDialog(HWND d, int) override
+    {
+        std::u16string uid = UiGetText(d, 1001);
+        UiType(d, 1004, uid + u"-host");
+        UiType(d, 1006, uid + u"-db");
+        UiClick(d, 1);
+    }
+    int ShowMessageBox(HWND, const std::u16string&, const std::u16string&, UINT) override
+    {
+        return IDOK;
+    }
+};
+
+// Connections prompting at once on several threads each get their own map back.
+TEST(LoginDialogThreads, EachDialogWritesItsOwnMap)
+{
+    EchoBackend ui;
+    SetUiBackend(&ui);
+    const int kThreads = 4, kRounds = 25;
+    std::vector<DSIConnSettingRequestMap> maps(kThreads);
+    std::vector<int> confirmed(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                DSIConnSettingRequestMap map;
+                std::u16string uid = u"user" + simba_wstring(std::to_string(t)).GetU16String();
+                map.emplace(simba_wstring(u"UID"), SettingValue(simba_wstring(uid)));
+                if (ULConnectionDialog::Show(nullptr, map, nullptr, r % 2 == 0)) ++confirmed[t];
+                maps[t] = map;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    SetUiBackend(nullptr);
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(confirmed[t], kRounds);
+        auto got = Plain(maps[t]);
+        std::u16string uid = u"user" + simba_wstring(std::to_string(t)).GetU16String();
+        EXPECT_EQ(got[u"SERVER"], uid + u"-host");
+        EXPECT_EQ(got[u"DATABASE"], uid + u"-db");
+    }
 }
 
 }  // namespace

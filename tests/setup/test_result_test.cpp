@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 using namespace ZelvarPlatform;
@@ -84,6 +86,8 @@ struct FailureCase {
     bool serverUp;
     const char* expectedStart;  // after "FAILED!\r\n\r\n"
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class TestResultFailure : public TestResultTest,
                           public ::testing::WithParamInterface<FailureCase> {};

@@ -1,0 +1,141 @@
+// SQLDriverConnect through the unixODBC Driver Manager with prompting allowed: the
+// driver shows its login dialog, whose user is the script named by
+// ZELVAR_UI_SCRIPT, and connects to a test server with what was typed.
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class LoginPrompt : public ::testing::Test {
+protected:
+    static std::string Dir()
+    {
+        static const std::string dir = [] {
+            std::string d =
+                std::string(SETUP_TEST_BINARY_DIR) + "/login-e2e-" + std::to_string(getpid());
+            std::string cmd = "mkdir -p '" + d + "'";
+            if (std::system(cmd.c_str()) != 0) std::abort();
+            Write(d + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");
+            Write(d + "/odbc.ini", "");
+            setenv("ODBCSYSINI", d.c_str(), 1);
+            setenv("ODBCINSTINI", "odbcinst.ini", 1);
+            setenv("ODBCINI", (d + "/odbc.ini").c_str(), 1);
+            setenv("ZELVARODBC_LOGPATH", d.c_str(), 1);
+            return d;
+        }();
+        return dir;
+    }
+
+    void SetUp() override
+    {
+        Dir();
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)));
+        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc)));
+    }
+
+    void TearDown() override
+    {
+        if (m_connected) SQLDisconnect(m_dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    }
+
+    static std::string UseScript(const std::string& actions)
+    {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string log = Dir() + "/" + name + ".log";
+        Write(Dir() + "/" + name + ".script", "log " + log + "\n" + actions);
+        setenv("ZELVAR_UI_SCRIPT", (Dir() + "/" + name + ".script").c_str(), 1);
+        return log;
+    }
+
+    SQLRETURN DriverConnect(const std::string& in, SQLUSMALLINT completion, std::string& out)
+    {
+        SQLCHAR buffer[1024] = {};
+        SQLSMALLINT length = 0;
+        // Any window handle allows prompting; the dialog has no owner then.
+        SQLHWND window = reinterpret_cast<SQLHWND>(&m_dbc);
+        SQLRETURN rc = SQLDriverConnect(m_dbc, window,
+                                        reinterpret_cast<SQLCHAR*>(const_cast<char*>(in.c_str())),
+                                        SQL_NTS, buffer, sizeof buffer, &length, completion);
+        m_connected = SQL_SUCCEEDED(rc);
+        out = reinterpret_cast<char*>(buffer);
+        return rc;
+    }
+
+    std::string Diagnostic()
+    {
+        SQLCHAR state[6] = {}, text[512] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT len = 0;
+        SQLGetDiagRec(SQL_HANDLE_DBC, m_dbc, 1, state, &native, text, sizeof text, &len);
+        return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
+    }
+
+    SQLHENV m_env = SQL_NULL_HENV;
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
+    bool m_connected = false;
+};
+
+TEST_F(LoginPrompt, TypedHostAndInstanceConnect)
+{
+    SetupTest::TestServer server({"--user", "bob", "--password", "pw", "--instance", "inst"});
+    ASSERT_TRUE(server.Ok());
+    std::string log = UseScript("dialog\n"
+                                "dump 1001\n"
+                                "type 1004 " + server.HostPort() + "\n"
+                                "type 1006 inst\n"
+                                "click 1\n");
+    std::string out;
+    SQLRETURN rc = DriverConnect("DRIVER={ZelvarODBC};UID=bob;PWD=pw", SQL_DRIVER_COMPLETE, out);
+    ASSERT_TRUE(SQL_SUCCEEDED(rc)) << Diagnostic();
+    EXPECT_NE(Read(log).find("dialog 205"), std::string::npos) << Read(log);
+    EXPECT_NE(Read(log).find("item 1001: bob"), std::string::npos) << Read(log);
+    EXPECT_NE(out.find(server.HostPort()), std::string::npos) << out;
+    EXPECT_NE(out.find("inst"), std::string::npos) << out;
+}
+
+TEST_F(LoginPrompt, CancelEndsWithNoData)
+{
+    std::string log = UseScript("dialog\nclick 2\n");
+    std::string out;
+    EXPECT_EQ(DriverConnect("DRIVER={ZelvarODBC};UID=bob;PWD=pw", SQL_DRIVER_COMPLETE, out),
+              SQL_NO_DATA);
+    EXPECT_NE(Read(log).find("dialog 205"), std::string::npos) << Read(log);
+}
+
+TEST_F(LoginPrompt, WithoutUserInterfaceCountsAsCancel)
+{
+    unsetenv("ZELVAR_UI_SCRIPT");
+    std::string out;
+    SQLRETURN rc = DriverConnect("DRIVER={ZelvarODBC};UID=bob;PWD=pw", SQL_DRIVER_COMPLETE, out);
+    EXPECT_EQ(rc, SQL_NO_DATA);  // the dialog cannot open: as a cancel
+}
+
+}  // namespace

@@ -154,6 +154,12 @@ SQLRETURN ExecutePrepared(Statement& s)
     s.executed = true;
     s.cursorOpen = s.rows != nullptr;
     s.afterEnd = false;
+    if (s.rows && s.rows->Columns().empty()) {
+        // A statement without result columns leaves no cursor.
+        s.rows->Close();
+        s.rows.reset();
+        s.cursorOpen = false;
+    }
     if (canceled) {
         CloseCursorInternal(s);
         Throw(timedOut ? "HYT00" : "HY008", timedOut ? "Query timeout expired" : std::string());

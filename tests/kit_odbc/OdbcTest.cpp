@@ -221,6 +221,22 @@ TEST_F(Odbc, PreparedStatementRunsAgainOnEveryExecute)
     }
 }
 
+TEST_F(Odbc, StatementWithoutColumnsLeavesNoCursor)
+{
+    Connect();
+    Exec("NOCOLS");
+    SQLSMALLINT cols = -1;
+    ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(stmt, &cols));
+    EXPECT_EQ(0, cols);
+    SQLLEN rows = 0;
+    EXPECT_EQ(SQL_SUCCESS, SQLRowCount(stmt, &rows));
+    EXPECT_EQ(SQL_ERROR, SQLFetch(stmt));
+    EXPECT_EQ("24000", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    // The handle takes the next statement at once.
+    Exec("ROWS 1");
+    EXPECT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+}
+
 TEST_F(Odbc, FreedStatementAndDisconnectFreesStatements)
 {
     Connect();

@@ -8,6 +8,7 @@
 //   LASTSQL                the text of this statement as the data store got it
 //   WAIT                   Execute waits (up to 20 s) until cancelled
 //   STATS                  counters of catalog reads (see below)
+//   NOCOLS                 no result columns (like a CREATE TABLE)
 //   ERROR                  Prepare fails with a driver error
 //   anything else          one column "x" INTEGER with the rows 1, 2, 3
 #include "Kit/DSI/DSIConnection.h"
@@ -517,6 +518,8 @@ TestExecutor::TestExecutor(const std::string& sql, TestConnection* conn)
         cols = {{"unserved", SQL_INTEGER, 0}, {"after_end", SQL_INTEGER, 0}, {"sources", SQL_INTEGER, 0},
                 {"resets", SQL_INTEGER, 0}};
         rows.push_back({I(g_unservedTagReads), I(g_movesAfterEnd), I(g_sourcesMade), I(g_resets)});
+    } else if (up == "NOCOLS") {
+        // a statement without result columns (DDL)
     } else if (up == "WAIT") {
         m_wait = true;
         cols = {{"x", SQL_INTEGER, 0}};

@@ -55,7 +55,8 @@ public:
     };
 
     void OnNextDialog(DialogScript script) { m_scripts.push_back(std::move(script)); }
-    // Lines: "dialog [ID]" starts the script of the next dialog; "type ID TEXT",
+    // Lines: "dialog" starts the script of the next dialog (words after it are a
+    // note); "type ID TEXT",
     // "click ID", "focus ID", "close" and "dump ID" (writes the item's text to the
     // log) act on it; "log PATH" names a file that receives one line per dialog
     // opened, message box and dump. "#" starts a comment line.

@@ -215,7 +215,7 @@ SQLUSMALLINT BindRow(Statement& s, size_t r, bool& anyError)
         SqlValue v = values[static_cast<size_t>(c - 1)];
         ConvResult res = ConvertToC(v, t, nullptr);
         if (res.state) {
-            s.AddDiag(res.state, std::string(), static_cast<SQLLEN>(s.rowNumber + r), c);
+            s.AddDiag(res.state, std::string(), static_cast<SQLLEN>(r + 1), c);  // row of the rowset
             if (res.rc == SQL_ERROR) {
                 status = SQL_ROW_ERROR;
                 anyError = true;
@@ -398,8 +398,8 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         if (r.rc == SQL_NO_DATA) return SQL_NO_DATA;
         if (r.state) {
             if (r.rc == SQL_ERROR) throw OdbcError{r.state, std::string(), static_cast<SQLINTEGER>(col),
-                                                   static_cast<SQLLEN>(s.rowNumber + s.currentRowInRowset)};
-            s.AddDiag(r.state, std::string(), static_cast<SQLLEN>(s.rowNumber + s.currentRowInRowset), col);
+                                                   static_cast<SQLLEN>(s.currentRowInRowset + 1)};
+            s.AddDiag(r.state, std::string(), static_cast<SQLLEN>(s.currentRowInRowset + 1), col);
         }
         return r.rc;
     });

@@ -730,6 +730,30 @@ TEST_F(Odbc, BlockCursorColumnWise)
     EXPECT_EQ(10, seen.back());
 }
 
+TEST_F(Odbc, RowErrorsInABlockFetch)
+{
+    Connect();
+    // The first row's c_int does not fit a SMALLINT; the second row is NULL.
+    SQLSMALLINT small[2] = {0, 0};
+    SQLLEN ind[2] = {0, 0};
+    SQLUSMALLINT status[2] = {99, 99};
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)2, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 2, SQL_C_SSHORT, small, 0, ind));
+    Exec("SELECT TYPES");
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLFetch(stmt));
+    EXPECT_EQ(SQL_ROW_ERROR, status[0]);
+    EXPECT_EQ(SQL_ROW_SUCCESS, status[1]);
+    EXPECT_EQ(SQL_NULL_DATA, ind[1]);
+    EXPECT_EQ("22003", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    SQLLEN row = 0;
+    SQLINTEGER column = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr));
+    EXPECT_EQ(1, row);
+    EXPECT_EQ(2, column);
+}
+
 TEST_F(Odbc, BlockCursorRowWiseWithBindOffset)
 {
     Connect();

@@ -79,6 +79,25 @@ TEST_F(TestResultTest, SuccessfulConnectShowsSuccess)
     EXPECT_EQ(RunTest(s), kSuccess);
 }
 
+// A failure without message parameters: the test connects inside this process, so
+// a later test of another instance meets the catalog name the first one fixed.
+TEST_F(TestResultTest, SecondInstanceInSameProcessShowsGenericFailure)
+{
+    TestServer first(ServerArgs());
+    TestServer second({"--user", "bob", "--password", "pw", "--instance", "other"});
+    ASSERT_TRUE(first.Ok() && second.Ok());
+    DSNSettings a;
+    a.SetHost(U(first.HostPort()));
+    a.SetInstance(u"inst");
+    a.SetUID(u"bob");
+    a.SetPWD(u"pw");
+    EXPECT_EQ(RunTest(a), kSuccess);
+    DSNSettings b = a;
+    b.SetHost(U(second.HostPort()));
+    b.SetInstance(u"other");
+    EXPECT_EQ(RunTest(b), kFailed + u"Could not connect to server.");
+}
+
 struct FailureCase {
     const char* name;
     const char* uid;

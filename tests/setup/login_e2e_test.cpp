@@ -51,6 +51,13 @@ protected:
         return dir;
     }
 
+    static void TearDownTestSuite()
+    {
+        std::string cmd = "rm -rf '" + Dir() + "'";
+        if (std::system(cmd.c_str()) != 0) {
+        }
+    }
+
     void SetUp() override
     {
         Dir();

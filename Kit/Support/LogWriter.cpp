@@ -21,7 +21,7 @@ std::string JoinLogPath(const std::string& in_folder, const std::string& in_file
 }
 
 std::FILE* OpenLogFile(const std::string& in_path) {
-    int fd = ::open(in_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int fd = ::open(in_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, "a");
     if (!f) ::close(fd);

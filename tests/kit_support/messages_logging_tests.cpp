@@ -172,6 +172,15 @@ TEST(FileLoggerTest, WritesAtItsLevelWithPrivateModeAndPlainArguments) {
     EXPECT_EQ(text.find("ns::C::F: Entering"), std::string::npos);
 }
 
+TEST(FileLoggerTest, NeverFollowsASymlinkPlantedAtTheLogName) {
+    TempDir dir;
+    dir.Write("target.txt", "original\n");
+    ASSERT_EQ(::symlink((dir.path() + "/target.txt").c_str(), (dir.path() + "/kit.log").c_str()), 0);
+    FileLogger log("kit.log", LOG_TRACE, dir.path());
+    log.LogError("ns", "C", "F", "%s", "secret line");
+    EXPECT_EQ(ReadFile(dir.path() + "/target.txt"), "original\n");
+}
+
 TEST(FileLoggerTest, AFolderThatCannotBeOpenedIsSilent) {
     FileLogger log("x.log", LOG_TRACE, "/nonexistent/folder/for/kit/tests");
     log.LogError("ns", "C", "F", "%d", 42);   // must not throw or crash

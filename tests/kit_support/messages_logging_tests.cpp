@@ -123,6 +123,12 @@ TEST(KitMessages, BuiltInTextsNeedNoFile) {
     EXPECT_TRUE(GetKitMessageReader().IsLoaded());
 }
 
+TEST(SettingReader, FirstDriverBrandingWins) {
+    SimbaSettingReader::SetDriverBranding("ZelvarData\\ZelvarODBC", "Driver");
+    SimbaSettingReader::SetDriverBranding("Other\\Brand", "Elsewhere");
+    EXPECT_EQ(SimbaSettingReader::GetBranding(), simba_wstring("ZelvarData\\ZelvarODBC"));
+}
+
 TEST(SettingReader, ReadsTheDriverSectionAndEnvironmentOverrides) {
     TempDir dir;
     dir.Write("kit.ini",

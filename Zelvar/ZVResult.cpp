@@ -56,6 +56,7 @@ ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xE
       m_firstResultEvent(firstResultEvent)
 {
     UL_ENTRANCE(m_log, "ZVResult", "ZVResult");
+    m_traceRows = m_log && m_log->GetLogLevel() >= LOG_TRACE;
     m_queue.reset(new RespondQueue(QueueCapacity));
     readMetaData();
     m_readerDone = false;
@@ -225,7 +226,8 @@ void ZVResult::DoCloseCursor()
 
 bool ZVResult::MoveToNextRow()
 {
-    UL_ENTRANCE(m_log, "ZVResult", "MoveToNextRow");
+    // Per row: the log level was read once at construction.
+    if (m_traceRows || GetTraceLevel() != 0) UL_ENTRANCE(m_log, "ZVResult", "MoveToNextRow");
     if (m_receiveFailed.load())
         throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", m_receiveError);
     if (!m_badReply.empty())
@@ -324,7 +326,7 @@ void ZVResult::WriteTimestamp(int64_t v, SqlData* data) const
 bool ZVResult::RetrieveData(simba_uint16 column, SqlData* data, simba_signed_native offset,
                             simba_signed_native maxSize)
 {
-    UL_ENTRANCE(m_log, "ZVResult", "RetrieveData");
+    if (m_traceRows || GetTraceLevel() != 0) UL_ENTRANCE(m_log, "ZVResult", "RetrieveData");
     const ZelvarDataMessage::Column& c = CurrentColumn(column);
     if (IsNullCell(c)) {
         data->SetNull(true);

@@ -102,6 +102,7 @@ private:
     Simba::Support::simba_uint64 m_rowsFetched;
     double m_firstResultTime;
     int32_t m_timestampLevel;
+    bool m_traceRows = false;   // the log takes per-row trace lines
     xEvent* m_firstResultEvent;
 };
 

@@ -17,7 +17,7 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 (cd build-asan && ctest --output-on-failure -j"$jobs" -L unit --timeout 900)
 
 if command -v clang++ >/dev/null && [ -d tests/fuzz ]; then
-  bash scripts/build.sh build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  BUILD_TARGETS=zv_parse_fuzzer bash scripts/build.sh build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DZELVAR_FUZZ=ON -DZELVAR_BENCH=OFF
   (cd build-fuzz && ctest --output-on-failure -L fuzz --timeout 300)
 fi

@@ -18,7 +18,7 @@ root, work = os.environ["ZV_DEMO_ROOT"], os.environ["ZV_DEMO_WORK"]
 sys.path.insert(0, os.path.join(root, "testserver"))
 from zvcluster import Cluster
 
-with Cluster(3, init_sql=os.path.join(root, "data", "sample.sql"),
+with Cluster(3, init_sql=os.path.join(root, "testserver", "sample.sql"),
              user="demo", password="demo", instance="shop", workdir=work) as cluster:
     print("Test cluster:", cluster.hosts, flush=True)
     env = dict(os.environ, ODBCSYSINI=work, ODBCINI=os.path.join(work, "odbc.ini"))

@@ -20,7 +20,7 @@ os.environ["ZELVARODBC_LOGPATH"] = WORK
 subprocess.run(["bash", os.path.join(ROOT, "scripts", "register-driver.sh"), "--lib", DRIVER],
                check=True, stdout=subprocess.DEVNULL)
 
-SAMPLE = os.path.join(ROOT, "data", "sample.sql")
+SAMPLE = os.path.join(ROOT, "testserver", "sample.sql")
 TYPES_SQL = os.path.join(WORK, "types.sql")
 with open(TYPES_SQL, "w") as f:
     f.write("""

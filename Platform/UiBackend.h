@@ -3,6 +3,7 @@
 // then gets the close box (IDCANCEL), and one that ignores that is ended with 0.
 #pragma once
 
+#include "Kit/Support/UnicodeConvert.h"
 #include "Platform/Win32UI.h"
 
 #include <functional>
@@ -81,7 +82,7 @@ private:
 };
 
 // UTF-8 <-> UTF-16 for the script file and its log; invalid input becomes U+FFFD.
-std::u16string Utf8ToUtf16(const std::string& text);
-std::string Utf16ToUtf8(const std::u16string& text);
+using Simba::Support::Utf16ToUtf8;
+using Simba::Support::Utf8ToUtf16;
 
 }  // namespace ZelvarPlatform

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Kit/Support/SimbaSettingReader.h"
+#include "Kit/Support/UnicodeConvert.h"
 
 namespace Simba {
 namespace DSI {
@@ -140,23 +141,6 @@ private:
         return s.substr(b, e - b + 1);
     }
 
-    static void AppendUtf8(std::string& out, unsigned long cp) {
-        if (cp < 0x80) out.push_back(static_cast<char>(cp));
-        else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
     static bool Decode(const std::string& in, std::string& out) {
         out.clear();
         for (size_t i = 0; i < in.size(); ++i) {
@@ -177,7 +161,7 @@ private:
                 unsigned long cp = (ent[1] == 'x' || ent[1] == 'X') ? std::strtoul(ent.c_str() + 2, &end, 16)
                                                                      : std::strtoul(ent.c_str() + 1, &end, 10);
                 if (!end || *end != '\0' || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-                AppendUtf8(out, cp);
+                Simba::Support::AppendUtf8(out, static_cast<char32_t>(cp));
             } else {
                 return false;
             }

@@ -8,12 +8,14 @@
 
 #include <string>
 
+#include "Kit/Support/UnicodeConvert.h"
+
 namespace Simba {
 namespace ODBC {
 
-// Decodes UTF-8; invalid sequences become U+FFFD, never an exception.
-std::u16string Utf8ToUtf16(const std::string& in);
-std::string Utf16ToUtf8(const std::u16string& in);
+// The kit's conversions: invalid sequences become U+FFFD, never an exception.
+using Simba::Support::Utf16ToUtf8;
+using Simba::Support::Utf8ToUtf16;
 
 // Reads an application string argument. len is SQL_NTS or a length in
 // units (bytes for narrow, characters for wide). Sets ok=false for a

@@ -3,10 +3,13 @@
 #include "Kit/ODBC/AppBuffer.h"
 #include "Kit/ODBC/Text.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace Simba {
@@ -110,17 +113,31 @@ void PutLength(const Ctx& c, SQLLEN len)
 
 // ---- number helpers --------------------------------------------------
 
+// Writes the text of d into out (at least 32 bytes): "%.15g" (or "%.7g"
+// for single precision), or "%.17g" ("%.9g") when the shorter form does
+// not read back as the same value. Returns the length.
+size_t FormatRealTo(double d, bool single, char* out)
+{
+    if (std::isnan(d)) { std::memcpy(out, "NaN", 3); return 3; }
+    if (std::isinf(d)) {
+        if (d > 0) { std::memcpy(out, "Infinity", 8); return 8; }
+        std::memcpy(out, "-Infinity", 9);
+        return 9;
+    }
+    char* end = out + 32;
+    int p1 = single ? 7 : 15, p2 = single ? 9 : 17;
+    char* e = std::to_chars(out, end, d, std::chars_format::general, p1).ptr;
+    double back = 0;
+    std::from_chars(out, e, back);
+    bool same = single ? (static_cast<float>(back) == static_cast<float>(d)) : (back == d);
+    if (!same) e = std::to_chars(out, end, d, std::chars_format::general, p2).ptr;
+    return static_cast<size_t>(e - out);
+}
+
 std::string FormatReal(double d, bool single)
 {
-    if (std::isnan(d)) return "NaN";
-    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    int p1 = single ? 7 : 15, p2 = single ? 9 : 17;
-    std::snprintf(buf, sizeof buf, "%.*g", p1, d);
-    bool same = single ? (static_cast<float>(std::strtod(buf, nullptr)) == static_cast<float>(d))
-                       : (std::strtod(buf, nullptr) == d);
-    if (!same) std::snprintf(buf, sizeof buf, "%.*g", p2, d);
-    return buf;
+    char buf[32];
+    return std::string(buf, FormatRealTo(d, single, buf));
 }
 
 // Parses a numeric literal with optional surrounding blanks.
@@ -261,47 +278,77 @@ ConvResult TextToBinary(Ctx& c)
     return TextPieces(c, false, true, &c.v.s, nullptr);
 }
 
-// Writes a whole text (number or date) that must not be cut: 22003 when
-// not even the significant part fits; 01004 when only fraction digits are
-// lost.
-ConvResult WholeText(Ctx& c, const std::string& s, bool wide, size_t mustFit)
+// Writes ASCII text like AppBuffer::String: cut to the buffer with a
+// terminator; *total gets the whole length in bytes.
+void PutAscii(const char* p, size_t len, bool wide, void* buf, SQLLEN capBytes, SQLLEN* total)
 {
-    SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
-    SQLLEN need = static_cast<SQLLEN>(s.size() + 1) * unit;
-    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, nullptr};
-    if (c.t.buf && c.t.bufLen < need) {
-        if (c.t.bufLen < static_cast<SQLLEN>(mustFit + 1) * unit) return Fail("22003");
-        SQLLEN total = 0;
-        AppBuffer::String(s, wide, c.t.buf, c.t.bufLen, &total);
-        PutLength(c, total);
-        if (c.chunk) c.chunk->done = true;
-        return Warn("01004");
+    if (!wide) {
+        *total = static_cast<SQLLEN>(len);
+        if (!buf || capBytes <= 0) return;
+        size_t n = std::min(len, static_cast<size_t>(capBytes - 1));
+        std::memcpy(buf, p, n);
+        static_cast<char*>(buf)[n] = '\0';
+        return;
     }
-    SQLLEN total = 0;
-    AppBuffer::String(s, wide, c.t.buf, c.t.bufLen, &total);
-    PutLength(c, total);
-    if (c.chunk) c.chunk->done = true;
-    return Ok();
+    *total = static_cast<SQLLEN>(len * sizeof(SQLWCHAR));
+    SQLLEN capUnits = capBytes / static_cast<SQLLEN>(sizeof(SQLWCHAR));
+    if (!buf || capUnits <= 0) return;
+    size_t n = std::min(len, static_cast<size_t>(capUnits - 1));
+    SQLWCHAR* out = static_cast<SQLWCHAR*>(buf);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<SQLWCHAR>(static_cast<unsigned char>(p[i]));
+    out[n] = 0;
 }
 
-size_t SignificantPart(const std::string& s)
+// Writes a whole ASCII text (number or date) that must not be cut: 22003
+// when not even the significant part fits; 01004 when only fraction digits
+// are lost.
+ConvResult WholeText(Ctx& c, const char* p, size_t len, bool wide, size_t mustFit)
 {
-    if (s.find_first_of("eE") != std::string::npos) return s.size();
-    size_t dot = s.find('.');
-    return dot == std::string::npos ? s.size() : dot;
+    SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
+    SQLLEN need = static_cast<SQLLEN>(len + 1) * unit;
+    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, nullptr};
+    bool cut = c.t.buf && c.t.bufLen < need;
+    if (cut && c.t.bufLen < static_cast<SQLLEN>(mustFit + 1) * unit) return Fail("22003");
+    SQLLEN total = 0;
+    PutAscii(p, len, wide, c.t.buf, c.t.bufLen, &total);
+    PutLength(c, total);
+    if (c.chunk) c.chunk->done = true;
+    return cut ? Warn("01004") : Ok();
+}
+
+size_t SignificantPart(const char* p, size_t len)
+{
+    for (size_t k = 0; k < len; ++k)
+        if (p[k] == 'e' || p[k] == 'E') return len;
+    for (size_t k = 0; k < len; ++k)
+        if (p[k] == '.') return k;
+    return len;
 }
 
 ConvResult NumberToChar(Ctx& c, bool wide)
 {
-    std::string s = c.v.kind == SqlValue::Integer
-                        ? (c.v.isUnsigned ? std::to_string(static_cast<uint64_t>(c.v.i)) : std::to_string(c.v.i))
-                        : FormatReal(c.v.d, c.v.sqlType == SQL_REAL);
-    return WholeText(c, s, wide, SignificantPart(s));
+    char buf[32];
+    size_t len;
+    if (c.v.kind == SqlValue::Integer) {
+        char* e = c.v.isUnsigned ? std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(c.v.i)).ptr
+                                 : std::to_chars(buf, buf + sizeof buf, c.v.i).ptr;
+        len = static_cast<size_t>(e - buf);
+    } else {
+        len = FormatRealTo(c.v.d, c.v.sqlType == SQL_REAL, buf);
+    }
+    return WholeText(c, buf, len, wide, SignificantPart(buf, len));
 }
 ConvResult NumToChar(Ctx& c) { return NumberToChar(c, false); }
 ConvResult NumToWChar(Ctx& c) { return NumberToChar(c, true); }
 
-ConvResult TsToCharImpl(Ctx& c, bool wide) { return WholeText(c, FormatTimestamp(c.v.ts), wide, 19); }
+size_t FormatTimestampTo(const SQL_TIMESTAMP_STRUCT& ts, char* out);
+
+ConvResult TsToCharImpl(Ctx& c, bool wide)
+{
+    char buf[64];
+    size_t len = FormatTimestampTo(c.v.ts, buf);
+    return WholeText(c, buf, len, wide, 19);
+}
 ConvResult TsToChar(Ctx& c) { return TsToCharImpl(c, false); }
 ConvResult TsToWChar(Ctx& c) { return TsToCharImpl(c, true); }
 
@@ -633,18 +680,68 @@ int SrcOf(SqlValue::Kind k)
 
 }  // namespace
 
+namespace {
+
+inline char* Two(char* p, unsigned v)
+{
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+    return p + 2;
+}
+
+// "YYYY-MM-DD hh:mm:ss[.fffffffff]" with trailing zeros of the fraction
+// dropped, as "%04d-%02u-%02u %02u:%02u:%02u" and ".%09u" write it.
+// Writes at most 64 bytes into out; returns the length.
+size_t FormatTimestampTo(const SQL_TIMESTAMP_STRUCT& ts, char* out)
+{
+    size_t len;
+    if (ts.year >= 0 && ts.year <= 9999 && ts.month <= 99 && ts.day <= 99 && ts.hour <= 99 && ts.minute <= 99 &&
+        ts.second <= 99) {
+        char* p = out;
+        unsigned y = static_cast<unsigned>(ts.year);
+        p = Two(p, y / 100);
+        p = Two(p, y % 100);
+        *p++ = '-';
+        p = Two(p, ts.month);
+        *p++ = '-';
+        p = Two(p, ts.day);
+        *p++ = ' ';
+        p = Two(p, ts.hour);
+        *p++ = ':';
+        p = Two(p, ts.minute);
+        *p++ = ':';
+        p = Two(p, ts.second);
+        len = static_cast<size_t>(p - out);
+    } else {
+        int n = std::snprintf(out, 48, "%04d-%02u-%02u %02u:%02u:%02u", ts.year, ts.month, ts.day, ts.hour, ts.minute,
+                              ts.second);
+        len = n < 0 ? 0 : std::min(static_cast<size_t>(n), static_cast<size_t>(47));
+    }
+    if (ts.fraction) {
+        char f[16];
+        unsigned v = static_cast<unsigned>(ts.fraction);
+        size_t fl;
+        if (v <= 999999999u) {
+            for (int k = 8; k >= 0; --k) { f[k] = static_cast<char>('0' + v % 10); v /= 10; }
+            fl = 9;
+        } else {
+            char* e = std::to_chars(f, f + sizeof f, v).ptr;
+            fl = static_cast<size_t>(e - f);
+        }
+        while (fl > 0 && f[fl - 1] == '0') --fl;
+        out[len++] = '.';
+        std::memcpy(out + len, f, fl);
+        len += fl;
+    }
+    return len;
+}
+
+}  // namespace
+
 std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second);
-    std::string s = buf;
-    if (ts.fraction) {
-        std::snprintf(buf, sizeof buf, ".%09u", static_cast<unsigned>(ts.fraction));
-        std::string f = buf;
-        while (f.back() == '0') f.pop_back();
-        s += f;
-    }
-    return s;
+    return std::string(buf, FormatTimestampTo(ts, buf));
 }
 
 ConvResult ConvertToC(SqlValue& v, const ConvTarget& t, ChunkState* chunk)

@@ -83,6 +83,7 @@ void Registry::Remove(Handle* h)
         auto it = Reg().handles.find(h);
         if (it == Reg().handles.end()) return;
         keep = std::move(it->second);
+        keep->freed.store(true, std::memory_order_release);
         Reg().handles.erase(it);
     }
     // keep dies here, outside the registry lock.

@@ -51,6 +51,7 @@ public:
 
     const HandleType type;
     std::recursive_mutex mutex;
+    std::atomic<bool> freed{false};  // set when the registry drops the handle
     DiagList diag;
     int odbcVersion = SQL_OV_ODBC3;  // of the environment
 
@@ -191,7 +192,7 @@ public:
     size_t currentRowInRowset = 0;        // GetData row (0-based)
     SQLULEN rowsFetchedTotal = 0;         // rows delivered so far (for SQL_ATTR_MAX_ROWS)
     SQLULEN rowNumber = 0;                // number of the first row of the rowset
-    std::map<SQLUSMALLINT, ChunkState> getDataState;
+    ChunkState getDataChunk;              // SQLGetData progress on lastGetDataColumn
     SQLUSMALLINT lastGetDataColumn = 0;
 
     // Attributes.
@@ -258,11 +259,7 @@ SQLRETURN Dispatch(void* handle, HandleType type, F&& body) noexcept
     T& obj = static_cast<T&>(*ref);
     std::lock_guard<std::recursive_mutex> lock(obj.mutex);
     // Freed by another thread while this call waited for the lock.
-    try {
-        if (!Registry::Find(handle, type)) return SQL_INVALID_HANDLE;
-    } catch (...) {
-        return SQL_ERROR;
-    }
+    if (obj.freed.load(std::memory_order_acquire)) return SQL_INVALID_HANDLE;
     obj.diag.Clear();
     SQLRETURN rc;
     try {

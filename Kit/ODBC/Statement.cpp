@@ -32,7 +32,7 @@ void CloseCursorInternal(Statement& s)
     s.afterEnd = false;
     s.fetchedWithFetch = false;
     s.fetchedWithExtended = false;
-    s.getDataState.clear();
+    s.getDataChunk = ChunkState();
     s.lastGetDataColumn = 0;
     s.rowsFetchedTotal = 0;
     s.rowNumber = 0;
@@ -212,8 +212,7 @@ SQLUSMALLINT BindRow(Statement& s, size_t r, bool& anyError)
             t.precision = rec.precision;
             t.scale = rec.scale;
         }
-        SqlValue v = values[static_cast<size_t>(c - 1)];
-        ConvResult res = ConvertToC(v, t, nullptr);
+        ConvResult res = ConvertToC(values[static_cast<size_t>(c - 1)], t, nullptr);
         if (res.state) {
             s.AddDiag(res.state, std::string(), static_cast<SQLLEN>(r + 1), c);  // row of the rowset
             if (res.rc == SQL_ERROR) {
@@ -234,13 +233,15 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
 {
     if (!s.cursorOpen) Throw(s.executed ? "24000" : "HY010");
     if (arraySize == 0) arraySize = 1;
-    s.getDataState.clear();
+    s.getDataChunk = ChunkState();
     s.lastGetDataColumn = 0;
-    s.rowset.clear();
     s.rowsetRows = 0;
     s.currentRowInRowset = 0;
     s.rowNumber = s.rowsFetchedTotal + 1;
     size_t ncols = s.rows->Columns().size();
+    // The rows of the previous rowset are reused: no allocation per row.
+    if (s.rowset.size() > arraySize) s.rowset.resize(static_cast<size_t>(arraySize));
+    size_t n = 0;
     if (!s.afterEnd) {
         for (SQLULEN i = 0; i < arraySize; ++i) {
             if (s.maxRows && s.rowsFetchedTotal >= s.maxRows) break;
@@ -248,14 +249,15 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
                 s.afterEnd = true;
                 break;
             }
-            std::vector<SqlValue> row;
-            row.reserve(ncols);
-            for (size_t c = 0; c < ncols; ++c) row.push_back(s.rows->Get(c));
-            s.rowset.push_back(std::move(row));
+            if (n == s.rowset.size()) s.rowset.emplace_back();
+            std::vector<SqlValue>& row = s.rowset[n];
+            row.resize(ncols);
+            for (size_t c = 0; c < ncols; ++c) row[c] = s.rows->Get(c);
+            ++n;
             ++s.rowsFetchedTotal;
         }
     }
-    s.rowsetRows = s.rowset.size();
+    s.rowsetRows = n;
     if (rowsFetched) *rowsFetched = static_cast<SQLULEN>(s.rowsetRows);
     if (s.rowsetRows == 0) {
         s.afterEnd = true;
@@ -380,11 +382,12 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
             scale = rec.scale;
         }
         if (!IsKnownCType(cType)) Throw("HY003");
+        // Only the column last read keeps its progress.
         if (col != s.lastGetDataColumn) {
-            s.getDataState.erase(col);
+            s.getDataChunk = ChunkState();
             s.lastGetDataColumn = col;
         }
-        ChunkState& chunk = s.getDataState[col];
+        ChunkState& chunk = s.getDataChunk;
         SqlValue& v = s.rowset[s.currentRowInRowset][col - 1];
         ConvTarget t;
         t.cType = cType;

@@ -2,6 +2,7 @@
 
 #include "Kit/Support/FileLogger.h"
 #include "Kit/Support/TraceWrite.h"
+#include "Platform/DialogPlacement.h"
 #include "Platform/UiResources.h"
 #include "Setup/DSNSettings.h"
 #include "Setup/TestResultDialog.h"
@@ -118,7 +119,7 @@ INT_PTR ULConnectionDialog::RequiredDialogProc(HWND window, UINT message, WPARAM
 BOOL ULConnectionDialog::Initialize(HWND window, DSIConnSettingRequestMap* settings, int)
 {
     SetPropW(window, kInputMap, settings);
-    CenterWindow(window);
+    ZelvarPlatform::CenterOnParent(window);
     SetWindowTextW(window, kTitle);
     if (settings == nullptr) return FALSE;
     for (const auto& field : kFieldsShown) {
@@ -184,29 +185,6 @@ BOOL ULConnectionDialog::CommandHandler(HWND window, WPARAM wParam)
     default:
         return FALSE;
     }
-}
-
-void ULConnectionDialog::CenterWindow(HWND window)
-{
-    HWND reference = GetParent(window);
-    if (reference == nullptr) reference = GetDesktopWindow();
-    RECT p, r;
-    if (!GetWindowRect(reference, &p) || !GetWindowRect(window, &r)) return;
-    int w = r.right - r.left;
-    int h = r.bottom - r.top;
-    int x = p.left + (p.right - w - p.left) / 2;
-    int y = p.top + (p.bottom - h - p.top) / 2;
-    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    if (x < 0)
-        x = 0;
-    else if (x + w > screenWidth)
-        x = screenWidth - w;
-    if (y < 0)
-        y = 0;
-    else if (y + h > screenHeight)
-        y = screenHeight - h;
-    MoveWindow(window, x, y, w, h, FALSE);
 }
 
 Simba::Support::ILogger* ULConnectionDialog::GetDialogLog()

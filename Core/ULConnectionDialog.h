@@ -23,7 +23,6 @@ public:
     static BOOL Initialize(HWND window, Simba::Support::DSIConnSettingRequestMap* settings,
                            int requiredOnly);
     static BOOL CommandHandler(HWND window, WPARAM wParam);
-    static void CenterWindow(HWND window);
     static Simba::Support::ILogger* GetDialogLog();
 };
 

@@ -5,6 +5,7 @@
 #include "Setup/ConfigErrorMessageSource.h"
 #include "Setup/DSNSettings.h"
 #include "Setup/TestResultDialog.h"
+#include "Platform/DialogPlacement.h"
 #include "Platform/UiResources.h"
 
 #include <odbcinst.h>
@@ -90,7 +91,7 @@ INT_PTR ConfigurationDialog::DialogProc(HWND window, UINT message, WPARAM wParam
 
 void ConfigurationDialog::Initialize(HWND window, DSNSettings* settings)
 {
-    CenterWindow(window);
+    ZelvarPlatform::CenterOnParent(window);
     SetWindowTextW(window, kTitle);
     if (settings != nullptr) {
         SetItem(window, IDC_DSN, settings->GetDSN());
@@ -103,30 +104,6 @@ void ConfigurationDialog::Initialize(HWND window, DSNSettings* settings)
         SetItem(window, IDC_UID, settings->GetUID());
     }
     UpdateButtons(window);
-}
-
-void ConfigurationDialog::CenterWindow(HWND window)
-{
-    HWND desktop = GetDesktopWindow();
-    HWND reference = GetParent(window);
-    if (reference == nullptr) reference = desktop;
-    RECT p, r, d;
-    if (!GetWindowRect(reference, &p) || !GetWindowRect(window, &r) ||
-        !GetWindowRect(desktop, &d))
-        return;
-    int w = r.right - r.left;
-    int h = r.bottom - r.top;
-    int x = (p.left + p.right - w) / 2;
-    int y = (p.top + p.bottom - h) / 2;
-    if (x < d.left)
-        x = d.left;
-    else if (x + w > d.right)
-        x = d.right - w;
-    if (y < d.top)
-        y = d.top;
-    else if (y + h > d.bottom)
-        y = d.bottom - h;
-    MoveWindow(window, x, y, w, h, FALSE);
 }
 
 void ConfigurationDialog::UpdateButtons(HWND window)

@@ -22,7 +22,6 @@ public:
 
     static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static void Initialize(HWND window, DSNSettings* settings);
-    static void CenterWindow(HWND window);
     static void UpdateButtons(HWND window);
     // The edit's text without leading and trailing blanks and tabs.
     static Simba::Support::simba_wstring GetItemText(int id, HWND window);

@@ -334,13 +334,36 @@ bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long 
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     long long frac = 0;
     int used = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) != 3 || used != 10) return false;
+    auto allDigits = [&](size_t at, size_t n) {
+        for (size_t k = at; k < at + n; ++k)
+            if (k >= text.size() || !std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+        return true;
+    };
+    auto number = [&](size_t at, size_t n) {
+        int v = 0;
+        for (size_t k = at; k < at + n; ++k) v = v * 10 + (text[k] - '0');
+        return v;
+    };
+    // Plain "YYYY-MM-DD" without the scanner; other spellings take the scanner.
+    if (allDigits(0, 4) && text.size() >= 10 && text[4] == '-' && allDigits(5, 2) && text[7] == '-' && allDigits(8, 2)) {
+        y = number(0, 4);
+        mo = number(5, 2);
+        d = number(8, 2);
+        used = 10;
+    } else if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) != 3 || used != 10) {
+        return false;
+    }
     size_t pos = static_cast<size_t>(used);
     if (pos < text.size()) {
         if (text[pos] != ' ' && text[pos] != 'T') return false;
         ++pos;
         int n2 = 0;
-        if (std::sscanf(text.c_str() + pos, "%2d:%2d%n", &h, &mi, &n2) != 2 || n2 != 5) return false;
+        if (allDigits(pos, 2) && pos + 2 < text.size() && text[pos + 2] == ':' && allDigits(pos + 3, 2)) {
+            h = number(pos, 2);
+            mi = number(pos + 3, 2);
+        } else if (std::sscanf(text.c_str() + pos, "%2d:%2d%n", &h, &mi, &n2) != 2 || n2 != 5) {
+            return false;
+        }
         pos += 5;
         if (pos < text.size() && text[pos] == ':') {
             ++pos;

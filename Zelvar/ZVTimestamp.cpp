@@ -26,6 +26,28 @@ bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, std::string& error)
         error = "Year is out of valid range: 1400..10000";
         return false;
     }
+    // Julian day number to the proleptic Gregorian calendar; the years
+    // outside the calendar's range take the checked path for its message.
+    {
+        const int64_t z = dayNumber - 2440588 + 719468;  // days since 0000-03-01
+        const int64_t era = z / 146097;
+        const int64_t doe = z - era * 146097;
+        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const int64_t mp = (5 * doy + 2) / 153;
+        const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+        const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+        if (z >= 0 && y >= 1400 && y <= 9999) {
+            out.year = static_cast<decltype(out.year)>(y);
+            out.month = static_cast<uint32_t>(m);
+            out.day = static_cast<uint32_t>(doy - (153 * mp + 2) / 5 + 1);
+            out.hour = static_cast<uint32_t>(t / 3600000000LL);
+            out.minute = static_cast<uint32_t>((t / 60000000LL) % 60);
+            out.second = static_cast<uint32_t>((t / 1000000LL) % 60);
+            out.fraction = static_cast<uint32_t>((t % 1000000LL) * 1000);
+            return CheckClock(out, error);
+        }
+    }
     try {
         typedef boost::gregorian::gregorian_calendar cal;
         cal::ymd_type ymd = cal::from_day_number(static_cast<cal::date_int_type>(dayNumber));

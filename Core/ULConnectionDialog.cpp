@@ -21,15 +21,7 @@ namespace RurevEduve {
 
 namespace {
 
-const int ID_OK = 1;
-const int ID_CANCEL = 2;
-const int ID_TEST = 3;
-const int IDC_UID = 1001;
-const int IDC_PWD = 1002;
-const int IDC_DSN = 1003;
-const int IDC_HOST = 1004;
-const int IDC_PORT = 1005;
-const int IDC_INSTANCE = 1006;
+using namespace ZelvarPlatform::DsnDialogControls;
 
 const char16_t kInputMap[] = u"InputMap";
 const char16_t kTitle[] = u"Zelvar Connection Dialog";

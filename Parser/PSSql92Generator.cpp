@@ -187,13 +187,6 @@ bool IsPlainWord(const simba_wstring& in_text)
     return true;
 }
 
-inline bool IsArithmeticKind(PSNonTerminalType in_kind)
-{
-    return (PS_NT_BINARY_MINUS_SIGN == in_kind) || (PS_NT_BINARY_PLUS_SIGN == in_kind) ||
-           (PS_NT_DIVISION_SIGN == in_kind) || (PS_NT_MULTIPLICATION_SIGN == in_kind) ||
-           (PS_NT_UNARY_MINUS_SIGN == in_kind) || (PS_NT_UNARY_PLUS_SIGN == in_kind);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------

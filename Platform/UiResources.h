@@ -26,6 +26,19 @@ struct DialogTemplate {
     std::vector<ControlTemplate> controls;  // template order = tab order
 };
 
+// Buttons and fields of the data-source dialogs 105 and 205.
+namespace DsnDialogControls {
+constexpr int ID_OK = 1;
+constexpr int ID_CANCEL = 2;
+constexpr int ID_TEST = 3;
+constexpr int IDC_UID = 1001;
+constexpr int IDC_PWD = 1002;
+constexpr int IDC_DSN = 1003;
+constexpr int IDC_HOST = 1004;
+constexpr int IDC_PORT = 1005;
+constexpr int IDC_INSTANCE = 1006;
+}  // namespace DsnDialogControls
+
 // Dialog ids and string ids of the library's resources.
 constexpr int IDD_ADD_DSN = 105;
 constexpr int IDD_CONFIGURE_DSN = 205;

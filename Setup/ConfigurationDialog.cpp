@@ -23,15 +23,7 @@ namespace {
 // The settings of the configuration dialog on screen: one such dialog per process.
 DSNSettings* s_settings = nullptr;
 
-const int ID_OK = 1;
-const int ID_CANCEL = 2;
-const int ID_TEST = 3;
-const int IDC_UID = 1001;
-const int IDC_PWD = 1002;
-const int IDC_DSN = 1003;
-const int IDC_HOST = 1004;
-const int IDC_PORT = 1005;
-const int IDC_INSTANCE = 1006;
+using namespace ZelvarPlatform::DsnDialogControls;
 
 const char16_t kTitle[] = u"ZelvarODBC Configuration Dialog";
 

@@ -140,7 +140,6 @@ ULColumnsMetadataSource::ULColumnsMetadataSource(ILogger* log, const DSIMetadata
 bool ULColumnsMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
                                           simba_signed_native maxSize)
 {
-    const simba_int16 dataType = static_cast<simba_int16>(m_result->RetrieveDataAsInteger(4));
     switch (static_cast<int>(tag)) {
     case 0: return WriteCatalog(data, offset, maxSize);
     case 1: return m_result->RetrieveDataWCHAR(1, data, offset, maxSize);
@@ -156,13 +155,16 @@ bool ULColumnsMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlDat
     case 17: return m_result->RetrieveConverted(6, data, offset, maxSize);
     case 18: return m_result->RetrieveConverted(7, data, offset, maxSize);
     case 26: return m_result->RetrieveConverted(16, data, offset, maxSize);
-    case 20:
+    case 20: {
+        // The radix only applies to numeric types: read the type for this tag alone.
+        const simba_int16 dataType = static_cast<simba_int16>(m_result->RetrieveDataAsInteger(4));
         if (DSITypeUtilities::IsApproximateNumericType(dataType) || DSITypeUtilities::IsIntegerType(dataType) ||
             DSITypeUtilities::IsExactNumericType(dataType)) {
             WriteInteger(data, 10);
             return false;
         }
         return WriteNull(data);
+    }
     case 22:
     case 24:
     case 25: return WriteNull(data);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
@@ -156,10 +157,15 @@ long long asTimestamp(const Cell& c, TimestampEncoding enc) {
     return out;
 }
 
+// Encodes rows into row-set frames and hands each frame on once it is full
+// and the next row shows it is not the last; the metadata frame goes with the
+// first row set, so a failure within it still answers a failure frame alone.
 class FrameBuilder {
 public:
-    FrameBuilder(std::vector<ColDesc> cols, int rowsPerFrame, TimestampEncoding ts)
-        : cols_(std::move(cols)), rowsPerFrame_(rowsPerFrame), ts_(ts) {
+    using Out = std::function<bool(std::string&&, bool)>;
+
+    FrameBuilder(std::vector<ColDesc> cols, int rowsPerFrame, TimestampEncoding ts, Out out)
+        : cols_(std::move(cols)), rowsPerFrame_(rowsPerFrame), ts_(ts), out_(std::move(out)) {
         Respond meta;
         meta.set_type(Respond::RESULT_METADATA);
         meta.set_serialno(1);
@@ -173,12 +179,17 @@ public:
             cm->set_tablename(c.table);
             cm->set_schemaname(c.schema);
         }
-        metaIndex_ = 0;
-        frames_.push_back(meta.SerializeAsString());
+        pending_.push_back(meta.SerializeAsString());
         startFrame();
     }
 
-    void addRow(const std::vector<Cell>& row) {
+    // False when the client is gone.
+    bool addRow(const std::vector<Cell>& row) {
+        if (rowsInFrame_ == rowsPerFrame_) {
+            pending_.push_back(current_.SerializeAsString());
+            if (!sendPending(false)) return false;
+            startFrame();
+        }
         auto* rows = current_.mutable_rows();
         for (size_t k = 0; k < cols_.size(); ++k) {
             const Cell& cell = k < row.size() ? row[k] : nullCell_;
@@ -197,56 +208,69 @@ public:
             default: col->add_valuestring(isNull ? std::string() : asString(cell)); break;
             }
         }
-        ++rowsInFrame_;
-        ++totalRows_;
-        if (rowsInFrame_ == rowsPerFrame_) flush();
+        rows->set_size(++rowsInFrame_);
+        return true;
     }
 
-    Reply finish() {
-        if (rowsInFrame_ > 0 || frames_.size() == 1) flush();
-        Respond meta;
-        meta.ParseFromString(frames_[metaIndex_]);
-        meta.mutable_metadata()->set_rowscount(totalRows_);
-        frames_[metaIndex_] = meta.SerializeAsString();
-        Reply r;
-        r.ok = true;
-        r.frames = std::move(frames_);
-        return r;
+    // Sends the rest, the last frame flagged (an empty result: one frame of size 0).
+    void finish() {
+        pending_.push_back(current_.SerializeAsString());
+        sendPending(true);
+    }
+
+    // Ends the reply with a failure frame; frames not yet sent are dropped.
+    void fail(const std::string& text) {
+        pending_.clear();
+        out_(statusFrame(Respond::FAILURE, &text), true);
     }
 
 private:
+    bool sendPending(bool lastBatch) {
+        bool ok = true;
+        for (size_t k = 0; ok && k < pending_.size(); ++k)
+            ok = out_(std::move(pending_[k]), lastBatch && k + 1 == pending_.size());
+        pending_.clear();
+        return ok;
+    }
     void startFrame() {
         current_.Clear();
         current_.set_type(Respond::RESULT);
-        current_.set_serialno(static_cast<int>(frames_.size()) + 1);
+        current_.set_serialno(++serial_);
         current_.set_status(Respond::SUCCESS);
         auto* rows = current_.mutable_rows();
         rows->set_size(0);
         for (size_t k = 0; k < cols_.size(); ++k) rows->add_column()->set_number(static_cast<int>(k));
         rowsInFrame_ = 0;
     }
-    void flush() {
-        current_.mutable_rows()->set_size(rowsInFrame_);
-        frames_.push_back(current_.SerializeAsString());
-        startFrame();
-    }
 
     std::vector<ColDesc> cols_;
     int rowsPerFrame_;
     TimestampEncoding ts_;
-    std::vector<std::string> frames_;
-    size_t metaIndex_ = 0;
+    Out out_;
+    std::vector<std::string> pending_;
     Respond current_;
+    int serial_ = 1;  // the metadata frame is 1
     int rowsInFrame_ = 0;
-    long long totalRows_ = 0;
     Cell nullCell_;
 };
 
-Reply errorReply(const std::string& text) {
-    Reply r;
-    r.ok = false;
-    r.error = text;
-    return r;
+// Whether only blanks, semicolons and comments are left: the statement just
+// prepared is the last of the text.
+bool onlyBlankLeft(const char* p, const char* end) {
+    while (p < end) {
+        if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
+            ++p;
+        } else if (*p == '-' && p + 1 < end && p[1] == '-') {
+            while (p < end && *p != '\n') ++p;
+        } else if (*p == '/' && p + 1 < end && p[1] == '*') {
+            p += 2;
+            while (p + 1 < end && !(p[0] == '*' && p[1] == '/')) ++p;
+            p = p + 1 < end ? p + 2 : end;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 Cell cellFromStatement(sqlite3_stmt* st, int k) {
@@ -431,10 +455,20 @@ bool patternMatch(const std::string& pattern, const std::string& value) {
     return p == pattern.size();
 }
 
+std::string statusFrame(Respond::Status status, const std::string* error) {
+    Respond r;
+    r.set_type(Respond::STATUS);
+    r.set_status(status);
+    if (error) r.mutable_error()->set_errormessage(*error);
+    return r.SerializeAsString();
+}
+
 SqlBackend::SqlBackend(const std::string& path, int rowsPerFrame, TimestampEncoding ts,
                        const std::string& catalogName)
     : rowsPerFrame_(rowsPerFrame), ts_(ts), catalog_(catalogName) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+    // mutex_ serialises every use of the connection: SQLite's own mutex is not needed.
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -459,40 +493,58 @@ bool SqlBackend::runScript(const std::string& sql, std::string& error) {
     return true;
 }
 
-Reply SqlBackend::execute(const std::string& sqlIn) {
-    std::lock_guard<std::mutex> lock(mutex_);
+void SqlBackend::execute(const std::string& sqlIn, const FrameSink& sink) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // The database is left to other connections while a frame is written.
+    bool ended = false;
+    Out out = [&](std::string&& body, bool last) {
+        lock.unlock();
+        bool ok = sink(body, last);
+        lock.lock();
+        ended = ended || last || !ok;
+        return ok;
+    };
     try {
         std::string sql = trim(sqlIn);
         static const std::string kTables = "show full tables";
         static const std::string kColumns = "show full columns";
         static const std::string kSchemas = "show full schemas";
         static const std::string kKeys = "show primary keys";
-        if (startsWithNoCase(sql, kSchemas)) return showSchemas();
-        if (startsWithNoCase(sql, kTables)) return showTables(sql.substr(kTables.size()));
-        if (startsWithNoCase(sql, kColumns)) return showColumns(sql.substr(kColumns.size()));
-        if (startsWithNoCase(sql, kKeys)) return showPrimaryKeys(sql.substr(kKeys.size()));
-        return runQuery(sqlIn);
+        if (startsWithNoCase(sql, kSchemas)) showSchemas(out);
+        else if (startsWithNoCase(sql, kTables)) showTables(sql.substr(kTables.size()), out);
+        else if (startsWithNoCase(sql, kColumns)) showColumns(sql.substr(kColumns.size()), out);
+        else if (startsWithNoCase(sql, kKeys)) showPrimaryKeys(sql.substr(kKeys.size()), out);
+        else runQuery(sqlIn, out);
     } catch (const std::exception& e) {
-        return errorReply(e.what());
+        const std::string text = e.what();
+        if (!ended) out(statusFrame(Respond::FAILURE, &text), true);
     }
 }
 
-Reply SqlBackend::runQuery(const std::string& sql) {
+void SqlBackend::runQuery(const std::string& sql, const Out& out) {
     const char* tail = sql.data();
     const char* end = sql.data() + sql.size();
-    Reply reply = FrameBuilder({}, rowsPerFrame_, ts_).finish();
+    auto failure = [&](const std::string& text) { out(statusFrame(Respond::FAILURE, &text), true); };
+    // A text of several statements answers the last one: the replies of the
+    // others are held, and only the last one streams.
+    std::vector<std::string> held;
+    auto hold = [&](std::string&& body, bool) {
+        held.push_back(std::move(body));
+        return true;
+    };
+    FrameBuilder({}, rowsPerFrame_, ts_, hold).finish();
     while (tail < end) {
         sqlite3_stmt* st = nullptr;
         const char* next = nullptr;
         if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &st, &next) != SQLITE_OK)
-            return errorReply(sqlite3_errmsg(db_));
+            return failure(sqlite3_errmsg(db_));
         tail = next;
         if (!st) continue;
         int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             std::string msg = sqlite3_errmsg(db_);
             sqlite3_finalize(st);
-            return errorReply(msg);
+            return failure(msg);
         }
         int n = sqlite3_column_count(st);
         std::vector<ColDesc> cols;
@@ -511,27 +563,34 @@ Reply SqlBackend::runQuery(const std::string& sql) {
             c.schema = schema ? schema : "";
             cols.push_back(c);
         }
+        const bool last = onlyBlankLeft(tail, end);
+        held.clear();
+        FrameBuilder builder(cols, rowsPerFrame_, ts_, last ? out : Out(hold));
+        auto fail = [&](const std::string& text) {
+            sqlite3_finalize(st);
+            if (last) builder.fail(text);
+            else failure(text);
+        };
         try {
-            FrameBuilder builder(cols, rowsPerFrame_, ts_);
             std::vector<Cell> row(static_cast<size_t>(n));
             while (rc == SQLITE_ROW) {
                 for (int k = 0; k < n; ++k) row[static_cast<size_t>(k)] = cellFromStatement(st, k);
-                builder.addRow(row);
+                if (!builder.addRow(row)) {
+                    sqlite3_finalize(st);
+                    return;
+                }
                 rc = sqlite3_step(st);
             }
-            if (rc != SQLITE_DONE) {
-                std::string msg = sqlite3_errmsg(db_);
-                sqlite3_finalize(st);
-                return errorReply(msg);
-            }
-            reply = builder.finish();
-        } catch (...) {
-            sqlite3_finalize(st);
-            throw;
+        } catch (const std::exception& e) {
+            return fail(e.what());
         }
+        if (rc != SQLITE_DONE) return fail(sqlite3_errmsg(db_));
         sqlite3_finalize(st);
+        builder.finish();
+        if (last) return;
     }
-    return reply;
+    for (size_t k = 0; k < held.size(); ++k)
+        if (!out(std::move(held[k]), k + 1 == held.size())) return;
 }
 
 std::vector<std::string> SqlBackend::schemaNames() {
@@ -547,10 +606,11 @@ std::vector<std::string> SqlBackend::schemaNames() {
     return names;
 }
 
-Reply SqlBackend::showSchemas() {
-    FrameBuilder b({{"TABLE_SCHEM", ZelvarDataMessage::VARCHAR, "", ""}}, rowsPerFrame_, ts_);
-    for (const auto& s : schemaNames()) b.addRow({Cell::of(s)});
-    return b.finish();
+void SqlBackend::showSchemas(const Out& out) {
+    FrameBuilder b({{"TABLE_SCHEM", ZelvarDataMessage::VARCHAR, "", ""}}, rowsPerFrame_, ts_, out);
+    for (const auto& s : schemaNames())
+        if (!b.addRow({Cell::of(s)})) return;
+    b.finish();
 }
 
 namespace {
@@ -605,7 +665,7 @@ std::vector<ColumnInfo> tableColumns(sqlite3* db, const TableRef& t) {
 
 }  // namespace
 
-Reply SqlBackend::showTables(const std::string& pattern) {
+void SqlBackend::showTables(const std::string& pattern, const Out& out) {
     std::string sp, tp;
     splitPattern(pattern, sp, tp);
     FrameBuilder b({{"TABLE_CAT", ZelvarDataMessage::VARCHAR, "", ""},
@@ -613,13 +673,14 @@ Reply SqlBackend::showTables(const std::string& pattern) {
                     {"TABLE_NAME", ZelvarDataMessage::VARCHAR, "", ""},
                     {"TABLE_TYPE", ZelvarDataMessage::VARCHAR, "", ""},
                     {"REMARKS", ZelvarDataMessage::VARCHAR, "", ""}},
-                   rowsPerFrame_, ts_);
+                   rowsPerFrame_, ts_, out);
     for (const auto& t : listTables(db_, schemaNames(), sp, tp))
-        b.addRow({Cell::of(catalog_), Cell::of(t.schema), Cell::of(t.name), Cell::of(t.type), Cell::of("")});
-    return b.finish();
+        if (!b.addRow({Cell::of(catalog_), Cell::of(t.schema), Cell::of(t.name), Cell::of(t.type), Cell::of("")}))
+            return;
+    b.finish();
 }
 
-Reply SqlBackend::showColumns(const std::string& pattern) {
+void SqlBackend::showColumns(const std::string& pattern, const Out& out) {
     std::string sp, tp;
     splitPattern(pattern, sp, tp);
     const auto V = ZelvarDataMessage::VARCHAR;
@@ -634,7 +695,7 @@ Reply SqlBackend::showColumns(const std::string& pattern) {
                     {"COLUMN_DEF", V, "", ""},       {"SQL_DATA_TYPE", S, "", ""},
                     {"SQL_DATETIME_SUB", S, "", ""}, {"CHAR_OCTET_LENGTH", I, "", ""},
                     {"ORDINAL_POSITION", I, "", ""}, {"IS_NULLABLE", V, "", ""}},
-                   rowsPerFrame_, ts_);
+                   rowsPerFrame_, ts_, out);
     for (const auto& t : listTables(db_, schemaNames(), sp, tp)) {
         int ordinal = 0;
         for (const auto& c : tableColumns(db_, t)) {
@@ -644,19 +705,20 @@ Reply SqlBackend::showColumns(const std::string& pattern) {
             OdbcType ot = odbcTypeOf(wt);
             bool isTs = ot.dataType == 93;
             bool isChar = ot.dataType == 12;
-            b.addRow({Cell::of(catalog_), Cell::of(t.schema), Cell::of(t.name), Cell::of(c.name),
+            bool sent = b.addRow({Cell::of(catalog_), Cell::of(t.schema), Cell::of(t.name), Cell::of(c.name),
                       Cell::of(ot.dataType), Cell::of(ot.typeName), Cell::of(ot.size), Cell::of(ot.bufferLength),
                       ot.decimalDigits < 0 ? Cell::null() : Cell::of(ot.decimalDigits),
                       ot.numeric ? Cell::of(10) : Cell::null(), Cell::of(c.notNull ? 0 : 1), Cell::of(""),
                       c.hasDefault ? Cell::of(c.dflt) : Cell::null(), Cell::of(isTs ? 9 : ot.dataType),
                       isTs ? Cell::of(3) : Cell::null(), isChar ? Cell::of(ot.size) : Cell::null(),
                       Cell::of(ordinal), Cell::of(c.notNull ? "NO" : "YES")});
+            if (!sent) return;
         }
     }
-    return b.finish();
+    b.finish();
 }
 
-Reply SqlBackend::showPrimaryKeys(const std::string& pattern) {
+void SqlBackend::showPrimaryKeys(const std::string& pattern, const Out& out) {
     std::string sp, tp;
     splitPattern(pattern, sp, tp);
     const auto V = ZelvarDataMessage::VARCHAR;
@@ -666,16 +728,16 @@ Reply SqlBackend::showPrimaryKeys(const std::string& pattern) {
                     {"COLUMN_NAME", V, "", ""},
                     {"KEY_SEQ", ZelvarDataMessage::SMALLINT, "", ""},
                     {"PK_NAME", V, "", ""}},
-                   rowsPerFrame_, ts_);
+                   rowsPerFrame_, ts_, out);
     for (const auto& t : listTables(db_, schemaNames(), sp, tp)) {
         auto cols = tableColumns(db_, t);
         std::sort(cols.begin(), cols.end(), [](const ColumnInfo& a, const ColumnInfo& c) { return a.pk < c.pk; });
         for (const auto& c : cols)
-            if (c.pk > 0)
-                b.addRow({Cell::of(catalog_), Cell::of(t.schema), Cell::of(t.name), Cell::of(c.name),
-                          Cell::of(c.pk), Cell::of("PK_" + t.name)});
+            if (c.pk > 0 && !b.addRow({Cell::of(catalog_), Cell::of(t.schema), Cell::of(t.name), Cell::of(c.name),
+                                       Cell::of(c.pk), Cell::of("PK_" + t.name)}))
+                return;
     }
-    return b.finish();
+    b.finish();
 }
 
 }  // namespace zvtest

@@ -2,9 +2,12 @@
 // and turns the answers into serialized Respond frame bodies.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 
 struct sqlite3;
 
@@ -12,11 +15,12 @@ namespace zvtest {
 
 enum class TimestampEncoding { Julian, Legacy };
 
-struct Reply {
-    bool ok = false;
-    std::string error;                // the server's message when !ok
-    std::vector<std::string> frames;  // serialized Respond bodies, metadata first
-};
+// Takes one serialized Respond body of a reply as soon as it is complete;
+// false when the client is gone and the rest of the reply is not wanted.
+using FrameSink = std::function<bool(const std::string& body, bool last)>;
+
+// A STATUS frame body, with an error message when `error` is given.
+std::string statusFrame(ZelvarDataMessage::Respond::Status status, const std::string* error);
 
 class SqlBackend {
 public:
@@ -26,18 +30,22 @@ public:
 
     // Runs a script (several statements); false with `error` set on failure.
     bool runScript(const std::string& sql, std::string& error);
-    Reply execute(const std::string& sql);
+    // Answers a statement or catalog command: metadata, row sets, the last
+    // frame flagged; or one STATUS/FAILURE frame. Each frame goes to `sink`
+    // once it is full, with the database free for other connections meanwhile.
+    void execute(const std::string& sql, const FrameSink& sink);
 
 private:
-    Reply runQuery(const std::string& sql);
-    Reply showSchemas();
-    Reply showTables(const std::string& pattern);
-    Reply showColumns(const std::string& pattern);
-    Reply showPrimaryKeys(const std::string& pattern);
+    using Out = std::function<bool(std::string&&, bool)>;
+    void runQuery(const std::string& sql, const Out& out);
+    void showSchemas(const Out& out);
+    void showTables(const std::string& pattern, const Out& out);
+    void showColumns(const std::string& pattern, const Out& out);
+    void showPrimaryKeys(const std::string& pattern, const Out& out);
     std::vector<std::string> schemaNames();
 
     sqlite3* db_ = nullptr;
-    std::mutex mutex_;
+    std::mutex mutex_;  // the connection is opened without SQLite's own mutex
     int rowsPerFrame_;
     TimestampEncoding ts_;
     std::string catalog_;

@@ -106,49 +106,56 @@ struct RequestFaults {
     }
 };
 
-std::string statusFrame(Respond::Status status, const std::string* error) {
-    Respond r;
-    r.set_type(Respond::STATUS);
-    r.set_status(status);
-    if (error) r.mutable_error()->set_errormessage(*error);
-    return r.SerializeAsString();
-}
+// Writes reply frames one by one with the frame-level faults of the request.
+class ReplyWriter {
+public:
+    ReplyWriter(WireConnection& conn, const RequestFaults& rf)
+        : conn_(conn), rf_(rf), dribble_(rf.has(Fault::Dribble) ? std::max(1, g_opt.dribbleMicros) : 0) {}
 
-// Sends the reply frames with the frame-level faults of this request applied.
-void sendReply(WireConnection& conn, const std::vector<std::string>& frames, const RequestFaults& rf) {
-    int dribble = rf.has(Fault::Dribble) ? std::max(1, g_opt.dribbleMicros) : 0;
-    for (size_t k = 0; k < frames.size(); ++k) {
-        int sentSoFar = static_cast<int>(k);
-        if (sentSoFar == g_opt.faultFrames) {
-            if (rf.has(Fault::CloseAfter)) {
-                conn.closeGracefully();
-                return;
+    // False once the connection is closed, failed or struck by a fault.
+    bool send(const std::string& frame, bool last) {
+        if (stopped_) return false;
+        stopped_ = true;
+        if (sent_ == g_opt.faultFrames) {
+            if (rf_.has(Fault::CloseAfter)) {
+                conn_.closeGracefully();
+                return false;
             }
-            if (rf.has(Fault::Reset)) {
-                conn.reset();
-                return;
+            if (rf_.has(Fault::Reset)) {
+                conn_.reset();
+                return false;
             }
-            if (rf.has(Fault::Garbage)) {
+            if (rf_.has(Fault::Garbage)) {
                 // Field 1 announces five bytes of which one follows: never parses.
-                conn.writeFrame(std::string("\x0a\x05\x41", 3), true, dribble);
-                conn.holdUntilPeerCloses(5000);
-                return;
+                conn_.writeFrame(std::string("\x0a\x05\x41", 3), true, dribble_);
+                conn_.holdUntilPeerCloses(5000);
+                return false;
             }
-            if (rf.has(Fault::ShortFrame)) {
-                conn.writeRaw(static_cast<uint32_t>(frames[k].size() + 100), 2, frames[k], dribble);
-                conn.closeGracefully();
-                return;
+            if (rf_.has(Fault::ShortFrame)) {
+                conn_.writeRaw(static_cast<uint32_t>(frame.size() + 100), 2, frame, dribble_);
+                conn_.closeGracefully();
+                return false;
             }
-            if (rf.has(Fault::Oversize)) {
-                conn.writeRaw(0x7FFFFFF0u, 2, std::string(64, '\0'), dribble);
-                conn.holdUntilPeerCloses(kHoldMaxMs);
-                return;
+            if (rf_.has(Fault::Oversize)) {
+                conn_.writeRaw(0x7FFFFFF0u, 2, std::string(64, '\0'), dribble_);
+                conn_.holdUntilPeerCloses(kHoldMaxMs);
+                return false;
             }
         }
-        if (rf.has(Fault::Delay) && !conn.pause(g_opt.delayMs)) return;
-        if (!conn.writeFrame(frames[k], k + 1 == frames.size(), dribble)) return;
+        if (rf_.has(Fault::Delay) && !conn_.pause(g_opt.delayMs)) return false;
+        if (!conn_.writeFrame(frame, last, dribble_)) return false;
+        ++sent_;
+        stopped_ = last;
+        return true;
     }
-}
+
+private:
+    WireConnection& conn_;
+    const RequestFaults& rf_;
+    const int dribble_;
+    int sent_ = 0;
+    bool stopped_ = false;
+};
 
 std::string modeOf(const Request& req) {
     if (!req.has_query() || !req.query().has_priority()) return "-";
@@ -191,7 +198,7 @@ void handleConnection(int fd) {
         return;
     }
 
-    std::vector<std::string> frames;
+    ReplyWriter writer(conn, rf);
     switch (req.type()) {
     case Request::CONNECT: {
         const auto& c = req.connect();
@@ -203,37 +210,34 @@ void handleConnection(int fd) {
                  (g_opt.checkPassword && c.password() != g_opt.password))
             refusal = "Invalid user name or password";
         if (!refusal.empty()) {
-            frames.push_back(statusFrame(Respond::FAILURE, &refusal));
+            writer.send(statusFrame(Respond::FAILURE, &refusal), true);
         } else {
             Respond r;
             r.set_type(Respond::CONNECTED);
             r.set_status(Respond::SUCCESS);
             r.set_sessionid(g_sessionId);
             r.set_serverversion(g_opt.version);
-            frames.push_back(r.SerializeAsString());
+            writer.send(r.SerializeAsString(), true);
         }
         break;
     }
     case Request::PING:
-        frames.push_back(statusFrame(Respond::SUCCESS, nullptr));
+        writer.send(statusFrame(Respond::SUCCESS, nullptr), true);
         break;
     case Request::QUERY: {
         bool nonForce = modeOf(req) == "NonForce";
         if (rf.has(Fault::BusyAlways) || (nonForce && rf.has(Fault::Busy))) {
-            frames.push_back(statusFrame(Respond::SERVER_BUSY, nullptr));
+            writer.send(statusFrame(Respond::SERVER_BUSY, nullptr), true);
             break;
         }
-        Reply reply = g_backend->execute(sql);
-        if (reply.ok) frames = std::move(reply.frames);
-        else frames.push_back(statusFrame(Respond::FAILURE, &reply.error));
+        g_backend->execute(sql, [&](const std::string& frame, bool last) { return writer.send(frame, last); });
         break;
     }
     default: {
         std::string msg = "Unsupported request type " + typeName;
-        frames.push_back(statusFrame(Respond::FAILURE, &msg));
+        writer.send(statusFrame(Respond::FAILURE, &msg), true);
     }
     }
-    sendReply(conn, frames, rf);
     conn.closeGracefully();
 }
 

@@ -29,27 +29,40 @@ def query_request(sql, force):
     return b"\x08\x00" + field(2, query) + field(3, b"s1") + field(6, b"")
 
 
-def exchange(address, body):
+def send_request(address, body):
     host, port = address.rsplit(":", 1)
-    with socket.create_connection((host, int(port)), timeout=10) as s:
-        s.sendall(struct.pack(">III", len(body), 2, 0) + body)
+    s = socket.create_connection((host, int(port)), timeout=10)
+    s.sendall(struct.pack(">III", len(body), 2, 0) + body)
+    return s
+
+
+def read_frame(s):
+    """(flags, body) of the next frame, None at the end of the stream."""
+    header = b""
+    while len(header) < 12:
+        chunk = s.recv(12 - len(header))
+        if not chunk:
+            return None
+        header += chunk
+    length, flags, _ = struct.unpack(">III", header)
+    data = b""
+    while len(data) < length:
+        chunk = s.recv(length - len(data))
+        if not chunk:
+            raise EOFError("short frame")
+        data += chunk
+    return flags, data
+
+
+def exchange(address, body):
+    with send_request(address, body) as s:
         frames = []
         while True:
-            header = b""
-            while len(header) < 12:
-                chunk = s.recv(12 - len(header))
-                if not chunk:
-                    return frames
-                header += chunk
-            length, flags, _ = struct.unpack(">III", header)
-            data = b""
-            while len(data) < length:
-                chunk = s.recv(length - len(data))
-                if not chunk:
-                    raise EOFError("short frame")
-                data += chunk
-            frames.append((flags, data))
-            if flags & 2:
+            frame = read_frame(s)
+            if frame is None:
+                return frames
+            frames.append(frame)
+            if frame[0] & 2:
                 return frames
 
 
@@ -79,6 +92,41 @@ class ClusterTest(unittest.TestCase):
             processes = [s.process for s in c.servers]
         for p in processes:
             self.assertIsNotNone(p.poll())
+
+    def test_reply_streams_while_the_query_runs(self):
+        endless = "with recursive c(x) as (select 1 union all select x + 1 from c) select x from c"
+        with zvcluster.Cluster(1, common_options=["--rows-per-frame", "100"]) as c:
+            address = c.servers[0].address
+            with send_request(address, query_request(endless, force=True)) as s:
+                # An endless result: frames arrive while the query runs.
+                frames = [read_frame(s) for _ in range(3)]
+                self.assertEqual([(f[0], f[1][1]) for f in frames], [(0, 5), (0, 1), (0, 1)])
+                # Not read on for now: the database still answers other connections.
+                self.assertEqual(len(exchange(address, query_request("select 1", True))), 2)
+            # The client went away: the query stops and the server goes on.
+            self.assertEqual(len(exchange(address, query_request("select 1", True))), 2)
+
+    def test_reply_frames_and_failures(self):
+        seed = ("create table v(t timestamp); insert into v values ('2000-01-01'), ('2000-01-02'), ('2000-01-03'),"
+                " ('2000-01-04'), ('bad'), ('2000-01-06')")
+        meta, rows, status = 5, 1, 0
+        cases = [
+            # (statement, [(flags, response type), ...])
+            ("select t from v limit 4", [(0, meta), (0, rows), (2, rows)]),
+            ("select t from v limit 0", [(0, meta), (2, rows)]),
+            ("select t from v", [(0, meta), (0, rows), (0, rows), (2, status)]),   # fails in the third row set
+            ("select t from v where t > '2000-01-04'", [(2, status)]),             # fails in the first row set
+            ("select 1; select t from v limit 2", [(0, meta), (2, rows)]),
+            ("select t from v limit 2; select 1 -- done\n;", [(0, meta), (2, rows)]),
+            ("select t from v; select 1", [(2, status)]),
+            ("select 1; select nosuchcolumn from v", [(2, status)]),
+            ("  ", [(0, meta), (2, rows)]),
+        ]
+        with zvcluster.Cluster(1, common_options=["--rows-per-frame", "2", "--exec", seed]) as c:
+            for sql, expected in cases:
+                with self.subTest(sql=sql):
+                    frames = exchange(c.servers[0].address, query_request(sql, True))
+                    self.assertEqual([(f[0], f[1][1]) for f in frames], expected)
 
     def test_non_loopback_address_is_refused(self):
         with self.assertRaises(ValueError):

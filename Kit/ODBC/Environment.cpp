@@ -38,7 +38,7 @@ SQLRETURN AllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out)
         if (!out) return SQL_ERROR;
         try {
             Bridge::Driver();
-            auto env = std::make_shared<Environment>();
+            std::shared_ptr<Environment> env(new Environment);
             Bridge::NewEnvironment(*env);
             Registry::Add(env);
             *out = env.get();
@@ -53,7 +53,8 @@ SQLRETURN AllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out)
             if (!out) Throw("HY009");
             *out = SQL_NULL_HDBC;
             if (!e.versionSet) Throw("HY010");
-            auto conn = std::make_shared<Connection>(std::static_pointer_cast<Environment>(e.shared_from_this()));
+            std::shared_ptr<Connection> conn(
+                new Connection(std::static_pointer_cast<Environment>(e.shared_from_this())));
             Bridge::NewConnection(*conn);
             e.connections.push_back(conn.get());
             Registry::Add(conn);
@@ -66,7 +67,8 @@ SQLRETURN AllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out)
             if (!out) Throw("HY009");
             *out = SQL_NULL_HSTMT;
             if (!c.connected) Throw("08003");
-            auto stmt = std::make_shared<Statement>(std::static_pointer_cast<Connection>(c.shared_from_this()));
+            std::shared_ptr<Statement> stmt(
+                new Statement(std::static_pointer_cast<Connection>(c.shared_from_this())));
             Bridge::NewStatement(*stmt);
             {
                 std::lock_guard<std::mutex> lock(c.stmtMutex);
@@ -83,7 +85,7 @@ SQLRETURN AllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out)
             if (!out) Throw("HY009");
             *out = SQL_NULL_HDESC;
             if (!c.connected) Throw("08003");
-            auto d = std::make_shared<Descriptor>(DescKind::ARD, false);
+            std::shared_ptr<Descriptor> d(new Descriptor(DescKind::ARD, false));
             d->conn = &c;
             d->odbcVersion = c.odbcVersion;
             {

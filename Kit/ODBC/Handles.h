@@ -11,6 +11,8 @@
 #include <sqlext.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -44,14 +46,37 @@ class Connection;
 class Statement;
 class Descriptor;
 
+// The slot of the handle heap that holds one handle object. The heap keeps
+// its memory for the life of the process and reuses a slot only long after
+// its handle was freed, so the header tells an application's pointer apart
+// (a live handle of a type, a freed one, or none) without a lookup.
+struct HandleSlot {
+    std::recursive_mutex mutex;
+    std::atomic<uint32_t> tag{0};     // the type tag of the registered handle; 0: none
+    std::atomic<bool> freed{false};   // set when the registry drops the handle
+
+    static uint32_t TagOf(HandleType t) { return 0x5A560000u | static_cast<uint32_t>(t); }
+    bool Holds(HandleType t) const
+    {
+        return tag.load(std::memory_order_acquire) == TagOf(t) && !freed.load(std::memory_order_acquire);
+    }
+    // The slot of a live handle of type t at p; null for anything else.
+    static HandleSlot* Live(const void* p, HandleType t) noexcept;
+};
+
 class Handle : public std::enable_shared_from_this<Handle> {
 public:
-    explicit Handle(HandleType t) : type(t) {}
+    explicit Handle(HandleType t);
     virtual ~Handle() = default;
 
+    // Handle objects are made with new only: they live in the handle heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     const HandleType type;
-    std::recursive_mutex mutex;
-    std::atomic<bool> freed{false};  // set when the registry drops the handle
+    HandleSlot& slot;
+    std::recursive_mutex& mutex;
+    std::atomic<bool>& freed;  // set when the registry drops the handle
     DiagList diag;
     int odbcVersion = SQL_OV_ODBC3;  // of the environment
 
@@ -249,17 +274,12 @@ inline SQLRETURN Finish(Handle& h, SQLRETURN rc)
 template <class T, class F>
 SQLRETURN Dispatch(void* handle, HandleType type, F&& body) noexcept
 {
-    std::shared_ptr<Handle> ref;
-    try {
-        ref = Registry::Find(handle, type);
-    } catch (...) {
-        return SQL_ERROR;
-    }
-    if (!ref) return SQL_INVALID_HANDLE;
-    T& obj = static_cast<T&>(*ref);
-    std::lock_guard<std::recursive_mutex> lock(obj.mutex);
+    HandleSlot* slot = HandleSlot::Live(handle, type);
+    if (!slot) return SQL_INVALID_HANDLE;
+    std::lock_guard<std::recursive_mutex> lock(slot->mutex);
     // Freed by another thread while this call waited for the lock.
-    if (obj.freed.load(std::memory_order_acquire)) return SQL_INVALID_HANDLE;
+    if (!slot->Holds(type)) return SQL_INVALID_HANDLE;
+    T& obj = *static_cast<T*>(static_cast<Handle*>(handle));
     obj.diag.Clear();
     SQLRETURN rc;
     try {
@@ -267,6 +287,8 @@ SQLRETURN Dispatch(void* handle, HandleType type, F&& body) noexcept
     } catch (...) {
         rc = RecordCurrentException(obj);
     }
+    // The call freed its own handle.
+    if (slot->freed.load(std::memory_order_acquire)) return rc;
     return Finish(obj, rc);
 }
 

@@ -1,0 +1,199 @@
+// Handle checks of the driver itself: the test driver is loaded without the
+// Driver Manager, so every pointer reaches the driver as the application
+// gave it.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct DriverApi {
+    void* lib = nullptr;
+    SQLRETURN (*AllocHandle)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*) = nullptr;
+    SQLRETURN (*FreeHandle)(SQLSMALLINT, SQLHANDLE) = nullptr;
+    SQLRETURN (*SetEnvAttr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
+    SQLRETURN (*GetEnvAttr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
+    SQLRETURN (*DriverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
+                               SQLUSMALLINT) = nullptr;
+    SQLRETURN (*Disconnect)(SQLHDBC) = nullptr;
+    SQLRETURN (*GetConnectAttr)(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
+    SQLRETURN (*NumResultCols)(SQLHSTMT, SQLSMALLINT*) = nullptr;
+    SQLRETURN (*Fetch)(SQLHSTMT) = nullptr;
+    SQLRETURN (*GetStmtAttr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
+    SQLRETURN (*GetDescField)(SQLHDESC, SQLSMALLINT, SQLSMALLINT, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
+    SQLRETURN (*GetDiagRec)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT,
+                            SQLSMALLINT*) = nullptr;
+
+    template <class F>
+    void Load(F& f, const char* name)
+    {
+        f = reinterpret_cast<F>(dlsym(lib, name));
+        ASSERT_NE(f, nullptr) << name;
+    }
+};
+
+class HandleCheck : public ::testing::Test {
+protected:
+    static DriverApi api;
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    SQLHSTMT stmt = nullptr;
+    SQLHDESC desc = nullptr;
+
+    static void SetUpTestSuite()
+    {
+        const char* path = std::getenv("ZV_KIT_TEST_DRIVER");
+        ASSERT_NE(path, nullptr);
+        api.lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(api.lib, nullptr) << dlerror();
+        api.Load(api.AllocHandle, "SQLAllocHandle");
+        api.Load(api.FreeHandle, "SQLFreeHandle");
+        api.Load(api.SetEnvAttr, "SQLSetEnvAttr");
+        api.Load(api.GetEnvAttr, "SQLGetEnvAttr");
+        api.Load(api.DriverConnect, "SQLDriverConnect");
+        api.Load(api.Disconnect, "SQLDisconnect");
+        api.Load(api.GetConnectAttr, "SQLGetConnectAttr");
+        api.Load(api.NumResultCols, "SQLNumResultCols");
+        api.Load(api.Fetch, "SQLFetch");
+        api.Load(api.GetStmtAttr, "SQLGetStmtAttr");
+        api.Load(api.GetDescField, "SQLGetDescField");
+        api.Load(api.GetDiagRec, "SQLGetDiagRec");
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(SQL_SUCCESS, api.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
+        ASSERT_EQ(SQL_SUCCESS, api.SetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
+        ASSERT_EQ(SQL_SUCCESS, api.AllocHandle(SQL_HANDLE_DBC, env, &dbc));
+        SQLRETURN rc = api.DriverConnect(dbc, nullptr, (SQLCHAR*)"DSN=zvtest", SQL_NTS, nullptr, 0, nullptr,
+                                         SQL_DRIVER_NOPROMPT);
+        ASSERT_TRUE(SQL_SUCCEEDED(rc));
+        ASSERT_EQ(SQL_SUCCESS, api.AllocHandle(SQL_HANDLE_STMT, dbc, &stmt));
+        ASSERT_EQ(SQL_SUCCESS, api.AllocHandle(SQL_HANDLE_DESC, dbc, &desc));
+    }
+
+    void TearDown() override
+    {
+        if (desc) api.FreeHandle(SQL_HANDLE_DESC, desc);
+        if (stmt) api.FreeHandle(SQL_HANDLE_STMT, stmt);
+        api.Disconnect(dbc);
+        api.FreeHandle(SQL_HANDLE_DBC, dbc);
+        api.FreeHandle(SQL_HANDLE_ENV, env);
+    }
+
+    SQLHDESC ImplicitRowDesc(SQLHSTMT s)
+    {
+        SQLHDESC ird = nullptr;
+        EXPECT_EQ(SQL_SUCCESS, api.GetStmtAttr(s, SQL_ATTR_IMP_ROW_DESC, &ird, 0, nullptr));
+        return ird;
+    }
+
+    struct Call {
+        std::string name;
+        SQLSMALLINT type;  // of the handle it takes
+        std::function<SQLRETURN(SQLHANDLE)> run;
+    };
+    // Calls on each kind of handle; the last one frees the descriptor it is given.
+    static std::vector<Call> Calls()
+    {
+        return {
+            {"SQLGetEnvAttr", SQL_HANDLE_ENV, [](SQLHANDLE h) {
+                 SQLINTEGER v;
+                 return api.GetEnvAttr(h, SQL_ATTR_ODBC_VERSION, &v, 0, nullptr);
+             }},
+            {"SQLGetConnectAttr", SQL_HANDLE_DBC, [](SQLHANDLE h) {
+                 SQLUINTEGER v;
+                 return api.GetConnectAttr(h, SQL_ATTR_AUTOCOMMIT, &v, 0, nullptr);
+             }},
+            {"SQLFetch", SQL_HANDLE_STMT, [](SQLHANDLE h) { return api.Fetch(h); }},
+            {"SQLNumResultCols", SQL_HANDLE_STMT, [](SQLHANDLE h) {
+                 SQLSMALLINT n;
+                 return api.NumResultCols(h, &n);
+             }},
+            {"SQLGetDiagRec", SQL_HANDLE_STMT, [](SQLHANDLE h) {
+                 SQLCHAR state[6], text[64];
+                 SQLINTEGER native;
+                 SQLSMALLINT len;
+                 return api.GetDiagRec(SQL_HANDLE_STMT, h, 1, state, &native, text, sizeof text, &len);
+             }},
+            {"SQLGetDescField", SQL_HANDLE_DESC, [](SQLHANDLE h) {
+                 SQLSMALLINT n;
+                 return api.GetDescField(h, 0, SQL_DESC_COUNT, &n, 0, nullptr);
+             }},
+            {"SQLFreeHandle", SQL_HANDLE_DESC, [](SQLHANDLE h) { return api.FreeHandle(SQL_HANDLE_DESC, h); }},
+        };
+    }
+};
+
+DriverApi HandleCheck::api;
+
+TEST_F(HandleCheck, OnlyLiveHandlesOfTheRightTypeAreServed)
+{
+    SQLHSTMT freedStmt = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, api.AllocHandle(SQL_HANDLE_STMT, dbc, &freedStmt));
+    SQLHDESC freedIrd = ImplicitRowDesc(freedStmt);
+    ASSERT_EQ(SQL_SUCCESS, api.FreeHandle(SQL_HANDLE_STMT, freedStmt));
+    SQLHDESC freedDesc = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, api.AllocHandle(SQL_HANDLE_DESC, dbc, &freedDesc));
+    ASSERT_EQ(SQL_SUCCESS, api.FreeHandle(SQL_HANDLE_DESC, freedDesc));
+    alignas(64) static char zeros[4096] = {};
+    long onStack[64] = {};
+
+    const std::vector<std::pair<std::string, SQLHANDLE>> invalid = {
+        {"null", nullptr},
+        {"zeroed memory", zeros + 128},
+        {"stack memory", onStack + 8},
+        {"unmapped address", reinterpret_cast<SQLHANDLE>(std::uintptr_t{0x10})},
+        {"inside a statement", static_cast<char*>(stmt) + 64},
+        {"freed statement", freedStmt},
+        {"descriptor of a freed statement", freedIrd},
+        {"freed descriptor", freedDesc},
+    };
+    const std::vector<std::pair<SQLSMALLINT, SQLHANDLE>> live = {
+        {SQL_HANDLE_ENV, env}, {SQL_HANDLE_DBC, dbc}, {SQL_HANDLE_STMT, stmt}, {SQL_HANDLE_DESC, desc}};
+    for (const auto& call : Calls()) {
+        for (const auto& [what, h] : invalid)
+            EXPECT_EQ(SQL_INVALID_HANDLE, call.run(h)) << call.name << " on " << what;
+        for (const auto& [type, h] : live) {
+            if (type != call.type) EXPECT_EQ(SQL_INVALID_HANDLE, call.run(h)) << call.name << " on handle type " << type;
+            else EXPECT_NE(SQL_INVALID_HANDLE, call.run(h)) << call.name;
+        }
+    }
+    EXPECT_EQ(SQL_INVALID_HANDLE, api.GetDescField(desc, 0, SQL_DESC_COUNT, nullptr, 0, nullptr));
+    desc = nullptr;  // freed by the last call
+}
+
+TEST_F(HandleCheck, StatementFreedWhileAnotherThreadCalls)
+{
+    for (int round = 0; round < 200; ++round) {
+        SQLHSTMT s = nullptr;
+        ASSERT_EQ(SQL_SUCCESS, api.AllocHandle(SQL_HANDLE_STMT, dbc, &s));
+        std::atomic<bool> started{false};
+        std::atomic<int> bad{0};
+        std::thread prober([&] {
+            for (int k = 0; k < 100000; ++k) {
+                SQLSMALLINT n;
+                SQLRETURN rc = api.NumResultCols(s, &n);
+                started = true;
+                if (rc == SQL_INVALID_HANDLE) return;
+                if (rc != SQL_ERROR) ++bad;  // nothing prepared: HY010
+            }
+        });
+        while (!started) std::this_thread::yield();
+        ASSERT_EQ(SQL_SUCCESS, api.FreeHandle(SQL_HANDLE_STMT, s));
+        prober.join();
+        EXPECT_EQ(0, bad.load());
+        EXPECT_EQ(SQL_INVALID_HANDLE, api.NumResultCols(s, nullptr));
+    }
+}
+
+}  // namespace

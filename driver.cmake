@@ -28,12 +28,22 @@ if(TARGET zv_odbc AND TARGET zv_core AND COMMAND zelvar_add_odbc_driver)
 
   include(GNUInstallDirs)
   set(ZV_DRIVER_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/zelvarodbc)
-  set(ZV_DRIVER_PATH ${CMAKE_INSTALL_PREFIX}/${ZV_DRIVER_INSTALL_DIR}/libzelvarodbc.so)
-  configure_file(${CMAKE_SOURCE_DIR}/Core/odbcinst.ini.in ${CMAKE_BINARY_DIR}/odbcinst.ini.template @ONLY)
   install(TARGETS zelvarodbc LIBRARY DESTINATION ${ZV_DRIVER_INSTALL_DIR})
   install(FILES ${ZV_DRIVER_MESSAGES} DESTINATION ${ZV_DRIVER_INSTALL_DIR})
-  install(FILES ${CMAKE_BINARY_DIR}/odbcinst.ini.template
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvarodbc RENAME odbcinst.ini)
-  install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/register-driver.sh
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvarodbc)
+  # The odbcinst.ini template and the register script name the library where
+  # it is installed: the prefix is the one of the install (--prefix), known
+  # only when the install runs.
+  set(ZV_INSTALL_GEN ${CMAKE_BINARY_DIR}/install-gen)
+  install(CODE "
+    set(ZV_DRIVER_PATH \"${ZV_DRIVER_INSTALL_DIR}/libzelvarodbc.so\")
+    if(NOT IS_ABSOLUTE \"\${ZV_DRIVER_PATH}\")
+      set(ZV_DRIVER_PATH \"\${CMAKE_INSTALL_PREFIX}/\${ZV_DRIVER_PATH}\")
+    endif()
+    configure_file(\"${CMAKE_SOURCE_DIR}/Core/odbcinst.ini.in\" \"${ZV_INSTALL_GEN}/odbcinst.ini\" @ONLY)
+    file(READ \"${CMAKE_SOURCE_DIR}/scripts/register-driver.sh\" zv_script)
+    string(REPLACE \"\ndefault_lib=\n\" \"\ndefault_lib='\${ZV_DRIVER_PATH}'\n\" zv_script \"\${zv_script}\")
+    file(WRITE \"${ZV_INSTALL_GEN}/register-driver.sh\" \"\${zv_script}\")
+  ")
+  install(FILES ${ZV_INSTALL_GEN}/odbcinst.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvarodbc)
+  install(PROGRAMS ${ZV_INSTALL_GEN}/register-driver.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvarodbc)
 endif()

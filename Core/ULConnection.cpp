@@ -82,6 +82,13 @@ void ULConnection::LogLine(LogLevel level, const char* fn, const std::string& te
     ULLogText(GetConnectionLog(), level, kClass, fn, text);
 }
 
+simba_wstring ULConnection::DriverMessage(const char* key)
+{
+    IDriver* driver = GetParentEnvironment() ? GetParentEnvironment()->GetParentDriver() : nullptr;
+    if (!driver || !driver->GetMessageSource()) return simba_wstring("");
+    return driver->GetMessageSource()->LoadMessage(simba_wstring(key), DRIVER_ERROR, {});
+}
+
 void ULConnection::SetConnectionProperties()
 {
     SetProperty(DSI_CONN_DBMS_NAME, AttributeData::MakeNewWStringAttributeData(m_dbmsName));
@@ -253,7 +260,9 @@ void ULConnection::Connect(const DSIConnSettingRequestMap& settings)
     const std::string rewritten = RewriteHostList(m_hostList);
     LogLine(LOG_INFO, "Connect", "Host list: " + rewritten);
     if (!m_hostPool->setHosts(rewritten, false))
-        throw Sqlstate("28000", "ConnectionFailedOnWrongParam", m_hostPool->getLastError());
+        throw ErrorException(simba_wstring("28000"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
+                             std::vector<simba_wstring>{FromAnsiString(m_hostPool->getLastError()),
+                                                        DriverMessage("HostListFormat")});
     if (!m_hostPool->do_connect()) {
         const std::string error = m_hostPool->getLastError();
         LogLine(LOG_ERROR, "Connect", "Failed to create new session " + error);

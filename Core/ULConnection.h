@@ -51,6 +51,8 @@ private:
     void LogInputSettings(const Simba::Support::DSIConnSettingRequestMap& settings);
     void LogOutputSettings(const Simba::Support::DSIConnSettingResponseMap& responseMap);
     void LogLine(Simba::Support::LogLevel level, const char* fn, const std::string& text);
+    // A text of the driver's message file (empty without a driver).
+    Simba::Support::simba_wstring DriverMessage(const char* key);
 
     std::unique_ptr<Simba::Support::FileLogger> m_connectionLog;
     std::string m_hostList;

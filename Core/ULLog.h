@@ -23,7 +23,7 @@ inline void ULLogText(Simba::Support::ILogger* log, Simba::Support::LogLevel lev
                       const char* fn, const std::string& text)
 {
     if (Simba::Support::GetTraceLevel() != 0)
-        Simba::Support::TraceWrite(1, fn, cls, 0, "%s", text.c_str());
+        Simba::Support::TraceText(level, fn, cls, 0, text.c_str());
     if (log && log->GetLogLevel() >= level)
         log->LogText(level, "Simba::RurevEduve", cls, fn, text.c_str());
 }

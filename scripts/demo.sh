@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/install-deps.sh
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAR_TESTS=OFF
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DZELVAR_TESTS=OFF
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ZELVAR_TESTSERVER=$root/build/testserver/zelvar_testserver

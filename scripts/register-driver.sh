@@ -1,36 +1,76 @@
 #!/usr/bin/env bash
-# Registers the Zelvar ODBC driver (and optionally a DSN) with unixODBC's odbcinst.
-#
-#   register-driver.sh --lib PATH [--name NAME] [--dsn DSN --server HOSTS
-#                      [--port PORT] [--database NAME] [--uid USER]] [--user]
-#
-# The driver entry gets Driver= and Setup= pointing at the same library and
-# DontDLClose=1. A DSN is written as a system DSN (or a user DSN with --user).
-# Set ODBCSYSINI / ODBCINI to register into private INI files. Passwords are
-# never written into the INI files: give PWD in the connection string.
+# Registers or removes the Zelvar ODBC driver (and a DSN) with unixODBC's odbcinst.
 set -euo pipefail
 
-lib= name=ZelvarODBC dsn= server= port= database= uid= scope=-l
+# An installed copy of this script names the installed library here.
+default_lib=
+
+usage() {
+  cat <<EOF
+Usage: register-driver.sh [--lib PATH] [--name NAME] [--dsn DSN --server HOSTS
+                          [--port PORT] [--database NAME] [--uid USER]] [--user]
+       register-driver.sh --remove [--name NAME] [--dsn DSN] [--user]
+
+Registers the driver entry NAME (default ZelvarODBC): Driver= and Setup= name
+the library PATH${default_lib:+ (default $default_lib)}, DontDLClose=1.
+With --dsn it also registers a data source: a system DSN, a user DSN with --user.
+--remove takes the driver entry (and with --dsn the data source) out again.
+Set ODBCSYSINI / ODBCINI to work on private INI files. Passwords are never
+written into the INI files: give PWD in the connection string.
+EOF
+}
+
+die() { echo "register-driver.sh: $2" >&2; exit "$1"; }
+
+# Runs odbcinst; on failure its message (which it prints on stdout) goes to stderr.
+run_odbcinst() {
+  local out
+  if ! out=$(odbcinst "$@" 2>&1); then
+    echo "$out" >&2
+    die 1 "odbcinst $1 $2 failed; check that you may write the INI files that 'odbcinst -j' lists (as root, or set ODBCSYSINI/ODBCINI)"
+  fi
+}
+
+command -v odbcinst >/dev/null || die 1 "odbcinst not found; install unixODBC (apt-get install unixodbc)"
+
+lib=$default_lib name=ZelvarODBC dsn= server= port= database= uid= scope=-l remove=
 while [ $# -gt 0 ]; do
   case "$1" in
-    --lib) lib=$2; shift 2 ;;
-    --name) name=$2; shift 2 ;;
-    --dsn) dsn=$2; shift 2 ;;
-    --server) server=$2; shift 2 ;;
-    --port) port=$2; shift 2 ;;
-    --database) database=$2; shift 2 ;;
-    --uid) uid=$2; shift 2 ;;
+    --lib|--name|--dsn|--server|--port|--database|--uid)
+      [ $# -ge 2 ] || die 2 "$1 needs a value"
+      case "$1" in
+        --lib) lib=$2 ;; --name) name=$2 ;; --dsn) dsn=$2 ;; --server) server=$2 ;;
+        --port) port=$2 ;; --database) database=$2 ;; --uid) uid=$2 ;;
+      esac
+      shift 2 ;;
     --user) scope=-h; shift ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
-    *) echo "register-driver.sh: unknown argument $1" >&2; exit 2 ;;
+    --remove) remove=1; shift ;;
+    -h|--help) usage; exit 0 ;;
+    *) die 2 "unknown argument $1 (see --help)" ;;
   esac
 done
-[ -n "$lib" ] || { echo "register-driver.sh: --lib PATH is required" >&2; exit 2; }
-[ -f "$lib" ] || { echo "register-driver.sh: no driver library at $lib" >&2; exit 1; }
-lib=$(readlink -f "$lib")
 for v in "$name" "$dsn" "$server" "$port" "$database" "$uid"; do
-  case "$v" in *[$'\n\r[]']*) echo "register-driver.sh: invalid character in '$v'" >&2; exit 2 ;; esac
+  case "$v" in *[$'\n\r[]']*) die 2 "invalid character in '$v'" ;; esac
 done
+[ -n "$name" ] || die 2 "--name must not be empty"
+
+if [ -n "$remove" ]; then
+  if [ -n "$dsn" ]; then
+    run_odbcinst -u -s "$scope" -n "$dsn"
+    echo "Removed DSN [$dsn]"
+  fi
+  # Every registration counts one use; take them all back (bounded).
+  for _ in $(seq 1 100); do
+    odbcinst -q -d -n "$name" >/dev/null 2>&1 || break
+    run_odbcinst -u -d -n "$name"
+  done
+  echo "Removed driver [$name]"
+  exit 0
+fi
+
+[ -n "$lib" ] || die 2 "--lib PATH is required"
+[ -f "$lib" ] || die 1 "no driver library at $lib"
+lib=$(readlink -f "$lib")
 
 tmp=$(mktemp)
 trap 'rm -f "$tmp"' EXIT
@@ -42,11 +82,11 @@ Setup=$lib
 DontDLClose=1
 FileUsage=0
 INI
-odbcinst -i -d -r <"$tmp" >/dev/null
+run_odbcinst -i -d -r <"$tmp"
 echo "Registered driver [$name] -> $lib"
 
 if [ -n "$dsn" ]; then
-  [ -n "$server" ] || { echo "register-driver.sh: --dsn needs --server" >&2; exit 2; }
+  [ -n "$server" ] || die 2 "--dsn needs --server"
   {
     echo "[$dsn]"
     echo "Description=Zelvar data source"
@@ -58,7 +98,7 @@ if [ -n "$dsn" ]; then
   } >"$tmp"
   # odbcinst writes only into an INI file that exists.
   ini=$(odbcinst -j | sed -n "s/^$( [ "$scope" = -l ] && echo SYSTEM || echo USER ) DATA SOURCES\.*: //p")
-  [ -z "$ini" ] || [ -e "$ini" ] || touch "$ini"
-  odbcinst -i -s "$scope" -r <"$tmp" >/dev/null
+  [ -z "$ini" ] || [ -e "$ini" ] || touch "$ini" 2>/dev/null || true
+  run_odbcinst -i -s "$scope" -r <"$tmp"
   echo "Registered DSN [$dsn] (SERVER=$server)"
 fi

@@ -423,6 +423,9 @@ simba_wstring DSIMessageSource::SubstituteParameters(const simba_wstring& in_tex
         }
         out.push_back(t[i]);
     }
+    // A parameter left out at the start leaves no blank in front.
+    size_t lead = out.find_first_not_of(u' ');
+    out.erase(0, lead == std::u16string::npos ? out.size() : lead);
     std::u16string extra;
     for (size_t i = 0; i < in_params.size(); ++i) {
         if (used[i]) continue;

@@ -34,7 +34,7 @@ FileLogger::~FileLogger() {
 void FileLogger::Init(const std::string& in_fileName, LogLevel in_level, const std::string& in_folder) {
     m_level = (in_level < LOG_OFF) ? LOG_OFF : (in_level > LOG_TRACE ? LOG_TRACE : in_level);
     std::string name = in_fileName.empty() ? std::string("ZelvarODBC.log") : in_fileName;
-    m_path = LogWriter::JoinLogPath(in_folder, name);
+    m_path = LogWriter::LogFilePath(in_folder, name);
 }
 
 LogLevel FileLogger::GetLogLevel() const {

@@ -2,10 +2,14 @@
 //
 // The level and folder come from the kit's settings (SimbaSettingReader:
 // LogLevel, LogPath; the environment variables ZELVARODBC_LOGLEVEL and
-// ZELVARODBC_LOGPATH override them per process). The file is opened (mode
-// 0600, appending) on the first line written, so a logger at level 0 never
-// creates a file. A logger that cannot open its file stays silent; nothing is
-// ever written to stdout or stderr. Thread-safe.
+// ZELVARODBC_LOGPATH override them per process). A bare file name gets the
+// process id ("ZelvarODBC_driver.log" -> "ZelvarODBC_driver_pid<pid>.log");
+// without a folder the file goes to the per-user default folder. The file is
+// opened (mode 0600, appending, missing folders created 0700) on the first
+// line written, so a logger at level 0 never creates a file. An existing file
+// that is not this user's or that group or others may read or write is not
+// used; a logger that cannot open its file stays silent; nothing is ever
+// written to stdout or stderr. Each line carries its level. Thread-safe.
 #pragma once
 
 #include <cstdio>
@@ -21,7 +25,7 @@ namespace Support {
 class FileLogger : public ILogger {
 public:
     // in_fileName: a bare file name ("ZelvarODBC_driver.log"), placed in the
-    // log folder; an absolute path is used as it is.
+    // log folder with the process id; an absolute path is used as it is.
     explicit FileLogger(const simba_wstring& in_fileName);
     explicit FileLogger(const std::string& in_fileName);
     explicit FileLogger(const char* in_fileName);

@@ -6,6 +6,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -13,16 +16,71 @@ namespace Simba {
 namespace Support {
 namespace LogWriter {
 
-std::string JoinLogPath(const std::string& in_folder, const std::string& in_fileName) {
+namespace {
+
+// Creates the missing folders of a path, each with mode 0700.
+bool MakeFolders(const std::string& in_path) {
+    size_t pos = 1;
+    while (pos != std::string::npos && pos <= in_path.size()) {
+        pos = in_path.find('/', pos);
+        std::string part = in_path.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (pos != std::string::npos) ++pos;
+    }
+    struct stat st;
+    return ::stat(in_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A folder of this user that group and others may not write.
+bool IsOwnFolder(const std::string& in_path) {
+    struct stat st;
+    return ::lstat(in_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 022) == 0;
+}
+
+}  // namespace
+
+std::string DefaultLogFolder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return std::string(state) + "/zelvarodbc";
+    const char* home = std::getenv("HOME");
+    struct stat st;
+    if (home && home[0] == '/' && std::strcmp(home, "/") != 0 && ::stat(home, &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid())
+        return std::string(home) + "/.local/state/zelvarodbc";
+    return "/tmp/zelvarodbc-" + std::to_string(::geteuid());
+}
+
+std::string ProcessFileName(const std::string& in_fileName) {
+    std::string pid = "_pid" + std::to_string(::getpid());
+    const std::string ext = ".log";
+    if (in_fileName.size() > ext.size() && in_fileName.compare(in_fileName.size() - ext.size(), ext.size(), ext) == 0)
+        return in_fileName.substr(0, in_fileName.size() - ext.size()) + pid + ext;
+    return in_fileName + pid;
+}
+
+std::string LogFilePath(const std::string& in_folder, const std::string& in_fileName) {
     if (!in_fileName.empty() && in_fileName[0] == '/') return in_fileName;
-    if (in_folder.empty()) return in_fileName;
-    if (in_folder.back() == '/') return in_folder + in_fileName;
-    return in_folder + "/" + in_fileName;
+    std::string folder = in_folder.empty() ? DefaultLogFolder() : in_folder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder + "/" + ProcessFileName(in_fileName);
 }
 
 std::FILE* OpenLogFile(const std::string& in_path) {
-    int fd = ::open(in_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    size_t slash = in_path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::string folder = in_path.substr(0, slash);
+        if (!MakeFolders(folder)) return nullptr;
+        // The default folder may lie in a shared place (/tmp): it must be ours.
+        if (folder == DefaultLogFolder() && !IsOwnFolder(folder)) return nullptr;
+    }
+    int fd = ::open(in_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
     std::FILE* f = ::fdopen(fd, "a");
     if (!f) ::close(fd);
     return f;

@@ -1,12 +1,17 @@
 #include "Kit/Support/SimbaSettingReader.h"
 
+#include <dlfcn.h>
+#include <odbcinst.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <vector>
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace Simba {
 namespace Support {
@@ -66,6 +71,40 @@ std::string BaseName(const simba_wstring& branch) {
     return out.empty() ? std::string("zelvarodbc") : out;
 }
 
+// The keys the driver settings know; only these are read from odbcinst.ini.
+const char* const kKnownKeys[] = {"LogLevel", "LogPath", "TraceLevel", "ErrorMessagesPath"};
+
+std::string RealPath(const std::string& path) {
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+std::string OdbcinstValue(const std::string& section, const char* key) {
+    char value[4096] = {};
+    int n = SQLGetPrivateProfileString(section.c_str(), key, "", value, sizeof value, "ODBCINST.INI");
+    return n > 0 ? Trim(std::string(value, static_cast<size_t>(std::min<int>(n, sizeof value - 1)))) : std::string();
+}
+
+// The driver's own section of odbcinst.ini: the one whose Driver= is this
+// library, else the one named after the branch ("ZelvarODBC").
+std::string OdbcinstSection(const simba_wstring& branch) {
+    Dl_info info;
+    std::string self;
+    if (::dladdr(reinterpret_cast<void*>(&OdbcinstSection), &info) != 0 && info.dli_fname)
+        self = RealPath(info.dli_fname);
+    std::vector<char> names(16384, '\0');
+    WORD used = 0;
+    if (!self.empty() && SQLGetInstalledDrivers(names.data(), static_cast<WORD>(names.size() - 1), &used)) {
+        for (const char* name = names.data(); *name; name += std::strlen(name) + 1) {
+            std::string driver = OdbcinstValue(name, "Driver");
+            if (!driver.empty() && RealPath(driver) == self) return name;
+        }
+    }
+    std::string b = branch.GetAsUTF8();
+    size_t pos = b.find_last_of("\\/");
+    return pos == std::string::npos ? b : b.substr(pos + 1);
+}
+
 void LoadLocked(ReaderState& st) {
     if (st.loaded) return;
     st.loaded = true;
@@ -101,6 +140,14 @@ void LoadLocked(ReaderState& st) {
             st.values[key] = Trim(t.substr(eq + 1));
         }
         break;
+    }
+    // Then the driver's section of odbcinst.ini, the unixODBC way.
+    std::string section = OdbcinstSection(st.branch);
+    for (const char* key : kKnownKeys) {
+        std::string lower = Lower(key);
+        if (st.values.count(lower)) continue;
+        std::string v = OdbcinstValue(section, key);
+        if (!v.empty()) st.values[lower] = v;
     }
 }
 

@@ -3,14 +3,17 @@
 // On Linux the branch "ZelvarData\ZelvarODBC" maps to the INI file
 // "zelvarodbc.ini" (its last component in lower case), section [Driver],
 // looked up at $ZELVARODBC_INI, then ~/.zelvarodbc.ini, then
-// /etc/zelvarodbc.ini (the first that exists). Keys (case-insensitive):
+// /etc/zelvarodbc.ini (the first that exists). Keys the file does not set
+// come from the driver's own section of odbcinst.ini (the section whose
+// Driver= is this library, else [ZelvarODBC]). Keys (case-insensitive):
 //   LogLevel           0 off ... 6 trace (default 0)
-//   LogPath            folder of the log files (default: the current folder)
+//   LogPath            folder of the log files (default: a per-user folder,
+//                      see LogWriter::DefaultLogFolder)
 //   TraceLevel         the trace writer's level (default 0)
 //   ErrorMessagesPath  folder of the message files (default: beside the library)
 // The environment variables ZELVARODBC_LOGLEVEL, ZELVARODBC_LOGPATH,
-// ZELVARODBC_TRACELEVEL and ZELVARODBC_ERRORMESSAGESPATH override the file
-// for one process. The file is read once, on first use (Reload rereads it).
+// ZELVARODBC_TRACELEVEL and ZELVARODBC_ERRORMESSAGESPATH override both
+// for one process. The files are read once, on first use (Reload rereads them).
 // Thread-safe.
 #pragma once
 
@@ -36,7 +39,7 @@ public:
     static bool HasSetting(const std::string& in_key);
 
     static simba_int32 GetLogLevel();               // clamped to 0..6
-    static std::string GetLogPath();                // empty: current folder
+    static std::string GetLogPath();                // empty: the default folder
     static simba_int32 GetTraceLevel();             // clamped to 0..6
     static std::string GetErrorMessagesPath();      // empty: not set
 

@@ -45,22 +45,23 @@ void SetTraceLevel(simba_int32 in_level) {
     g_traceLevel.store(in_level);
 }
 
-void TraceWriteV(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,
-                 const char* in_format, va_list in_args) {
-    if (in_level <= 0 || in_level > GetTraceLevel()) return;
+namespace {
+
+void WriteTraceLine(const char* in_levelName, const char* in_functionName, const char* in_sourceFile,
+                    simba_int32 in_line, const std::string& in_text) {
     try {
-        std::string line = LogWriter::LinePrefix(LogWriter::LevelName(in_level));
+        std::string line = LogWriter::LinePrefix(in_levelName);
         line += in_functionName ? in_functionName : "";
         line += " (";
         line += in_sourceFile ? in_sourceFile : "";
         line += ":" + std::to_string(in_line) + "): ";
-        line += LogWriter::FormatV(in_format, in_args);
+        line += in_text;
         line += "\n";
         TraceFile& tf = GetTraceFile();
         std::lock_guard<std::mutex> lock(tf.mutex);
         if (!tf.file && !tf.failed) {
             tf.file = LogWriter::OpenLogFile(
-                LogWriter::JoinLogPath(SimbaSettingReader::GetLogPath(), "ZelvarODBC_trace.log"));
+                LogWriter::LogFilePath(SimbaSettingReader::GetLogPath(), "ZelvarODBC_trace.log"));
             if (!tf.file) tf.failed = true;
         }
         if (!tf.file) return;
@@ -68,6 +69,21 @@ void TraceWriteV(simba_int32 in_level, const char* in_functionName, const char* 
         std::fflush(tf.file);
     } catch (...) {
     }
+}
+
+}  // namespace
+
+void TraceWriteV(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,
+                 const char* in_format, va_list in_args) {
+    if (in_level <= 0 || in_level > GetTraceLevel()) return;
+    WriteTraceLine(LogWriter::LevelName(LOG_TRACE), in_functionName, in_sourceFile, in_line,
+                   LogWriter::FormatV(in_format, in_args));
+}
+
+void TraceText(LogLevel in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,
+               const char* in_text) {
+    if (GetTraceLevel() <= 0) return;
+    WriteTraceLine(LogWriter::LevelName(in_level), in_functionName, in_sourceFile, in_line, in_text ? in_text : "");
 }
 
 void TraceWrite(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,

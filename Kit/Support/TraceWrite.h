@@ -1,7 +1,8 @@
 // The kit's trace writer. The process-wide trace level (0 off) comes from
 // the kit's TraceLevel setting (ZELVARODBC_TRACELEVEL overrides it); traces
-// go to "ZelvarODBC_trace.log" in the kit's log folder, one line each:
-// time, thread, level, function, source file and line, then the text.
+// go to "ZelvarODBC_trace.log" (with the process id in its name) in the kit's
+// log folder, one line each: time, thread, level, function, source file and
+// line, then the text.
 #pragma once
 
 #include <cstdarg>
@@ -21,6 +22,10 @@ void TraceWrite(simba_int32 in_level, const char* in_functionName, const char* i
                 simba_int32 in_line, const char* in_format, ...) ZV_KIT_PRINTF(5, 6);
 void TraceWriteV(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile,
                  simba_int32 in_line, const char* in_format, va_list in_args);
+// Traces a log line (no format processing) labelled with its log level, when
+// tracing is on.
+void TraceText(LogLevel in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,
+               const char* in_text);
 
 }  // namespace Support
 }  // namespace Simba

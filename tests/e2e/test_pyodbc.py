@@ -46,6 +46,9 @@ def test_connect_strips_server_prefix_from_dbms_version(main_cluster):
     ({"SERVER": "127.0.0.2:80"}, "28000", "Port number should be between 1024 and 65536"),
     ({"SERVER": "127.0.0.2:abc"}, "28000", "port value isn't number"),
     ({"SERVER": "127.0.0.2", "Port": ""}, "28000", "Port number"),
+    ({"SERVER": "127.0.0.2"}, "28000",
+     "Port number should be between 1024 and 65536. The SERVER (or Host) value must name every server as host:port"),
+    ({"SERVER": "127.0.0.9:1999"}, "28000", "check that the servers named in SERVER (or Host) are running"),
     ({"SERVER": "127.0.0.9:1999"}, "28000", "Could not connect to server"),
     ({"PWD": "wrong"}, "28000", "Could not connect to server"),
 ])
@@ -137,7 +140,9 @@ def test_drop_view_reaches_server_as_written(main_cluster):
     ([], "select * from no_such_table", "08S01", "no such table"),
     ([], "select x from odd", "40003", "does not support"),
     ([], "select y from odd", "40003", "does not support"),
-    (["--fault", "busy-always"], "select 1", "08001", "Could not send"),
+    (["--fault", "busy-always"], "select 1", "08001",
+     "every server of the connection is marked unreachable or answered busy"),
+    (["--fault", "busy-always"], "select 1", "08001", "tries unreachable servers again about every 20 seconds"),
 ])
 def test_statement_failures(options, sql, state, text):
     with cluster(1, common_options=options) as c, connect(c.hosts) as cn:

@@ -11,6 +11,7 @@
 #include "Kit/DSI/DSIMessageSource.h"
 #include "Kit/Support/ErrorException.h"
 #include "Kit/Support/FileLogger.h"
+#include "Kit/Support/LogWriter.h"
 #include "Kit/Support/SimbaSettingReader.h"
 #include "Kit/Support/TraceWrite.h"
 
@@ -167,7 +168,8 @@ TEST(FileLoggerTest, WritesAtItsLevelWithPrivateModeAndPlainArguments) {
     log.SetLogLevel(LOG_TRACE);
     log.LogFunctionEntrance("Simba::RurevEduve", "ULDriver", "CreateEnvironment");
     log.Flush();
-    std::string path = dir.path() + "/kit.log";
+    std::string path = log.GetFilePath();
+    EXPECT_EQ(path, dir.path() + "/kit_pid" + std::to_string(::getpid()) + ".log");
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -181,14 +183,17 @@ TEST(FileLoggerTest, WritesAtItsLevelWithPrivateModeAndPlainArguments) {
 TEST(FileLoggerTest, NeverFollowsASymlinkPlantedAtTheLogName) {
     TempDir dir;
     dir.Write("target.txt", "original\n");
-    ASSERT_EQ(::symlink((dir.path() + "/target.txt").c_str(), (dir.path() + "/kit.log").c_str()), 0);
+    ASSERT_EQ(::symlink((dir.path() + "/target.txt").c_str(),
+                        (dir.path() + "/" + LogWriter::ProcessFileName("kit.log")).c_str()), 0);
     FileLogger log("kit.log", LOG_TRACE, dir.path());
     log.LogError("ns", "C", "F", "%s", "secret line");
     EXPECT_EQ(ReadFile(dir.path() + "/target.txt"), "original\n");
 }
 
 TEST(FileLoggerTest, AFolderThatCannotBeOpenedIsSilent) {
-    FileLogger log("x.log", LOG_TRACE, "/nonexistent/folder/for/kit/tests");
+    TempDir dir;
+    dir.Write("plain", "a file, not a folder\n");
+    FileLogger log("x.log", LOG_TRACE, dir.path() + "/plain/logs");
     log.LogError("ns", "C", "F", "%d", 42);   // must not throw or crash
     EXPECT_EQ(log.GetLogLevel(), LOG_TRACE);
 }
@@ -198,12 +203,16 @@ TEST(TraceWriteTest, WritesOnlyWhenTheLevelAllows) {
     ::setenv("ZELVARODBC_LOGPATH", dir.path().c_str(), 1);
     SetTraceLevel(0);
     TraceWrite(1, "Simba::X::F", "x.cpp", 10, "%s", "hidden");
-    EXPECT_FALSE(Exists(dir.path() + "/ZelvarODBC_trace.log"));
+    const std::string trace = dir.path() + "/" + LogWriter::ProcessFileName("ZelvarODBC_trace.log");
+    EXPECT_FALSE(Exists(trace));
     SetTraceLevel(2);
     TraceWrite(1, "Simba::X::F", "x.cpp", 11, "%s", "Entering function");
     TraceWrite(3, "Simba::X::F", "x.cpp", 12, "%s", "too fine");
-    std::string text = ReadFile(dir.path() + "/ZelvarODBC_trace.log");
-    EXPECT_NE(text.find("Simba::X::F (x.cpp:11): Entering function"), std::string::npos);
+    TraceText(LOG_WARNING, "Simba::X::G", "x.cpp", 13, "a %s warning");
+    std::string text = ReadFile(trace);
+    EXPECT_NE(text.find("TRACE   Simba::X::F (x.cpp:11): Entering function"), std::string::npos);
+    EXPECT_NE(text.find("WARNING Simba::X::G (x.cpp:13): a %s warning"), std::string::npos);
+    EXPECT_EQ(text.find("FATAL"), std::string::npos);
     EXPECT_EQ(text.find("too fine"), std::string::npos);
     SetTraceLevel(0);
     ::unsetenv("ZELVARODBC_LOGPATH");

@@ -1,7 +1,6 @@
 #include "Parser/PSNonTerminalMaps.h"
 
 #include <atomic>
-#include <map>
 #include <memory>
 
 #include "Kit/Support/CriticalSection.h"
@@ -13,7 +12,19 @@ using Simba::Support::simba_wstring;
 
 namespace {
 
-typedef std::map<PSNonTerminalType, simba_wstring> KindTextMap;
+// Kinds run from 0 to 143; a kind without a text is marked absent.
+const int KIND_LIMIT = 144;
+
+struct KindTextMap {
+    simba_wstring text[KIND_LIMIT];
+    bool present[KIND_LIMIT] = {};
+
+    void emplace(PSNonTerminalType in_kind, const simba_wstring& in_text)
+    {
+        text[in_kind] = in_text;
+        present[in_kind] = true;
+    }
+};
 
 // Each table is published whole: a reader sees either no table or a full one.
 std::atomic<const KindTextMap*> NonTerminalNameMap(nullptr);
@@ -40,7 +51,7 @@ struct KindEntry {
     const char* sqlText;   // nullptr: the name
 };
 
-const KindEntry KIND_ENTRIES[] = {
+constexpr KindEntry KIND_ENTRIES[] = {
 #define PS_NT_KIND(name, value, sql) {PS_NT_##name, "PS_NT_" #name, sql},
 #define PS_NT_FLAG_KIND(name, value)
 #include "Parser/PSNonTerminalTypes.def"
@@ -49,6 +60,17 @@ const KindEntry KIND_ENTRIES[] = {
 };
 
 static_assert(sizeof(KIND_ENTRIES) / sizeof(KIND_ENTRIES[0]) == 142, "142 kinds have texts");
+
+constexpr bool KindsInRange()
+{
+    for (const KindEntry& entry : KIND_ENTRIES) {
+        if (entry.kind < 0 || entry.kind >= KIND_LIMIT) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(KindsInRange(), "every kind indexes the tables");
 
 }  // namespace
 
@@ -88,8 +110,10 @@ const simba_wstring* Lookup(const std::atomic<const KindTextMap*>& in_map, PSNon
     if (map == nullptr) {
         return nullptr;
     }
-    auto it = map->find(in_kind);
-    return it == map->end() ? nullptr : &it->second;
+    if (in_kind < 0 || in_kind >= KIND_LIMIT || !map->present[in_kind]) {
+        return nullptr;
+    }
+    return &map->text[in_kind];
 }
 }  // namespace
 

@@ -1,6 +1,9 @@
 #include "Parser/PSParseNode.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <new>
 
 #include "Parser/PSNodeIterator.h"
 #include "Parser/PSNonTerminalMaps.h"
@@ -87,7 +90,7 @@ simba_wstring Prefixed(const char* in_prefix, const simba_wstring& in_text)
 
 // ---- PSParseNode ----
 
-PSParseNode::PSParseNode() : m_value("") {}
+PSParseNode::PSParseNode() : m_value(u"") {}
 PSParseNode::PSParseNode(const PSParseNode& in_other) : m_value(in_other.m_value) {}
 PSParseNode::~PSParseNode() {}
 
@@ -117,7 +120,13 @@ PSNonTerminalParseNode* PSParseNode::GetAsNonTerminalParseNode()
 
 // ---- PSNonTerminalParseNode ----
 
-PSNonTerminalParseNode::PSNonTerminalParseNode(PSNonTerminalType in_kind) : m_kind(in_kind)
+PSNonTerminalParseNode::PSNonTerminalParseNode(PSNonTerminalType in_kind)
+    : m_children(m_inlineChildren),
+      m_childCount(0),
+      m_childCapacity(INLINE_CHILDREN),
+      m_kind(in_kind),
+      m_kindName(nullptr),
+      m_sqlText(nullptr)
 {
     const simba_wstring* name = LookupNonTerminalName(in_kind);
     if (name == nullptr) {
@@ -127,20 +136,46 @@ PSNonTerminalParseNode::PSNonTerminalParseNode(PSNonTerminalType in_kind) : m_ki
     if (sqlText == nullptr) {
         ThrowInvalidArgument(NONTERMINAL, 379);
     }
-    m_kindName = *name;
-    m_sqlText = *sqlText;
+    m_kindName = name;
+    m_sqlText = sqlText;
 }
 
 // Copies the texts and kind only; Clone copies the children.
 PSNonTerminalParseNode::PSNonTerminalParseNode(const PSNonTerminalParseNode& in_other)
     : PSParseNode(in_other),
+      m_children(m_inlineChildren),
+      m_childCount(0),
+      m_childCapacity(INLINE_CHILDREN),
       m_kind(in_other.m_kind),
       m_kindName(in_other.m_kindName),
       m_sqlText(in_other.m_sqlText)
 {
 }
 
-PSNonTerminalParseNode::~PSNonTerminalParseNode() {}
+PSNonTerminalParseNode::~PSNonTerminalParseNode()
+{
+    if (m_children != m_inlineChildren) {
+        delete[] m_children;
+    }
+}
+
+void PSNonTerminalParseNode::PushChild(PSParseNode* in_node)
+{
+    if (m_childCount == m_childCapacity) {
+        if (m_childCapacity > UINT32_MAX / 2) {
+            throw std::bad_alloc();
+        }
+        const simba_uint32 capacity = m_childCapacity * 2;
+        PSParseNode** grown = new PSParseNode*[capacity];
+        std::copy(m_children, m_children + m_childCount, grown);
+        if (m_children != m_inlineChildren) {
+            delete[] m_children;
+        }
+        m_children = grown;
+        m_childCapacity = capacity;
+    }
+    m_children[m_childCount++] = in_node;
+}
 
 void PSNonTerminalParseNode::Accept(IParseTreeVisitor* in_visitor)
 {
@@ -152,7 +187,7 @@ void PSNonTerminalParseNode::AddChild(PSParseNode* in_node)
     if (in_node == nullptr) {
         ThrowInvalidArgument(NONTERMINAL, 441);
     }
-    m_children.push_back(in_node);
+    PushChild(in_node);
 }
 
 void PSNonTerminalParseNode::AddChildren(PSParseNode* in_node)
@@ -164,16 +199,16 @@ void PSNonTerminalParseNode::AddChildren(PSParseNode* in_node)
     while (it.HasMore()) {
         PSParseNode* child = it.GetNext();
         if (child->GetDataType() != PS_DT_NULL) {
-            m_children.push_back(child);
+            PushChild(child);
         }
     }
 }
 
-simba_uint64 PSNonTerminalParseNode::GetChildCount() const { return m_children.size(); }
+simba_uint64 PSNonTerminalParseNode::GetChildCount() const { return m_childCount; }
 
 PSParseNode* PSNonTerminalParseNode::GetChild(simba_uint64 in_index) const
 {
-    if (in_index >= m_children.size()) {
+    if (in_index >= m_childCount) {
         ThrowInvalidArgument(NONTERMINAL, 472);
     }
     return m_children[in_index];
@@ -181,13 +216,13 @@ PSParseNode* PSNonTerminalParseNode::GetChild(simba_uint64 in_index) const
 
 void PSNonTerminalParseNode::SetChild(simba_uint64 in_index, PSParseNode* in_node)
 {
-    if (in_index >= m_children.size()) {
+    if (in_index >= m_childCount) {
         ThrowInvalidArgument(NONTERMINAL, 480);
     }
     m_children[in_index] = in_node;
 }
 
-simba_wstring PSNonTerminalParseNode::ToString() const { return m_kindName; }
+simba_wstring PSNonTerminalParseNode::ToString() const { return *m_kindName; }
 
 PSParseNode* PSNonTerminalParseNode::Clone() const
 {
@@ -195,9 +230,9 @@ PSParseNode* PSNonTerminalParseNode::Clone() const
     // Clones of the children are owned by the copy's caller too; free them
     // if a later child cannot be cloned.
     std::vector<std::unique_ptr<PSParseNode>> made;
-    made.reserve(m_children.size());
-    for (PSParseNode* child : m_children) {
-        made.emplace_back(child->Clone());
+    made.reserve(m_childCount);
+    for (simba_uint32 i = 0; i < m_childCount; ++i) {
+        made.emplace_back(m_children[i]->Clone());
     }
     for (auto& child : made) {
         copy->AddChild(child.release());
@@ -207,10 +242,10 @@ PSParseNode* PSNonTerminalParseNode::Clone() const
 
 // ---- Leaves ----
 
-PSIdentifierParseNode::PSIdentifierParseNode(const simba_wstring& in_text, bool in_quoted)
+PSIdentifierParseNode::PSIdentifierParseNode(simba_wstring in_text, bool in_quoted)
     : m_quoted(in_quoted)
 {
-    m_value = in_text;
+    m_value = std::move(in_text);
 }
 void PSIdentifierParseNode::Accept(IParseTreeVisitor* in_visitor) { in_visitor->VisitIdentifierParseNode(this); }
 simba_wstring PSIdentifierParseNode::ToString() const { return Prefixed("PS_DT_IDENTIFIER", m_value); }
@@ -241,8 +276,8 @@ const simba_wstring& PSFlagParseNode::GetStringValue() const
 simba_wstring PSFlagParseNode::ToString() const { return Prefixed("PS_DT_FLAG", GetStringValue()); }
 PSParseNode* PSFlagParseNode::Clone() const { return new PSFlagParseNode(*this); }
 
-PSScalarOrAggrFnParseNode::PSScalarOrAggrFnParseNode(const simba_wstring& in_functionName)
-    : m_functionName(in_functionName)
+PSScalarOrAggrFnParseNode::PSScalarOrAggrFnParseNode(simba_wstring in_functionName, bool in_quoted)
+    : m_functionName(std::move(in_functionName)), m_quoted(in_quoted)
 {
 }
 void PSScalarOrAggrFnParseNode::Accept(IParseTreeVisitor* in_visitor)
@@ -255,10 +290,10 @@ simba_wstring PSScalarOrAggrFnParseNode::ToString() const
 }
 PSParseNode* PSScalarOrAggrFnParseNode::Clone() const { return new PSScalarOrAggrFnParseNode(*this); }
 
-PSLiteralParseNode::PSLiteralParseNode(const simba_wstring& in_text, PSLiteralType in_type)
+PSLiteralParseNode::PSLiteralParseNode(simba_wstring in_text, PSLiteralType in_type)
     : m_type(in_type)
 {
-    m_value = in_text;
+    m_value = std::move(in_text);
 }
 void PSLiteralParseNode::Accept(IParseTreeVisitor* in_visitor) { in_visitor->VisitLiteralParseNode(this); }
 simba_wstring PSLiteralParseNode::ToString() const { return Prefixed("PS_DT_LITERAL", m_value); }

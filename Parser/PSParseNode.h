@@ -68,24 +68,33 @@ public:
     void SetChild(simba_uint64 in_index, PSParseNode* in_node) override;
     simba_wstring ToString() const override;
     PSNonTerminalType GetNonTerminalType() const override { return m_kind; }
-    const simba_wstring& GetStringValue() const override { return m_sqlText; }
+    const simba_wstring& GetStringValue() const override { return *m_sqlText; }
     PSNonTerminalParseNode* GetAsNonTerminalParseNode() override { return this; }
     PSParseNode* Clone() const override;
 
-    const std::vector<PSParseNode*>& GetChildren() const { return m_children; }
-    const simba_wstring& GetKindName() const { return m_kindName; }
-    const simba_wstring& GetKindSqlText() const { return m_sqlText; }
+    const simba_wstring& GetKindName() const { return *m_kindName; }
+    const simba_wstring& GetKindSqlText() const { return *m_sqlText; }
 
 private:
-    std::vector<PSParseNode*> m_children;
+    PSNonTerminalParseNode& operator=(const PSNonTerminalParseNode&) = delete;
+    void PushChild(PSParseNode* in_node);
+
+    // Most kinds have a few children: they stay inside the node.
+    static const simba_uint32 INLINE_CHILDREN = 4;
+
+    PSParseNode** m_children;
+    simba_uint32 m_childCount;
+    simba_uint32 m_childCapacity;
+    PSParseNode* m_inlineChildren[INLINE_CHILDREN];
     PSNonTerminalType m_kind;
-    simba_wstring m_kindName;
-    simba_wstring m_sqlText;
+    // The kind tables' own texts, which live as long as the process.
+    const simba_wstring* m_kindName;
+    const simba_wstring* m_sqlText;
 };
 
 class PSIdentifierParseNode : public PSParseNode {
 public:
-    PSIdentifierParseNode(const simba_wstring& in_text, bool in_quoted);
+    PSIdentifierParseNode(simba_wstring in_text, bool in_quoted);
     PSIdentifierParseNode(const PSIdentifierParseNode& in_other) = default;
 
     PSDataType GetDataType() const override { return PS_DT_IDENTIFIER; }
@@ -131,7 +140,8 @@ private:
 
 class PSScalarOrAggrFnParseNode : public PSParseNode {
 public:
-    explicit PSScalarOrAggrFnParseNode(const simba_wstring& in_functionName);
+    // in_quoted: the statement delimited the name.
+    explicit PSScalarOrAggrFnParseNode(simba_wstring in_functionName, bool in_quoted = false);
     PSScalarOrAggrFnParseNode(const PSScalarOrAggrFnParseNode& in_other) = default;
 
     PSDataType GetDataType() const override { return PS_DT_SCALARORAGGRFN; }
@@ -141,14 +151,16 @@ public:
     PSParseNode* Clone() const override;
 
     const simba_wstring& GetFunctionName() const { return m_functionName; }
+    bool IsQuoted() const { return m_quoted; }
 
 private:
     simba_wstring m_functionName;
+    bool m_quoted;
 };
 
 class PSLiteralParseNode : public PSParseNode {
 public:
-    PSLiteralParseNode(const simba_wstring& in_text, PSLiteralType in_type);
+    PSLiteralParseNode(simba_wstring in_text, PSLiteralType in_type);
     PSLiteralParseNode(const PSLiteralParseNode& in_other) = default;
 
     PSDataType GetDataType() const override { return PS_DT_LITERAL; }

@@ -17,12 +17,23 @@ namespace {
 
 const char* const MARKER = "<<< ??? >>>";
 
-// Token texts are carved from blocks of this size (longer texts get their own block).
-const std::size_t ARENA_BLOCK_SIZE = 4 * 1024;
-
 bool IsLiteralOfType(const PSParseNode* in_node, PSLiteralType in_type)
 {
     return in_node->GetDataType() == PS_DT_LITERAL && in_node->GetLiteralType() == in_type;
+}
+
+// Token text as wide text; ASCII, the common case, without decoding.
+simba_wstring Widen(const char* in_text)
+{
+    std::size_t length = 0;
+    bool ascii = true;
+    for (; in_text[length] != '\0'; ++length) {
+        ascii = ascii && static_cast<unsigned char>(in_text[length]) < 0x80;
+    }
+    if (!ascii) {
+        return simba_wstring::FromUTF8(in_text, length);
+    }
+    return simba_wstring(std::u16string(in_text, in_text + length));
 }
 
 bool IsLimitValue(const PSParseNode* in_value)
@@ -35,8 +46,6 @@ bool IsLimitValue(const PSParseNode* in_value)
 PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_wstring& in_statement)
     : m_root(nullptr),
       m_limits(in_limits),
-      m_arenaCursor(nullptr),
-      m_arenaLeft(0),
       m_nextParameterIndex(0),
       m_ruleCounts(nullptr)
 {
@@ -52,7 +61,7 @@ PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_ws
 PSParseTreeBuilder::~PSParseTreeBuilder()
 {
     for (PSParseNode* node : m_nodes) {
-        delete node;
+        node->~PSParseNode();
     }
     PSScannerStop(m_scanner);
     ReleaseArena();
@@ -61,12 +70,7 @@ PSParseTreeBuilder::~PSParseTreeBuilder()
     }
 }
 
-void PSParseTreeBuilder::ReleaseArena()
-{
-    m_arena.clear();
-    m_arenaCursor = nullptr;
-    m_arenaLeft = 0;
-}
+void PSParseTreeBuilder::ReleaseArena() { m_textArena.Release(); }
 
 PSRootParseNode* PSParseTreeBuilder::Parse()
 {
@@ -127,7 +131,7 @@ PSRootParseNode* PSParseTreeBuilder::Parse()
     PSNonTerminalParseNode* root = m_root->GetDataType() == PS_DT_NONTERMINAL
                                        ? m_root->GetAsNonTerminalParseNode()
                                        : nullptr;
-    PSRootParseNode* holder = new PSRootParseNode(root, std::move(m_nodes));
+    PSRootParseNode* holder = new PSRootParseNode(root, std::move(m_nodes), std::move(m_nodeArena));
     m_nodes.clear();
     m_root = nullptr;
     return holder;
@@ -175,14 +179,17 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
 template <typename NodeT, typename... Args>
 NodeT* PSParseTreeBuilder::Register(Args&&... in_args)
 {
-    NodeT* node = new (std::nothrow) NodeT(std::forward<Args>(in_args)...);
-    if (node == nullptr) {
+    void* memory;
+    try {
+        memory = m_nodeArena.Allocate(sizeof(NodeT));
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    NodeT* node = new (memory) NodeT(std::forward<Args>(in_args)...);
     try {
         m_nodes.push_back(node);
     } catch (const std::bad_alloc&) {
-        delete node;
+        node->~NodeT();
         return nullptr;
     }
     return node;
@@ -217,7 +224,7 @@ PSParseNode* PSParseTreeBuilder::CreateNullNode()
 PSParseNode* PSParseTreeBuilder::CreateIdentifierNode(const char* in_text, bool in_quoted)
 {
     try {
-        return Register<PSIdentifierParseNode>(simba_wstring::FromUTF8(in_text, std::strlen(in_text)), in_quoted);
+        return Register<PSIdentifierParseNode>(Widen(in_text), in_quoted);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -226,7 +233,7 @@ PSParseNode* PSParseTreeBuilder::CreateIdentifierNode(const char* in_text, bool 
 PSParseNode* PSParseTreeBuilder::CreateLiteralNode(const char* in_text, PSLiteralType in_type)
 {
     try {
-        return Register<PSLiteralParseNode>(simba_wstring::FromUTF8(in_text, std::strlen(in_text)), in_type);
+        return Register<PSLiteralParseNode>(Widen(in_text), in_type);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -237,10 +244,10 @@ PSParseNode* PSParseTreeBuilder::CreateFlagNode(PSNonTerminalType in_kind, PSFla
     return Register<PSFlagParseNode>(in_kind, in_value);
 }
 
-PSParseNode* PSParseTreeBuilder::CreateScalarOrAggrFnNode(const char* in_name)
+PSParseNode* PSParseTreeBuilder::CreateScalarOrAggrFnNode(const char* in_name, bool in_quoted)
 {
     try {
-        return Register<PSScalarOrAggrFnParseNode>(simba_wstring::FromUTF8(in_name, std::strlen(in_name)));
+        return Register<PSScalarOrAggrFnParseNode>(Widen(in_name), in_quoted);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -323,37 +330,25 @@ void PSParseTreeBuilder::DeleteNode(PSParseNode* in_node)
     auto it = std::find(m_nodes.rbegin(), m_nodes.rend(), in_node);
     if (it != m_nodes.rend()) {
         m_nodes.erase(std::next(it).base());
-        delete in_node;
+        in_node->~PSParseNode();
     }
 }
 
 char* PSParseTreeBuilder::AllocateTokenText(std::size_t in_size)
 {
     try {
-        if (in_size > ARENA_BLOCK_SIZE / 4) {
-            std::unique_ptr<char[]> block(new char[in_size]());
-            char* text = block.get();
-            m_arena.push_back(std::move(block));
-            return text;
-        }
-        if (in_size > m_arenaLeft) {
-            std::unique_ptr<char[]> block(new char[ARENA_BLOCK_SIZE]());
-            m_arenaCursor = block.get();
-            m_arenaLeft = ARENA_BLOCK_SIZE;
-            m_arena.push_back(std::move(block));
-        }
-        char* text = m_arenaCursor;
-        m_arenaCursor += in_size;
-        m_arenaLeft -= in_size;
+        char* text = m_textArena.AllocateText(in_size);
+        std::memset(text, 0, in_size);
         return text;
     } catch (const std::bad_alloc&) {
         throw SESqlEngineException(SE_DIAG_MEMORY_ALLOCATION_ERROR, simba_wstring("MemAllocErr"));
     }
 }
 
-char* PSParseTreeBuilder::CopyTokenText(const char* in_text, std::size_t in_length)
+char* PSParseTreeBuilder::CopyTokenText(const char* in_text, std::size_t in_length, bool in_quoted)
 {
-    char* text = AllocateTokenText(in_length + 1);
+    char* text = AllocateTokenText(in_length + 2) + 1;
+    text[-1] = in_quoted ? QUOTED_TEXT_MARK : PLAIN_TEXT_MARK;
     std::memcpy(text, in_text, in_length);
     text[in_length] = '\0';
     return text;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Parser/PSArena.h"
 #include "Parser/PSParseNode.h"
 #include "Parser/PSParserLimits.h"
 #include "Parser/PSRootParseNode.h"
@@ -53,7 +54,8 @@ public:
     PSParseNode* CreateIdentifierNode(const char* in_text, bool in_quoted);
     PSParseNode* CreateLiteralNode(const char* in_text, PSLiteralType in_type);
     PSParseNode* CreateFlagNode(PSNonTerminalType in_kind, PSFlagType in_value);
-    PSParseNode* CreateScalarOrAggrFnNode(const char* in_name);
+    // A function name; a quoted one is never a built-in.
+    PSParseNode* CreateScalarOrAggrFnNode(const char* in_name, bool in_quoted = false);
     // "?" gets the next index of the parse; an omitted procedure argument is named, index 65535.
     PSParseNode* CreateParameterNode(bool in_omittedArgument);
     // DATA_TYPE[interval type]; precisions absent (nullptr or a null node) are 9.
@@ -66,8 +68,11 @@ public:
 
     // A zero-filled token buffer of in_size bytes, freed when the parse ends.
     char* AllocateTokenText(std::size_t in_size);
-    // A NUL-terminated copy of in_length bytes.
-    char* CopyTokenText(const char* in_text, std::size_t in_length);
+    // A NUL-terminated copy of in_length bytes; in_quoted marks the text of
+    // a quoted identifier (see IsQuotedTokenText).
+    char* CopyTokenText(const char* in_text, std::size_t in_length, bool in_quoted = false);
+    // True for a text of CopyTokenText made with in_quoted set.
+    static bool IsQuotedTokenText(const char* in_text) { return in_text[-1] == QUOTED_TEXT_MARK; }
 
     void SetRoot(PSParseNode* in_root) { m_root = in_root; }
     // What yyerror records: message, error column, failed flag.
@@ -102,6 +107,10 @@ public:
     std::string MarkStatement(simba_int32 in_errorColumn) const;
 
 private:
+    // The byte in front of every copied token text.
+    static const char PLAIN_TEXT_MARK = 0;
+    static const char QUOTED_TEXT_MARK = 1;
+
     template <typename NodeT, typename... Args>
     NodeT* Register(Args&&... in_args);
     simba_uint32 ReadPrecision(PSParseNode* in_precision, simba_uint32 in_low, const char* in_rangeKey);
@@ -115,9 +124,8 @@ private:
     std::string m_statement;
     PSParserLimits* m_limits;
     PSParserErrorInfo m_errorInfo;
-    std::vector<std::unique_ptr<char[]>> m_arena;
-    char* m_arenaCursor;
-    std::size_t m_arenaLeft;
+    PSArena m_nodeArena;
+    PSArena m_textArena;
     std::vector<void*> m_parserStacks;
     simba_uint16 m_nextParameterIndex;
     std::vector<unsigned>* m_ruleCounts;

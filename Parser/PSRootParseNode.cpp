@@ -3,8 +3,9 @@
 namespace Simba {
 namespace SQLEngine {
 
-PSRootParseNode::PSRootParseNode(PSNonTerminalParseNode* in_root, std::vector<PSParseNode*>&& in_nodes)
-    : m_root(in_root), m_nodes(std::move(in_nodes))
+PSRootParseNode::PSRootParseNode(PSNonTerminalParseNode* in_root, std::vector<PSParseNode*>&& in_nodes,
+                                 PSArena&& in_memory)
+    : m_root(in_root), m_nodes(std::move(in_nodes)), m_memory(std::move(in_memory))
 {
 }
 
@@ -12,7 +13,7 @@ PSRootParseNode::~PSRootParseNode()
 {
     m_root = nullptr;
     for (PSParseNode* node : m_nodes) {
-        delete node;
+        node->~PSParseNode();
     }
 }
 

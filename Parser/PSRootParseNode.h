@@ -1,9 +1,10 @@
 // The result of a successful parse: the root of the tree and every node the
-// parse created, which the holder owns and deletes.
+// parse created, which the holder owns and destroys with their memory.
 #pragma once
 
 #include <vector>
 
+#include "Parser/PSArena.h"
 #include "Parser/PSParseNode.h"
 
 namespace Simba {
@@ -23,10 +24,12 @@ public:
 
 private:
     friend class PSParseTreeBuilder;
-    PSRootParseNode(PSNonTerminalParseNode* in_root, std::vector<PSParseNode*>&& in_nodes);
+    PSRootParseNode(PSNonTerminalParseNode* in_root, std::vector<PSParseNode*>&& in_nodes, PSArena&& in_memory);
 
     PSNonTerminalParseNode* m_root;
     std::vector<PSParseNode*> m_nodes;
+    // Where the nodes live.
+    PSArena m_memory;
 };
 
 }  // namespace SQLEngine

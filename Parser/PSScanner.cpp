@@ -10,17 +10,71 @@ namespace {
 
 struct KeywordEntry {
     const char* word;
+    std::size_t length;
     int token;
+    bool textValued;
 };
 
-// Alphabetical, closed by an entry with an empty word.
-const KeywordEntry KEYWORDS[] = {
-#define PS_KEYWORD(word) {#word, T_##word},
+const bool PS_KW_TEXT = true;
+const bool PS_KW_NONE = false;
+
+// Alphabetical (by byte), closed by an entry with an empty word.
+constexpr KeywordEntry KEYWORDS[] = {
+#define PS_KEYWORD(word, value) {#word, sizeof(#word) - 1, T_##word, PS_KW_##value},
 #include "Parser/PSKeywords.def"
 #undef PS_KEYWORD
-    {"", 0}};
+    {"", 0, 0, false}};
 
-static_assert(sizeof(KEYWORDS) / sizeof(KEYWORDS[0]) == 118, "117 keywords and the closing entry");
+constexpr std::size_t KEYWORD_COUNT = sizeof(KEYWORDS) / sizeof(KEYWORDS[0]) - 1;
+static_assert(KEYWORD_COUNT == 117, "117 keywords and the closing entry");
+
+constexpr int CompareWords(const char* in_a, const char* in_b)
+{
+    std::size_t i = 0;
+    while (in_a[i] != '\0' && in_a[i] == in_b[i]) {
+        ++i;
+    }
+    return static_cast<unsigned char>(in_a[i]) - static_cast<unsigned char>(in_b[i]);
+}
+
+constexpr bool KeywordsSorted()
+{
+    for (std::size_t i = 1; i < KEYWORD_COUNT; ++i) {
+        if (CompareWords(KEYWORDS[i - 1].word, KEYWORDS[i].word) >= 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(KeywordsSorted(), "the keyword list is in byte order, for the binary search");
+
+constexpr std::size_t LongestKeyword()
+{
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < KEYWORD_COUNT; ++i) {
+        longest = KEYWORDS[i].length > longest ? KEYWORDS[i].length : longest;
+    }
+    return longest;
+}
+constexpr std::size_t MAX_KEYWORD_LENGTH = LongestKeyword();
+
+// Token codes of the named tokens run from 258 to 391.
+constexpr int FIRST_NAMED_TOKEN = 258;
+constexpr int LAST_NAMED_TOKEN = 391;
+
+struct TextValuedTable {
+    bool valued[LAST_NAMED_TOKEN - FIRST_NAMED_TOKEN + 1];
+};
+
+constexpr TextValuedTable MakeTextValuedTable()
+{
+    TextValuedTable table{};
+    for (std::size_t i = 0; i < KEYWORD_COUNT; ++i) {
+        table.valued[KEYWORDS[i].token - FIRST_NAMED_TOKEN] = KEYWORDS[i].textValued;
+    }
+    return table;
+}
+constexpr TextValuedTable TEXT_VALUED = MakeTextValuedTable();
 
 const char* const SQL_TYPE_NAMES[] = {
     "SQL_BIGINT", "SQL_BINARY", "SQL_BIT", "SQL_CHAR", "SQL_DATE", "SQL_DECIMAL", "SQL_DOUBLE",
@@ -87,9 +141,26 @@ void PSScannerFatalError(const char*)
 
 int LookupKeyword(const char* in_text, std::size_t in_length)
 {
-    for (const KeywordEntry* entry = KEYWORDS; entry->word[0] != '\0'; ++entry) {
-        if (EqualsIgnoreCase(in_text, in_length, entry->word)) {
-            return entry->token;
+    if (in_length == 0 || in_length > MAX_KEYWORD_LENGTH) {
+        return 0;
+    }
+    char upper[MAX_KEYWORD_LENGTH + 1];
+    for (std::size_t i = 0; i < in_length; ++i) {
+        upper[i] = AsciiUpper(in_text[i]);
+    }
+    upper[in_length] = '\0';
+    std::size_t low = 0;
+    std::size_t high = KEYWORD_COUNT;
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        const int order = CompareWords(upper, KEYWORDS[middle].word);
+        if (order == 0) {
+            return KEYWORDS[middle].token;
+        }
+        if (order < 0) {
+            high = middle;
+        } else {
+            low = middle + 1;
         }
     }
     return 0;
@@ -97,14 +168,8 @@ int LookupKeyword(const char* in_text, std::size_t in_length)
 
 bool IsTextValuedKeyword(int in_token)
 {
-    switch (in_token) {
-    case T_AVG: case T_COUNT: case T_DATE: case T_DAY: case T_EXTRACT: case T_HOUR:
-    case T_MAX: case T_MIN: case T_MINUTE: case T_MONTH: case T_SECOND: case T_SUM:
-    case T_TIME: case T_TIMESTAMP: case T_USER: case T_YEAR:
-        return true;
-    default:
-        return false;
-    }
+    return in_token >= FIRST_NAMED_TOKEN && in_token <= LAST_NAMED_TOKEN &&
+           TEXT_VALUED.valued[in_token - FIRST_NAMED_TOKEN];
 }
 
 const char* LookupSqlTypeName(const char* in_text, std::size_t in_length)
@@ -206,7 +271,7 @@ int PSScanNumber(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
 int PSScanQuotedIdentifier(const char* in_text, std::size_t in_length, char in_open, YYSTYPE* out_value,
                            PSParseTreeBuilder* in_builder, PSParserLimits* in_limits)
 {
-    char* value = in_builder->CopyTokenText(in_text + 1, in_length - 2);
+    char* value = in_builder->CopyTokenText(in_text + 1, in_length - 2, true);
     std::size_t length = in_length - 2;
     switch (in_open) {
     case '"': length = UnescapeDoubleQuotes(value, length); break;

@@ -826,10 +826,11 @@ DateTimeTSGuidValueVT
 
 ScalarOrAggrFn
     : IdentLiteral '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode($1)); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode($1, PSParseTreeBuilder::IsQuotedTokenText($1)));
+          SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | IdentLiteral '(' SetQuantifier Expression ')'
         { PSParseNode* fn; PSParseNode* pl;
-          SET(fn, B->CreateScalarOrAggrFnNode($1)); SET(pl, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$4}));
+          SET(fn, B->CreateScalarOrAggrFnNode($1, PSParseTreeBuilder::IsQuotedTokenText($1))); SET(pl, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$4}));
           SET($$, B->CreateNonTerminalNode(PS_NT_CUSTOM_AGGR, {fn, $3, pl})); }
     | T_CONVERT '(' ConvertParams ')'
         { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("CONVERT")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }

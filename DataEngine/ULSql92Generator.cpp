@@ -66,7 +66,13 @@ simba_wstring ULSql92Generator::GenerateOuterJoinEscape(PSNonTerminalParseNode* 
 
 simba_wstring ULSql92Generator::GenerateScalarOrAggrFn(PSNonTerminalParseNode* in_node)
 {
-    const simba_wstring name = in_node->GetChild(0)->GetChild(0)->GetStringValue();
+    PSParseNode* nameNode = in_node->GetChild(0)->GetChild(0);
+    if (IsQuotedFunctionName(nameNode))
+    {
+        // A delimited name is the application's own function.
+        return PSSql92Generator::GenerateScalarOrAggrFn(in_node);
+    }
+    const simba_wstring name = nameNode->GetStringValue();
     if (EqualsIgnoringAsciiCase(name, "CURRENT_TIMESTAMP"))
     {
         return name;

@@ -88,6 +88,31 @@ simba_wstring Prefixed(const char* in_prefix, const simba_wstring& in_text)
 
 }  // namespace
 
+bool IsChainOperator(const PSParseNode* in_node)
+{
+    if (in_node == nullptr || in_node->GetDataType() != PS_DT_NONTERMINAL) {
+        return false;
+    }
+    switch (in_node->GetNonTerminalType()) {
+    case PS_NT_AND:
+    case PS_NT_OR:
+    case PS_NT_BINARY_PLUS_SIGN:
+    case PS_NT_BINARY_MINUS_SIGN:
+    case PS_NT_MULTIPLICATION_SIGN:
+    case PS_NT_DIVISION_SIGN:
+    case PS_NT_CONCAT_SIGN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsQuotedFunctionName(const PSParseNode* in_name)
+{
+    return in_name != nullptr && in_name->GetDataType() == PS_DT_SCALARORAGGRFN &&
+           static_cast<const PSScalarOrAggrFnParseNode*>(in_name)->IsQuoted();
+}
+
 // ---- PSParseNode ----
 
 PSParseNode::PSParseNode() : m_value(u"") {}

@@ -237,5 +237,13 @@ private:
     simba_uint32 m_fractionalPrecision;
 };
 
+// True for a nonterminal of the binary operators that the grammar chains to
+// the left (AND, OR, +, -, *, /, ||): such a chain is measured and written in
+// a loop, so its length is no nesting.
+bool IsChainOperator(const PSParseNode* in_node);
+
+// True for a function name that the statement delimited (never a built-in).
+bool IsQuotedFunctionName(const PSParseNode* in_name);
+
 }  // namespace SQLEngine
 }  // namespace Simba

@@ -169,8 +169,12 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
             break;
         }
         const simba_uint64 count = node->GetChildCount();
+        const bool chain = IsChainOperator(node);
         for (simba_uint64 i = 0; i < count; ++i) {
-            pending.emplace_back(node->GetChild(i), depth + 1);
+            PSParseNode* child = node->GetChild(i);
+            // The left operand of a chain is the chain's own continuation.
+            const bool sameLevel = chain && i == 0 && IsChainOperator(child);
+            pending.emplace_back(child, sameLevel ? depth : depth + 1);
         }
     }
     return deepest;

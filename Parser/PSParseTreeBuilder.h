@@ -33,6 +33,7 @@ struct PSScannerHandle {
 
 // Trees deeper than this are refused as a parse failure, so the statement is
 // sent as written and nothing walks a tree deep enough to exhaust the stack.
+// A left-deep chain of AND, OR, +, -, *, / or || counts as one level.
 const std::size_t PS_MAX_TREE_DEPTH = 2000;
 
 class PSParseTreeBuilder {

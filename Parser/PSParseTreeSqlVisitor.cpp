@@ -72,8 +72,9 @@ class DepthGuard
 public:
     DepthGuard(std::size_t& io_depth, const char* in_stackLimit) : m_depth(io_depth)
     {
-        char here = 0;
-        const char* position = &here;
+        // The frame address is on the thread's own stack also where the
+        // sanitizer keeps locals on a stack of its own.
+        const char* position = static_cast<const char*>(__builtin_frame_address(0));
         if ((m_depth >= PSParseTreeSqlVisitor::MAX_NESTING) ||
             ((nullptr != in_stackLimit) && (position < in_stackLimit)))
         {
@@ -122,7 +123,7 @@ void PSParseTreeSqlVisitor::VisitNonTerminalParseNode(PSNonTerminalParseNode* in
     }
     DepthGuard guard(m_depth, m_stackLimit);
     simba_wstring text = VisitNonTerminal(in_node);
-    m_result = text;
+    m_result = std::move(text);
 }
 
 simba_wstring PSParseTreeSqlVisitor::VisitNonTerminal(PSNonTerminalParseNode* in_node)
@@ -223,7 +224,12 @@ simba_wstring PSParseTreeSqlVisitor::VisitExcept(PSNonTerminalParseNode* in_node
 simba_wstring PSParseTreeSqlVisitor::VisitFunction(PSNonTerminalParseNode* in_node)
 {
     PSSql92Generator* g = m_generator;
-    const simba_wstring& name = in_node->GetChild(0)->GetChild(0)->GetStringValue();
+    PSParseNode* nameNode = in_node->GetChild(0)->GetChild(0);
+    if (IsQuotedFunctionName(nameNode))
+    {
+        return g->GenerateScalarOrAggrFn(in_node);
+    }
+    const simba_wstring& name = nameNode->GetStringValue();
     if (name == simba_wstring(u"CONVERT"))
     {
         return g->GenerateConvert(in_node);
@@ -293,14 +299,14 @@ void PSParseTreeSqlVisitor::VisitFlagParseNode(PSFlagParseNode* in_node)
 {
     CheckNode(in_node, 506);
     simba_wstring text = in_node->GetStringValue();
-    m_result = text;
+    m_result = std::move(text);
 }
 
 void PSParseTreeSqlVisitor::VisitIdentifierParseNode(PSIdentifierParseNode* in_node)
 {
     CheckNode(in_node, 513);
     simba_wstring text = m_generator->GenerateIdentifier(in_node);
-    m_result = text;
+    m_result = std::move(text);
 }
 
 void PSParseTreeSqlVisitor::VisitParameterParseNode(PSParameterParseNode* in_node)
@@ -332,28 +338,28 @@ void PSParseTreeSqlVisitor::VisitLiteralParseNode(PSLiteralParseNode* in_node)
         default:
             ThrowInvalidArgument(SOURCE, 563);
     }
-    m_result = text;
+    m_result = std::move(text);
 }
 
 void PSParseTreeSqlVisitor::VisitIntervalLiteralParseNode(PSIntervalLiteralParseNode* in_node)
 {
     CheckNode(in_node, 578);
     simba_wstring text = m_generator->GenerateIntervalLiteral(in_node);
-    m_result = text;
+    m_result = std::move(text);
 }
 
 void PSParseTreeSqlVisitor::VisitIntervalDataTypeParseNode(PSIntervalDataTypeParseNode* in_node)
 {
     CheckNode(in_node, 571);
     simba_wstring text = in_node->GetStringValue();
-    m_result = text;
+    m_result = std::move(text);
 }
 
 void PSParseTreeSqlVisitor::VisitScalarOrAggrFnParseNode(PSScalarOrAggrFnParseNode* in_node)
 {
     CheckNode(in_node, 586);
     simba_wstring text = in_node->GetStringValue();
-    m_result = text;
+    m_result = std::move(text);
 }
 
 }} // namespace Simba::SQLEngine

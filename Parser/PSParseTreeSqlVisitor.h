@@ -7,6 +7,7 @@
 #include "Kit/Support/simba_wstring.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace Simba { namespace SQLEngine {
 
@@ -33,6 +34,8 @@ public:
 
     // A copy of the text of the last completed visit.
     simba_wstring GetSqlString() const;
+    // The text of the last completed visit, moved out.
+    simba_wstring TakeSqlString() { return std::move(m_result); }
 
     // Nonterminals nested deeper than this are refused (the statement is then
     // sent as written) so that a deep tree cannot exhaust the stack.

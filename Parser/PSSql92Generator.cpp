@@ -142,6 +142,52 @@ inline PSNonTerminalParseNode* AsNonTerminal(PSParseNode* in_node, int in_line)
     return in_node->GetAsNonTerminalParseNode();
 }
 
+// "(" text ")".
+simba_wstring InParentheses(const simba_wstring& in_text)
+{
+    std::u16string out;
+    out.reserve(in_text.size() + 2);
+    out += u'(';
+    out += in_text.GetU16String();
+    out += u')';
+    return simba_wstring(std::move(out));
+}
+
+// How a chain operator writes itself around its two operands.
+struct ChainOperator
+{
+    const char16_t* open;
+    const char16_t* separator;
+    const char16_t* close;
+    // Arithmetic: a concatenation operand keeps its grouping in parentheses.
+    bool arithmetic;
+};
+
+const ChainOperator* ChainOperatorOf(const PSParseNode* in_node)
+{
+    static const ChainOperator AND_OP{u"(", u" AND ", u")", false};
+    static const ChainOperator OR_OP{u"(", u" OR ", u")", false};
+    static const ChainOperator PLUS_OP{u"(", u" + ", u")", true};
+    static const ChainOperator MINUS_OP{u"(", u" - ", u")", true};
+    static const ChainOperator TIMES_OP{u"(", u" * ", u")", true};
+    static const ChainOperator DIVIDE_OP{u"(", u" / ", u")", true};
+    static const ChainOperator CONCAT_OP{u"", u" + ", u"", false};
+    if (!IsChainOperator(in_node))
+    {
+        return nullptr;
+    }
+    switch (in_node->GetNonTerminalType())
+    {
+        case PS_NT_AND: return &AND_OP;
+        case PS_NT_OR: return &OR_OP;
+        case PS_NT_BINARY_PLUS_SIGN: return &PLUS_OP;
+        case PS_NT_BINARY_MINUS_SIGN: return &MINUS_OP;
+        case PS_NT_MULTIPLICATION_SIGN: return &TIMES_OP;
+        case PS_NT_DIVISION_SIGN: return &DIVIDE_OP;
+        default: return &CONCAT_OP;
+    }
+}
+
 // The text with every occurrence of in_quote doubled.
 simba_wstring DoubleQuotes(const simba_wstring& in_text, char16_t in_quote)
 {
@@ -225,7 +271,7 @@ simba_wstring PSSql92Generator::Visit(PSParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
     in_node->Accept(m_visitor);
-    return m_visitor->GetSqlString();
+    return m_visitor->TakeSqlString();
 }
 
 simba_wstring PSSql92Generator::GenerateSelectWithLimit(
@@ -485,31 +531,31 @@ simba_wstring PSSql92Generator::GenerateOrderBy(PSNonTerminalParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateCrossJoin(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_CROSS_JOIN, __LINE__);
-    return KW().LPAREN + GenerateBinaryOperation(in_node, KW().CROSS_JOIN) + KW().RPAREN;
+    return InParentheses(GenerateBinaryOperation(in_node, KW().CROSS_JOIN));
 }
 
 simba_wstring PSSql92Generator::GenerateFullOuterJoin(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_FULL_OUTER_JOIN, __LINE__);
-    return KW().LPAREN + GenerateJoin(in_node) + KW().RPAREN;
+    return InParentheses(GenerateJoin(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateInnerJoin(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_INNER_JOIN, __LINE__);
-    return KW().LPAREN + GenerateJoin(in_node) + KW().RPAREN;
+    return InParentheses(GenerateJoin(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateLeftOuterJoin(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_LEFT_OUTER_JOIN, __LINE__);
-    return KW().LPAREN + GenerateJoin(in_node) + KW().RPAREN;
+    return InParentheses(GenerateJoin(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateRightOuterJoin(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_OUTER_JOIN, __LINE__);
-    return KW().LPAREN + GenerateJoin(in_node) + KW().RPAREN;
+    return InParentheses(GenerateJoin(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateOuterJoinEscape(PSNonTerminalParseNode* in_node)
@@ -538,13 +584,13 @@ simba_wstring PSSql92Generator::GenerateExceptAll(PSNonTerminalParseNode* in_nod
 simba_wstring PSSql92Generator::GenerateUnion(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_UNION, __LINE__);
-    return KW().LPAREN + GenerateBinaryOperation(in_node, KW().UNION) + KW().RPAREN;
+    return InParentheses(GenerateBinaryOperation(in_node, KW().UNION));
 }
 
 simba_wstring PSSql92Generator::GenerateUnionAll(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_UNION_ALL, __LINE__);
-    return KW().LPAREN + GenerateBinaryOperation(in_node, KW().UNION_ALL) + KW().RPAREN;
+    return InParentheses(GenerateBinaryOperation(in_node, KW().UNION_ALL));
 }
 
 // ---------------------------------------------------------------------------
@@ -589,7 +635,7 @@ simba_wstring PSSql92Generator::GenerateLessThanOrEqualsOp(PSNonTerminalParseNod
 simba_wstring PSSql92Generator::GenerateNot(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_NOT, __LINE__);
-    return KW().LPAREN + GenerateNotOperation(in_node) + KW().RPAREN;
+    return InParentheses(GenerateNotOperation(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateBetween(PSNonTerminalParseNode* in_node)
@@ -693,19 +739,19 @@ simba_wstring PSSql92Generator::GenerateQuantifiedComparison(PSNonTerminalParseN
 simba_wstring PSSql92Generator::GenerateValueList(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_VALUE_LIST, __LINE__);
-    return KW().LPAREN + GenerateCommaList(in_node) + KW().RPAREN;
+    return InParentheses(GenerateCommaList(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateAnd(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_AND, __LINE__);
-    return KW().LPAREN + GenerateBinaryOperation(in_node, KW().AND) + KW().RPAREN;
+    return GenerateChain(in_node);
 }
 
 simba_wstring PSSql92Generator::GenerateOr(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_OR, __LINE__);
-    return KW().LPAREN + GenerateBinaryOperation(in_node, KW().OR) + KW().RPAREN;
+    return GenerateChain(in_node);
 }
 
 simba_wstring PSSql92Generator::GenerateAvg(PSNonTerminalParseNode* in_node)
@@ -1143,13 +1189,71 @@ simba_wstring PSSql92Generator::GenerateIntervalLiteral(PSParseNode* in_node)
 // ---------------------------------------------------------------------------
 // Value expressions and functions.
 
+simba_wstring PSSql92Generator::GenerateChain(PSNonTerminalParseNode* in_node)
+{
+    // The chain's operators from the top down the left operands.
+    std::vector<PSNonTerminalParseNode*> chain;
+    PSNonTerminalParseNode* node = in_node;
+    for (;;)
+    {
+        if (2 != node->GetChildCount())
+        {
+            ThrowInvalidArgument(SOURCE, __LINE__);
+        }
+        chain.push_back(node);
+        PSParseNode* left = node->GetChild(0);
+        if (!IsChainOperator(left))
+        {
+            break;
+        }
+        node = left->GetAsNonTerminalParseNode();
+    }
+
+    // Each operator writes open, left, separator, right, close; an arithmetic
+    // operator wraps a concatenation operand in parentheses.
+    std::u16string out;
+    for (PSNonTerminalParseNode* op : chain)
+    {
+        const ChainOperator* how = ChainOperatorOf(op);
+        out += how->open;
+        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(0), PS_NT_CONCAT_SIGN))
+        {
+            out += u'(';
+        }
+    }
+    out += Visit(chain.back()->GetChild(0)).GetU16String();
+    for (std::size_t i = chain.size(); i-- > 0;)
+    {
+        PSNonTerminalParseNode* op = chain[i];
+        const ChainOperator* how = ChainOperatorOf(op);
+        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(0), PS_NT_CONCAT_SIGN))
+        {
+            out += u')';
+        }
+        out += how->separator;
+        PSParseNode* right = op->GetChild(1);
+        const bool wrap = how->arithmetic && IsNonTerminalOfKind(right, PS_NT_CONCAT_SIGN);
+        if (wrap)
+        {
+            out += u'(';
+        }
+        out += Visit(right).GetU16String();
+        if (wrap)
+        {
+            out += u')';
+        }
+        out += how->close;
+    }
+    return simba_wstring(std::move(out));
+}
+
 simba_wstring PSSql92Generator::GenerateArithmeticOperand(PSParseNode* in_node)
 {
     // Concatenation is written as "+" without parentheses; as the operand of
     // an arithmetic operator it keeps its grouping through parentheses.
     if (IsNonTerminalOfKind(in_node, PS_NT_CONCAT_SIGN))
     {
-        return KW().LPAREN + Visit(in_node) + KW().RPAREN;
+        return InParentheses(Visit(in_node));
     }
     return Visit(in_node);
 }
@@ -1157,55 +1261,31 @@ simba_wstring PSSql92Generator::GenerateArithmeticOperand(PSParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateBinaryMinus(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_BINARY_MINUS_SIGN, __LINE__);
-    if (2 != in_node->GetChildCount())
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
-    return KW().LPAREN + GenerateArithmeticOperand(in_node->GetChild(0)) + KW().BLANK +
-           KW().MINUS + KW().BLANK + GenerateArithmeticOperand(in_node->GetChild(1)) +
-           KW().RPAREN;
+    return GenerateChain(in_node);
 }
 
 simba_wstring PSSql92Generator::GenerateBinaryPlus(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_BINARY_PLUS_SIGN, __LINE__);
-    if (2 != in_node->GetChildCount())
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
-    return KW().LPAREN + GenerateArithmeticOperand(in_node->GetChild(0)) + KW().BLANK +
-           KW().PLUS + KW().BLANK + GenerateArithmeticOperand(in_node->GetChild(1)) +
-           KW().RPAREN;
+    return GenerateChain(in_node);
 }
 
 simba_wstring PSSql92Generator::GenerateConcat(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_CONCAT_SIGN, __LINE__);
-    return GenerateBinaryOperation(in_node, KW().PLUS);
+    return GenerateChain(in_node);
 }
 
 simba_wstring PSSql92Generator::GenerateDivision(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_DIVISION_SIGN, __LINE__);
-    if (2 != in_node->GetChildCount())
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
-    return KW().LPAREN + GenerateArithmeticOperand(in_node->GetChild(0)) + KW().BLANK +
-           KW().SLASH + KW().BLANK + GenerateArithmeticOperand(in_node->GetChild(1)) +
-           KW().RPAREN;
+    return GenerateChain(in_node);
 }
 
 simba_wstring PSSql92Generator::GenerateMultiplication(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_MULTIPLICATION_SIGN, __LINE__);
-    if (2 != in_node->GetChildCount())
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
-    return KW().LPAREN + GenerateArithmeticOperand(in_node->GetChild(0)) + KW().BLANK +
-           KW().STAR + KW().BLANK + GenerateArithmeticOperand(in_node->GetChild(1)) +
-           KW().RPAREN;
+    return GenerateChain(in_node);
 }
 
 simba_wstring PSSql92Generator::GenerateUnaryMinus(PSNonTerminalParseNode* in_node)
@@ -1234,9 +1314,9 @@ simba_wstring PSSql92Generator::GenerateScalarOrAggrFn(PSNonTerminalParseNode* i
     const simba_wstring& name = function->GetChild(0)->GetStringValue();
 
     simba_wstring out(u"");
-    // A name that is not a plain word (one the statement delimited) is kept
-    // delimited, so that its text cannot become SQL of its own.
-    if (IsPlainWord(name))
+    // A name the statement delimited, or one that is not a plain word, is
+    // written delimited, so that its text cannot become SQL of its own.
+    if (!IsQuotedFunctionName(function->GetChild(0)) && IsPlainWord(name))
     {
         AppendText(out, name);
     }
@@ -1418,7 +1498,7 @@ simba_wstring PSSql92Generator::GenerateRowValueList(PSNonTerminalParseNode* in_
     {
         return GenerateCommaList(in_node);
     }
-    return KW().LPAREN + GenerateCommaList(in_node) + KW().RPAREN;
+    return InParentheses(GenerateCommaList(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateSetQuantifier(PSParseNode* in_node)
@@ -1652,7 +1732,7 @@ simba_wstring PSSql92Generator::GenerateProcedureCall(PSNonTerminalParseNode* in
 simba_wstring PSSql92Generator::GenerateProcedureParameters(PSNonTerminalParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    return KW().LPAREN + GenerateCommaList(in_node) + KW().RPAREN;
+    return InParentheses(GenerateCommaList(in_node));
 }
 
 }} // namespace Simba::SQLEngine

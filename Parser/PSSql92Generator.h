@@ -148,12 +148,12 @@ protected:
     static void AppendWithSpace(simba_wstring& io_text, const simba_wstring& in_piece)
     {
         io_text += in_piece;
-        io_text += simba_wstring(" ");
+        io_text += u' ';
     }
     static void AppendWithDot(simba_wstring& io_text, const simba_wstring& in_piece)
     {
         io_text += in_piece;
-        io_text += simba_wstring(".");
+        io_text += u'.';
     }
     static void AppendText(simba_wstring& io_text, const simba_wstring& in_piece)
     {
@@ -168,6 +168,10 @@ private:
     simba_wstring GenerateSelectWithLimit(PSNonTerminalParseNode* in_select,
                                           PSNonTerminalParseNode* in_orderBy);
     simba_wstring GenerateArithmeticOperand(PSParseNode* in_node);
+    // A left-deep chain of AND, OR, +, -, *, / and || operators from its top
+    // node: the chain is followed in a loop, so its length is no nesting;
+    // only the operands are written through the visitor.
+    simba_wstring GenerateChain(PSNonTerminalParseNode* in_node);
     void AppendTypeAttributes(simba_wstring& io_text, PSParseNode* in_parameters);
 
     PSRootParseNode* m_parseTree;

@@ -1,20 +1,31 @@
-// Deep trees: the generator walks a tree by recursion, so a deep tree must end
-// in a clean refusal (and the statement goes as written), never in a stack
-// overflow, also on a thread with a small stack.
+// Deep trees: the generator walks nesting by recursion, so a deep tree must
+// end in a clean refusal (and the statement goes as written), never in a
+// stack overflow, also on a thread with a small stack; long operator chains
+// are no nesting and are written.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <functional>
 #include <string>
 
 #include "DataEngine/ULSql92Generator.h"
+#include "DataEngine/ULStatementRewrite.h"
 #include "Parser/PSParseTreeBuilder.h"
 #include "Parser/PSParseTreeSqlVisitor.h"
 #include "tests/generator/GeneratorTestSupport.h"
 
 using namespace GeneratorTest;
 using Simba::RurevEduve::ULSql92Generator;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_UNDER_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -126,16 +137,11 @@ TEST(GeneratorDepth, SmallThreadStackEndsInRefusalNotOverflow)
     }
 }
 
-// The deepest statements the parser accepts are written on an ordinary
-// thread, and refused cleanly where the stack is small.
-TEST(GeneratorDepth, DeepestParsedStatementsDoNotOverflow)
+// The deepest nesting the parser accepts is written on an ordinary thread,
+// and refused cleanly where the stack is small.
+TEST(GeneratorDepth, DeepestParsedNestingDoesNotOverflow)
 {
     const std::size_t count = PS_MAX_TREE_DEPTH - 10;
-    std::string orChain = "select a from t where a = 0";
-    for (std::size_t i = 1; i < count; ++i)
-    {
-        orChain += " or a = " + std::to_string(i);
-    }
     std::string nested = "select ";
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -143,23 +149,59 @@ TEST(GeneratorDepth, DeepestParsedStatementsDoNotOverflow)
     }
     nested += "a" + std::string(count, ')') + " from t";
 
-    for (const std::string& sql : {orChain, nested})
+    std::unique_ptr<PSRootParseNode> tree = Parse(nested);
+    ASSERT_TRUE(tree);
+
+    ULSql92Generator generator(true, true);
+    std::string text;
+    EXPECT_EQ(GENERATED, TryGenerate(generator, tree->GetRoot(), &text));
+    EXPECT_EQ(0u, text.find("SELECT ")) << text.substr(0, 40);
+
+    Outcome small = GENERATED;
+    RunOnStack(128 * 1024, [&] {
+        ULSql92Generator onSmallStack(true, true);
+        small = TryGenerate(onSmallStack, tree->GetRoot());
+    });
+    EXPECT_EQ(REFUSED, small);
+}
+
+// A long left-deep chain is no nesting: a BI tool's 100,000-term OR chain,
+// or a long arithmetic chain, is rewritten by the real rewrite step on a
+// 256 KiB thread stack.
+TEST(GeneratorDepth, LongChainsAreRewrittenOnASmallStack)
+{
+    const std::size_t terms = 100000;
+    std::string orChain = "select top 5 a from t where a = 0";
+    std::string expectedOr = "SELECT \"a\" FROM \"t\" WHERE " + std::string(terms - 1, '(') + "\"a\" = 0";
+    std::string sum = "select {fn abs(a)}";
+    std::string expectedSum = "SELECT " + std::string(terms, '(') + "abs(\"a\")";
+    for (std::size_t i = 1; i < terms; ++i)
     {
-        std::unique_ptr<PSRootParseNode> tree = Parse(sql);
-        ASSERT_TRUE(tree);
-
-        ULSql92Generator generator(true, true);
-        std::string text;
-        EXPECT_EQ(GENERATED, TryGenerate(generator, tree->GetRoot(), &text));
-        EXPECT_EQ(0u, text.find("SELECT ")) << text.substr(0, 40);
-
-        Outcome small = GENERATED;
-        RunOnStack(128 * 1024, [&] {
-            ULSql92Generator onSmallStack(true, true);
-            small = TryGenerate(onSmallStack, tree->GetRoot());
-        });
-        EXPECT_EQ(REFUSED, small);
+        orChain += " or a = " + std::to_string(i);
+        expectedOr += " OR \"a\" = " + std::to_string(i) + ")";
+        const char* op = (i % 2 == 0) ? " - " : " + ";
+        sum += op + std::to_string(i);
+        expectedSum += op + std::to_string(i) + ")";
     }
+    expectedOr += " LIMIT 5";
+    sum += " - b from t";
+    expectedSum += " - \"b\") FROM \"t\"";
+
+    auto limits = [](simba_int32 in_id) { return DriverLimitProperty(in_id); };
+    std::string sentOr;
+    std::string sentSum;
+    RunOnStack(256 * 1024, [&] {
+        sentOr = Simba::RurevEduve::RewriteStatement(nullptr, limits, orChain);
+        sentSum = Simba::RurevEduve::RewriteStatement(nullptr, limits, sum);
+    });
+    EXPECT_TRUE(expectedOr == sentOr) << sentOr.substr(0, 60) << " ... " << sentOr.substr(sentOr.size() - 60);
+    EXPECT_TRUE(expectedSum == sentSum) << sentSum.substr(0, 60) << " ... " << sentSum.substr(sentSum.size() - 60);
+#ifndef ZV_UNDER_ASAN
+    // Within the bound of a million-number IN list.
+    struct rusage usage;
+    ASSERT_EQ(0, getrusage(RUSAGE_SELF, &usage));
+    EXPECT_LT(usage.ru_maxrss / 1024, 600) << "peak MB";
+#endif
 }
 
 } // namespace

@@ -189,6 +189,14 @@ INSTANTIATE_TEST_SUITE_P(Expressions, LimitModeText, ::testing::Values(
     TextCase{"select a - b * c from t", "SELECT (\"a\" - (\"b\" * \"c\")) FROM \"t\""},
     TextCase{"select a + b / c from t", "SELECT (\"a\" + (\"b\" / \"c\")) FROM \"t\""},
     TextCase{"select a || b || c from t", "SELECT \"a\" + \"b\" + \"c\" FROM \"t\""},
+    // Mixed chains: each operator as if written alone, concatenation kept grouped.
+    TextCase{"select a || b + c from t", "SELECT ((\"a\" + \"b\") + \"c\") FROM \"t\""},
+    TextCase{"select a + b || c from t", "SELECT (\"a\" + \"b\") + \"c\" FROM \"t\""},
+    TextCase{"select a * b / c - d from t", "SELECT (((\"a\" * \"b\") / \"c\") - \"d\") FROM \"t\""},
+    TextCase{"select a - b || c * d from t", "SELECT (\"a\" - \"b\") + (\"c\" * \"d\") FROM \"t\""},
+    TextCase{"select x * (a || b) from t", "SELECT (\"x\" * (\"a\" + \"b\")) FROM \"t\""},
+    TextCase{"select a from t where a = 1 or b = 2 and c = 3 or d = 4",
+             "SELECT \"a\" FROM \"t\" WHERE ((\"a\" = 1 OR (\"b\" = 2 AND \"c\" = 3)) OR \"d\" = 4)"},
     TextCase{"select -x from t", "SELECT -\"x\" FROM \"t\""},
     TextCase{"select - -5 from t", "SELECT 5 FROM \"t\""},
     TextCase{"select a - -b from t", "SELECT (\"a\" - -\"b\") FROM \"t\""},
@@ -294,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(QuotingAndGrouping, LimitModeText, ::testing::Values(
              "SELECT CAST(\"a\" AS varchar('x''y')) FROM \"t\""},
     TextCase{"select cast(a as decimal(-5)) from t", "SELECT CAST(\"a\" AS decimal(-5)) FROM \"t\""},
     TextCase{"select \"f(1), g\"(a) from t", "SELECT \"f(1), g\"(\"a\") FROM \"t\""},
-    TextCase{"select \"plain_f\"(a) from t", "SELECT plain_f(\"a\") FROM \"t\""},
+    // A delimited name stays delimited even where it is a plain word.
+    TextCase{"select \"plain_f\"(a), plain_g(a) from t", "SELECT \"plain_f\"(\"a\"), plain_g(\"a\") FROM \"t\""},
     TextCase{"select a from t where a in (select a from t except select b from u)",
              "SELECT \"a\" FROM \"t\" WHERE \"a\" IN ((SELECT \"a\" FROM \"t\") EXCEPT (SELECT \"b\" FROM \"u\"))"},
     TextCase{"select d.a from (select a from t except all select b from u) d",
@@ -304,6 +313,15 @@ INSTANTIATE_TEST_SUITE_P(QuotingAndGrouping, LimitModeText, ::testing::Values(
     TextCase{"select -(a || b) from t", "SELECT -(\"a\" + \"b\") FROM \"t\""}));
 
 INSTANTIATE_TEST_SUITE_P(QuotingAndGrouping, DriverText, ::testing::Values(
-    TextCase{"select {ts '2015''01'} from t", "SELECT '2015''01' FROM \"t\""}));
+    TextCase{"select {ts '2015''01'} from t", "SELECT '2015''01' FROM \"t\""},
+    // A quoted function name stays quoted and is never a built-in.
+    TextCase{"select \"not\"(a) from t", "SELECT \"not\"(\"a\") FROM \"t\""},
+    TextCase{"select \"CAST\"(a, b) from t", "SELECT \"CAST\"(\"a\", \"b\") FROM \"t\""},
+    TextCase{"select [CONVERT](a, b), `EXTRACT`(a) from t",
+             "SELECT \"CONVERT\"(\"a\", \"b\"), \"EXTRACT\"(\"a\") FROM \"t\""},
+    TextCase{"select {fn \"char\"(65)}, \"CURRENT_TIMESTAMP\"() from t",
+             "SELECT \"char\"(65), \"CURRENT_TIMESTAMP\"() FROM \"t\""},
+    TextCase{"select \"sum\"(distinct a), \"my\"\"fn\"(1) from t",
+             "SELECT \"sum\"(DISTINCT \"a\"), \"my\"\"fn\"(1) FROM \"t\""}));
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ParserTestSupport.h"
+#include "Parser/PSParseTreeBuilder.h"
 
 namespace {
 
@@ -39,15 +40,28 @@ TEST(DeepInput, TenThousandParenthesesExhaustTheParserStack)
     EXPECT_EQ("memory exhausted", f.params[0]);
 }
 
-TEST(DeepInput, LongOrChainIsRefusedInsteadOfBuildingAnUnwalkableTree)
+TEST(DeepInput, LongChainsAreOneLevelRealNestingIsRefused)
 {
-    const std::string sql = "SELECT a FROM t WHERE a = 0" + Repeat(" OR a = 1", 100000);
-    Failure f = ParseFailure(sql);
+    // A left-deep chain counts as one level, however long.
+    for (const char* piece : {" OR a = 1", " AND a = 1", " + 1", " || 'x'", " * 2"}) {
+        const bool predicate = piece[1] == 'O' || piece[1] == 'A';
+        const std::string sql = predicate ? "SELECT a FROM t WHERE a = 0" + Repeat(piece, 100000)
+                                          : "SELECT a" + Repeat(piece, 100000) + " FROM t";
+        EXPECT_FALSE(ParseFailure(sql).failed) << piece;
+    }
+    // Nesting deeper than the limit is refused, and the statement goes as written.
+    const std::string nested = "SELECT " + Repeat("-(", PS_MAX_TREE_DEPTH + 10) + "a" +
+                               Repeat(")", PS_MAX_TREE_DEPTH + 10) + " FROM t";
+    Failure f = ParseFailure(nested);
     ASSERT_TRUE(f.failed);
     EXPECT_EQ("ParsingFailure", f.key);
     EXPECT_EQ(55, f.diagState);
     ASSERT_EQ(2u, f.params.size());
     EXPECT_EQ("statement nested too deeply", f.params[0]);
+    // Nesting in the right operand of a chain still counts.
+    const std::string deepRight = "SELECT a FROM t WHERE a = 0 OR " + Repeat("NOT (", PS_MAX_TREE_DEPTH + 10) +
+                                  "a = 1" + Repeat(")", PS_MAX_TREE_DEPTH + 10);
+    EXPECT_EQ("statement nested too deeply", ParseFailure(deepRight).params.at(0));
 }
 
 TEST(DeepInput, ModerateChainsStillParse)

@@ -19,14 +19,6 @@
 using namespace GeneratorTest;
 using Simba::RurevEduve::ULSql92Generator;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZV_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZV_UNDER_ASAN 1
-#endif
-#endif
-
 namespace {
 
 // Runs in_work on a new thread with the given stack size and waits for it.
@@ -196,8 +188,8 @@ TEST(GeneratorDepth, LongChainsAreRewrittenOnASmallStack)
     });
     EXPECT_TRUE(expectedOr == sentOr) << sentOr.substr(0, 60) << " ... " << sentOr.substr(sentOr.size() - 60);
     EXPECT_TRUE(expectedSum == sentSum) << sentSum.substr(0, 60) << " ... " << sentSum.substr(sentSum.size() - 60);
-#ifndef ZV_UNDER_ASAN
-    // Within the bound of a million-number IN list.
+#if !defined(__SANITIZE_ADDRESS__)
+    // Within the bound of a million-number IN list (the sanitizer's own memory would hide it).
     struct rusage usage;
     ASSERT_EQ(0, getrusage(RUSAGE_SELF, &usage));
     EXPECT_LT(usage.ru_maxrss / 1024, 600) << "peak MB";

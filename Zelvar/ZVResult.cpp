@@ -29,6 +29,13 @@ using ZelvarDataMessage::Respond;
 namespace {
 const char* kClass = "ZVResult";
 
+// A status frame after the metadata that is not SUCCESS (a failure, or a
+// server turning busy in the middle of the reply) ends the result in error.
+bool IsFailureStatus(const Respond& m)
+{
+    return m.type() == Respond::STATUS && m.status() != Respond::SUCCESS;
+}
+
 ErrorException DriverError(DiagState state, const char* key, const std::string& param = std::string())
 {
     std::vector<simba_wstring> params;
@@ -183,6 +190,8 @@ void ZVResult::readMetaData()
     if (m->serialno() != 1)
         throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
     const int count = m->metadata().columnmetadata_size();
+    // Column numbers are 16-bit signed on the ODBC side.
+    if (count > MaxColumns) throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
     for (int i = 0; i < count; ++i) {
         ZelvarDataMessage::ColumnMetaData copy(m->metadata().columnmetadata(i));
         m_columns.AddColumn(createDSIColMetadata(copy));
@@ -255,7 +264,7 @@ bool ZVResult::MoveToNextRow()
             m_firstResultTime = currentTimeSeconds();
         }
         m_rowCount = m_current->rows().size();
-        if (!(m_current->type() == Respond::STATUS && m_current->status() == Respond::FAILURE)) {
+        if (!IsFailureStatus(*m_current)) {
             std::string reason;
             if (!CheckRowSet(m_current->rows(), m_sqlTypes, reason)) {
                 m_badReply = reason;
@@ -266,7 +275,7 @@ bool ZVResult::MoveToNextRow()
     } else {
         ++m_rowIndex;
     }
-    if (m_current->type() == Respond::STATUS && m_current->status() == Respond::FAILURE) {
+    if (IsFailureStatus(*m_current)) {
         const std::string text = m_current->has_error() ? m_current->error().errormessage() : "General error";
         m_rowCount = 0;
         throw ErrorException(simba_wstring("IM001"), DRIVER_ERROR, simba_wstring("ResultsFailedOnError"),
@@ -309,7 +318,7 @@ void ZVResult::WriteTimestamp(int64_t v, SqlData* data) const
         throw DriverError(DIAG_GENERAL_ERROR, "TimestampEncodingUnknown");
     if (ok && !TDWTimestamp::IsValid(f.year, f.month, f.day, f.hour, f.minute, f.second, f.fraction)) {
         ok = false;
-        error = "Timestamp value out of range";
+        error = kTimestampYearRange;
     }
     if (!ok) throw DriverError(DIAG_DATETIME_FIELD_OVERFLOW, "TimestampOutOfRange", error);
     TDWTimestamp ts;

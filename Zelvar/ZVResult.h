@@ -23,6 +23,8 @@ namespace Simba { namespace RurevEduve {
 class ZVResult : public Simba::DSI::DSISimpleResultSet {
 public:
     static const int32_t QueueCapacity = 100;
+    // Replies describing more columns are refused.
+    static const int32_t MaxColumns = 32767;
 
     // Takes ownership of the reply stream. firstResultEvent (not owned, may be
     // null) is signalled once the first response after the metadata arrived,

@@ -1,12 +1,15 @@
 #include "Zelvar/ZVTimestamp.h"
 
-#include <boost/date_time/gregorian/gregorian.hpp>
 #include <ctime>
 
 namespace Simba { namespace RurevEduve {
 
+const char* const kTimestampYearRange = "Year is out of valid range: 1400..9999";
+
 namespace {
 const int64_t kMicrosPerDay = 86400000000LL;
+const int64_t kMinYear = 1400;
+const int64_t kMaxYear = 9999;
 
 bool CheckClock(const ZVTimestampFields& f, std::string& error)
 {
@@ -22,43 +25,26 @@ bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, std::string& error)
 {
     const int64_t dayNumber = v / kMicrosPerDay;
     const int64_t t = v % kMicrosPerDay;
-    if (t < 0 || dayNumber < 0 || dayNumber > 0xFFFFFFFFLL) {
-        error = "Year is out of valid range: 1400..10000";
+    if (t < 0 || dayNumber < 0) {
+        error = kTimestampYearRange;
         return false;
     }
-    // Julian day number to the proleptic Gregorian calendar; the years
-    // outside the calendar's range take the checked path for its message.
-    {
-        const int64_t z = dayNumber - 2440588 + 719468;  // days since 0000-03-01
-        const int64_t era = z / 146097;
-        const int64_t doe = z - era * 146097;
-        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const int64_t mp = (5 * doy + 2) / 153;
-        const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-        const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-        if (z >= 0 && y >= 1400 && y <= 9999) {
-            out.year = static_cast<decltype(out.year)>(y);
-            out.month = static_cast<uint32_t>(m);
-            out.day = static_cast<uint32_t>(doy - (153 * mp + 2) / 5 + 1);
-            out.hour = static_cast<uint32_t>(t / 3600000000LL);
-            out.minute = static_cast<uint32_t>((t / 60000000LL) % 60);
-            out.second = static_cast<uint32_t>((t / 1000000LL) % 60);
-            out.fraction = static_cast<uint32_t>((t % 1000000LL) * 1000);
-            return CheckClock(out, error);
-        }
-    }
-    try {
-        typedef boost::gregorian::gregorian_calendar cal;
-        cal::ymd_type ymd = cal::from_day_number(static_cast<cal::date_int_type>(dayNumber));
-        boost::gregorian::date d(ymd.year, ymd.month, ymd.day); // range-checks the year
-        out.year = d.year();
-        out.month = d.month();
-        out.day = d.day();
-    } catch (const std::exception& e) {
-        error = e.what();
+    // Julian day number to the proleptic Gregorian calendar.
+    const int64_t z = dayNumber - 2440588 + 719468;  // days since 0000-03-01
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    if (y < kMinYear || y > kMaxYear) {
+        error = kTimestampYearRange;
         return false;
     }
+    out.year = static_cast<decltype(out.year)>(y);
+    out.month = static_cast<uint32_t>(m);
+    out.day = static_cast<uint32_t>(doy - (153 * mp + 2) / 5 + 1);
     out.hour = static_cast<uint32_t>(t / 3600000000LL);
     out.minute = static_cast<uint32_t>((t / 60000000LL) % 60);
     out.second = static_cast<uint32_t>((t / 1000000LL) % 60);
@@ -73,7 +59,7 @@ bool DecodeEpochSecondsMicros(int64_t v, ZVTimestampFields& out, std::string& er
     const uint32_t micros = static_cast<uint32_t>(u & 0xFFFFFFFFu);
     struct tm tmv;
     if (gmtime_r(&seconds, &tmv) == nullptr) {
-        error = "Timestamp value out of range";
+        error = kTimestampYearRange;
         return false;
     }
     out.year = tmv.tm_year + 1900;

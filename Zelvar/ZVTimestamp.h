@@ -11,6 +11,10 @@ struct ZVTimestampFields {
     uint32_t fraction = 0; // nanoseconds
 };
 
+// The one text of a timestamp whose date is outside the supported years,
+// whichever decoding finds it.
+extern const char* const kTimestampYearRange;
+
 // Servers of release 3.3.0 and newer: microseconds whose day part is a Julian
 // Day Number. False with a message on a value outside the supported range.
 bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, std::string& error);

@@ -2,6 +2,8 @@
 
 #include "Kit/ODBC/Text.h"
 
+#include <algorithm>
+
 namespace Simba {
 namespace ODBC {
 
@@ -31,7 +33,7 @@ bool AppBuffer::String(const std::string& utf8, bool wide, void* buf, SQLLEN cap
 size_t AppBuffer::TextPiece(const std::string& text, size_t offset, void* buf, SQLLEN capBytes)
 {
     if (!buf || capBytes <= 0) return 0;
-    size_t n = Utf8Prefix(text, offset, static_cast<size_t>(capBytes - 1));
+    size_t n = std::min(text.size() - offset, static_cast<size_t>(capBytes - 1));
     std::memcpy(buf, text.data() + offset, n);
     static_cast<char*>(buf)[n] = '\0';
     return n;
@@ -41,10 +43,9 @@ size_t AppBuffer::WTextPiece(const std::u16string& text, size_t offset, void* bu
 {
     SQLLEN capUnits = capBytes / static_cast<SQLLEN>(sizeof(SQLWCHAR));
     if (!buf || capUnits <= 0) return 0;
-    size_t n = Utf16Prefix(text, offset, static_cast<size_t>(capUnits - 1));
-    SQLWCHAR* out = static_cast<SQLWCHAR*>(buf);
-    for (size_t i = 0; i < n; ++i) out[i] = text[offset + i];
-    out[n] = 0;
+    size_t n = std::min(text.size() - offset, static_cast<size_t>(capUnits - 1));
+    std::memcpy(buf, text.data() + offset, n * sizeof(SQLWCHAR));
+    static_cast<SQLWCHAR*>(buf)[n] = 0;
     return n;
 }
 

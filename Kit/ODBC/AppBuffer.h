@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace Simba {
@@ -26,12 +27,14 @@ public:
         Fixed(dst, &v, sizeof v);
     }
 
-    // Stores a length into a length or indicator word of any width.
+    // Stores a length into a length or indicator word of any width; a length
+    // the word cannot hold becomes the largest it can.
     template <class T>
     static void Length(T* dst, SQLLEN v)
     {
         if (!dst) return;
-        if (sizeof(T) < sizeof(SQLLEN) && v > static_cast<SQLLEN>(INT32_MAX)) v = INT32_MAX;
+        if (sizeof(T) < sizeof(SQLLEN) && v > static_cast<SQLLEN>(std::numeric_limits<T>::max()))
+            v = static_cast<SQLLEN>(std::numeric_limits<T>::max());
         *dst = static_cast<T>(v);
     }
 
@@ -41,10 +44,11 @@ public:
     // the terminator).
     static bool String(const std::string& utf8, bool wide, void* buf, SQLLEN capBytes, SQLLEN* totalBytes);
 
-    // One piece of a long value for SQLGetData: writes text from offset
-    // (bytes for narrow, code units for wide) into buf with a terminator,
-    // returns the number of units consumed (0 when the buffer cannot hold
-    // a terminator plus one character).
+    // One piece of a long value (SQLGetData, bound columns): writes text
+    // from offset (bytes for narrow, code units for wide) into buf with a
+    // terminator, as many units as fit: a piece may end inside a character,
+    // the application joins the pieces. Returns the number of units
+    // consumed (0 when the buffer holds only the terminator).
     static size_t TextPiece(const std::string& text, size_t offset, void* buf, SQLLEN capBytes);
     static size_t WTextPiece(const std::u16string& text, size_t offset, void* buf, SQLLEN capBytes);
     static size_t BinaryPiece(const std::string& bytes, size_t offset, void* buf, SQLLEN capBytes);

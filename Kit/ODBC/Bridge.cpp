@@ -231,54 +231,70 @@ void SetConnPropertyU32(Connection& c, int id, uint32_t v)
 
 namespace {
 
-SqlValue FromSqlData(const SqlData& d)
+// Fills v with the value d holds, reusing v's text storage.
+void FillFromSqlData(const SqlData& d, SqlValue& v)
 {
     SQLSMALLINT t = d.GetSqlType();
-    if (d.IsNull() || !d.HasBeenWritten()) return SqlValue::MakeNull(t);
+    v.sqlType = t;
+    v.isUnsigned = false;
+    v.haveWide = false;
+    if (d.IsNull() || !d.HasBeenWritten()) {
+        v.kind = SqlValue::Null;
+        return;
+    }
+    auto integer = [&](int64_t x) { v.kind = SqlValue::Integer; v.i = x; };
+    auto timestamp = [&](const SQL_TIMESTAMP_STRUCT& ts) { v.kind = SqlValue::Timestamp; v.ts = ts; };
     switch (t) {
     case SQL_BIT:
-    case SQL_TINYINT: return SqlValue::MakeInt(t, d.IsUnsigned() ? d.GetUInt8() : d.GetInt8());
-    case SQL_SMALLINT: return SqlValue::MakeInt(t, d.IsUnsigned() ? d.GetUInt16() : d.GetInt16());
-    case SQL_INTEGER: return SqlValue::MakeInt(t, d.IsUnsigned() ? static_cast<int64_t>(d.GetUInt32()) : d.GetInt32());
-    case SQL_BIGINT: {
-        SqlValue v = SqlValue::MakeInt(t, d.GetInt64());
+    case SQL_TINYINT: integer(d.IsUnsigned() ? d.GetUInt8() : d.GetInt8()); return;
+    case SQL_SMALLINT: integer(d.IsUnsigned() ? d.GetUInt16() : d.GetInt16()); return;
+    case SQL_INTEGER: integer(d.IsUnsigned() ? static_cast<int64_t>(d.GetUInt32()) : d.GetInt32()); return;
+    case SQL_BIGINT:
+        integer(d.GetInt64());
         v.isUnsigned = d.IsUnsigned();
-        return v;
-    }
-    case SQL_REAL: return SqlValue::MakeReal(t, d.GetFloat());
+        return;
+    case SQL_REAL: v.kind = SqlValue::Real; v.d = d.GetFloat(); return;
     case SQL_FLOAT:
-    case SQL_DOUBLE: return SqlValue::MakeReal(t, d.GetDouble());
+    case SQL_DOUBLE: v.kind = SqlValue::Real; v.d = d.GetDouble(); return;
     case SQL_WCHAR:
     case SQL_WVARCHAR:
-    case SQL_WLONGVARCHAR: return SqlValue::MakeWText(t, d.GetWChars());
+    case SQL_WLONGVARCHAR:
+        v.kind = SqlValue::Text;
+        v.w = d.GetWChars();
+        v.s = Utf16ToUtf8(v.w);
+        v.haveWide = true;
+        return;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP: {
         const auto& x = d.GetTimestamp();
-        SQL_TIMESTAMP_STRUCT ts{x.Year, x.Month, x.Day, x.Hour, x.Minute, x.Second, x.Fraction};
-        return SqlValue::MakeTimestamp(t, ts);
+        timestamp(SQL_TIMESTAMP_STRUCT{x.Year, x.Month, x.Day, x.Hour, x.Minute, x.Second, x.Fraction});
+        return;
     }
     case SQL_TYPE_DATE:
     case SQL_DATE: {
         const auto& x = d.GetDate();
-        SQL_TIMESTAMP_STRUCT ts{x.Year, x.Month, x.Day, 0, 0, 0, 0};
-        return SqlValue::MakeTimestamp(t, ts);
+        timestamp(SQL_TIMESTAMP_STRUCT{x.Year, x.Month, x.Day, 0, 0, 0, 0});
+        return;
     }
     case SQL_TYPE_TIME:
     case SQL_TIME: {
         const auto& x = d.GetTime();
-        SQL_TIMESTAMP_STRUCT ts{1970, 1, 1, x.Hour, x.Minute, x.Second, x.Fraction};
-        return SqlValue::MakeTimestamp(t, ts);
+        timestamp(SQL_TIMESTAMP_STRUCT{1970, 1, 1, x.Hour, x.Minute, x.Second, x.Fraction});
+        return;
     }
     case SQL_BINARY:
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY:
-    case SQL_GUID: {
-        SqlValue v = SqlValue::MakeText(t, d.GetChars());
-        v.kind = SqlValue::Binary;
-        return v;
+    case SQL_GUID: v.kind = SqlValue::Binary; v.s = d.GetChars(); return;
+    default: v.kind = SqlValue::Text; v.s = d.GetChars(); return;
     }
-    default: return SqlValue::MakeText(t, d.GetChars());
-    }
+}
+
+SqlValue FromSqlData(const SqlData& d)
+{
+    SqlValue v;
+    FillFromSqlData(d, v);
+    return v;
 }
 
 class DsiRows : public RowSource {
@@ -307,7 +323,8 @@ public:
             c.nullable = static_cast<SQLSMALLINT>(col->GetNullable());
             c.octetLength = col->GetOctetLength();
             c.displaySize = col->GetDisplaySize();
-            c.radix = md->GetNumPrecRadix();
+            // Precision counts decimal digits for every exact numeric.
+            c.radix = md->IsIntegerType() ? 10 : md->GetNumPrecRadix();
             c.caseSensitive = col->IsCaseSensitive();
             c.isUnsigned = md->IsUnsigned();
             c.autoUnique = col->IsAutoUnique();
@@ -325,10 +342,17 @@ public:
 
     SqlValue Get(size_t col) override
     {
+        SqlValue v;
+        Read(col, v);
+        return v;
+    }
+
+    void Read(size_t col, SqlValue& out) override
+    {
         SqlData& d = m_data.at(col);
         d.Reset();
         m_result->RetrieveData(static_cast<Support::simba_uint16>(col), &d, 0, Support::RETRIEVE_ALL_DATA);
-        return FromSqlData(d);
+        FillFromSqlData(d, out);
     }
 
     void Close() override

@@ -425,27 +425,55 @@ ConvResult ToFloat(Ctx& c) { return ToFloatImpl(c, true); }
 ConvResult ToDouble(Ctx& c) { return ToFloatImpl(c, false); }
 
 // Turns a numeric literal ("-1.5e-3", " 12.50 ") into its digits and the
-// number of them after the decimal point; the sign is dropped.
-bool PlainDecimal(const std::string& in, std::string& digits, int& fracDigits)
+// number of them after the decimal point; the sign is dropped. The exponent
+// is bounded before any digit is added: nullptr, or 22018 for a malformed
+// literal, 22003 for a magnitude no numeric can hold. lost is set when a
+// nonzero value is too small for any scale (it becomes 0).
+const char* PlainDecimal(const std::string& in, std::string& digits, int& fracDigits, bool& lost)
 {
+    const int kMaxDigits = 400;
+    lost = false;
     size_t b = in.find_first_not_of(" \t"), e = in.find_last_not_of(" \t");
-    if (b == std::string::npos) return false;
+    if (b == std::string::npos) return "22018";
     std::string s = in.substr(b, e - b + 1);
     if (!s.empty() && (s[0] == '-' || s[0] == '+')) s = s.substr(1);
-    int exp10 = 0;
+    long exp10 = 0;
     size_t ePos = s.find_first_of("eE");
     if (ePos != std::string::npos) {
-        exp10 = std::atoi(s.c_str() + ePos + 1);
-        s = s.substr(0, ePos);
+        size_t k = ePos + 1;
+        bool neg = false;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-')) neg = s[k++] == '-';
+        if (k == s.size()) return "22018";
+        for (; k < s.size(); ++k) {
+            if (!isdigit(static_cast<unsigned char>(s[k]))) return "22018";
+            if (exp10 < 1000000) exp10 = exp10 * 10 + (s[k] - '0');
+        }
+        if (neg) exp10 = -exp10;
+        s.resize(ePos);
     }
     size_t dot = s.find('.');
     digits = dot == std::string::npos ? s : s.substr(0, dot) + s.substr(dot + 1);
-    fracDigits = dot == std::string::npos ? 0 : static_cast<int>(s.size() - dot - 1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
-    fracDigits -= exp10;
-    while (fracDigits < 0) { digits.push_back('0'); ++fracDigits; }
-    if (fracDigits > 400) return false;
-    return true;
+    long frac = dot == std::string::npos ? 0 : static_cast<long>(s.size() - dot - 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return "22018";
+    size_t nz = digits.find_first_not_of('0');
+    if (nz == std::string::npos) {
+        digits = "0";
+        fracDigits = 0;
+        return nullptr;
+    }
+    digits.erase(0, nz);
+    frac -= exp10;
+    // Digits before the decimal point once the exponent is applied.
+    if (static_cast<long>(digits.size()) - frac > kMaxDigits) return "22003";
+    if (frac > kMaxDigits) {
+        digits = "0";
+        fracDigits = 0;
+        lost = true;
+        return nullptr;
+    }
+    if (frac < 0) digits.append(static_cast<size_t>(-frac), '0');
+    fracDigits = frac < 0 ? 0 : static_cast<int>(frac);
+    return nullptr;
 }
 
 ConvResult ToNumeric(Ctx& c)
@@ -457,6 +485,7 @@ ConvResult ToNumeric(Ctx& c)
     // Decimal digits of the value: integer part and fraction.
     std::string digits;
     bool negative = false;
+    bool lost = false;
     int fracDigits = 0;
     if (isInt) {
         negative = i < 0 && !c.v.isUnsigned;
@@ -467,10 +496,10 @@ ConvResult ToNumeric(Ctx& c)
         negative = d < 0;
         // The literal's own digits for text, the shortest exact form of a double otherwise.
         std::string lit = c.v.kind == SqlValue::Text ? c.v.s : FormatReal(std::fabs(d), c.v.sqlType == SQL_REAL);
-        if (!PlainDecimal(lit, digits, fracDigits)) return Fail("22018");
+        if (const char* st = PlainDecimal(lit, digits, fracDigits, lost)) return Fail(st);
     }
     int scale = c.t.scale;
-    bool truncated = false;
+    bool truncated = lost;
     // Bring the digits to the target scale.
     while (fracDigits > scale) {
         if (!digits.empty()) {

@@ -77,6 +77,17 @@ const ColumnDesc& ColumnOf(Statement& s, SQLUSMALLINT col)
     return s.Columns()[col - 1];
 }
 
+bool IsNumericType(SQLSMALLINT t)
+{
+    switch (t) {
+    case SQL_BIGINT: case SQL_INTEGER: case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIT:
+    case SQL_DECIMAL: case SQL_NUMERIC: case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 SQLULEN PrecisionOf(const ColumnDesc& c)
 {
     switch (c.sqlType) {
@@ -122,7 +133,7 @@ bool ColumnField(Statement& s, const ColumnDesc& c, SQLUSMALLINT field, std::str
     case SQL_DESC_TYPE: num = VerboseType(t, nullptr); return false;
     case SQL_DESC_TYPE_NAME: text = c.typeName; return true;
     case SQL_DESC_UNNAMED: num = c.unnamed ? SQL_UNNAMED : SQL_NAMED; return false;
-    case SQL_DESC_UNSIGNED: num = c.isUnsigned ? SQL_TRUE : SQL_FALSE; return false;
+    case SQL_DESC_UNSIGNED: num = c.isUnsigned || !IsNumericType(c.sqlType) ? SQL_TRUE : SQL_FALSE; return false;
     case SQL_DESC_UPDATABLE: num = c.updatable; return false;
     case SQL_DESC_DATETIME_INTERVAL_CODE: { SQLSMALLINT code = 0; VerboseType(t, &code); num = code; return false; }
     case SQL_DESC_DATETIME_INTERVAL_PRECISION: num = 0; return false;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <condition_variable>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -212,7 +213,17 @@ public:
 
     std::unique_ptr<DSI::IQueryExecutor> executor;
     std::unique_ptr<RowSource> rows;      // the open result
-    std::vector<std::vector<SqlValue>> rowset;  // rows of the current rowset
+    // Cells are decoded when asked: bound columns at the fetch, the others at
+    // SQLGetData from the result's current row. A block of several rows
+    // keeps the cells of its first row (the SQLGetData row) here, each with
+    // its decoding failure, since the result has moved on.
+    std::vector<SqlValue> rowset;
+    std::vector<std::exception_ptr> rowsetErrors;
+    bool rowsetKept = false;
+    std::vector<SqlValue> cells;          // bound cells of the row being delivered
+    SqlValue getDataValue;                // the value SQLGetData is reading
+    SQLUSMALLINT getDataValueColumn = 0;  // its column, 0 for none
+    std::exception_ptr pendingFailure;    // a result failure after delivered rows
     size_t rowsetRows = 0;                // rows in the current rowset
     size_t currentRowInRowset = 0;        // GetData row (0-based)
     SQLULEN rowsFetchedTotal = 0;         // rows delivered so far (for SQL_ATTR_MAX_ROWS)
@@ -232,6 +243,7 @@ public:
     SQLULEN retrieveData = SQL_RD_ON;
     SQLULEN useBookmarks = SQL_UB_OFF;
     SQLULEN metadataId = SQL_FALSE;
+    SQLPOINTER fetchBookmarkPtr = nullptr;
     std::string cursorName;
 
     // Cancel: SQLCancel comes without the statement lock.

@@ -49,6 +49,9 @@ public:
     virtual bool Next() = 0;
     // The whole value of column col (0-based) of the current row.
     virtual SqlValue Get(size_t col) = 0;
+    // The same into out, reusing out's storage. Throws when the cell cannot
+    // be decoded; the row stays current.
+    virtual void Read(size_t col, SqlValue& out) { out = Get(col); }
     virtual void Close() {}
 };
 

@@ -27,6 +27,12 @@ void CloseCursorInternal(Statement& s)
     }
     s.rows.reset();
     s.rowset.clear();
+    s.rowsetErrors.clear();
+    s.rowsetKept = false;
+    s.cells.clear();
+    s.getDataValue = SqlValue();
+    s.getDataValueColumn = 0;
+    s.pendingFailure = nullptr;
     s.rowsetRows = 0;
     s.cursorOpen = false;
     s.afterEnd = false;
@@ -181,46 +187,84 @@ T* Offset(T* base, SQLLEN bytes)
     return reinterpret_cast<T*>(reinterpret_cast<char*>(base) + bytes);
 }
 
-// Writes row r of the rowset into the bound buffers. Returns the row's
-// status.
-SQLUSMALLINT BindRow(Statement& s, size_t r, bool& anyError)
+// Records the failure in flight as the diagnostic of one cell (column 0:
+// of the row); returns SQL_ERROR.
+SQLRETURN CellFailure(Statement& s, SQLLEN row, SQLINTEGER column) noexcept
+{
+    size_t before = s.diag.records.size();
+    RecordCurrentException(s);
+    for (size_t k = before; k < s.diag.records.size(); ++k) {
+        s.diag.records[k].row = row;
+        if (column) s.diag.records[k].column = column;
+    }
+    return SQL_ERROR;
+}
+
+// Where column c (1-based) of row r of the rowset goes.
+ConvTarget BoundTarget(Statement& s, const DescRecord& rec, SQLSMALLINT c, size_t r)
 {
     Descriptor& ard = *s.ard;
     SQLLEN offset = ard.bindOffsetPtr ? *ard.bindOffsetPtr : 0;
+    SQLLEN dataStep, lenStep;
+    if (ard.bindType == SQL_BIND_BY_COLUMN) {
+        SQLSMALLINT cType = rec.conciseType == SQL_C_DEFAULT
+                                ? DefaultCType(s.rows->Columns()[static_cast<size_t>(c - 1)].sqlType)
+                                : rec.conciseType;
+        SQLLEN width = FixedCTypeSize(cType);
+        if (width == 0) width = rec.octetLength;
+        dataStep = width * static_cast<SQLLEN>(r);
+        lenStep = static_cast<SQLLEN>(sizeof(SQLLEN) * r);
+    } else {
+        dataStep = lenStep = static_cast<SQLLEN>(ard.bindType * r);
+    }
+    ConvTarget t;
+    t.cType = rec.conciseType;
+    t.buf = rec.dataPtr ? Offset(static_cast<char*>(rec.dataPtr), dataStep + offset) : nullptr;
+    t.bufLen = rec.octetLength;
+    t.lenPtr = Offset(rec.octetLengthPtr, lenStep + offset);
+    t.indPtr = Offset(rec.indicatorPtr, lenStep + offset);
+    if (rec.conciseType == SQL_C_NUMERIC) {
+        t.precision = rec.precision;
+        t.scale = rec.scale;
+    }
+    return t;
+}
+
+// Delivers the result's current row as row r of the rowset: decodes and
+// converts the bound columns into their buffers; keep also decodes the
+// unbound ones for SQLGetData. A cell that fails is that cell's error.
+// Returns the row's status.
+SQLUSMALLINT DeliverRow(Statement& s, size_t r, bool keep)
+{
+    Descriptor& ard = *s.ard;
+    size_t ncols = s.rows->Columns().size();
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
-    auto& values = s.rowset[r];
-    for (SQLSMALLINT c = 1; c <= ard.Count() && static_cast<size_t>(c) <= values.size(); ++c) {
-        DescRecord& rec = ard.recs[static_cast<size_t>(c - 1)];
-        if (!IsBound(rec)) continue;
-        SQLLEN dataStep, lenStep;
-        if (ard.bindType == SQL_BIND_BY_COLUMN) {
-            SQLLEN width = FixedCTypeSize(rec.conciseType == SQL_C_DEFAULT ? DefaultCType(values[static_cast<size_t>(c - 1)].sqlType)
-                                                                           : rec.conciseType);
-            if (width == 0) width = rec.octetLength;
-            dataStep = width * static_cast<SQLLEN>(r);
-            lenStep = static_cast<SQLLEN>(sizeof(SQLLEN) * r);
-        } else {
-            dataStep = lenStep = static_cast<SQLLEN>(ard.bindType * r);
-        }
-        ConvTarget t;
-        t.cType = rec.conciseType;
-        t.buf = rec.dataPtr ? Offset(static_cast<char*>(rec.dataPtr), dataStep + offset) : nullptr;
-        t.bufLen = rec.octetLength;
-        t.lenPtr = Offset(rec.octetLengthPtr, lenStep + offset);
-        t.indPtr = Offset(rec.indicatorPtr, lenStep + offset);
-        if (rec.conciseType == SQL_C_NUMERIC) {
-            t.precision = rec.precision;
-            t.scale = rec.scale;
-        }
-        ConvResult res = ConvertToC(values[static_cast<size_t>(c - 1)], t, nullptr);
-        if (res.state) {
-            s.AddDiag(res.state, std::string(), static_cast<SQLLEN>(r + 1), c);  // row of the rowset
-            if (res.rc == SQL_ERROR) {
-                status = SQL_ROW_ERROR;
-                anyError = true;
-            } else if (status == SQL_ROW_SUCCESS) {
-                status = SQL_ROW_SUCCESS_WITH_INFO;
+    const SQLLEN rowNo = static_cast<SQLLEN>(r + 1);
+    for (size_t k = 0; k < ncols; ++k) {
+        const SQLSMALLINT c = static_cast<SQLSMALLINT>(k + 1);
+        DescRecord* rec = k < static_cast<size_t>(ard.Count()) ? &ard.recs[k] : nullptr;
+        const bool bound = rec && IsBound(*rec);
+        if (!bound && !keep) continue;
+        SqlValue& v = keep ? s.rowset[k] : s.cells[k];
+        try {
+            s.rows->Read(k, v);
+        } catch (...) {
+            if (keep) {
+                s.rowsetErrors[k] = std::current_exception();
+                v = SqlValue();
             }
+            if (bound) {
+                CellFailure(s, rowNo, c);
+                status = SQL_ROW_ERROR;
+            }
+            continue;
+        }
+        if (!bound) continue;
+        ConvResult res = ConvertToC(v, BoundTarget(s, *rec, c, r), nullptr);
+        if (res.state) {
+            s.AddDiag(res.state, std::string(), rowNo, c);  // row of the rowset
+            if (res.rc == SQL_ERROR) status = SQL_ROW_ERROR;
+            else if (status == SQL_ROW_SUCCESS) status = SQL_ROW_SUCCESS_WITH_INFO;
         }
     }
     return status;
@@ -228,56 +272,68 @@ SQLUSMALLINT BindRow(Statement& s, size_t r, bool& anyError)
 
 }  // namespace
 
-// Fetches the next rowset of arraySize rows.
+// Fetches the next rowset of arraySize rows. Rows taken off the result are
+// always delivered: a result failure after some rows of the block ends the
+// block there and is reported by the next fetch.
 SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray, SQLULEN* rowsFetched)
 {
     if (!s.cursorOpen) Throw(s.executed ? "24000" : "HY010");
     if (arraySize == 0) arraySize = 1;
     s.getDataChunk = ChunkState();
     s.lastGetDataColumn = 0;
+    s.getDataValueColumn = 0;
     s.rowsetRows = 0;
     s.currentRowInRowset = 0;
     s.rowNumber = s.rowsFetchedTotal + 1;
-    size_t ncols = s.rows->Columns().size();
-    // The rows of the previous rowset are reused: no allocation per row.
-    if (s.rowset.size() > arraySize) s.rowset.resize(static_cast<size_t>(arraySize));
-    size_t n = 0;
+    if (s.pendingFailure) {
+        std::exception_ptr failure = s.pendingFailure;
+        s.pendingFailure = nullptr;
+        std::rethrow_exception(failure);
+    }
+    const size_t ncols = s.rows->Columns().size();
+    // Storage is reused from fetch to fetch: no allocation per row.
+    s.cells.resize(ncols);
+    s.rowsetKept = arraySize > 1;
+    if (s.rowsetKept) {
+        s.rowset.resize(ncols);
+        s.rowsetErrors.assign(ncols, nullptr);
+    }
+    size_t n = 0, errors = 0;
+    bool anyInfo = false, stopped = false;
     if (!s.afterEnd) {
         for (SQLULEN i = 0; i < arraySize; ++i) {
             if (s.maxRows && s.rowsFetchedTotal >= s.maxRows) break;
-            if (!s.rows->Next()) {
-                s.afterEnd = true;
+            try {
+                if (!s.rows->Next()) {
+                    s.afterEnd = true;
+                    break;
+                }
+            } catch (...) {
+                if (n == 0) throw;
+                // Deliver what was read; the failure comes with the next fetch.
+                s.pendingFailure = std::current_exception();
+                CellFailure(s, static_cast<SQLLEN>(n + 1), 0);
+                stopped = true;
                 break;
             }
-            if (n == s.rowset.size()) s.rowset.emplace_back();
-            std::vector<SqlValue>& row = s.rowset[n];
-            row.resize(ncols);
-            for (size_t c = 0; c < ncols; ++c) row[c] = s.rows->Get(c);
+            SQLUSMALLINT st = DeliverRow(s, n, s.rowsetKept && n == 0);
+            if (st == SQL_ROW_ERROR) ++errors;
+            if (st != SQL_ROW_SUCCESS) anyInfo = true;
+            if (statusArray) statusArray[n] = st;
             ++n;
             ++s.rowsFetchedTotal;
         }
     }
     s.rowsetRows = n;
-    if (rowsFetched) *rowsFetched = static_cast<SQLULEN>(s.rowsetRows);
-    if (s.rowsetRows == 0) {
+    if (rowsFetched) *rowsFetched = static_cast<SQLULEN>(n);
+    if (statusArray)
+        for (SQLULEN i = n; i < arraySize; ++i) statusArray[i] = SQL_ROW_NOROW;
+    if (n == 0) {
         s.afterEnd = true;
-        if (statusArray)
-            for (SQLULEN i = 0; i < arraySize; ++i) statusArray[i] = SQL_ROW_NOROW;
         return SQL_NO_DATA;
     }
-    bool anyError = false;
-    size_t errors = 0;
-    for (size_t r = 0; r < s.rowsetRows; ++r) {
-        bool rowError = false;
-        SQLUSMALLINT st = BindRow(s, r, rowError);
-        if (rowError) ++errors;
-        anyError = anyError || rowError;
-        if (statusArray) statusArray[r] = st;
-    }
-    if (statusArray)
-        for (SQLULEN i = s.rowsetRows; i < arraySize; ++i) statusArray[i] = SQL_ROW_NOROW;
-    if (errors == s.rowsetRows) return SQL_ERROR;
-    return anyError ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+    if (errors == n && !stopped) return SQL_ERROR;
+    return anyInfo || stopped ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
 namespace Api {
@@ -388,7 +444,28 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
             s.lastGetDataColumn = col;
         }
         ChunkState& chunk = s.getDataChunk;
-        SqlValue& v = s.rowset[s.currentRowInRowset][col - 1];
+        const SQLLEN rowNo = static_cast<SQLLEN>(s.currentRowInRowset + 1);
+        SqlValue* value = &s.getDataValue;
+        if (s.rowsetKept) {
+            // The result has moved past the block's first row: its cells were kept.
+            if (std::exception_ptr failure = s.rowsetErrors[col - 1]) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (...) {
+                    return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
+                }
+            }
+            value = &s.rowset[col - 1];
+        } else if (s.getDataValueColumn != col && !chunk.done) {
+            s.getDataValueColumn = 0;
+            try {
+                s.rows->Read(col - 1, s.getDataValue);
+            } catch (...) {
+                return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
+            }
+            s.getDataValueColumn = col;
+        }
+        SqlValue& v = *value;
         ConvTarget t;
         t.cType = cType;
         t.buf = ptr;
@@ -540,11 +617,11 @@ SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, boo
         case SQL_ATTR_ROW_BIND_OFFSET_PTR: s.ard->bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
         case SQL_ATTR_ROW_STATUS_PTR: s.ird->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
         case SQL_ATTR_ROWS_FETCHED_PTR: s.ird->rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
-        case SQL_ATTR_ROW_OPERATION_PTR: return SQL_SUCCESS;
+        case SQL_ATTR_ROW_OPERATION_PTR: s.ard->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
         case SQL_ATTR_PARAMSET_SIZE: if (n == 0) Throw("HY024"); s.apd->arraySize = n; return SQL_SUCCESS;
         case SQL_ATTR_PARAM_BIND_TYPE: s.apd->bindType = n; return SQL_SUCCESS;
         case SQL_ATTR_PARAM_BIND_OFFSET_PTR: s.apd->bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
-        case SQL_ATTR_PARAM_OPERATION_PTR: return SQL_SUCCESS;
+        case SQL_ATTR_PARAM_OPERATION_PTR: s.apd->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
         case SQL_ATTR_PARAM_STATUS_PTR: s.ipd->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
         case SQL_ATTR_PARAMS_PROCESSED_PTR: s.ipd->rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
         case SQL_ATTR_CURSOR_TYPE:
@@ -603,7 +680,7 @@ SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, boo
         case SQL_ATTR_IMP_PARAM_DESC:
         case SQL_ATTR_ROW_NUMBER:
             Throw("HY017");
-        case SQL_ATTR_FETCH_BOOKMARK_PTR: return SQL_SUCCESS;
+        case SQL_ATTR_FETCH_BOOKMARK_PTR: s.fetchBookmarkPtr = v; return SQL_SUCCESS;
         default:
             Throw("HY092");
         }
@@ -630,11 +707,11 @@ SQLRETURN GetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, SQL
         case SQL_ATTR_ROW_BIND_OFFSET_PTR: return ptr(s.ard->bindOffsetPtr);
         case SQL_ATTR_ROW_STATUS_PTR: return ptr(s.ird->arrayStatusPtr);
         case SQL_ATTR_ROWS_FETCHED_PTR: return ptr(s.ird->rowsProcessedPtr);
-        case SQL_ATTR_ROW_OPERATION_PTR: return ptr(nullptr);
+        case SQL_ATTR_ROW_OPERATION_PTR: return ptr(s.ard->arrayStatusPtr);
         case SQL_ATTR_PARAMSET_SIZE: return ulen(s.apd->arraySize);
         case SQL_ATTR_PARAM_BIND_TYPE: return ulen(s.apd->bindType);
         case SQL_ATTR_PARAM_BIND_OFFSET_PTR: return ptr(s.apd->bindOffsetPtr);
-        case SQL_ATTR_PARAM_OPERATION_PTR: return ptr(nullptr);
+        case SQL_ATTR_PARAM_OPERATION_PTR: return ptr(s.apd->arrayStatusPtr);
         case SQL_ATTR_PARAM_STATUS_PTR: return ptr(s.ipd->arrayStatusPtr);
         case SQL_ATTR_PARAMS_PROCESSED_PTR: return ptr(s.ipd->rowsProcessedPtr);
         case SQL_ATTR_CURSOR_TYPE: return ulen(SQL_CURSOR_FORWARD_ONLY);
@@ -659,7 +736,7 @@ SQLRETURN GetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, SQL
         case SQL_ATTR_APP_PARAM_DESC: return ptr(s.apd);
         case SQL_ATTR_IMP_ROW_DESC: return ptr(s.ird.get());
         case SQL_ATTR_IMP_PARAM_DESC: return ptr(s.ipd.get());
-        case SQL_ATTR_FETCH_BOOKMARK_PTR: return ptr(nullptr);
+        case SQL_ATTR_FETCH_BOOKMARK_PTR: return ptr(s.fetchBookmarkPtr);
         default: Throw("HY092");
         }
     });

@@ -116,6 +116,16 @@ TEST(TimestampTest, RefusesOutOfRange)
     EXPECT_NE(err.find("Year is out of valid range"), std::string::npos) << err;
     EXPECT_FALSE(DecodeJulianMicros(-5, f, err));
     EXPECT_FALSE(DecodeEpochSecondsMicros(1000000, f, err)); // microseconds >= 1e6
+    // Whichever end of the range, one message: year 10000, year 1399, before day 0.
+    for (int64_t day : {5373484LL + 1, 2232400LL - 1, -1LL}) {
+        err.clear();
+        EXPECT_FALSE(DecodeJulianMicros(day * 86400000000LL + (day < 0 ? -1 : 0), f, err)) << day;
+        EXPECT_EQ(kTimestampYearRange, err) << day;
+    }
+    EXPECT_TRUE(DecodeJulianMicros(5373484LL * 86400000000LL, f, err));  // 9999-12-31
+    EXPECT_EQ(9999, f.year);
+    EXPECT_TRUE(DecodeJulianMicros(2232400LL * 86400000000LL, f, err));  // 1400-01-01
+    EXPECT_EQ(1400, f.year);
 }
 
 // Row sets that break the metadata's layout are refused before reading.

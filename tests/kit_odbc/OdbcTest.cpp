@@ -585,7 +585,7 @@ INSTANTIATE_TEST_SUITE_P(Matrix, Conversion, ::testing::Values(
     ConvCase{"double_binary", 5, SQL_C_BINARY, 8, OK, "", Is<double>(2.25)},
     ConvCase{"double_binary_short", 5, SQL_C_BINARY, 4, ERR, "22003", Nothing()},
     ConvCase{"varchar_char", 6, SQL_C_CHAR, 64, OK, "", Text("h\xc3\xa9llo", 6)},
-    ConvCase{"varchar_char_cut", 6, SQL_C_CHAR, 3, INFO, "01004", Text("h", 6)},
+    ConvCase{"varchar_char_cut", 6, SQL_C_CHAR, 3, INFO, "01004", Text("h\xc3", 6)},
     ConvCase{"varchar_wchar", 6, SQL_C_WCHAR, 64, OK, "", WText(u"h\u00e9llo", 10)},
     ConvCase{"varchar_slong", 6, SQL_C_SLONG, 4, ERR, "22018", Nothing()},
     ConvCase{"varchar_date", 6, SQL_C_TYPE_DATE, 6, ERR, "22018", Nothing()},
@@ -643,11 +643,9 @@ TEST_F(Odbc, GetDataInPiecesNarrow)
     while ((rc = SQLGetData(stmt, 1, SQL_C_CHAR, buf, sizeof buf, &ind)) == SQL_SUCCESS_WITH_INFO) {
         EXPECT_EQ("01004", FirstDiag(SQL_HANDLE_STMT, stmt).state);
         EXPECT_EQ(expectRemaining, ind);
+        // Every piece but the last fills the buffer, even inside a character.
         size_t n = std::strlen(buf);
-        EXPECT_GE(n, 14u);
-        EXPECT_LE(n, 15u);
-        // Never cut inside a character: the piece ends before a lead byte.
-        EXPECT_NE(0xC3, static_cast<unsigned char>(buf[n - 1]));
+        EXPECT_EQ(15u, n);
         whole += buf;
         expectRemaining -= static_cast<SQLLEN>(n);
         ASSERT_LT(++pieces, 20);
@@ -1278,3 +1276,153 @@ TEST_F(Odbc, StatementsOfOneConnectionOnSeveralThreads)
 }
 
 }  // namespace
+
+// ---- rows always delivered, cells decoded when asked ------------------------------------
+
+struct BlockFailureCase {
+    const char* label;
+    const char* sql;       // 5 rows of which one fails
+    SQLRETURN firstRc;     // the block of 4 that meets the failure
+    SQLULEN fetched;
+    std::vector<SQLUSMALLINT> status;
+    SQLRETURN secondRc;    // the next fetch
+    SQLULEN secondFetched;
+};
+
+void PrintTo(const BlockFailureCase& c, std::ostream* os) { *os << c.label; }
+
+class BlockFailure : public Odbc, public ::testing::WithParamInterface<BlockFailureCase> {};
+
+TEST_P(BlockFailure, RowsBeforeTheFailureAreDelivered)
+{
+    const BlockFailureCase& c = GetParam();
+    Connect();
+    const SQLULEN N = 4;
+    SQLBIGINT ids[N] = {0, 0, 0, 0};
+    char names[N][8];
+    SQLLEN idInd[N], nameInd[N];
+    SQLUSMALLINT status[N] = {99, 99, 99, 99};
+    SQLULEN fetched = 99;
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)N, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SBIGINT, ids, 0, idInd));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 2, SQL_C_CHAR, names, sizeof names[0], nameInd));
+    Exec(c.sql);
+    EXPECT_EQ(c.firstRc, SQLFetch(stmt)) << Describe(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(c.fetched, fetched);
+    EXPECT_EQ(c.status, std::vector<SQLUSMALLINT>(status, status + N));
+    for (SQLULEN i = 0; i < fetched; ++i) {
+        EXPECT_EQ(static_cast<SQLBIGINT>(i + 1), ids[i]);
+        if (status[i] == SQL_ROW_SUCCESS) EXPECT_EQ("row" + std::to_string(i + 1), names[i]);
+    }
+    Diag d = FirstDiag(SQL_HANDLE_STMT, stmt);
+    EXPECT_NE(std::string::npos, d.message.find("refuses the statement")) << d.message;
+    SQLLEN row = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr));
+    EXPECT_EQ(3, row);
+    fetched = 99;
+    EXPECT_EQ(c.secondRc, SQLFetch(stmt)) << Describe(SQL_HANDLE_STMT, stmt);
+    if (c.secondRc != SQL_ERROR) EXPECT_EQ(c.secondFetched, fetched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BlockFailure, ::testing::Values(
+    // The result fails when moving to row 3: rows 1 and 2 come, the failure with the next fetch.
+    BlockFailureCase{"result_failure", "ROWS 5 FAILAT 3", SQL_SUCCESS_WITH_INFO, 2,
+                     {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_NOROW, SQL_ROW_NOROW}, SQL_ERROR, 0},
+    // A bound cell of row 3 cannot be decoded: that row is in error, the others come.
+    BlockFailureCase{"bad_bound_cell", "ROWS 5 BADCELL 3", SQL_SUCCESS_WITH_INFO, 4,
+                     {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS}, SQL_SUCCESS, 1}),
+    [](const ::testing::TestParamInfo<BlockFailureCase>& i) { return std::string(i.param.label); });
+
+TEST_F(Odbc, UnreadBadCellFailsOnlyItsOwnSQLGetData)
+{
+    Connect();
+    Exec("ROWS 3 BADCELL 2");
+    for (int r = 1; r <= 3; ++r) {
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt)) << r << " " << Describe(SQL_HANDLE_STMT, stmt);
+        EXPECT_EQ(std::to_string(r), GetText(1));
+        char buf[16];
+        SQLLEN ind = 0;
+        SQLRETURN rc = SQLGetData(stmt, 2, SQL_C_CHAR, buf, sizeof buf, &ind);
+        if (r == 2) {
+            EXPECT_EQ(SQL_ERROR, rc);
+            SQLINTEGER column = 0;
+            SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr);
+            EXPECT_EQ(2, column);
+        } else {
+            EXPECT_EQ(SQL_SUCCESS, rc);
+        }
+    }
+    EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
+    // In a block the first row's cells are kept, each with its own failure.
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)2, 0));
+    Exec("ROWS 3 BADCELL 1");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ("1", GetText(1));
+    char buf[16];
+    SQLLEN ind = 0;
+    EXPECT_EQ(SQL_ERROR, SQLGetData(stmt, 2, SQL_C_CHAR, buf, sizeof buf, &ind));
+}
+
+TEST_F(Odbc, LengthsClampToTheirOutputWidth)
+{
+    Connect();
+    EXPECT_EQ(SQL_ERROR, SQLExecDirect(stmt, (SQLCHAR*)"ERROR 70000", SQL_NTS));
+    SQLCHAR state[6], msg[64];
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, msg, sizeof msg, &len));
+    EXPECT_EQ(32767, len);
+    SQLLEN full = 0;
+    SQLSMALLINT fieldLen = 0;
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO,
+              SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_MESSAGE_TEXT, msg, sizeof msg, &fieldLen));
+    EXPECT_EQ(32767, fieldLen);
+    (void)full;
+}
+
+TEST_F(Odbc, OperationAndBookmarkPointersReadBack)
+{
+    Connect();
+    SQLUSMALLINT ops[2];
+    SQLLEN bookmark = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_OPERATION_PTR, ops, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_OPERATION_PTR, ops + 1, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_FETCH_BOOKMARK_PTR, &bookmark, 0));
+    SQLPOINTER p = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_ROW_OPERATION_PTR, &p, 0, nullptr));
+    EXPECT_EQ(static_cast<void*>(ops), p);
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_PARAM_OPERATION_PTR, &p, 0, nullptr));
+    EXPECT_EQ(static_cast<void*>(ops + 1), p);
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_FETCH_BOOKMARK_PTR, &p, 0, nullptr));
+    EXPECT_EQ(static_cast<void*>(&bookmark), p);
+    // They are the array status fields of the application descriptors.
+    SQLHDESC ard = nullptr, apd = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_APP_ROW_DESC, &ard, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_APP_PARAM_DESC, &apd, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(ard, 0, SQL_DESC_ARRAY_STATUS_PTR, &p, 0, nullptr));
+    EXPECT_EQ(static_cast<void*>(ops), p);
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(apd, 0, SQL_DESC_ARRAY_STATUS_PTR, &p, 0, nullptr));
+    EXPECT_EQ(static_cast<void*>(ops + 1), p);
+}
+
+TEST_F(Odbc, RadixAndUnsignedOfResultColumns)
+{
+    Connect();
+    Exec("SELECT TYPES");
+    struct Want { SQLUSMALLINT col; SQLLEN radix; SQLLEN precision; SQLLEN isUnsigned; };
+    for (const Want& w : {Want{1, 10, 19, SQL_FALSE}, Want{2, 10, 10, SQL_FALSE}, Want{3, 10, 5, SQL_FALSE},
+                          Want{4, 2, 24, SQL_FALSE}, Want{6, 0, 4096, SQL_TRUE}, Want{8, 0, -1, SQL_TRUE}}) {
+        SQLLEN v = -99;
+        ASSERT_EQ(SQL_SUCCESS, SQLColAttribute(stmt, w.col, SQL_DESC_NUM_PREC_RADIX, nullptr, 0, nullptr, &v));
+        EXPECT_EQ(w.radix, v) << w.col;
+        if (w.precision >= 0) {
+            ASSERT_EQ(SQL_SUCCESS, SQLColAttribute(stmt, w.col, SQL_DESC_PRECISION, nullptr, 0, nullptr, &v));
+            EXPECT_EQ(w.precision, v) << w.col;
+        }
+        ASSERT_EQ(SQL_SUCCESS, SQLColAttribute(stmt, w.col, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &v));
+        EXPECT_EQ(w.isUnsigned, v) << w.col;
+    }
+}

@@ -2,6 +2,9 @@
 // no server. Statements it understands:
 //   SELECT TYPES           one row of every type, then a row of NULLs
 //   ROWS <n>               n rows: id BIGINT (1..n), name VARCHAR ("row<id>")
+//   ROWS <n> FAILAT <k>    the same, but moving to row k fails
+//   ROWS <n> BADCELL <k>   the same, but reading the name of row k fails
+//   ERROR <n>              Prepare fails with a message parameter of n characters
 //   TEXT <n>               one VARCHAR and one WVARCHAR cell of n characters
 //                          mixing ASCII and multi-byte characters
 //   SETTING <key>          the value of a connection setting
@@ -93,8 +96,15 @@ public:
         }
     }
 
+    // Test faults: row numbers (1-based) whose move or name cell fails.
+    size_t m_failAt = 0;
+    size_t m_badCellRow = 0;
+
     bool RetrieveData(simba_uint16 col, SqlData* data, simba_signed_native offset, simba_signed_native max) override
     {
+        if (col == 1 && m_pos + 1 == m_badCellRow)
+            throw ErrorException(DIAG_GENERAL_ERROR, DRIVER_ERROR, "TestStatementRefused",
+                                 std::vector<simba_wstring>{simba_wstring("BADCELL")});
         const Cell& c = m_rows.at(m_pos).at(col);
         if (c.null) {
             data->SetNull(true);
@@ -123,6 +133,9 @@ protected:
         if (m_closed) return false;
         if (m_started) ++m_pos;
         m_started = true;
+        if (m_pos + 1 == m_failAt)
+            throw ErrorException(DIAG_GENERAL_ERROR, DRIVER_ERROR, "TestStatementRefused",
+                                 std::vector<simba_wstring>{simba_wstring("FAILAT")});
         return m_pos < m_rows.size();
     }
 
@@ -426,6 +439,10 @@ public:
         if (Upper(text) == "ERROR")
             throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, "TestStatementRefused",
                                  std::vector<simba_wstring>{simba_wstring("ERROR")});
+        if (Upper(text).rfind("ERROR ", 0) == 0)
+            throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, "TestStatementRefused",
+                                 std::vector<simba_wstring>{simba_wstring::FromUTF8(
+                                     std::string(static_cast<size_t>(std::atoi(text.c_str() + 6)), 'e'))});
         return new TestExecutor(text, m_conn);
     }
     DSIMetadataSource* MakeNewMetadataTable(DSIMetadataTableId id, const DSIMetadataRestrictions& r) override
@@ -503,6 +520,12 @@ TestExecutor::TestExecutor(const std::string& sql, TestConnection* conn)
         int n = std::atoi(sql.c_str() + 5);
         cols = {{"id", SQL_BIGINT, 0}, {"name", SQL_VARCHAR, 32}};
         for (int i = 1; i <= n; ++i) rows.push_back({I(i), S("row" + std::to_string(i))});
+        size_t at = up.find(" FAILAT "), bad = up.find(" BADCELL ");
+        auto* r = new CannedResult(cols, std::move(rows));
+        if (at != std::string::npos) r->m_failAt = static_cast<size_t>(std::atoi(sql.c_str() + at + 8));
+        if (bad != std::string::npos) r->m_badCellRow = static_cast<size_t>(std::atoi(sql.c_str() + bad + 9));
+        m_results.AddResult(r);
+        return;
     } else if (up.rfind("TEXT ", 0) == 0) {
         int n = std::atoi(sql.c_str() + 5);
         cols = {{"t", SQL_VARCHAR, 4096}, {"w", SQL_WVARCHAR, 4096}};

@@ -1,0 +1,200 @@
+// The conversions and the buffer writer without a Driver Manager: pieces of
+// long texts, bounded numeric literals, clamped lengths. Every write lands
+// in a buffer with guard bytes on both sides.
+#include "Kit/ODBC/AppBuffer.h"
+#include "Kit/ODBC/Conversions.h"
+#include "Kit/ODBC/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Simba::ODBC;
+
+namespace {
+
+const unsigned char kGuard = 0xA5;
+const size_t kGuardBytes = 16;
+
+// A buffer of n bytes between two guard zones.
+struct Guarded {
+    std::vector<unsigned char> mem;
+    size_t n;
+    explicit Guarded(size_t size) : mem(size + 2 * kGuardBytes, kGuard), n(size) {}
+    void* data() { return mem.data() + kGuardBytes; }
+    bool GuardsIntact() const
+    {
+        for (size_t k = 0; k < kGuardBytes; ++k)
+            if (mem[k] != kGuard || mem[kGuardBytes + n + k] != kGuard) return false;
+        return true;
+    }
+};
+
+struct PieceCase {
+    bool wide;
+    SQLLEN bufLen;
+    std::string special;  // UTF-8 of the character put across the first cut
+    size_t before;        // ASCII bytes before it
+};
+
+std::string Label(const PieceCase& c)
+{
+    return std::string(c.wide ? "wchar" : "char") + "_buf" + std::to_string(c.bufLen) + "_len" +
+           std::to_string(c.special.size()) + "_at" + std::to_string(c.before);
+}
+
+class Pieces : public ::testing::TestWithParam<PieceCase> {};
+
+TEST_P(Pieces, EachTruncatedPieceFillsTheBufferAndThePiecesJoin)
+{
+    const PieceCase& c = GetParam();
+    // The special character straddles the first cut, then the text goes on
+    // with more of them and ASCII so that several cuts fall inside characters.
+    std::string text(c.before, 'a');
+    for (int k = 0; k < 40; ++k) text += c.special + std::string(static_cast<size_t>(k % 3), 'b');
+    const std::u16string wtext = Utf8ToUtf16(text);
+    const SQLLEN unit = c.wide ? 2 : 1;
+    const size_t total = c.wide ? wtext.size() : text.size();
+    const size_t perPiece = c.bufLen / unit > 0 ? static_cast<size_t>(c.bufLen / unit - 1) : 0;
+
+    SqlValue v = SqlValue::MakeText(SQL_VARCHAR, text);
+    ConvTarget t;
+    t.cType = c.wide ? SQL_C_WCHAR : SQL_C_CHAR;
+    SQLLEN ind = 0;
+    t.lenPtr = t.indPtr = &ind;
+    t.bufLen = c.bufLen;
+    ChunkState chunk;
+    std::string joined;
+    std::u16string wjoined;
+    size_t consumed = 0;
+    for (int call = 0; call < 100000; ++call) {
+        Guarded buf(static_cast<size_t>(c.bufLen));
+        t.buf = buf.data();
+        ConvResult r = ConvertToC(v, t, &chunk);
+        ASSERT_TRUE(buf.GuardsIntact()) << "call " << call;
+        if (r.rc == SQL_NO_DATA) break;
+        ASSERT_TRUE(SQL_SUCCEEDED(r.rc));
+        EXPECT_EQ(static_cast<SQLLEN>((total - consumed) * static_cast<size_t>(unit)), ind);
+        size_t got = 0;
+        if (c.wide) {
+            const SQLWCHAR* w = static_cast<const SQLWCHAR*>(buf.data());
+            if (c.bufLen >= 2) {
+                while (w[got]) ++got;
+                wjoined.append(reinterpret_cast<const char16_t*>(w), got);
+            }
+        } else {
+            got = std::strlen(static_cast<const char*>(buf.data()));
+            joined.append(static_cast<const char*>(buf.data()), got);
+        }
+        consumed += got;
+        if (r.rc == SQL_SUCCESS) {
+            EXPECT_EQ(nullptr, r.state);
+            EXPECT_LE(got, perPiece);
+            continue;
+        }
+        ASSERT_STREQ("01004", r.state);
+        EXPECT_EQ(perPiece, got) << "a truncated piece fills the buffer";
+        if (perPiece == 0) return;  // nothing fits beside the terminator: no progress, ever
+    }
+    EXPECT_EQ(total, consumed);
+    if (c.wide)
+        EXPECT_EQ(wtext, wjoined);
+    else
+        EXPECT_EQ(text, joined);
+}
+
+std::vector<PieceCase> AllPieceCases()
+{
+    std::vector<PieceCase> out;
+    // 2-, 3- and 4-byte characters; the last is a surrogate pair in UTF-16.
+    const char* specials[] = {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+    for (bool wide : {false, true})
+        for (SQLLEN size : {1, 2, 3, 4, 5, 4096})
+            for (const char* sp : specials)
+                for (size_t before = 0; before < 4; ++before) {
+                    // Put the character across the first cut.
+                    size_t per = wide ? static_cast<size_t>(size / 2 > 0 ? size / 2 - 1 : 0)
+                                      : static_cast<size_t>(size - 1);
+                    size_t lead = per > before ? per - before : 0;
+                    out.push_back(PieceCase{wide, size, sp, size == 4096 ? 4095 - before : lead});
+                }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Pieces, ::testing::ValuesIn(AllPieceCases()),
+                         [](const ::testing::TestParamInfo<PieceCase>& i) {
+                             return Label(i.param) + "_" + std::to_string(i.index);
+                         });
+
+// A bound buffer (no chunk state) gets the same cut.
+TEST(BoundText, CutsInsideACharacterWithinTheGuards)
+{
+    SqlValue v = SqlValue::MakeText(SQL_VARCHAR, "ab\xe2\x82\xac");
+    Guarded buf(4);
+    SQLLEN ind = 0;
+    ConvTarget t;
+    t.cType = SQL_C_CHAR;
+    t.buf = buf.data();
+    t.bufLen = 4;
+    t.lenPtr = t.indPtr = &ind;
+    ConvResult r = ConvertToC(v, t, nullptr);
+    EXPECT_STREQ("01004", r.state);
+    EXPECT_EQ(0, std::memcmp(buf.data(), "ab\xe2\0", 4));
+    EXPECT_EQ(5, ind);
+    EXPECT_TRUE(buf.GuardsIntact());
+}
+
+struct NumericCase {
+    const char* text;
+    SQLRETURN rc;
+    const char* state;
+};
+
+class NumericLiteral : public ::testing::TestWithParam<NumericCase> {};
+
+TEST_P(NumericLiteral, ExponentIsBoundedBeforeExpanding)
+{
+    const NumericCase& c = GetParam();
+    SqlValue v = SqlValue::MakeText(SQL_VARCHAR, c.text);
+    Guarded buf(sizeof(SQL_NUMERIC_STRUCT));
+    SQLLEN ind = 0;
+    ConvTarget t;
+    t.cType = SQL_C_NUMERIC;
+    t.buf = buf.data();
+    t.bufLen = sizeof(SQL_NUMERIC_STRUCT);
+    t.lenPtr = t.indPtr = &ind;
+    t.precision = 38;
+    t.scale = 2;
+    ConvResult r = ConvertToC(v, t, nullptr);
+    EXPECT_EQ(c.rc, r.rc) << c.text;
+    EXPECT_STREQ(c.state, r.state) << c.text;
+    EXPECT_TRUE(buf.GuardsIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(Literals, NumericLiteral, ::testing::Values(
+    NumericCase{"0e2000000000", SQL_SUCCESS, nullptr},
+    NumericCase{"1e2000000000", SQL_ERROR, "22003"},
+    NumericCase{"1e99999999999999999999", SQL_ERROR, "22003"},
+    NumericCase{"1e39", SQL_ERROR, "22003"},
+    NumericCase{"12.5e1", SQL_SUCCESS, nullptr},
+    NumericCase{"1e-2000000000", SQL_SUCCESS_WITH_INFO, "01S07"},
+    NumericCase{"1.5e", SQL_ERROR, "22018"}));
+
+TEST(AppBufferLength, ClampsToTheWidthOfTheWord)
+{
+    SQLSMALLINT s = 0;
+    AppBuffer::Length(&s, 70037);
+    EXPECT_EQ(32767, s);
+    AppBuffer::Length(&s, 32767);
+    EXPECT_EQ(32767, s);
+    SQLINTEGER i = 0;
+    AppBuffer::Length(&i, static_cast<SQLLEN>(5000000000LL));
+    EXPECT_EQ(INT32_MAX, i);
+    SQLLEN l = 0;
+    AppBuffer::Length(&l, static_cast<SQLLEN>(5000000000LL));
+    EXPECT_EQ(5000000000LL, l);
+}
+
+}  // namespace

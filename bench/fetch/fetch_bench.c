@@ -1,25 +1,60 @@
-/* Fetch benchmark through the unixODBC Driver Manager.
- *   fetch_bench "CONNECTION STRING" "QUERY" getdata|bindcol
+/* One contender's run of the fetch benchmark, through the unixODBC Driver Manager.
+ *   fetch_bench getdata|bindcol "CONNECTION STRING" "QUERY"
+ *   fetch_bench select1 "CONNECTION STRING" COUNT
+ *   fetch_bench connect "CONNECTION STRING" COUNT
+ *   fetch_bench floor HOST PORT COUNT
  * getdata: SQLFetch + SQLGetData of every column into SQL_C_CHAR;
- * bindcol: SQLBindCol into SQL_C_CHAR block cursors of 1,000 rows.
- * Prints rows, seconds, rows per second, client CPU seconds and peak RSS. */
+ * bindcol: SQLBindCol into SQL_C_CHAR block cursors of 1,000 rows;
+ * select1: COUNT times SQLExecDirect "SELECT 1", SQLFetch, SQLGetData, SQLCloseCursor;
+ * connect: COUNT times SQLDriverConnect and SQLDisconnect, each timed;
+ * floor: COUNT times a bare loopback TCP connect, a Zelvar query request for
+ * "SELECT 1", its reply and close: the protocol's own cost of a short statement.
+ * Prints one line of key=value figures (client CPU, peak RSS, heap allocations). */
+#define _GNU_SOURCE
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <sql.h>
 #include <sqlext.h>
 
 enum { BLOCK = 1000, MAXCOLS = 16, CELL = 64 };
 
+/* Heap allocations of the whole process (driver, Driver Manager, this program). */
+extern void* __libc_malloc(size_t);
+extern void* __libc_calloc(size_t, size_t);
+extern void* __libc_realloc(void*, size_t);
+static atomic_long g_allocs;
+void* malloc(size_t n)
+{
+    atomic_fetch_add_explicit(&g_allocs, 1, memory_order_relaxed);
+    return __libc_malloc(n);
+}
+void* calloc(size_t a, size_t b)
+{
+    atomic_fetch_add_explicit(&g_allocs, 1, memory_order_relaxed);
+    return __libc_calloc(a, b);
+}
+void* realloc(void* p, size_t n)
+{
+    atomic_fetch_add_explicit(&g_allocs, 1, memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+
 static void fail(const char* what, SQLSMALLINT type, SQLHANDLE h)
 {
     SQLCHAR state[6] = "", text[512] = "";
     SQLINTEGER native;
     SQLSMALLINT len;
-    SQLGetDiagRec(type, h, 1, state, &native, text, sizeof text, &len);
+    if (h) SQLGetDiagRec(type, h, 1, state, &native, text, sizeof text, &len);
     fprintf(stderr, "%s failed: %s %s\n", what, state, text);
     exit(1);
 }
@@ -31,23 +66,56 @@ static double now(void)
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
-int main(int argc, char** argv)
+static double cpuSeconds(void)
 {
-    if (argc < 4) {
-        fprintf(stderr, "usage: %s CONNECTION-STRING QUERY getdata|bindcol\n", argv[0]);
-        return 2;
-    }
-    const int bind = strcmp(argv[3], "bindcol") == 0;
-    SQLHENV env;
-    SQLHDBC dbc;
-    SQLHSTMT st;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, NULL, (SQLCHAR*)argv[1], SQL_NTS, NULL, 0, NULL, SQL_DRIVER_NOPROMPT)))
-        fail("connect", SQL_HANDLE_DBC, dbc);
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    struct rusage r;
+    getrusage(RUSAGE_SELF, &r);
+    return (double)r.ru_utime.tv_sec + (double)r.ru_utime.tv_usec / 1e6 + (double)r.ru_stime.tv_sec +
+           (double)r.ru_stime.tv_usec / 1e6;
+}
 
+static double peakRssMb(void)
+{
+    struct rusage r;
+    getrusage(RUSAGE_SELF, &r);
+    return (double)r.ru_maxrss / 1024.0;
+}
+
+static int cmpDouble(const void* a, const void* b)
+{
+    double x = *(const double*)a, y = *(const double*)b;
+    return x < y ? -1 : x > y;
+}
+
+static double median(double* v, int n)
+{
+    qsort(v, (size_t)n, sizeof *v, cmpDouble);
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+static SQLHENV env;
+
+static SQLHDBC connectTo(const char* cs)
+{
+    SQLHDBC dbc;
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, NULL, (SQLCHAR*)cs, SQL_NTS, NULL, 0, NULL, SQL_DRIVER_NOPROMPT)))
+        fail("connect", SQL_HANDLE_DBC, dbc);
+    return dbc;
+}
+
+static void disconnect(SQLHDBC dbc)
+{
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+}
+
+static void fetchRows(const char* mode, const char* cs, const char* query)
+{
+    const int bind = strcmp(mode, "bindcol") == 0;
+    SQLHDBC dbc = connectTo(cs);
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
     static char cells[MAXCOLS][BLOCK][CELL];
     static SQLLEN lens[MAXCOLS][BLOCK];
     SQLULEN fetched = 0;
@@ -55,10 +123,9 @@ int main(int argc, char** argv)
         SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)BLOCK, 0);
         SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
     }
-    struct rusage r0, r1;
-    getrusage(RUSAGE_SELF, &r0);
+    const double cpu0 = cpuSeconds();
     const double t0 = now();
-    if (!SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)argv[2], SQL_NTS))) fail("execute", SQL_HANDLE_STMT, st);
+    if (!SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)query, SQL_NTS))) fail("execute", SQL_HANDLE_STMT, st);
     SQLSMALLINT cols = 0;
     SQLNumResultCols(st, &cols);
     if (cols > MAXCOLS) cols = MAXCOLS;
@@ -66,9 +133,15 @@ int main(int argc, char** argv)
         for (SQLSMALLINT c = 0; c < cols; c++)
             SQLBindCol(st, (SQLUSMALLINT)(c + 1), SQL_C_CHAR, cells[c], CELL, lens[c]);
     long long rows = 0, bytes = 0;
+    long allocs0 = 0;
+    double firstRow = 0;
     SQLRETURN rc;
     while ((rc = SQLFetch(st)) != SQL_NO_DATA) {
         if (!SQL_SUCCEEDED(rc)) fail("fetch", SQL_HANDLE_STMT, st);
+        if (rows == 0) {
+            firstRow = now() - t0;
+            allocs0 = atomic_load(&g_allocs);  /* per-row figure: after the first block */
+        }
         if (bind) {
             rows += (long long)fetched;
             for (SQLSMALLINT c = 0; c < cols; c++)
@@ -85,17 +158,161 @@ int main(int argc, char** argv)
         }
     }
     const double secs = now() - t0;
-    getrusage(RUSAGE_SELF, &r1);
-    const double cpu = (double)(r1.ru_utime.tv_sec - r0.ru_utime.tv_sec) +
-                       (double)(r1.ru_utime.tv_usec - r0.ru_utime.tv_usec) / 1e6 +
-                       (double)(r1.ru_stime.tv_sec - r0.ru_stime.tv_sec) +
-                       (double)(r1.ru_stime.tv_usec - r0.ru_stime.tv_usec) / 1e6;
-    printf("mode=%s rows=%lld columns=%d bytes=%lld seconds=%.3f rows_per_second=%.0f cpu_seconds=%.3f "
-           "peak_rss_mb=%.1f\n",
-           argv[3], rows, cols, bytes, secs, secs > 0 ? (double)rows / secs : 0.0, cpu, (double)r1.ru_maxrss / 1024.0);
+    const double cpu = cpuSeconds() - cpu0;
+    const long allocs = atomic_load(&g_allocs) - allocs0;
+    printf("mode=%s rows=%lld columns=%d bytes=%lld seconds=%.4f rows_per_second=%.0f first_row_ms=%.3f "
+           "cpu_seconds=%.3f peak_rss_mb=%.1f allocs_per_row=%.3f\n",
+           mode, rows, cols, bytes, secs, secs > 0 ? (double)rows / secs : 0.0, firstRow * 1e3, cpu, peakRssMb(),
+           rows > 1 ? (double)allocs / (double)rows : 0.0);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    disconnect(dbc);
+}
+
+static void selectOne(const char* cs, int count)
+{
+    SQLHDBC dbc = connectTo(cs);
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    const double cpu0 = cpuSeconds();
+    const long allocs0 = atomic_load(&g_allocs);
+    const double t0 = now();
+    for (int i = 0; i < count; i++) {
+        char v[32];
+        SQLLEN ind;
+        if (!SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)"SELECT 1", SQL_NTS))) fail("execute", SQL_HANDLE_STMT, st);
+        if (!SQL_SUCCEEDED(SQLFetch(st))) fail("fetch", SQL_HANDLE_STMT, st);
+        if (!SQL_SUCCEEDED(SQLGetData(st, 1, SQL_C_CHAR, v, sizeof v, &ind))) fail("getdata", SQL_HANDLE_STMT, st);
+        SQLCloseCursor(st);
+    }
+    const double secs = now() - t0;
+    printf("mode=select1 statements=%d seconds=%.4f statements_per_second=%.0f us_per_statement=%.1f "
+           "cpu_seconds=%.3f peak_rss_mb=%.1f allocs_per_statement=%.1f\n",
+           count, secs, count / secs, secs * 1e6 / count, cpuSeconds() - cpu0, peakRssMb(),
+           (double)(atomic_load(&g_allocs) - allocs0) / count);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    disconnect(dbc);
+}
+
+static void connectDisconnect(const char* cs, int count)
+{
+    double* conn = calloc((size_t)count, sizeof *conn);
+    double* disc = calloc((size_t)count, sizeof *disc);
+    const double cpu0 = cpuSeconds();
+    for (int i = 0; i < count; i++) {
+        SQLHDBC dbc;
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        double t0 = now();
+        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, NULL, (SQLCHAR*)cs, SQL_NTS, NULL, 0, NULL, SQL_DRIVER_NOPROMPT)))
+            fail("connect", SQL_HANDLE_DBC, dbc);
+        double t1 = now();
+        SQLDisconnect(dbc);
+        double t2 = now();
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        conn[i] = (t1 - t0) * 1e3;
+        disc[i] = (t2 - t1) * 1e3;
+    }
+    const double cpu = cpuSeconds() - cpu0;
+    const double connMed = median(conn, count), discMed = median(disc, count);
+    printf("mode=connect count=%d connect_ms=%.3f connect_max_ms=%.3f disconnect_ms=%.3f disconnect_max_ms=%.3f "
+           "cpu_seconds=%.3f peak_rss_mb=%.1f\n",
+           count, connMed, conn[count - 1], discMed, disc[count - 1], cpu, peakRssMb());
+    free(conn);
+    free(disc);
+}
+
+/* A Zelvar QUERY request for "SELECT 1" at Force priority, framed. */
+static size_t floorRequest(unsigned char* out)
+{
+    static const unsigned char query[] = {0x08, 0x00, 0x12, 0x08, 'S', 'E', 'L', 'E', 'C', 'T', ' ', '1',
+                                          0x22, 0x02, 0x08, 0x01};
+    unsigned char body[64];
+    size_t n = 0;
+    body[n++] = 0x08;  /* type QUERY */
+    body[n++] = 0x00;
+    body[n++] = 0x12;  /* query */
+    body[n++] = (unsigned char)sizeof query;
+    memcpy(body + n, query, sizeof query);
+    n += sizeof query;
+    body[n++] = 0x1a;  /* sessionId "s1" */
+    body[n++] = 2;
+    body[n++] = 's';
+    body[n++] = '1';
+    uint32_t header[3] = {htonl((uint32_t)n), htonl(2), 0};
+    memcpy(out, header, sizeof header);
+    memcpy(out + sizeof header, body, n);
+    return sizeof header + n;
+}
+
+static int readAll(int fd, unsigned char* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t k = recv(fd, p, n, 0);
+        if (k <= 0) return 0;
+        p += k;
+        n -= (size_t)k;
+    }
+    return 1;
+}
+
+static void protocolFloor(const char* host, int port, int count)
+{
+    unsigned char request[128];
+    const size_t requestLen = floorRequest(request);
+    struct sockaddr_in addr;
+    memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons((uint16_t)port);
+    if (inet_pton(AF_INET, host, &addr.sin_addr) != 1) {
+        fprintf(stderr, "bad address %s\n", host);
+        exit(2);
+    }
+    static unsigned char body[1 << 16];
+    const double cpu0 = cpuSeconds();
+    const double t0 = now();
+    for (int i = 0; i < count; i++) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (fd < 0 || connect(fd, (struct sockaddr*)&addr, sizeof addr) != 0) fail("floor connect", 0, NULL);
+        if (send(fd, request, requestLen, MSG_NOSIGNAL) != (ssize_t)requestLen) fail("floor send", 0, NULL);
+        for (;;) {
+            uint32_t header[3];
+            if (!readAll(fd, (unsigned char*)header, sizeof header)) fail("floor reply", 0, NULL);
+            uint32_t len = ntohl(header[0]);
+            if (len > sizeof body || !readAll(fd, body, len)) fail("floor reply", 0, NULL);
+            if (ntohl(header[1]) & 2) break;
+        }
+        close(fd);
+    }
+    const double secs = now() - t0;
+    printf("mode=floor statements=%d seconds=%.4f statements_per_second=%.0f us_per_statement=%.1f cpu_seconds=%.3f "
+           "peak_rss_mb=%.1f\n",
+           count, secs, count / secs, secs * 1e6 / count, cpuSeconds() - cpu0, peakRssMb());
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        fprintf(stderr, "usage: %s getdata|bindcol CONNECTION-STRING QUERY\n"
+                        "       %s select1|connect CONNECTION-STRING COUNT\n"
+                        "       %s floor HOST PORT COUNT\n", argv[0], argv[0], argv[0]);
+        return 2;
+    }
+    const char* mode = argv[1];
+    if (strcmp(mode, "floor") == 0) {
+        if (argc < 5) return 2;
+        protocolFloor(argv[2], atoi(argv[3]), atoi(argv[4]));
+        return 0;
+    }
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+    if (strcmp(mode, "getdata") == 0 || strcmp(mode, "bindcol") == 0) fetchRows(mode, argv[2], argv[3]);
+    else if (strcmp(mode, "select1") == 0) selectOne(argv[2], atoi(argv[3]));
+    else if (strcmp(mode, "connect") == 0) connectDisconnect(argv[2], atoi(argv[3]));
+    else {
+        fprintf(stderr, "unknown mode %s\n", mode);
+        return 2;
+    }
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     return 0;
 }

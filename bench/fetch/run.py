@@ -1,0 +1,258 @@
+#!/usr/bin/python3
+"""Fetch benchmark: this driver against PostgreSQL's ODBC driver, same machine, same data.
+
+    bench/fetch/run.sh [BUILD-DIR] [ROWS] [--runs N] [--statements N] [--connects N]
+                       [--big-rows N] [--modes getdata,bindcol,pyodbc,select1,connect] [--no-peer]
+
+A generated table of ROWS rows x 6 columns (BIGINT, INTEGER, DOUBLE, VARCHAR of
+12 characters, TIMESTAMP, SMALLINT) is read to SQL_C_CHAR. Contenders:
+  zelvar           this driver against zelvar_testserver (streaming, SQLite behind it)
+  zelvar-replay    this driver against fetch_replay (pre-encoded frames: the client alone)
+  pg               PostgreSQL's ODBC driver, default settings (ANSI; Unicode for pyodbc)
+  pg-declarefetch  the same with UseDeclareFetch=1 (its flat-memory mode)
+  floor            SELECT 1 only: bare loopback TCP connect, request, reply and close
+Every run goes through every mode and contender in turn (rotated each run), so
+the contenders share the machine's state; the table gives medians with
+[min..max] and pairwise ratios taken run by run. --big-rows adds one run of
+this driver on a table of that many rows, for the peak memory.
+"""
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+QUERY = "select id, n, x, s, t, k from fetchbench"
+PSQLODBC = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so"   # ANSI: the C modes
+PSQLODBCW = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so"  # Unicode: pyodbc, which asks for wide text
+FETCH_CONTENDERS = ["zelvar", "zelvar-replay", "pg", "pg-declarefetch"]
+MODES = {
+    "getdata": FETCH_CONTENDERS,
+    "bindcol": FETCH_CONTENDERS,
+    "pyodbc": FETCH_CONTENDERS,
+    "select1": ["zelvar", "pg", "pg-declarefetch", "floor"],
+    "connect": ["zelvar", "pg"],
+}
+RATIOS = [("zelvar", "pg"), ("zelvar", "pg-declarefetch"), ("zelvar-replay", "pg"), ("zelvar", "floor")]
+
+
+def sqlite_seed(rows):
+    return f"""CREATE TABLE fetchbench (id BIGINT, n INTEGER, x DOUBLE, s VARCHAR(16), t TIMESTAMP, k SMALLINT);
+WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < {rows})
+INSERT INTO fetchbench SELECT i, i % 100000, i * 0.25, printf('name-%07d', i),
+  datetime(1600000000 + i, 'unixepoch'), i % 30000 FROM seq;
+"""
+
+
+def pg_seed(rows):
+    return f"""CREATE TABLE fetchbench (id BIGINT, n INTEGER, x DOUBLE PRECISION, s VARCHAR(16), t TIMESTAMP, k SMALLINT);
+INSERT INTO fetchbench SELECT i, i % 100000, i * 0.25, 'name-' || lpad(i::text, 7, '0'),
+  to_timestamp(1600000000 + i) AT TIME ZONE 'UTC', i % 30000 FROM generate_series(1, {rows}) AS i;
+"""
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.build = os.path.abspath(args.build)
+        self.bench = os.path.join(self.build, "bench/fetch/fetch_bench")
+        self.replay = os.path.join(self.build, "bench/fetch/fetch_replay")
+        self.server = os.path.join(self.build, "testserver/zelvar_testserver")
+        for p in (self.bench, self.replay, self.server):
+            if not os.access(p, os.X_OK):
+                sys.exit(f"build first: {p} is missing")
+        self.work = tempfile.mkdtemp(prefix="fetchbench")
+        os.chmod(self.work, 0o755)
+        self.env = dict(os.environ, ODBCSYSINI=self.work, ODBCINI=os.path.join(self.work, "odbc.ini"))
+        self.procs = []
+        self.pg_dir = None
+        self.cs = {}
+
+    # ---- set-up -------------------------------------------------------------
+    def start(self, argv, port_file):
+        p = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=self.env)
+        self.procs.append(p)
+        deadline = time.time() + 600
+        while not (os.path.exists(port_file) and os.path.getsize(port_file)):
+            if p.poll() is not None or time.time() > deadline:
+                sys.exit(f"{argv[0]} did not start")
+            time.sleep(0.1)
+        return int(open(port_file).read())
+
+    def zelvar_server(self, host, rows, name):
+        seed = os.path.join(self.work, f"{name}.sql")
+        with open(seed, "w") as f:
+            f.write(sqlite_seed(rows))
+        port_file = os.path.join(self.work, f"{name}.port")
+        port = self.start([self.server, "--host", host, "--port", "0", "--port-file", port_file,
+                           "--db", os.path.join(self.work, f"{name}.db"), "--init-sql", seed,
+                           "--user", "bench", "--password", "bench", "--instance", "bench", "--quiet",
+                           "--idle-timeout", "0", "--max-lifetime", "7200", "--exit-on-stdin-eof"], port_file)
+        return port
+
+    def zelvar_cs(self, host, port):
+        return f"DRIVER={{ZelvarBench}};SERVER={host}:{port};DATABASE=bench;UID=bench;PWD=bench"
+
+    def set_up(self):
+        subprocess.run(["bash", os.path.join(ROOT, "scripts/register-driver.sh"), "--lib",
+                        os.path.join(self.build, "libzelvarodbc.so"), "--name", "ZelvarBench"],
+                       env=self.env, check=True, stdout=subprocess.DEVNULL)
+        self.zv_port = self.zelvar_server("127.0.0.2", self.args.rows, "bench")
+        self.cs["zelvar"] = self.zelvar_cs("127.0.0.2", self.zv_port)
+        self.cs["floor"] = ("127.0.0.2", self.zv_port)
+        port_file = os.path.join(self.work, "replay.port")
+        port = self.start([self.replay, "--source", f"127.0.0.2:{self.zv_port}", "--query", QUERY,
+                           "--host", "127.0.0.3", "--port-file", port_file, "--max-lifetime", "7200"], port_file)
+        self.cs["zelvar-replay"] = self.zelvar_cs("127.0.0.3", port)
+        if not self.args.no_peer:
+            self.set_up_pg()
+
+    def set_up_pg(self):
+        bins = sorted(d for d in os.listdir("/usr/lib/postgresql") if os.path.isdir(f"/usr/lib/postgresql/{d}/bin")) \
+            if os.path.isdir("/usr/lib/postgresql") else []
+        if not bins or not os.path.exists(PSQLODBC) or not os.path.exists(PSQLODBCW):
+            print("== PostgreSQL peer skipped (needs postgresql and odbc-postgresql)")
+            return
+        pgbin = f"/usr/lib/postgresql/{bins[-1]}/bin"
+        with open(os.path.join(self.work, "pg.ini"), "w") as f:
+            f.write(f"[PostgreSQLBench]\nDriver={PSQLODBC}\n\n[PostgreSQLBenchW]\nDriver={PSQLODBCW}\n")
+        subprocess.run(["odbcinst", "-i", "-d", "-f", os.path.join(self.work, "pg.ini")], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL)
+        self.pg_dir = os.path.join(self.work, "pg")
+        os.mkdir(self.pg_dir)
+        shutil.chown(self.pg_dir, "postgres")
+        as_pg = ["runuser", "-u", "postgres", "--"]
+        subprocess.run(as_pg + [f"{pgbin}/initdb", "-D", self.pg_dir, "-A", "trust"], check=True,
+                       stdout=subprocess.DEVNULL)
+        self.pg_port = random.randint(20000, 40000)
+        subprocess.run(as_pg + [f"{pgbin}/pg_ctl", "-D", self.pg_dir, "-w", "-l", f"{self.pg_dir}/log", "-o",
+                                f"-c listen_addresses=127.0.0.1 -p {self.pg_port} -k {self.pg_dir}", "start"],
+                       check=True, stdout=subprocess.DEVNULL)
+        self.pg_ctl = as_pg + [f"{pgbin}/pg_ctl", "-D", self.pg_dir, "-m", "fast", "stop"]
+        subprocess.run(as_pg + [f"{pgbin}/psql", "-q", "-h", "127.0.0.1", "-p", str(self.pg_port), "-d", "postgres"],
+                       input=pg_seed(self.args.rows).encode(), check=True)
+        pg = f"DRIVER={{PostgreSQLBench}};Servername=127.0.0.1;Port={self.pg_port};Database=postgres;UID=postgres"
+        self.cs["pg"] = pg
+        self.cs["pg-declarefetch"] = pg + ";UseDeclareFetch=1"
+
+    def tear_down(self):
+        for p in self.procs:
+            try:
+                p.stdin.close()
+                p.terminate()
+                p.wait(10)
+            except Exception:
+                p.kill()
+        if self.pg_dir:
+            subprocess.run(self.pg_ctl, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    # ---- one run ------------------------------------------------------------
+    def run_one(self, mode, contender):
+        cs = self.cs[contender]
+        if mode == "pyodbc":
+            cs = cs.replace("{PostgreSQLBench}", "{PostgreSQLBenchW}")
+            argv = ["/usr/bin/python3", os.path.join(HERE, "fetch_pyodbc.py"), cs, QUERY]
+        elif mode == "select1" and contender == "floor":
+            argv = [self.bench, "floor", cs[0], str(cs[1]), str(self.args.statements)]
+        elif mode == "select1":
+            argv = [self.bench, "select1", cs, str(self.args.statements)]
+        elif mode == "connect":
+            argv = [self.bench, "connect", cs, str(self.args.connects)]
+        else:
+            argv = [self.bench, mode, cs, QUERY]
+        out = subprocess.run(argv, env=self.env, check=True, stdout=subprocess.PIPE, timeout=1800).stdout.decode()
+        fields = dict(kv.split("=", 1) for kv in out.split())
+        return {k: float(v) if k != "mode" else v for k, v in fields.items()}
+
+
+def rate(r):
+    return r.get("rows_per_second") or r.get("statements_per_second")
+
+
+def fmt(values, digits=0, scale=1.0):
+    if not values:
+        return "-"
+    v = [x * scale for x in values]
+    med = statistics.median(v)
+    f = f"{{:,.{digits}f}}"
+    return f"{f.format(med)} [{f.format(min(v))}..{f.format(max(v))}]"
+
+
+def report(results, args):
+    print(f"\n## Fetch benchmark: {args.rows:,} rows x 6 columns, {args.runs} interleaved runs, "
+          f"load average at the start {args.load:.2f}, at the end {os.getloadavg()[0]:.2f}\n")
+    print("| mode | contender | rows/s or statements/s | first row ms | client CPU s | peak RSS MB | allocs/row |")
+    print("|---|---|---|---|---|---|---|")
+    for mode, contenders in MODES.items():
+        for c in contenders:
+            rs = results.get((mode, c))
+            if not rs:
+                continue
+            if mode == "connect":
+                print(f"| connect | {c} | connect {fmt([r['connect_ms'] for r in rs], 3)} ms, disconnect "
+                      f"{fmt([r['disconnect_ms'] for r in rs], 3)} ms (max {max(r['disconnect_max_ms'] for r in rs):.3f}) "
+                      f"| | {fmt([r['cpu_seconds'] for r in rs], 3)} | {fmt([r['peak_rss_mb'] for r in rs], 1)} | |")
+                continue
+            per = "allocs_per_row" if "allocs_per_row" in rs[0] else "allocs_per_statement"
+            print(f"| {mode} | {c} | {fmt([rate(r) for r in rs])} "
+                  f"| {fmt([r['first_row_ms'] for r in rs if 'first_row_ms' in r], 2)} "
+                  f"| {fmt([r['cpu_seconds'] for r in rs], 3)} | {fmt([r['peak_rss_mb'] for r in rs], 1)} "
+                  f"| {fmt([r[per] for r in rs if per in r], 2)} |")
+    print("\n| mode | pair | ratio, run by run |")
+    print("|---|---|---|")
+    for mode in MODES:
+        for a, b in RATIOS:
+            ra, rb = results.get((mode, a)), results.get((mode, b))
+            if ra and rb and mode != "connect":
+                print(f"| {mode} | {a} / {b} | {fmt([rate(x) / rate(y) for x, y in zip(ra, rb)], 2)}× |")
+    big = results.get(("big", "zelvar"))
+    if big:
+        print("\n| rows | mode | rows/s | peak RSS MB |\n|---|---|---|---|")
+        for r in big:
+            print(f"| {int(r['rows']):,} | {r['mode']} | {rate(r):,.0f} | {r['peak_rss_mb']:.1f} |")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
+    ap.add_argument("rows", nargs="?", type=int, default=1000000)
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--statements", type=int, default=10000)
+    ap.add_argument("--connects", type=int, default=200)
+    ap.add_argument("--big-rows", type=int, default=0)
+    ap.add_argument("--modes", default=",".join(MODES))
+    ap.add_argument("--no-peer", action="store_true")
+    args = ap.parse_args()
+    args.load = os.getloadavg()[0]
+    modes = [m for m in args.modes.split(",") if m]
+    bench = Bench(args)
+    results = {}
+    try:
+        bench.set_up()
+        for run in range(args.runs):
+            for mode in modes:
+                contenders = [c for c in MODES[mode] if c in bench.cs]
+                k = run % len(contenders)
+                for c in contenders[k:] + contenders[:k]:
+                    r = bench.run_one(mode, c)
+                    results.setdefault((mode, c), []).append(r)
+                    print(f"run {run + 1} {mode:8} {c:16} {rate(r) or r.get('connect_ms', 0):>12,.1f}", flush=True)
+        if args.big_rows:
+            port = bench.zelvar_server("127.0.0.4", args.big_rows, "big")
+            bench.cs["big"] = bench.zelvar_cs("127.0.0.4", port)
+            for mode in ("getdata", "bindcol"):
+                results.setdefault(("big", "zelvar"), []).append(bench.run_one(mode, "big"))
+        report(results, args)
+    finally:
+        bench.tear_down()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,5 +1,6 @@
 #include "Core/ULConnectionDialog.h"
 
+#include "Kit/Support/ErrorException.h"
 #include "Kit/Support/FileLogger.h"
 #include "Kit/Support/TraceWrite.h"
 #include "Platform/DialogPlacement.h"
@@ -80,6 +81,10 @@ bool ULConnectionDialog::Show(Simba::Support::simba_handle moduleHandle,
         static_cast<HWND>(parentWindow),
         requiredOnly ? &ULConnectionDialog::RequiredDialogProc : &ULConnectionDialog::DialogProc,
         reinterpret_cast<LPARAM>(&settings));
+    // A dialog that cannot open is no answer of the user's: the connect fails.
+    if (result == -1)
+        throw Simba::Support::ErrorException(Simba::Support::DIAG_DIALOG_FAILED, Simba::Support::DRIVER_ERROR,
+                                             simba_wstring(u"DialogFailed"));
     return result == IDOK;
 }
 

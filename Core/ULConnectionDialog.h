@@ -12,8 +12,8 @@ namespace RurevEduve {
 
 class ULConnectionDialog {
 public:
-    // True when the user confirmed with OK; false for Cancel or when the dialog
-    // cannot open.
+    // True when the user confirmed with OK, false for Cancel; a dialog that cannot
+    // open throws the kit's ErrorException (IM008).
     static bool Show(Simba::Support::simba_handle moduleHandle,
                      Simba::Support::DSIConnSettingRequestMap& settings,
                      Simba::Support::simba_handle parentWindow, bool requiredOnly);

@@ -1,5 +1,7 @@
 #include "Platform/UiBackend.h"
 
+#include "Kit/Support/LogWriter.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -25,10 +27,14 @@ int ScriptedUiBackend::ShowMessageBox(HWND owner, const std::u16string& text,
 void ScriptedUiBackend::Log(const std::string& line)
 {
     if (m_logPath.empty()) return;
-    std::ofstream out(m_logPath, std::ios::app);
+    // As the driver's logs: mode 0600, never through a symbolic link.
+    std::FILE* out = Simba::Support::LogWriter::OpenLogFile(m_logPath);
+    if (out == nullptr) return;
     std::string oneLine;
     for (char c : line) oneLine += (c == '\n') ? std::string("\\n") : (c == '\r') ? "\\r" : std::string(1, c);
-    out << oneLine << '\n';
+    oneLine += '\n';
+    std::fwrite(oneLine.data(), 1, oneLine.size(), out);
+    std::fclose(out);
 }
 
 bool ScriptedUiBackend::LoadScriptFile(const std::string& path, std::string* error)
@@ -92,7 +98,11 @@ bool ScriptedUiBackend::LoadScriptFile(const std::string& path, std::string* err
                 else if (a.verb == "close")
                     UiClose(dialog);
                 else if (a.verb == "dump")
-                    Log("item " + std::to_string(a.id) + ": " + Utf16ToUtf8(UiGetText(dialog, a.id)));
+                    // The text of a password edit is never written.
+                    Log("item " + std::to_string(a.id) + ": " +
+                        ((UiGetStyle(dialog, a.id) & ES_PASSWORD)
+                             ? std::string("(password not shown)")
+                             : Utf16ToUtf8(UiGetText(dialog, a.id))));
             }
         });
     }

@@ -47,6 +47,8 @@ std::atomic<UiBackend*> g_backend{nullptr};
 std::atomic<int> g_screenWidth{1920};
 std::atomic<int> g_screenHeight{1080};
 
+// The desktop's rectangle follows the screen size; it is read from that, never
+// stored, as dialogs on several threads read it at once.
 Window& Desktop()
 {
     static Window desktop = [] {
@@ -54,9 +56,10 @@ Window& Desktop()
         w.kind = Kind::Desktop;
         return w;
     }();
-    desktop.rect = {0, 0, g_screenWidth.load(), g_screenHeight.load()};
     return desktop;
 }
+
+RECT ScreenRect() { return {0, 0, g_screenWidth.load(), g_screenHeight.load()}; }
 
 HWND ToHandle(Window* w) { return static_cast<HWND>(w); }
 
@@ -177,7 +180,8 @@ UiBackend* BackendFromEnvironment()
     static std::mutex lock;
     static std::string loadedPath;
     static std::unique_ptr<ScriptedUiBackend> backend;
-    const char* path = std::getenv("ZELVAR_UI_SCRIPT");
+    // Not for a process that runs with privileges its caller lacks.
+    const char* path = secure_getenv("ZELVAR_UI_SCRIPT");
     std::lock_guard<std::mutex> guard(lock);
     if (path == nullptr || *path == '\0') {
         loadedPath.clear();
@@ -502,7 +506,7 @@ BOOL GetWindowRect(HWND window, RECT* rect)
 {
     Window* w = Resolve(window);
     if (w == nullptr || rect == nullptr) return FALSE;
-    *rect = w->rect;
+    *rect = w->kind == Kind::Desktop ? ScreenRect() : w->rect;
     return TRUE;
 }
 

@@ -3,25 +3,86 @@
 #include "Kit/DSI/DSIDriverSingleton.h"
 #include "Kit/DSI/IDriver.h"
 #include "Kit/Support/SimbaSettingReader.h"
+#include "Setup/ConfigErrorMessageSource.h"
 #include "Setup/ConfigurationDialog.h"
 
 #include <odbcinst.h>
 
+#include <new>
+#include <string>
+
 using Simba::Support::simba_wstring;
+
+namespace {
+
+// The installer's attribute list: pairs each ended by a NUL, the list by a second
+// one. Read up to the empty pair; a null pointer is an empty list.
+std::string ReadAttributeList(LPCSTR attributes)
+{
+    std::string text;
+    if (attributes == nullptr) return text;
+    for (const char* p = attributes; *p != '\0'; ++p) {
+        while (*p != '\0') text += *p++;
+        text += '\0';
+    }
+    return text;
+}
+
+// Tells the caller of SQLConfigDataSource why the request failed.
+void PostError(DWORD code, const simba_wstring& text)
+{
+    SQLPostInstallerError(code, Simba::Support::ToAnsiString(text).c_str());
+}
+
+// The text of a setup error for the installer's error queue.
+simba_wstring ErrorText(const Simba::Support::ErrorException& e)
+{
+    if (e.GetComponentId() == Simba::Support::SETUP_ERROR) {
+        Simba::RurevEduve::ConfigErrorMessageSource messages;
+        return messages.LoadMessage(e.GetMessageKey(), e.GetComponentId(), e.GetMessageParams());
+    }
+    simba_wstring text;
+    for (const simba_wstring& p : e.GetMessageParams()) {
+        if (!text.IsEmpty()) text += u' ';
+        text += p;
+    }
+    return text.IsEmpty() ? e.GetMessageKey() : text;
+}
+
+// Add and configure: the dialog's outcome, with the reason posted when it is not OK.
+BOOL RunDialog(HWND parent, HINSTANCE module, Simba::RurevEduve::DSNSettings& settings,
+               bool configure)
+{
+    using Simba::RurevEduve::ConfigurationDialog;
+    INT_PTR result = 0;
+    if (ConfigurationDialog::Show(parent, module, &settings, configure, &result)) return TRUE;
+    if (result == -1) {
+        PostError(ODBC_ERROR_REQUEST_FAILED,
+                  u"The configuration dialog cannot open: no terminal or scripted user answers it.");
+    } else if (const Simba::Support::ErrorException* last = ConfigurationDialog::LastWarning()) {
+        // Closed after a refused OK: the refusal is the reason.
+        const bool badName = last->GetMessageKey().IsEqual(simba_wstring(u"DSNError"), true);
+        PostError(badName ? ODBC_ERROR_INVALID_DSN : ODBC_ERROR_REQUEST_FAILED, ErrorText(*last));
+    } else {
+        PostError(ODBC_ERROR_USER_CANCELED, u"The dialog was cancelled; nothing was saved.");
+    }
+    return FALSE;
+}
+
+}  // namespace
 
 extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attributes)
 {
     using namespace Simba::RurevEduve;
     // Nothing may leave this C entry as an exception.
     try {
-        DSNSettingsMap attributeMap =
-            ParseConfigDSNAttributes(attributes == nullptr ? std::string() : std::string(attributes));
+        DSNSettingsMap attributeMap = ParseConfigDSNAttributes(ReadAttributeList(attributes));
 
         Simba::Support::SimbaSettingReader::SetDriverBranding(simba_wstring(u"ZelvarData\\ZelvarODBC"),
                                                              simba_wstring(u"Driver"));
-        Simba::Support::simba_handle module = nullptr;
-        Simba::DSI::IDriver* newDriver = CreateDriver(module);
-        Simba::DSI::SetDriverSingleton(newDriver, module);
+        // One driver serves every call of the process.
+        Simba::DSI::GetOrCreateDriverSingleton(&CreateDriver);
+        HINSTANCE module = static_cast<HINSTANCE>(Simba::DSI::GetDriverModuleHandle());
 
         attributeMap.emplace(simba_wstring(u"Driver"),
                              Simba::Support::FromAnsiString(driver == nullptr ? "" : driver));
@@ -32,25 +93,42 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
             DSNSettings settings;
             settings.ApplyAttributes(attributeMap);
             settings.LoadDriverDefaults();
-            return ConfigurationDialog::Show(parent, module, &settings, false) ? TRUE : FALSE;
+            return RunDialog(parent, module, settings, false);
         }
         case ODBC_CONFIG_DSN:
         case ODBC_CONFIG_SYS_DSN: {
             DSNSettings settings;
             settings.ApplyAttributes(attributeMap);
             settings.LoadDSN();
-            return ConfigurationDialog::Show(parent, module, &settings, true) ? TRUE : FALSE;
+            return RunDialog(parent, module, settings, true);
         }
         case ODBC_REMOVE_DSN:
         case ODBC_REMOVE_SYS_DSN: {
             auto it = attributeMap.find(simba_wstring(u"DSN"));
             simba_wstring name = it == attributeMap.end() ? simba_wstring(u"") : it->second;
-            return SQLRemoveDSNFromIni(Simba::Support::ToAnsiString(name).c_str());
-        }
-        default:
+            if (DSNSettings::Remove(name)) return TRUE;
+            if (name.IsEmpty()) {
+                PostError(ODBC_ERROR_INVALID_DSN, u"No data source is named: the DSN attribute is missing.");
+            } else {
+                simba_wstring text(u"The data source ");
+                text += name;
+                text += simba_wstring(u" could not be removed.");
+                PostError(ODBC_ERROR_REMOVE_DSN_FAILED, text);
+            }
             return FALSE;
         }
+        default:
+            PostError(ODBC_ERROR_INVALID_REQUEST_TYPE,
+                      Simba::Support::FromAnsiString("Request " + std::to_string(request) +
+                                                     " is none of add, configure or remove."));
+            return FALSE;
+        }
+    } catch (const Simba::Support::ErrorException& e) {
+        PostError(ODBC_ERROR_GENERAL_ERR, ErrorText(e));
+    } catch (const std::bad_alloc&) {
+        PostError(ODBC_ERROR_OUT_OF_MEM, u"The setup ran out of memory.");
     } catch (...) {
-        return FALSE;
+        PostError(ODBC_ERROR_GENERAL_ERR, u"The setup failed.");
     }
+    return FALSE;
 }

@@ -21,8 +21,9 @@ namespace RurevEduve {
 // The module handle recorded by DllMain when the library was loaded.
 HINSTANCE GetModuleInstance();
 
-// Installer attribute text "key=value\key=value..." to a map; the first value of a
-// key wins, pairs without a key or value are dropped.
+// Installer attributes to a map: the list "key=value\0key=value\0" (pairs each
+// ended by a NUL) or one text "key=value\key=value..."; the first value of a key
+// wins, pairs without a key or value are dropped.
 DSNSettingsMap ParseConfigDSNAttributes(const std::string& text);
 
 }  // namespace RurevEduve

@@ -3,20 +3,44 @@
 namespace Simba {
 namespace RurevEduve {
 
+namespace {
+
+// One "key=value" pair; a pair without "=", key or value is dropped, and the
+// first value of a key wins.
+void AddPair(const std::string& segment, DSNSettingsMap& result)
+{
+    size_t eq = segment.find('=');
+    if (eq != std::string::npos && eq > 0 && eq + 1 < segment.size()) {
+        result.emplace(Simba::Support::FromAnsiString(segment.substr(0, eq)),
+                       Simba::Support::FromAnsiString(segment.substr(eq + 1)));
+    }
+}
+
+}  // namespace
+
 DSNSettingsMap ParseConfigDSNAttributes(const std::string& text)
 {
     DSNSettingsMap result;
-    if (text.empty() || text[0] == '\\') return result;
+    // The installer's list: pairs each ended by a NUL; a backslash is a character
+    // of its value.
+    size_t nul = text.find('\0');
+    if (nul != std::string::npos && nul + 1 < text.size()) {
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\0', start);
+            if (end == std::string::npos) end = text.size();
+            AddPair(text.substr(start, end - start), result);
+            start = end + 1;
+        }
+        return result;
+    }
+    // One text of pairs separated by backslashes.
+    const std::string one = text.substr(0, nul);
+    if (one.empty() || one[0] == '\\') return result;
     size_t start = 0;
     for (;;) {
-        size_t end = text.find('\\', start);
-        std::string segment =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        size_t eq = segment.find('=');
-        if (eq != std::string::npos && eq > 0 && eq + 1 < segment.size()) {
-            result.emplace(Simba::Support::FromAnsiString(segment.substr(0, eq)),
-                           Simba::Support::FromAnsiString(segment.substr(eq + 1)));
-        }
+        size_t end = one.find('\\', start);
+        AddPair(one.substr(start, end == std::string::npos ? std::string::npos : end - start),
+                result);
         if (end == std::string::npos) break;
         start = end + 1;
     }

@@ -10,6 +10,7 @@
 
 #include <odbcinst.h>
 
+#include <memory>
 #include <vector>
 
 using Simba::Support::ErrorException;
@@ -22,6 +23,8 @@ namespace {
 
 // The settings of the configuration dialog on screen: one such dialog per process.
 DSNSettings* s_settings = nullptr;
+// What that dialog last warned of.
+std::unique_ptr<ErrorException> s_lastWarning;
 
 using namespace ZelvarPlatform::DsnDialogControls;
 
@@ -35,14 +38,18 @@ void SetItem(HWND window, int id, const simba_wstring& value)
 }  // namespace
 
 bool ConfigurationDialog::Show(HWND parent, HINSTANCE instance, DSNSettings* settings,
-                               bool configure)
+                               bool configure, INT_PTR* dialogResult)
 {
+    s_lastWarning.reset();
     INT_PTR result = DialogBoxParamW(
         instance,
         MAKEINTRESOURCEW(configure ? ZelvarPlatform::IDD_CONFIGURE_DSN : ZelvarPlatform::IDD_ADD_DSN),
         parent, &ConfigurationDialog::DialogProc, reinterpret_cast<LPARAM>(settings));
+    if (dialogResult != nullptr) *dialogResult = result;
     return result == IDOK;
 }
+
+const ErrorException* ConfigurationDialog::LastWarning() { return s_lastWarning.get(); }
 
 INT_PTR ConfigurationDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -131,9 +138,17 @@ void ConfigurationDialog::ReadSettings(HWND window, DSNSettings* settings)
     settings->SetDSN(name);
     settings->SetPWD(GetItemText(IDC_PWD, window));
     settings->SetUID(GetItemText(IDC_UID, window));
-    settings->SetHost(GetItemText(IDC_HOST, window));
+    // The Host and Instance fields go back to the keys they show, which are the
+    // keys the connection reads first.
+    if (settings->GetServer().IsEmpty())
+        settings->SetHost(GetItemText(IDC_HOST, window));
+    else
+        settings->SetServer(GetItemText(IDC_HOST, window));
     settings->SetPort(GetItemText(IDC_PORT, window));
-    settings->SetInstance(GetItemText(IDC_INSTANCE, window));
+    if (settings->GetDatabase().IsEmpty())
+        settings->SetInstance(GetItemText(IDC_INSTANCE, window));
+    else
+        settings->SetDatabase(GetItemText(IDC_INSTANCE, window));
 }
 
 void ConfigurationDialog::OnOK(HWND window, DSNSettings* settings)
@@ -161,6 +176,7 @@ void ConfigurationDialog::OnTest(HWND window, DSNSettings* settings)
 
 void ConfigurationDialog::ShowWarning(HWND window, const ErrorException& e)
 {
+    s_lastWarning.reset(new ErrorException(e));
     ConfigErrorMessageSource messages;
     simba_wstring text;
     const std::vector<simba_wstring>& params = e.GetMessageParams();

@@ -17,8 +17,12 @@ class DSNSettings;
 
 class ConfigurationDialog {
 public:
-    // True when the dialog ended with OK (the settings were then saved).
-    static bool Show(HWND parent, HINSTANCE instance, DSNSettings* settings, bool configure);
+    // True when the dialog ended with OK (the settings were then saved). The
+    // dialog's result, when asked for, is -1 when it could not open.
+    static bool Show(HWND parent, HINSTANCE instance, DSNSettings* settings, bool configure,
+                     INT_PTR* dialogResult = nullptr);
+    // The last refusal the dialog shown by Show warned of; null when none.
+    static const Simba::Support::ErrorException* LastWarning();
 
     static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static void Initialize(HWND window, DSNSettings* settings);

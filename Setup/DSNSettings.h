@@ -11,24 +11,22 @@
 namespace Simba {
 namespace RurevEduve {
 
-// Orders keys by their UTF-16 code units, case-sensitively.
-struct CodeUnitLess {
+// Orders keys by their UTF-16 code units with ASCII letters folded to lower case:
+// keys differ only when more than letter case differs, as in the installer's files.
+struct KeyLess {
     bool operator()(const Simba::Support::simba_wstring& a,
-                    const Simba::Support::simba_wstring& b) const
-    {
-        return a.GetU16String() < b.GetU16String();
-    }
+                    const Simba::Support::simba_wstring& b) const;
 };
 
 using DSNSettingsMap =
-    std::map<Simba::Support::simba_wstring, Simba::Support::simba_wstring, CodeUnitLess>;
+    std::map<Simba::Support::simba_wstring, Simba::Support::simba_wstring, KeyLess>;
 
 class DSNSettings {
 public:
     DSNSettings();
     ~DSNSettings();
 
-    // The value of a key, matched case-sensitively; empty when absent.
+    // The value of a key, letter case ignored; empty when absent.
     Simba::Support::simba_wstring Get(const Simba::Support::simba_wstring& key) const;
 
     Simba::Support::simba_wstring GetDatabase() const;
@@ -66,8 +64,14 @@ public:
 
     // Registers the data source and writes its keys to ODBC.INI; throws
     // ConfigDialogException "WriteError" with the key that could not be written.
-    // The password is not written: it is given at connect time.
+    // Every key and value is checked before anything is written; a data source
+    // already stored under the name keeps the keys this store does not hold.
+    // The password is not written (nor one already stored removed): it is given at
+    // connect time. Saves and removals of one INI file are serialised, also across
+    // processes.
     void Save();
+    // SQLRemoveDSNFromIni under the same serialisation as Save.
+    static bool Remove(const Simba::Support::simba_wstring& name);
 
     // Replaces the connection settings map's content with the store's pairs.
     void ToConnectionSettings(Simba::Support::DSIConnSettingRequestMap& out) const;

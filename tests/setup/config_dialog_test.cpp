@@ -135,7 +135,9 @@ TEST_F(ConfigDialogTest, AddWithOkSavesTrimmedFields)
     EXPECT_EQ(IniValue("New1", "PWD"), "<absent>");
 }
 
-TEST_F(ConfigDialogTest, ConfigureShowsServerAndDatabaseAndKeepsThem)
+// The Host and Instance fields show "Server" and "Database" over "Host" and
+// "Instance", and write back to the keys they show: what is shown is saved.
+TEST_F(ConfigDialogTest, ConfigureShowsServerAndDatabaseAndSavesThem)
 {
     DSNSettings s;
     Prepare(s, true);
@@ -155,10 +157,10 @@ TEST_F(ConfigDialogTest, ConfigureShowsServerAndDatabaseAndKeepsThem)
         EXPECT_TRUE(UiClick(d, 1));
     });
     EXPECT_TRUE(Show(s, true));
-    EXPECT_EQ(IniValue("Sales", "Host"), "h3:9111");
-    EXPECT_EQ(IniValue("Sales", "Server"), "s1:9111");
-    EXPECT_EQ(IniValue("Sales", "Instance"), "db");
+    EXPECT_EQ(IniValue("Sales", "Server"), "h3:9111");
+    EXPECT_EQ(IniValue("Sales", "Host"), "h1:9111");
     EXPECT_EQ(IniValue("Sales", "Database"), "db");
+    EXPECT_EQ(IniValue("Sales", "Instance"), "inst");
 }
 
 struct WarningCase {

@@ -1,18 +1,28 @@
 // unixODBC's installer loads the built driver library as the driver's setup
 // library and calls its ConfigDSN. The user of the dialog is a script named by
-// ZELVAR_UI_SCRIPT, read by the library on its first dialog.
+// ZELVAR_UI_SCRIPT, read by the library when a dialog opens.
 #include <gtest/gtest.h>
 
 #include <odbcinst.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+using Section = std::map<std::string, std::string>;
 
 std::string Read(const std::string& path)
 {
@@ -28,38 +38,78 @@ void Write(const std::string& path, const std::string& text)
     out << text;
 }
 
-std::string IniValue(const std::string& section, const std::string& key)
+// The sections of an INI file as written, read without the installer.
+std::map<std::string, Section> Sections(const std::string& path)
 {
-    char buffer[1024] = {};
-    SQLGetPrivateProfileString(section.c_str(), key.c_str(), "<absent>", buffer, sizeof buffer,
-                               "odbc.ini");
-    return buffer;
+    std::map<std::string, Section> result;
+    std::istringstream in(Read(path));
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        if (line[0] == '[') {
+            current = line.substr(1, line.find(']') - 1);
+            result[current];
+        } else if (line.find('=') != std::string::npos) {
+            result[current][line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+        }
+    }
+    return result;
 }
 
-// Private installer files; the installer keeps the paths of its first call, so
-// each process sets them once.
+struct InstallerError {
+    DWORD code;
+    std::string text;
+};
+
+std::vector<InstallerError> InstallerErrors()
+{
+    std::vector<InstallerError> errors;
+    for (WORD i = 1; i <= 8; ++i) {
+        DWORD code = 0;
+        char text[1024] = {};
+        WORD length = 0;
+        if (SQLInstallerError(i, &code, text, sizeof text, &length) != SQL_SUCCESS) break;
+        errors.push_back({code, text});
+    }
+    return errors;
+}
+
+const char* const kUserIni = "[Sales]\nDriver=ZelvarODBC\nSERVER=h1:9111\nDATABASE=inst\nPWD=stored\n";
+const char* const kSystemIni = "[SysSales]\nDriver=ZelvarODBC\nHost=h2:9111\nInstance=sinst\n"
+                               "[Z\xc3\xbcrich]\nDriver=ZelvarODBC\nHost=h\xc3\xb4st:9111\nInstance=i\n";
+
+// Private installer files, a user and a system odbc.ini; the installer keeps the
+// paths of its first call, so each process sets them once. The process leaves its
+// terminal, so that no terminal user answers the dialogs.
 class ConfigDataSource : public ::testing::Test {
 protected:
     static std::string Dir()
     {
         static const std::string dir = [] {
+            setsid();
             std::string d = std::string(SETUP_TEST_BINARY_DIR) + "/e2e-" + std::to_string(getpid());
             std::string cmd = "mkdir -p '" + d + "'";
             if (std::system(cmd.c_str()) != 0) std::abort();
             setenv("ODBCSYSINI", d.c_str(), 1);
             setenv("ODBCINSTINI", "odbcinst.ini", 1);
-            setenv("ODBCINI", (d + "/odbc.ini").c_str(), 1);
+            setenv("ODBCINI", (d + "/user.ini").c_str(), 1);
             setenv("ZELVARODBC_LOGPATH", d.c_str(), 1);
             return d;
         }();
         return dir;
     }
+    static std::string UserIni() { return Dir() + "/user.ini"; }
+    static std::string SystemIni() { return Dir() + "/odbc.ini"; }
 
     void SetUp() override
     {
+        mkdir(Dir().c_str(), 0700);  // again after an earlier suite's clean-up
         Write(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH
                                        "\nSetup=" ZELVAR_DRIVER_PATH "\nPort=9111\n");
-        Write(Dir() + "/odbc.ini", "[Sales]\nDriver=ZelvarODBC\nHost=h1:9111\nInstance=inst\n");
+        Write(UserIni(), kUserIni);
+        rmdir(SystemIni().c_str());
+        Write(SystemIni(), kSystemIni);
+        unsetenv("ZELVAR_UI_SCRIPT");
     }
 
     static void TearDownTestSuite()
@@ -70,9 +120,12 @@ protected:
     }
 
     // Names a UI script for the library; returns the path of the log it writes.
-    static std::string UseScript(const std::string& actions)
+    static std::string UseScript(const std::string& actions, const std::string& tag = "")
     {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        name += tag;
         std::string log = Dir() + "/" + name + ".log";
         Write(Dir() + "/" + name + ".script", "log " + log + "\n" + actions);
         setenv("ZELVAR_UI_SCRIPT", (Dir() + "/" + name + ".script").c_str(), 1);
@@ -80,48 +133,184 @@ protected:
     }
 };
 
-TEST_F(ConfigDataSource, RemoveTakesTheDataSourceAway)
+struct Case {
+    const char* name;
+    WORD request;
+    std::string attributes;  // pairs each ended by a NUL
+    const char* script;      // null: no scripted user
+    bool result;
+    DWORD error;             // 0: none
+    const char* errorText;   // part of the error's text
+    bool system;             // the file the request works on
+    const char* section;
+    Section expected;        // the section afterwards; empty: absent
+    const char* logged;      // part of the dialog log
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string L(const std::string& pairs) { return pairs; }
+
+const Section kSales = {{"Driver", "ZelvarODBC"}, {"SERVER", "h1:9111"}, {"DATABASE", "inst"},
+                        {"PWD", "stored"}};
+// Added with kOk: the driver's section, the attributes and the fields typed, but
+// never the password.
+const Section kAdded = {{"Driver", ZELVAR_DRIVER_PATH}, {"Port", "9111"}, {"Host", "h5:9111"},
+                        {"Instance", "inst5"}, {"UID", "bob"}};
+const Section kNone = {};
+
+const char* const kOk = "dialog\ntype 1006 inst5\ntype 1001 bob\ntype 1002 secret\nclick 1\n";
+
+class ConfigDataSourceCases : public ConfigDataSource,
+                              public ::testing::WithParamInterface<Case> {};
+
+// Every request leaves the file it does not work on as it was, and the file it
+// works on as the case says.
+TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
 {
-    ASSERT_TRUE(SQLConfigDataSource(nullptr, ODBC_REMOVE_DSN, "ZelvarODBC", "DSN=Sales\0"));
-    EXPECT_EQ(IniValue("Sales", "Host"), "<absent>");
+    const Case& c = GetParam();
+    std::string log = c.script != nullptr ? UseScript(c.script) : std::string();
+    const std::string other = Read(c.system ? UserIni() : SystemIni());
+    std::string list = c.attributes + '\0';
+    BOOL result = SQLConfigDataSource(nullptr, c.request, "ZelvarODBC", list.c_str());
+    EXPECT_EQ(result != 0, c.result);
+
+    std::vector<InstallerError> errors = InstallerErrors();
+    if (c.error == 0) {
+        EXPECT_TRUE(errors.empty()) << errors[0].code << " " << errors[0].text;
+    } else {
+        bool found = false;
+        for (const auto& e : errors) found = found || (e.code == c.error && e.text.find(c.errorText) != std::string::npos);
+        EXPECT_TRUE(found) << (errors.empty() ? std::string("no error")
+                                              : std::to_string(errors.back().code) + " " + errors.back().text);
+    }
+
+    auto sections = Sections(c.system ? SystemIni() : UserIni());
+    if (c.expected.empty())
+        EXPECT_EQ(sections.count(c.section), 0u) << Read(c.system ? SystemIni() : UserIni());
+    else
+        EXPECT_EQ(sections[c.section], c.expected) << Read(c.system ? SystemIni() : UserIni());
+    EXPECT_EQ(Read(c.system ? UserIni() : SystemIni()), other);
+    EXPECT_EQ(Sections(UserIni()).count("Evil") + Sections(SystemIni()).count("Evil"), 0u);
+    if (c.logged != nullptr) EXPECT_NE(Read(log).find(c.logged), std::string::npos) << Read(log);
 }
 
-TEST_F(ConfigDataSource, AddThroughScriptedDialogWritesTheDataSource)
+const std::string kLongHost(995, 'h');
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ConfigDataSourceCases,
+    ::testing::Values(
+        Case{"AddUserOk", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)), kOk, true, 0, "",
+             false, "New1", kAdded, "dialog 105"},
+        Case{"AddSystemOk", ODBC_ADD_SYS_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)), kOk, true,
+             0, "", true, "New1", kAdded, nullptr},
+        Case{"AddCancel", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)),
+             "dialog\ntype 1006 inst5\nclick 2\n", false, ODBC_ERROR_USER_CANCELED, "cancelled", false,
+             "New1", kNone, nullptr},
+        Case{"AddTestThenOk", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=127.0.0.1:1", 25)),
+             "dialog\ntype 1006 inst5\nclick 3\nclick 1\ndialog test\ndump 1015\nclick 1\n", true, 0, "",
+             false, "New1",
+             Section{{"Driver", ZELVAR_DRIVER_PATH}, {"Port", "9111"}, {"Host", "127.0.0.1:1"},
+                     {"Instance", "inst5"}},
+             "item 1015: FAILED!"},
+        Case{"AddWithoutUser", ODBC_ADD_DSN, L("DSN=New1"), nullptr, false, ODBC_ERROR_REQUEST_FAILED,
+             "cannot open", false, "New1", kNone, nullptr},
+        Case{"AddEmptyName", ODBC_ADD_DSN, L("Host=h5:9111"), kOk, false, ODBC_ERROR_USER_CANCELED, "",
+             false, "", kNone, nullptr},
+        Case{"AddEmptyDsnValue", ODBC_ADD_DSN, L(std::string("dsn=\0Host=h5:9111", 17)), kOk, false,
+             ODBC_ERROR_USER_CANCELED, "", false, "", kNone, nullptr},
+        Case{"AddLongValue", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=", 14) + kLongHost), kOk, false,
+             ODBC_ERROR_REQUEST_FAILED, "setting Host could not be written", false, "New1", kNone,
+             "messagebox New1: Host"},
+        Case{"AddSectionKey", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111\0 [Evil]=x", 31)),
+             kOk, false, ODBC_ERROR_REQUEST_FAILED, "setting  [Evil] could not", false, "New1", kNone,
+             nullptr},
+        Case{"AddLineBreakInValue", ODBC_ADD_DSN,
+             L(std::string("DSN=New1\0Host=h5:9111\nDriver=/tmp/evil.so\n[Evil]", 48)), kOk, false,
+             ODBC_ERROR_REQUEST_FAILED, "Host", false, "New1", kNone, nullptr},
+        Case{"AddNonAscii", ODBC_ADD_DSN, L(std::string("DSN=Gen\xc3\xa8ve\0Host=h\xc3\xb4st:9111", 27)),
+             kOk, true, 0, "", false, "Gen\xc3\xa8ve",
+             Section{{"Driver", ZELVAR_DRIVER_PATH}, {"Port", "9111"}, {"Host", "h\xc3\xb4st:9111"},
+                     {"Instance", "inst5"}, {"UID", "bob"}},
+             nullptr},
+        // Upper-case keys are shown, a stored password stays, edits reach the keys shown.
+        Case{"ConfigureUserOk", ODBC_CONFIG_DSN, L("DSN=Sales"),
+             "dialog\ndump 1004\ndump 1006\ntype 1004 h9:9111\ntype 1005 9333\nclick 1\n", true, 0, "",
+             false, "Sales",
+             Section{{"Driver", "ZelvarODBC"}, {"SERVER", "h9:9111"}, {"DATABASE", "inst"},
+                     {"PWD", "stored"}, {"Port", "9333"}},
+             "item 1006: inst"},
+        Case{"ConfigureSystemNonAscii", ODBC_CONFIG_SYS_DSN, L("DSN=Z\xc3\xbcrich"),
+             "dialog\ndump 1004\nclick 1\n", true, 0, "", true, "Z\xc3\xbcrich",
+             Section{{"Driver", "ZelvarODBC"}, {"Host", "h\xc3\xb4st:9111"}, {"Instance", "i"}},
+             "item 1004: h\xc3\xb4st:9111"},
+        Case{"ConfigureCancel", ODBC_CONFIG_DSN, L("DSN=Sales"), "dialog\ntype 1004 x:1\nclose\n", false,
+             ODBC_ERROR_USER_CANCELED, "", false, "Sales", kSales, nullptr},
+        // A key refused after others were checked: nothing is written.
+        Case{"ConfigureRefusedKeyMidway", ODBC_CONFIG_DSN, L(std::string("DSN=Sales\0Zone=a\x01", 17)),
+             "dialog\ntype 1005 9333\nclick 1\n", false, ODBC_ERROR_REQUEST_FAILED, "Zone", false,
+             "Sales", kSales, nullptr},
+        Case{"RemoveUser", ODBC_REMOVE_DSN, L("DSN=Sales"), nullptr, true, 0, "", false, "Sales", kNone,
+             nullptr},
+        Case{"RemoveSystem", ODBC_REMOVE_SYS_DSN, L("DSN=SysSales"), nullptr, true, 0, "", true,
+             "SysSales", kNone, nullptr}),
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A system data source the user cannot write: the failure is reported, not success.
+TEST_F(ConfigDataSource, AddThatCannotBeWrittenFails)
 {
-    std::string log = UseScript(
-        "dialog\n"
-        "type 1004 h7:9111\n"
-        "type 1006 inst7\n"
-        "type 1001 bob\n"
-        "type 1002 secret\n"
-        "click 1\n");
-    ASSERT_TRUE(SQLConfigDataSource(nullptr, ODBC_ADD_DSN, "ZelvarODBC", "DSN=New7\0"));
-    EXPECT_EQ(IniValue("New7", "Host"), "h7:9111");
-    EXPECT_EQ(IniValue("New7", "Instance"), "inst7");
-    EXPECT_EQ(IniValue("New7", "UID"), "bob");
-    EXPECT_EQ(IniValue("New7", "Port"), "9111");  // from the driver's section
-    EXPECT_EQ(Read(Dir() + "/odbc.ini").find("secret"), std::string::npos);
-    EXPECT_NE(Read(log).find("dialog 105"), std::string::npos) << Read(log);
+    ASSERT_EQ(std::remove(SystemIni().c_str()), 0);
+    ASSERT_EQ(mkdir(SystemIni().c_str(), 0700), 0);  // unwritable, also for root
+    UseScript(kOk);
+    std::string list = std::string("DSN=New1\0Host=h5:9111", 21) + '\0';
+    EXPECT_FALSE(SQLConfigDataSource(nullptr, ODBC_ADD_SYS_DSN, "ZelvarODBC", list.c_str()));
+    bool found = false;
+    for (const auto& e : InstallerErrors())
+        found = found || e.text.find("setting DSN could not be written") != std::string::npos;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Read(UserIni()), kUserIni);
 }
 
-TEST_F(ConfigDataSource, ConfigureClosedWithoutOkChangesNothing)
+// Two processes adding at once keep every entry.
+TEST_F(ConfigDataSource, ConcurrentAddsFromTwoProcessesKeepEveryEntry)
 {
-    std::string log = UseScript(
-        "dialog\n"
-        "dump 1004\n"
-        "type 1004 changed:1\n"
-        "close\n");
-    EXPECT_FALSE(SQLConfigDataSource(nullptr, ODBC_CONFIG_DSN, "ZelvarODBC", "DSN=Sales\0"));
-    EXPECT_EQ(IniValue("Sales", "Host"), "h1:9111");
-    EXPECT_NE(Read(log).find("dialog 205"), std::string::npos) << Read(log);
-    EXPECT_NE(Read(log).find("item 1004: h1:9111"), std::string::npos) << Read(log);
-}
-
-TEST_F(ConfigDataSource, AddWithoutUserInterfaceFails)
-{
-    unsetenv("ZELVAR_UI_SCRIPT");
-    EXPECT_FALSE(SQLConfigDataSource(nullptr, ODBC_ADD_DSN, "ZelvarODBC", "DSN=New8\0"));
-    EXPECT_EQ(IniValue("New8", "Driver"), "<absent>");
+    const int kAdds = 20;
+    std::string script;
+    for (int i = 0; i < kAdds; ++i) script += "dialog\nclick 1\n";
+    UseScript(script);
+    pid_t children[2];
+    for (int p = 0; p < 2; ++p) {
+        children[p] = fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0) {
+            int failed = 0;
+            for (int i = 0; i < kAdds; ++i) {
+                std::string name = "P" + std::to_string(p) + "_" + std::to_string(i);
+                std::string list = "DSN=" + name + '\0' + "Host=h:1" + '\0' + "Instance=i" + '\0' + '\0';
+                if (!SQLConfigDataSource(nullptr, ODBC_ADD_DSN, "ZelvarODBC", list.c_str())) ++failed;
+            }
+            _exit(failed);
+        }
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (pid_t child : children) {
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                ADD_FAILURE() << "adds did not finish";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    auto sections = Sections(UserIni());
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < kAdds; ++i)
+            EXPECT_EQ(sections.count("P" + std::to_string(p) + "_" + std::to_string(i)), 1u) << p << " " << i;
+    EXPECT_EQ(sections["Sales"], kSales);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ std::string IniValue(const std::string& section, const std::string& key)
     return buffer;
 }
 
+// Attributes as the installer hands them over: the text ended by two NULs.
+std::string List(const std::string& text) { return text + '\0'; }
+
 class ConfigDSNTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -64,7 +67,7 @@ class ConfigDSNRemove : public ConfigDSNTest, public ::testing::WithParamInterfa
 TEST_P(ConfigDSNRemove, RemovesWithoutDialog)
 {
     const RemoveCase& c = GetParam();
-    BOOL result = ConfigDSN(nullptr, c.request, "ZelvarODBC", c.attributes.c_str());
+    BOOL result = ConfigDSN(nullptr, c.request, "ZelvarODBC", List(c.attributes).c_str());
     EXPECT_EQ(result, TRUE);
     EXPECT_EQ(SectionExists("Sales"), c.sales);
     EXPECT_EQ(SectionExists("Other"), c.other);
@@ -85,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfigDSNTest, UnknownRequestOrNullArgumentsShowNothing)
 {
-    EXPECT_EQ(ConfigDSN(nullptr, 7, "ZelvarODBC", "DSN=Sales"), FALSE);
+    EXPECT_EQ(ConfigDSN(nullptr, 7, "ZelvarODBC", List("DSN=Sales").c_str()), FALSE);
     EXPECT_EQ(ConfigDSN(nullptr, 0, nullptr, nullptr), FALSE);
     EXPECT_TRUE(m_ui.OpenedDialogs().empty());
     EXPECT_TRUE(SectionExists("Sales"));
@@ -99,7 +102,7 @@ TEST_F(ConfigDSNTest, AddWithOkWritesDataSourceWithDriverDefaults)
         UiType(d, 1006, u"inst");
         EXPECT_TRUE(UiClick(d, 1));
     });
-    EXPECT_EQ(ConfigDSN(nullptr, ODBC_ADD_DSN, "ZelvarODBC", "DSN=Sales3\\Host=h9:9111\\Setup=/x.so"),
+    EXPECT_EQ(ConfigDSN(nullptr, ODBC_ADD_DSN, "ZelvarODBC", List("DSN=Sales3\\Host=h9:9111\\Setup=/x.so").c_str()),
               TRUE);
     EXPECT_EQ(m_ui.OpenedDialogs(), std::vector<int>{IDD_ADD_DSN});
     EXPECT_EQ(IniValue("Sales3", "Host"), "h9:9111");
@@ -114,7 +117,7 @@ TEST_F(ConfigDSNTest, AddEndedWithCancelWritesNothing)
         UiType(d, 1006, u"inst");
         UiClick(d, 2);
     });
-    EXPECT_EQ(ConfigDSN(nullptr, ODBC_ADD_SYS_DSN, "ZelvarODBC", "DSN=Sales3\\Host=h9:9111"), FALSE);
+    EXPECT_EQ(ConfigDSN(nullptr, ODBC_ADD_SYS_DSN, "ZelvarODBC", List("DSN=Sales3\\Host=h9:9111").c_str()), FALSE);
     EXPECT_FALSE(SectionExists("Sales3"));
 }
 
@@ -127,7 +130,7 @@ TEST_F(ConfigDSNTest, ConfigureShowsStoredValuesInDialog205)
         UiType(d, 1005, u"9222");
         EXPECT_TRUE(UiClick(d, 1));
     });
-    EXPECT_EQ(ConfigDSN(nullptr, ODBC_CONFIG_DSN, "ZelvarODBC", "DSN=Sales\\Host=typed"), TRUE);
+    EXPECT_EQ(ConfigDSN(nullptr, ODBC_CONFIG_DSN, "ZelvarODBC", List("DSN=Sales\\Host=typed").c_str()), TRUE);
     EXPECT_EQ(IniValue("Sales", "Port"), "9222");
     EXPECT_EQ(IniValue("Sales", "Host"), "h1:9111");
 }
@@ -139,22 +142,23 @@ TEST_F(ConfigDSNTest, ConfigureWithoutNameShowsEmptyFields)
         EXPECT_EQ(UiGetText(d, 1004), u"");
         EXPECT_FALSE(UiIsEnabled(d, 1));
     });
-    EXPECT_EQ(ConfigDSN(nullptr, ODBC_CONFIG_DSN, "ZelvarODBC", "\\DSN=Sales"), FALSE);
+    EXPECT_EQ(ConfigDSN(nullptr, ODBC_CONFIG_DSN, "ZelvarODBC", List("\\DSN=Sales").c_str()), FALSE);
 }
 
 TEST_F(ConfigDSNTest, AddWithoutUserInterfaceFails)
 {
     SetUiBackend(nullptr);
-    EXPECT_EQ(ConfigDSN(nullptr, ODBC_ADD_DSN, "ZelvarODBC", "DSN=Sales3"), FALSE);
+    EXPECT_EQ(ConfigDSN(nullptr, ODBC_ADD_DSN, "ZelvarODBC", List("DSN=Sales3").c_str()), FALSE);
     EXPECT_FALSE(SectionExists("Sales3"));
 }
 
-TEST_F(ConfigDSNTest, EachCallInstallsAFreshDriver)
+// One driver serves every call: none is made (and kept) per call.
+TEST_F(ConfigDSNTest, EveryCallUsesTheOneDriver)
 {
-    ConfigDSN(nullptr, 7, "ZelvarODBC", "");
+    ConfigDSN(nullptr, 7, "ZelvarODBC", List("").c_str());
     Simba::DSI::IDriver* first = Simba::DSI::GetDriverSingleton();
-    ConfigDSN(nullptr, 7, "ZelvarODBC", "");
-    EXPECT_NE(Simba::DSI::GetDriverSingleton(), first);
+    ConfigDSN(nullptr, 7, "ZelvarODBC", List("").c_str());
+    EXPECT_EQ(Simba::DSI::GetDriverSingleton(), first);
     EXPECT_NE(Simba::DSI::GetDriverSingleton(), nullptr);
     EXPECT_EQ(Simba::DSI::GetDriverModuleHandle(), Simba::RurevEduve::GetModuleInstance());
 }

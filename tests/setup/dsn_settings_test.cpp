@@ -77,10 +77,12 @@ TEST_F(DSNSettingsTest, ApplyAttributesSetsNamesAndSkipsSetup)
     EXPECT_EQ(s.GetDSNName().GetU16String(), u"Sales");
     EXPECT_EQ(s.GetOldDSNName().GetU16String(), u"Sales");
     EXPECT_EQ(s.GetDriverName().GetU16String(), u"ZelvarODBC");
-    // Stored under the spelling given; "Setup" left out, later pairs still taken.
+    // Stored under the spelling given, found whatever the letter case; "Setup"
+    // left out, later pairs still taken.
     EXPECT_EQ(s.Get(u"dsn").GetU16String(), u"Sales");
-    EXPECT_TRUE(s.Get(u"DSN").IsEmpty());
-    EXPECT_EQ(s.Get(u"DRIVER").GetU16String(), u"ZelvarODBC");
+    EXPECT_EQ(s.Get(u"DSN").GetU16String(), u"Sales");
+    EXPECT_EQ(s.GetSettings().begin()->first.GetU16String(), u"DRIVER");
+    EXPECT_EQ(s.Get(u"Driver").GetU16String(), u"ZelvarODBC");
     EXPECT_EQ(s.GetSettings().count(u"Setup"), 0u);
     EXPECT_EQ(s.GetUID().GetU16String(), u"bob");
 }
@@ -136,11 +138,11 @@ TEST_F(DSNSettingsTest, SaveRegistersAndWritesNonEmptyKeysExceptDsnAndPassword)
     EXPECT_EQ(IniValue("New1", "Host"), "h2:9111");
     EXPECT_EQ(IniValue("New1", "UID"), "bob");
     EXPECT_EQ(IniValue("New1", "Port"), "<absent>");  // emptied values are not written
-    // Only "DSN" itself is passed over; the installer's key lookup ignores case, so
-    // look at the file.
+    // The name is the section, under any spelling of "DSN"; the installer's key
+    // lookup ignores case, so look at the file.
     std::string ini = OdbcIniSandbox::Instance().ReadOdbcIni();
     ini = ini.substr(ini.find("[New1]"));
-    EXPECT_NE(ini.find("\ndsn=New1"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("dsn="), std::string::npos) << ini;
     EXPECT_EQ(ini.find("DSN="), std::string::npos) << ini;
     EXPECT_EQ(IniValue("New1", "PWD"), "<absent>");    // no password in clear on disk
     EXPECT_EQ(OdbcIniSandbox::Instance().ReadOdbcIni().find("secret"), std::string::npos);
@@ -219,7 +221,7 @@ TEST_F(DSNSettingsTest, SaveRefusesTextThatWouldAddIniLines)
             ASSERT_EQ(e.GetMessageParams().size(), 1u);
             EXPECT_EQ(e.GetMessageParams()[0].GetU16String(), std::u16string(c.reported));
         }
-        EXPECT_EQ(IniValue("New1", "Driver"), "ZelvarODBC");
+        EXPECT_FALSE(SectionExists("New1"));  // checked before anything is written
         EXPECT_FALSE(SectionExists("Evil"));
         EXPECT_EQ(OdbcIniSandbox::Instance().ReadOdbcIni().find("evil"), std::string::npos);
     }
@@ -235,15 +237,16 @@ TEST_F(DSNSettingsTest, SaveRefusesDriverNameThatWouldAddIniLines)
     EXPECT_FALSE(SectionExists("Evil"));
 }
 
-TEST_F(DSNSettingsTest, ToConnectionSettingsKeepsFirstOfKeysDifferingInCase)
+TEST_F(DSNSettingsTest, ToConnectionSettingsHoldsTheStoresPairs)
 {
     DSNSettings s;
-    s.ApplyAttributes(Attributes({{"Server", "lower"}, {"SERVER", "upper"}, {"UID", "bob"}}));
+    s.ApplyAttributes(Attributes({{"SERVER", "upper"}, {"UID", "bob"}}));
+    s.SetServer(u"typed");  // the same key: letter case does not matter
     Simba::Support::DSIConnSettingRequestMap out;
     out.emplace(u"Stale", Simba::Support::SettingValue(u"x"));
     s.ToConnectionSettings(out);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out.at(u"server").GetWStringValue().GetU16String(), u"upper");
+    EXPECT_EQ(out.at(u"server").GetWStringValue().GetU16String(), u"typed");
     EXPECT_EQ(out.at(u"uid").GetWStringValue().GetU16String(), u"bob");
 }
 

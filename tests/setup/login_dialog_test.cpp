@@ -1,6 +1,7 @@
 // The connection's login dialog driven by a scripted user.
 #include "Core/ULConnectionDialog.h"
 
+#include "Kit/Support/ErrorException.h"
 #include "Kit/Support/FileLogger.h"
 
 #include "Platform/UiBackend.h"
@@ -161,11 +162,17 @@ TEST_P(LoginDialogTest, CentresOverParentWithinScreen)
     EXPECT_EQ(r.bottom, 700);
 }
 
+// A dialog that cannot open is not a cancel: the connect fails with IM008.
 TEST_P(LoginDialogTest, CannotOpenWithoutBackend)
 {
     SetUiBackend(nullptr);
     auto map = Map({{u"UID", u"bob"}});
-    EXPECT_FALSE(Show(map));
+    try {
+        Show(map);
+        ADD_FAILURE() << "no exception";
+    } catch (const Simba::Support::ErrorException& e) {
+        EXPECT_EQ(e.GetSqlState(), "IM008");
+    }
     EXPECT_EQ(Plain(map).size(), 1u);
 }
 

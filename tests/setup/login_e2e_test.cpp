@@ -10,9 +10,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +40,7 @@ protected:
         static const std::string dir = [] {
             std::string d =
                 std::string(SETUP_TEST_BINARY_DIR) + "/login-e2e-" + std::to_string(getpid());
+            setsid();  // no terminal user answers the dialogs
             std::string cmd = "mkdir -p '" + d + "'";
             if (std::system(cmd.c_str()) != 0) std::abort();
             Write(d + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");
@@ -60,7 +63,12 @@ protected:
 
     void SetUp() override
     {
-        Dir();
+        // Again after an earlier suite's clean-up.
+        if (access((Dir() + "/odbcinst.ini").c_str(), F_OK) != 0) {
+            mkdir(Dir().c_str(), 0700);
+            Write(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");
+            Write(Dir() + "/odbc.ini", "");
+        }
         ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)));
         SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc)));
@@ -76,6 +84,8 @@ protected:
     static std::string UseScript(const std::string& actions)
     {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
         std::string log = Dir() + "/" + name + ".log";
         Write(Dir() + "/" + name + ".script", "log " + log + "\n" + actions);
         setenv("ZELVAR_UI_SCRIPT", (Dir() + "/" + name + ".script").c_str(), 1);
@@ -137,12 +147,84 @@ TEST_F(LoginPrompt, CancelEndsWithNoData)
     EXPECT_NE(Read(log).find("dialog 205"), std::string::npos) << Read(log);
 }
 
-TEST_F(LoginPrompt, WithoutUserInterfaceCountsAsCancel)
+// A dialog that cannot open is no cancel: SQL_ERROR with IM008.
+TEST_F(LoginPrompt, WithoutUserInterfaceFailsWithDialogFailed)
 {
     unsetenv("ZELVAR_UI_SCRIPT");
     std::string out;
     SQLRETURN rc = DriverConnect("DRIVER={ZelvarODBC};UID=bob;PWD=pw", SQL_DRIVER_COMPLETE, out);
-    EXPECT_EQ(rc, SQL_NO_DATA);  // the dialog cannot open: as a cancel
+    EXPECT_EQ(rc, SQL_ERROR);
+    EXPECT_EQ(Diagnostic().substr(0, 5), "IM008") << Diagnostic();
+    EXPECT_NE(Diagnostic().find("Dialog failed"), std::string::npos) << Diagnostic();
 }
+
+struct PromptCase {
+    const char* name;
+    SQLUSMALLINT completion;
+    bool window;
+    bool passwordGiven;
+    bool dialog;          // the login dialog opens (and is answered with the password)
+    const char* state;    // null: connected
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginPromptModes : public LoginPrompt, public ::testing::WithParamInterface<PromptCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new SetupTest::TestServer({"--user", "bob", "--password", "pw", "--instance", "inst"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+        LoginPrompt::TearDownTestSuite();
+    }
+    static SetupTest::TestServer* s_server;
+};
+
+SetupTest::TestServer* LoginPromptModes::s_server = nullptr;
+
+// Prompt mode x window handle x missing password: whether the dialog opens and
+// how the connect ends.
+TEST_P(LoginPromptModes, PromptsOnlyWhenAllowedAndNeeded)
+{
+    const PromptCase& c = GetParam();
+    ASSERT_TRUE(s_server->Ok());
+    std::string log = UseScript("dialog\ntype 1002 pw\nclick 1\n");
+    std::string in = "DRIVER={ZelvarODBC};UID=bob;SERVER=" + s_server->HostPort() + ";DATABASE=inst";
+    if (c.passwordGiven) in += ";PWD=pw";
+    SQLCHAR buffer[1024] = {};
+    SQLSMALLINT length = 0;
+    SQLHWND window = c.window ? reinterpret_cast<SQLHWND>(&m_dbc) : nullptr;
+    SQLRETURN rc = SQLDriverConnect(m_dbc, window, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in.c_str())),
+                                    SQL_NTS, buffer, sizeof buffer, &length, c.completion);
+    m_connected = SQL_SUCCEEDED(rc);
+    if (c.state == nullptr) {
+        EXPECT_TRUE(SQL_SUCCEEDED(rc)) << Diagnostic();
+    } else {
+        EXPECT_EQ(rc, SQL_ERROR);
+        EXPECT_EQ(Diagnostic().substr(0, 5), c.state) << Diagnostic();
+    }
+    EXPECT_EQ(Read(log).find("dialog 205") != std::string::npos, c.dialog) << Read(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LoginPromptModes,
+    ::testing::Values(
+        PromptCase{"NoPromptWindowPassword", SQL_DRIVER_NOPROMPT, true, true, false, nullptr},
+        PromptCase{"NoPromptWindowNoPassword", SQL_DRIVER_NOPROMPT, true, false, false, "28000"},
+        PromptCase{"CompleteNoWindowPassword", SQL_DRIVER_COMPLETE, false, true, false, nullptr},
+        PromptCase{"CompleteNoWindowNoPassword", SQL_DRIVER_COMPLETE, false, false, false, "28000"},
+        PromptCase{"CompleteWindowPassword", SQL_DRIVER_COMPLETE, true, true, false, nullptr},
+        PromptCase{"CompleteWindowNoPassword", SQL_DRIVER_COMPLETE, true, false, true, nullptr},
+        PromptCase{"RequiredWindowPassword", SQL_DRIVER_COMPLETE_REQUIRED, true, true, false, nullptr},
+        PromptCase{"RequiredWindowNoPassword", SQL_DRIVER_COMPLETE_REQUIRED, true, false, true, nullptr},
+        // The Driver Manager refuses to prompt without a window.
+        PromptCase{"PromptNoWindow", SQL_DRIVER_PROMPT, false, true, false, "HY092"},
+        PromptCase{"PromptWindowPassword", SQL_DRIVER_PROMPT, true, true, true, nullptr},
+        PromptCase{"PromptWindowNoPassword", SQL_DRIVER_PROMPT, true, false, true, nullptr}),
+    [](const ::testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
 
 }  // namespace

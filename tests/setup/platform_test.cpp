@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ZelvarPlatform;
@@ -169,6 +174,109 @@ TEST(Utf16Text, RoundTripsAndReplacesInvalidInput)
     EXPECT_EQ(Utf16ToUtf8(u"Z\u00fcrich \U0001F600"), "Z\xc3\xbcrich \xf0\x9f\x98\x80");
     EXPECT_EQ(Utf8ToUtf16("a\xff" "b\xc3"), u"a\uFFFDb\uFFFD");
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xef\xbf\xbd");
+}
+
+}  // namespace
+
+namespace {
+
+// The script's log: written like the driver's logs, never with a password's text.
+TEST(ScriptLog, IsPrivateRefusesSymlinksAndHidesPasswords)
+{
+    std::string dir = std::string(SETUP_TEST_BINARY_DIR) + "/scriptlog-" + std::to_string(getpid());
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    std::string target = dir + "/target";
+    {
+        std::ofstream t(target);
+        t << "kept\n";
+    }
+    for (bool viaSymlink : {false, true}) {
+        std::string log = dir + (viaSymlink ? "/link.log" : "/ui.log");
+        if (viaSymlink) ASSERT_EQ(symlink(target.c_str(), log.c_str()), 0);
+        std::string script = dir + "/script";
+        {
+            std::ofstream s(script);
+            s << "log " << log << "\ndialog\ntype 1002 s3cret\ndump 1002\ndump 1001\nclick 2\n";
+        }
+        ScriptedUiBackend ui;
+        ASSERT_TRUE(ui.LoadScriptFile(script, nullptr));
+        SetUiBackend(&ui);
+        DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_CONFIGURE_DSN), nullptr,
+                        [](HWND w, UINT m, WPARAM p, LPARAM) -> INT_PTR {
+                            if (m == WM_COMMAND && LOWORD(p) == 2) EndDialog(w, 0);
+                            return m == WM_INITDIALOG;
+                        },
+                        0);
+        SetUiBackend(nullptr);
+        std::ifstream in(viaSymlink ? target : log);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (viaSymlink) {
+            EXPECT_EQ(text, "kept\n");  // not written through the link
+        } else {
+            EXPECT_NE(text.find("item 1002: (password not shown)"), std::string::npos) << text;
+            EXPECT_NE(text.find("item 1001: "), std::string::npos) << text;
+            EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+            struct stat st {};
+            ASSERT_EQ(stat(log.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// A backend that may serve several threads: it only reads where the dialog is.
+class PlacementBackend : public UiBackend {
+public:
+    void RunDialog(HWND dialog, int) override
+    {
+        RECT r{};
+        GetWindowRect(dialog, &r);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_rects.push_back(r);
+    }
+    int ShowMessageBox(HWND, const std::u16string&, const std::u16string&, UINT) override { return IDOK; }
+    std::vector<RECT> Rects()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_rects;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<RECT> m_rects;
+};
+
+INT_PTR CentringProc(HWND window, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        // What the setup's dialogs do: centre over the desktop.
+        RECT d{}, r{};
+        GetWindowRect(GetDesktopWindow(), &d);
+        GetWindowRect(window, &r);
+        int w = r.right - r.left, h = r.bottom - r.top;
+        MoveWindow(window, (d.right - w) / 2, (d.bottom - h) / 2, w, h, FALSE);
+    }
+    return FALSE;
+}
+
+// Dialogs opened on two threads at once place themselves from the same screen
+// (a data race here shows under ThreadSanitizer).
+TEST(ConcurrentDialogs, TwoThreadsOpenDialogsAtOnce)
+{
+    SetScreenSize(1920, 1080);
+    PlacementBackend ui;
+    SetUiBackend(&ui);
+    auto open = [] {
+        for (int i = 0; i < 50; ++i)
+            DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_TEST_RESULT), nullptr, &CentringProc, 0);
+    };
+    std::thread a(open), b(open);
+    a.join();
+    b.join();
+    SetUiBackend(nullptr);
+    std::vector<RECT> rects = ui.Rects();
+    ASSERT_EQ(rects.size(), 100u);
+    for (const RECT& r : rects) EXPECT_EQ(r.left, (1920 - (r.right - r.left)) / 2);
 }
 
 }  // namespace

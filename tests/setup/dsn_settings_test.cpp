@@ -8,6 +8,7 @@
 #include <odbcinst.h>
 
 #include <string>
+#include <thread>
 
 using Simba::RurevEduve::ConfigDialogException;
 using Simba::RurevEduve::DSNSettings;
@@ -248,6 +249,31 @@ TEST_F(DSNSettingsTest, ToConnectionSettingsHoldsTheStoresPairs)
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out.at(u"server").GetWStringValue().GetU16String(), u"typed");
     EXPECT_EQ(out.at(u"uid").GetWStringValue().GetU16String(), u"bob");
+}
+
+}  // namespace
+
+namespace {
+
+// Saves from two threads of one process keep every data source.
+TEST_F(DSNSettingsTest, SavesFromTwoThreadsKeepEveryEntry)
+{
+    const int kSaves = 25;
+    auto save = [](int thread) {
+        for (int i = 0; i < kSaves; ++i) {
+            DSNSettings s;
+            s.ApplyAttributes(Attributes({{"Driver", "ZelvarODBC"}, {"Host", "h1:9111"}}));
+            s.SetDSN(simba_wstring("T" + std::to_string(thread) + "_" + std::to_string(i)));
+            s.Save();
+        }
+    };
+    std::thread a(save, 0), b(save, 1);
+    a.join();
+    b.join();
+    for (int t = 0; t < 2; ++t)
+        for (int i = 0; i < kSaves; ++i)
+            EXPECT_EQ(IniValue("T" + std::to_string(t) + "_" + std::to_string(i), "Host"), "h1:9111");
+    EXPECT_EQ(IniValue("Sales", "Instance"), "sales");
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ const std::map<std::string, Fault>& faultTable() {
         {"oversize", Fault::Oversize},
         {"dribble", Fault::Dribble},
         {"delay", Fault::Delay},
+        {"stall", Fault::Stall},
+        {"stall-body", Fault::StallBody},
+        {"no-read", Fault::NoRead},
     };
     return table;
 }

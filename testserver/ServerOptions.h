@@ -19,7 +19,10 @@ enum class Fault {
     ShortFrame,    // a header promising more bytes than follow, then close
     Oversize,      // a header announcing a body larger than any client accepts
     Dribble,       // every frame one byte at a time
-    Delay          // wait --delay-ms before every frame
+    Delay,         // wait --delay-ms before every frame
+    Stall,         // after --fault-frames frames, silence until the client closes
+    StallBody,     // after --fault-frames frames, a header and half a body, then silence
+    NoRead         // accept the connection and never read from it
 };
 
 enum class Target { Connect, Query, Ping, Any };

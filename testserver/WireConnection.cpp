@@ -128,6 +128,16 @@ void WireConnection::holdUntilPeerCloses(int maxMillis) {
     }
 }
 
+void WireConnection::holdWithoutReading(int maxMillis) {
+    int64_t deadline = monotonicMillis() + maxMillis;
+    while (!stop_.load() && monotonicMillis() < deadline) {
+        pollfd pfd{fd_, POLLRDHUP, 0};
+        int r = ::poll(&pfd, 1, 200);
+        if (r < 0 && errno != EINTR) return;
+        if (r > 0 && (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) return;
+    }
+}
+
 void WireConnection::closeGracefully() {
     if (fd_ < 0) return;
     ::shutdown(fd_, SHUT_WR);

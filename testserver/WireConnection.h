@@ -25,6 +25,8 @@ public:
 
     // Waits (without reading data out) until the peer closes or stop is raised.
     void holdUntilPeerCloses(int maxMillis);
+    // The same, leaving every byte the peer sends unread.
+    void holdWithoutReading(int maxMillis);
     void closeGracefully();
     void reset();
 

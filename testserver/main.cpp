@@ -38,6 +38,7 @@ std::atomic<int> g_active{0};
 std::atomic<int64_t> g_lastActivity{0};
 std::atomic<long> g_seq{0};
 std::atomic<long> g_ordinal[4] = {{0}, {0}, {0}, {0}};  // connect, query, ping, any
+std::atomic<long> g_connections{0};
 
 ServerOptions g_opt;
 SqlBackend* g_backend = nullptr;
@@ -141,6 +142,16 @@ public:
                 conn_.holdUntilPeerCloses(kHoldMaxMs);
                 return false;
             }
+            if (rf_.has(Fault::Stall)) {
+                conn_.holdUntilPeerCloses(kHoldMaxMs);
+                return false;
+            }
+            if (rf_.has(Fault::StallBody)) {
+                conn_.writeRaw(static_cast<uint32_t>(frame.size()), last ? 2 : 0, frame.substr(0, frame.size() / 2),
+                               dribble_);
+                conn_.holdUntilPeerCloses(kHoldMaxMs);
+                return false;
+            }
         }
         if (rf_.has(Fault::Delay) && !conn_.pause(g_opt.delayMs)) return false;
         if (!conn_.writeFrame(frame, last, dribble_)) return false;
@@ -165,6 +176,16 @@ std::string modeOf(const Request& req) {
 
 void handleConnection(int fd) {
     WireConnection conn(fd, g_stop);
+    if (g_opt.faults.count(Fault::NoRead)) {
+        // Counted by connection: the request is never read, so its kind is unknown.
+        long ordinal = g_connections++;
+        if (ordinal >= g_opt.faultSkip && (g_opt.faultCount < 0 || ordinal < g_opt.faultSkip + g_opt.faultCount)) {
+            int small = 4096;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            conn.holdWithoutReading(kHoldMaxMs);
+            return;
+        }
+    }
     std::string body;
     bool last = false;
     if (!conn.readFrame(body, last, kRequestTimeoutMs)) return;

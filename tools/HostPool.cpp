@@ -1,6 +1,7 @@
 #include "tools/HostPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "tools/SocketBuffer.h"
+#include "tools/StopSignal.h"
 #include "tools/ZVException.h"
 #include "tools/ZVRAIITools.h"
 #include "tools/ZVUtils.h"
@@ -48,15 +50,18 @@ void logClient(const std::string& text) {
 
 } // namespace
 
-int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last) {
+int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last,
+                                const std::atomic<bool>* stop) {
     ReceiveBufferHandle buffer = ReceiveBufferPool::getObject();
     std::atomic<bool> never{false};
     bool interrupted = false;
     uint32_t aux = 0;
-    uint32_t length = SocketBuffer::receive(socket, buffer->data, buffer->capacity, last, aux, never, interrupted);
+    uint32_t length =
+        SocketBuffer::receive(socket, buffer->data, buffer->capacity, last, aux, stop ? *stop : never, interrupted);
     respond.Clear();
+    if (interrupted && stopRaised(stop)) return 3;
     if (interrupted || !parseRespond(respond, buffer->data, length)) {
-        std::string text = "Error - protobuf parse respond failure from server: " + socket.getForeignAddress();
+        std::string text = "Error - protobuf parse respond failure from server: " + serverAddress(socket);
         throw ZVException(ExceptionMessage("%s", text.c_str()), ExceptionInfo(), "ZelvarData::verifyQueryFirstMessage",
                           "HostPool", 370);
     }
@@ -73,8 +78,14 @@ HostPool::HostPool(const std::string& instance_, const std::string& user_, const
 
 HostPool::~HostPool() {
     if (reconnectControl) {
-        reconnectControl->stop.store(true);
-        while (!reconnectControl->done.load()) sleepMillis(10);
+        {
+            std::lock_guard<std::mutex> lock(reconnectControl->mutex);
+            reconnectControl->stop.store(true);
+        }
+        reconnectControl->wake.notify_all();
+        std::unique_lock<std::mutex> lock(reconnectControl->mutex);
+        reconnectControl->wake.wait(lock, [this] { return reconnectControl->done.load(); });
+        lock.unlock();
         delete reconnectControl;
         reconnectControl = nullptr;
     }
@@ -181,7 +192,7 @@ bool HostPool::startReconnectThread() {
     return true;
 }
 
-bool HostPool::do_connect() {
+bool HostPool::do_connect(const std::atomic<bool>* stop) {
     if (hosts.empty()) {
         lastError = "host pool is empty";
         return false;
@@ -192,7 +203,8 @@ bool HostPool::do_connect() {
         std::string session = getSessionId();
         std::string version = serverVersion;
         std::string error;
-        if (h->client->openSession(session, version, instance, user, password, driverVersion, error)) {
+        if (!stopRaised(stop) &&
+            h->client->openSession(session, version, instance, user, password, driverVersion, error, stop)) {
             {
                 boost::mutex::scoped_lock lock(sessionMutex);
                 sessionId = session;
@@ -281,46 +293,53 @@ int32_t HostPool::countAliveHosts() const {
 }
 
 int32_t HostPool::attempt(int32_t index, bool force, const std::string& query, const std::string& hostsToSend,
-                          ZelvarProtobufResultSet* stream) {
+                          ZelvarProtobufResultSet* stream, const std::atomic<bool>* stop) {
+    if (stopRaised(stop)) return 3;
     HostEntry& h = *hosts[static_cast<size_t>(index)];
     std::unique_ptr<TCPSocket> socket;
     RespondHandle respond = RespondPool::getObject();
     bool last = false;
-    if (h.client->sendQuery(getSessionId(), query, hostsToSend, socket, force ? 1 : 0) != 0) return 1;
-    int32_t outcome = verifyQueryFirstMessage(*socket, *respond, last);
+    if (h.client->sendQuery(getSessionId(), query, hostsToSend, socket, force ? 1 : 0, stop) != 0)
+        return stopRaised(stop) ? 3 : 1;
+    int32_t outcome = verifyQueryFirstMessage(*socket, *respond, last, stop);
     if (outcome == 0) stream->addStream(std::move(socket), std::move(respond), last);
     return outcome;
 }
 
 bool HostPool::do_roundRobinQuery(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts,
-                                  int32_t start) {
+                                  int32_t start, const std::atomic<bool>* stop) {
     if (start == -1) start = nextRoundRobinIndex();
     const std::string hostsText_ = hostsToSend(sendHosts);
     if (start < 0 || static_cast<size_t>(start) >= hosts.size()) return false;
     for (;;) {
-        if (attempt(start, true, query, hostsText_, stream) == 0) return true;
+        int32_t outcome = attempt(start, true, query, hostsText_, stream, stop);
+        if (outcome == 0) return true;
+        if (outcome == 3) return false;
         hosts[static_cast<size_t>(start)]->alive.store(false);
         start = nextAliveIndex(start);
         if (start < 0) return false;
     }
 }
 
-bool HostPool::do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts) {
-    return do_roundRobinQuery(query, stream, sendHosts, -1);
+bool HostPool::do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts,
+                        const std::atomic<bool>* stop) {
+    return do_roundRobinQuery(query, stream, sendHosts, -1, stop);
 }
 
-bool LoadAwareHostPool::do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts) {
+bool LoadAwareHostPool::do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts,
+                                 const std::atomic<bool>* stop) {
     const std::string text = hostsToSend(sendHosts);
     int32_t start = nextRoundRobinIndex();
     std::vector<int32_t> live = getAliveHosts(start);
-    if (live.size() < 2) return HostPool::do_roundRobinQuery(query, stream, sendHosts, start);
+    if (live.size() < 2) return HostPool::do_roundRobinQuery(query, stream, sendHosts, start, stop);
     for (int32_t i : live) {
         HostEntry& h = *hosts[static_cast<size_t>(i)];
-        int32_t outcome = attempt(i, false, query, text, stream);
+        int32_t outcome = attempt(i, false, query, text, stream, stop);
         if (outcome == 0) {
             logClient("The query \"" + query + "\" is running on server: " + h.host);
             return true;
         }
+        if (outcome == 3) return false;
         if (outcome == 2) {
             logClient("Server " + h.host + " is fully loaded, skipping query : \"" + query + "\" to the next server");
         } else {
@@ -328,7 +347,7 @@ bool LoadAwareHostPool::do_query(const std::string& query, ZelvarProtobufResultS
             logClient("Failed to connect to server: " + h.host + ", skipping to next server");
         }
     }
-    return HostPool::do_roundRobinQuery(query, stream, sendHosts, start);
+    return HostPool::do_roundRobinQuery(query, stream, sendHosts, start, stop);
 }
 
 bool HostPool::do_multiCastQuery(const std::string& query, ZelvarProtobufResultSet* stream) {
@@ -388,9 +407,15 @@ void HostPool::reconnectThread(void* arg) {
         } catch (...) {
             // A sweep never ends the thread.
         }
-        for (uint32_t k = 0; k < pool->pauseSteps && !control->stop.load(); ++k) sleepMillis(pool->pauseStepMillis);
+        // The pause: a wait that the destructor's stop ends at once.
+        const auto pause = std::chrono::milliseconds(static_cast<int64_t>(pool->pauseSteps) * pool->pauseStepMillis);
+        std::unique_lock<std::mutex> lock(control->mutex);
+        control->wake.wait_for(lock, pause, [control] { return control->stop.load(); });
     }
+    // Set under the lock: the destructor frees the block once it sees done.
+    std::lock_guard<std::mutex> lock(control->mutex);
     control->done.store(true);
+    control->wake.notify_all();
 }
 
 } // namespace ZelvarData

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,12 +39,16 @@ struct ReconnectControl {
     HostPool* pool;
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
+    std::mutex mutex;                 // with wake: the pause ends at once on stop
+    std::condition_variable wake;
     explicit ReconnectControl(HostPool* p) : pool(p) {}
 };
 
-// Reads the first reply frame of a query: 2 when it is a busy status, else 0.
-// Throws ZVException on a receive failure or a frame that does not parse.
-int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last);
+// Reads the first reply frame of a query: 2 when it is a busy status, 3 when
+// stop was raised before the frame was whole, else 0. Throws ZVException on a
+// receive failure or a frame that does not parse.
+int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last,
+                                const std::atomic<bool>* stop = nullptr);
 
 class HostPool {
 public:
@@ -57,17 +63,23 @@ public:
     HostPool(const HostPool&) = delete;
     HostPool& operator=(const HostPool&) = delete;
 
-    // Query dispatch; true when a server took the query and its stream was added.
+    // Query dispatch; true when a server took the query and its stream was
+    // added. A raised stop flag ends the dispatch at once with false, without
+    // trying another server or marking one dead; the query is sent at most
+    // once to a server that takes it.
     virtual bool do_roundRobinQuery(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts,
-                                    int32_t start);
-    virtual bool do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts);
+                                    int32_t start, const std::atomic<bool>* stop = nullptr);
+    virtual bool do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts,
+                          const std::atomic<bool>* stop = nullptr);
     bool do_multiCastQuery(const std::string& query, ZelvarProtobufResultSet* stream);
     bool do_ping(ZelvarProtobufResultSet* stream);
 
     // "host:port;host:port"; false with getLastError() on the first fault.
     bool setHosts(const std::string& hostsText, bool alive);
     bool checkClusterHosts();
-    bool do_connect();
+    // The connect sweep; a raised stop flag ends it (a server not yet
+    // answered counts as failed).
+    bool do_connect(const std::atomic<bool>* stop = nullptr);
     bool do_setSession(const std::string& sessionId, bool startReconnect);
     void pickRandomStartHost();
     int32_t nextRoundRobinIndex();
@@ -94,9 +106,9 @@ public:
     bool reconnectThreadStarted() const { return reconnectControl != nullptr; }
 
 protected:
-    // 0 accepted (stream appended), 1 send failure, 2 busy.
+    // 0 accepted (stream appended), 1 send failure, 2 busy, 3 stopped.
     int32_t attempt(int32_t index, bool force, const std::string& query, const std::string& hostsToSend,
-                    ZelvarProtobufResultSet* stream);
+                    ZelvarProtobufResultSet* stream, const std::atomic<bool>* stop = nullptr);
     std::string hostsToSend(bool sendHosts) const { return sendHosts ? hostsText : std::string(); }
     bool startReconnectThread();
     void sweep(const std::atomic<bool>& stop);
@@ -127,7 +139,8 @@ public:
     using HostPool::HostPool;
     // Offers the query at NonForce priority to every live server in turn, then
     // forces it round robin when none took it (or fewer than two are live).
-    bool do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts) override;
+    bool do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts,
+                  const std::atomic<bool>* stop = nullptr) override;
 };
 
 } // namespace ZelvarData

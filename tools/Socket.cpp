@@ -29,6 +29,9 @@ namespace {
     raise(severity, function, line, format, socketErrorText(error));
 }
 
+// Interval at which a wait looks at its stop flag.
+constexpr int kPollSliceMillis = 100;
+
 int64_t steadyMillis() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -100,7 +103,7 @@ void TCPSocket::close() {
     m_handle = -1;
 }
 
-void TCPSocket::connect(const std::string& host, uint16_t port, uint16_t timeout) {
+void TCPSocket::connect(const std::string& host, uint16_t port, uint16_t timeout, const std::atomic<bool>* stop) {
     static const char* const fn = "ZelvarData::TCPSocket::connect";
     sockaddr_in address;
     fillAddr(host, port, address);
@@ -111,19 +114,34 @@ void TCPSocket::connect(const std::string& host, uint16_t port, uint16_t timeout
     } while (rc != 0 && errno == EINTR);
     int error = rc == 0 ? 0 : errno;
     if (rc != 0 && error == EINPROGRESS) {
-        short revents = 0;
-        int r = pollFor(m_handle, POLLOUT, static_cast<int>(timeout) * 1000, revents);
-        if (r < 0) {
-            error = errno;
-        } else if (r == 0) {
-            error = ETIMEDOUT;
-        } else {
-            socklen_t len = sizeof error;
-            if (::getsockopt(m_handle, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+        const int64_t deadline = steadyMillis() + static_cast<int64_t>(timeout) * 1000;
+        for (;;) {
+            if (stop && stop->load()) {
+                error = ECANCELED;
+                break;
+            }
+            int64_t left = deadline - steadyMillis();
+            if (left <= 0) {
+                error = ETIMEDOUT;
+                break;
+            }
+            short revents = 0;
+            int r = pollFor(m_handle, POLLOUT, static_cast<int>(left < kPollSliceMillis ? left : kPollSliceMillis),
+                            revents);
+            if (r < 0) {
+                error = errno;
+                break;
+            }
+            if (r > 0) {
+                socklen_t len = sizeof error;
+                if (::getsockopt(m_handle, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+                break;
+            }
         }
     }
     if (!setBlocking(m_handle, true)) raiseErrno(ZelvarLog::TRACE, fn, 245, "ioctlsocket failed: %s", errno);
     if (error != 0) raiseErrno(ZelvarLog::TRACE, fn, 263, "Connect failed after timeout: %s", error);
+    m_connectedAddress = dotted(address);
 }
 
 void TCPSocket::connect(const std::string& host, uint16_t port) {
@@ -134,19 +152,38 @@ void TCPSocket::connect(const std::string& host, uint16_t port) {
         rc = ::connect(m_handle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) raiseErrno(ZelvarLog::TRACE, "ZelvarData::TCPSocket::connect", 204, "connect failed: %s", errno);
+    m_connectedAddress = dotted(address);
 }
 
-void TCPSocket::send(const void* data, int32_t length) {
+void TCPSocket::send(const void* data, int32_t length, const std::atomic<bool>* stop) {
+    static const char* const fn = "ZelvarData::TCPSocket::send";
     const char* p = static_cast<const char*>(data);
     size_t left = length > 0 ? static_cast<size_t>(length) : 0;
+    int64_t lastProgress = steadyMillis();
     while (left > 0) {
-        ssize_t n = ::send(m_handle, p, left, MSG_NOSIGNAL);
+        if (stop && stop->load()) raiseErrno(ZelvarLog::TRACE, fn, 319, "Send failed: %s", ECANCELED);
+        ssize_t n = ::send(m_handle, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR) continue;
-            raiseErrno(ZelvarLog::TRACE, "ZelvarData::TCPSocket::send", 319, "Send failed: %s", errno);
+            if (errno != EAGAIN && errno != EWOULDBLOCK) raiseErrno(ZelvarLog::TRACE, fn, 319, "Send failed: %s", errno);
+            // The peer does not take the bytes: wait for room, looking at the
+            // stop flag and the send time-out.
+            int wait = kPollSliceMillis;
+            if (m_sendTimeoutMillis > 0) {
+                int64_t idle = steadyMillis() - lastProgress;
+                if (idle >= m_sendTimeoutMillis)
+                    raise(ZelvarLog::TRACE, fn, 319, "Send failed: %s",
+                          "no progress within " + std::to_string(m_sendTimeoutMillis) + " ms");
+                if (m_sendTimeoutMillis - idle < wait) wait = static_cast<int>(m_sendTimeoutMillis - idle);
+            }
+            short revents = 0;
+            if (pollFor(m_handle, POLLOUT, wait, revents) < 0)
+                raiseErrno(ZelvarLog::TRACE, fn, 319, "Send failed: %s", errno);
+            continue;
         }
         p += n;
         left -= static_cast<size_t>(n);
+        lastProgress = steadyMillis();
     }
 }
 
@@ -221,7 +258,16 @@ uint16_t TCPSocket::getForeignPort() const {
     return ntohs(address.sin_port);
 }
 
+std::string serverAddress(const TCPSocket& socket) {
+    if (!socket.connectedAddress().empty()) return socket.connectedAddress();
+    sockaddr_in address{};
+    socklen_t len = sizeof address;
+    if (::getpeername(socket.getHandle(), reinterpret_cast<sockaddr*>(&address), &len) != 0) return "unknown";
+    return dotted(address);
+}
+
 bool TCPSocket::setSendTimeout(int32_t milliseconds) {
+    m_sendTimeoutMillis = milliseconds > 0 ? milliseconds : 0;
     timeval tv{};
     tv.tv_sec = milliseconds / 1000;
     tv.tv_usec = (milliseconds % 1000) * 1000;

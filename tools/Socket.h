@@ -4,6 +4,7 @@
 
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,12 +27,15 @@ public:
     TCPSocket(const TCPSocket&) = delete;
     TCPSocket& operator=(const TCPSocket&) = delete;
 
-    // Connects within timeout whole seconds (non-blocking connect and poll).
-    void connect(const std::string& host, uint16_t port, uint16_t timeout);
+    // Connects within timeout whole seconds (non-blocking connect and poll);
+    // a raised stop flag ends the wait at the next 100 ms look.
+    void connect(const std::string& host, uint16_t port, uint16_t timeout,
+                 const std::atomic<bool>* stop = nullptr);
     // Connects in blocking mode, without a time-out.
     void connect(const std::string& host, uint16_t port);
-    // Sends every byte of the buffer.
-    void send(const void* data, int32_t length);
+    // Sends every byte of the buffer. Fails when the send time-out passes
+    // without progress or when the stop flag is raised.
+    void send(const void* data, int32_t length, const std::atomic<bool>* stop = nullptr);
     // At most one wait of timeout milliseconds and one receive; 0 and timedOut
     // after a time-out. Raises when the peer has closed the connection.
     uint32_t recvWithTimeOut(void* buffer, int32_t size, int32_t timeout, bool& timedOut);
@@ -41,9 +45,13 @@ public:
     std::string getLocalAddress() const;
     uint16_t getLocalPort() const;
     std::string getForeignAddress() const;
+    // The server's dotted address as recorded when connect succeeded (still
+    // known after a reset); empty for a socket that never connected.
+    const std::string& connectedAddress() const { return m_connectedAddress; }
     uint16_t getForeignPort() const;
 
-    // Sets the send time-out in milliseconds; true when the system accepted it.
+    // Sets the send time-out in milliseconds (0: none); true when the
+    // system accepted it.
     bool setSendTimeout(int32_t milliseconds);
     void close();
     int getHandle() const { return m_handle; }
@@ -53,7 +61,13 @@ public:
 
 private:
     int m_handle;
+    int32_t m_sendTimeoutMillis = 0;
+    std::string m_connectedAddress;
 };
+
+// The server's address for texts: the one recorded at connect, else the
+// peer address the system reports, else "unknown".
+std::string serverAddress(const TCPSocket& socket);
 
 class TCPServerSocket {
 public:

@@ -42,7 +42,8 @@ bool readSome(TCPSocket& socket, char* p, uint32_t n, uint32_t& got, const std::
 
 } // namespace
 
-void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, bool last, uint32_t aux) {
+void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, bool last, uint32_t aux,
+                        const std::atomic<bool>* stop) {
     try {
         if (length < 0)
             throw ZVException(ExceptionMessage(),
@@ -54,8 +55,8 @@ void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, boo
         std::memcpy(header, &beLength, 4);
         std::memcpy(header + 4, &beFlags, 4);
         std::memcpy(header + 8, &aux, 4);
-        socket.send(header, HeaderSize);
-        if (length > 0) socket.send(data, length);
+        socket.send(header, HeaderSize, stop);
+        if (length > 0) socket.send(data, length, stop);
     } catch (const std::exception& e) {
         throw ZVException(ExceptionMessage(),
                           ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_MSG_SOCKET_BUFFER_SEND_FAILED,

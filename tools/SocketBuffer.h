@@ -18,8 +18,10 @@ public:
     // Interval at which a waiting receive looks at its quit flag.
     static constexpr int32_t PollMillis = 100;
 
-    // Sends one frame. Raises ZVException on failure.
-    static void send(TCPSocket& socket, const void* data, int32_t length, bool last, uint32_t aux);
+    // Sends one frame. Raises ZVException on failure, also when stop is
+    // raised before every byte went out.
+    static void send(TCPSocket& socket, const void* data, int32_t length, bool last, uint32_t aux,
+                     const std::atomic<bool>* stop = nullptr);
 
     // Receives one frame into the caller's block (from the C allocator), which
     // is grown with realloc when the frame does not fit. Returns the body

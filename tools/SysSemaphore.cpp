@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <string>
 
 #include "tools/ZVException.h"
@@ -71,6 +72,31 @@ void SysSemaphore::lock()
     if (rc != 0)
         throwSemaphoreError("Semaphore Lock Failed, error number: ", errno,
                             "ZelvarData::SysSemaphore::lock", 81);
+}
+
+bool SysSemaphore::lockFor(int32_t milliseconds)
+{
+    if (m_handle == nullptr)
+        throwSemaphoreError("Semaphore Lock Failed, error number: ", EINVAL,
+                            "ZelvarData::SysSemaphore::lock", 81);
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += milliseconds / 1000;
+    until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000L;
+    }
+    int rc;
+    do {
+        rc = sem_clockwait(m_handle, CLOCK_MONOTONIC, &until);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0)
+        return true;
+    if (errno == ETIMEDOUT)
+        return false;
+    throwSemaphoreError("Semaphore Lock Failed, error number: ", errno,
+                        "ZelvarData::SysSemaphore::lock", 81);
 }
 
 void SysSemaphore::unlock()

@@ -21,6 +21,8 @@ public:
     void init(uint32_t maximum, uint32_t taken);
     // Waits without limit for a unit and takes it.
     void lock();
+    // Waits at most milliseconds for a unit; true when one was taken.
+    bool lockFor(int32_t milliseconds);
     // Gives back one unit; throws when the count is already at its maximum.
     void unlock();
     void destroy();

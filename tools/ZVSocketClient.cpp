@@ -35,7 +35,8 @@ bool ZVSocketClient::openSession(std::string& sessionId, std::string& serverVers
     const std::atomic<bool>& quit = stop ? *stop : never;
     TCPSocket socket;
     try {
-        socket.connect(host, port, connectTimeout);
+        socket.connect(host, port, connectTimeout, stop);
+        socket.setSendTimeout(getSendTimeoutMillis());
     } catch (const std::exception& e) {
         error = label() + " connect - " + getExceptionText(e);
         return false;
@@ -120,11 +121,12 @@ bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string&
 }
 
 int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::string& sql, const std::string& hosts,
-                                  std::unique_ptr<TCPSocket>& holder, int32_t force) {
+                                  std::unique_ptr<TCPSocket>& holder, int32_t force, const std::atomic<bool>* stop) {
     holder.reset();
     try {
         std::unique_ptr<TCPSocket> socket(new TCPSocket());
-        socket->connect(host, port, connectTimeout);
+        socket->connect(host, port, connectTimeout, stop);
+        socket->setSendTimeout(getSendTimeoutMillis());
         ZelvarDataMessage::Request request;
         request.set_type(ZelvarDataMessage::Request::QUERY);
         auto* query = request.mutable_query();
@@ -147,7 +149,7 @@ int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::strin
                               ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Send buffer allocation failed"),
                               "ZelvarData::ZVSocketClient::sendQuery", "ZVSocketClient", 115);
         request.SerializeToArray(block.get(), static_cast<int>(length));
-        SocketBuffer::send(*socket, block.get(), static_cast<int32_t>(length), true, 0);
+        SocketBuffer::send(*socket, block.get(), static_cast<int32_t>(length), true, 0, stop);
         holder = std::move(socket);
         return 0;
     } catch (const std::exception& e) {
@@ -167,6 +169,7 @@ int32_t ZVSocketClient::ping(const std::string& hosts, std::unique_ptr<TCPSocket
     try {
         std::unique_ptr<TCPSocket> socket(new TCPSocket());
         socket->connect(host, port, connectTimeout);
+        socket->setSendTimeout(getSendTimeoutMillis());
         ZelvarDataMessage::Request request;
         request.set_type(ZelvarDataMessage::Request::PING);
         auto* query = request.mutable_query();

@@ -15,6 +15,8 @@ class ZVSocketClient {
 public:
     // Bound on the wait for the handshake's reply.
     static constexpr int32_t DefaultHandshakeTimeoutMillis = 30000;
+    // Bound on a send that makes no progress (a server that does not read).
+    static constexpr int32_t DefaultSendTimeoutMillis = 30000;
 
     ZVSocketClient(const std::string& host, uint16_t port, uint16_t connectTimeout);
 
@@ -32,9 +34,10 @@ public:
     bool receiveConnectResponse(std::string& sessionId, std::string& serverVersion, char*& block, uint64_t& capacity,
                                 TCPSocket& socket, const std::atomic<bool>& stop);
     // Sends a query: 0 with the connected socket in holder, or 1 (logged) with
-    // holder empty. force != 0 sends Force priority, else NonForce.
+    // holder empty. force != 0 sends Force priority, else NonForce. A raised
+    // stop flag ends the connect or the send (1).
     int32_t sendQuery(const std::string& sessionId, const std::string& sql, const std::string& hosts,
-                      std::unique_ptr<TCPSocket>& holder, int32_t force);
+                      std::unique_ptr<TCPSocket>& holder, int32_t force, const std::atomic<bool>* stop = nullptr);
     // Sends a ping: 0 with the socket in holder, or 1 with holder empty.
     int32_t ping(const std::string& hosts, std::unique_ptr<TCPSocket>& holder);
     // A handshake on a copy of sessionId: the caller's id stays as it is.
@@ -47,6 +50,8 @@ public:
     uint16_t getConnectTimeout() const { return connectTimeout; }
     void setHandshakeTimeoutMillis(int32_t millis) { handshakeTimeoutMillis.store(millis); }
     int32_t getHandshakeTimeoutMillis() const { return handshakeTimeoutMillis.load(); }
+    void setSendTimeoutMillis(int32_t millis) { sendTimeoutMillis.store(millis); }
+    int32_t getSendTimeoutMillis() const { return sendTimeoutMillis.load(); }
 
 private:
     std::string label() const;
@@ -55,6 +60,7 @@ private:
     uint16_t port;
     uint16_t connectTimeout;
     std::atomic<int32_t> handshakeTimeoutMillis{DefaultHandshakeTimeoutMillis};
+    std::atomic<int32_t> sendTimeoutMillis{DefaultSendTimeoutMillis};
 };
 
 } // namespace ZelvarData

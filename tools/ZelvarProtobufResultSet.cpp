@@ -33,8 +33,7 @@ std::shared_ptr<ZelvarDataMessage::Respond> ZelvarProtobufResultSet::getNextMsg(
                               "HostPool", 85);
         }
         if (!parseRespond(*respond, buffer->data, length)) {
-            std::string text = "Error - protobuf parse respond failure from server: " +
-                               stream.socket->getForeignAddress();
+            std::string text = "Error - protobuf parse respond failure from server: " + serverAddress(*stream.socket);
             throw ZVException(ExceptionMessage("%s", text.c_str()), ExceptionInfo(), fn, "HostPool", 91);
         }
         result = std::shared_ptr<ZelvarDataMessage::Respond>(respond.release(), RespondPool::PoolRetriever());

@@ -354,7 +354,58 @@ TEST_F(Cluster, DestroyingThePoolStopsAHangingReconnect) {
     ASSERT_TRUE(waitFor([&] { return servers[0]->count("CONNECT") == 1; }));
     auto t0 = std::chrono::steady_clock::now();
     pool.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+}
+
+TEST_F(Cluster, DestroyingAConnectedPoolDoesNotWaitOutThePause) {
+    start({});
+    auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
+    ASSERT_TRUE(pool->setHosts(hosts(), false));
+    ASSERT_TRUE(pool->do_connect());  // the default 20 s pause
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto t0 = std::chrono::steady_clock::now();
+    pool.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+}
+
+// A stop raised while the dispatch waits for a silent server's first frame
+// ends it with false: no other server is tried, none is marked dead, and
+// the query went out once. A stop raised before the dispatch sends nothing.
+TEST_F(Cluster, StopEndsTheDispatchWithoutFailOver) {
+    for (int i = 0; i < 3; ++i) start({"--fault", "stall"});
+    auto pool = connect();
+    std::atomic<bool> stop{false};
+    std::thread raiser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    ZelvarProtobufResultSet rs;
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pool->do_query("select 10", &rs, true, &stop));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    raiser.join();
+    auto queries = [&] {
+        size_t n = 0;
+        for (auto& s : servers) n += s->count("QUERY");
+        return n;
+    };
+    EXPECT_EQ(queries(), 1u);
+    EXPECT_EQ(pool->countAliveHosts(), 3);
+    EXPECT_EQ(rs.streamCount(), 0u);
+    EXPECT_FALSE(pool->do_query("select 11", &rs, true, &stop));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(queries(), 1u);
+}
+
+TEST_F(Cluster, SendTimeOutFailsAServerThatDoesNotRead) {
+    start({"--fault", "no-read", "--fault-skip", "1"});
+    auto pool = connect();
+    pool->hostAt(0).client->setSendTimeoutMillis(300);
+    ZelvarProtobufResultSet rs;
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pool->do_query(std::string(32u << 20, 'x'), &rs, true));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_EQ(pool->countAliveHosts(), 0);  // a failed send, as Force round robin marks it
 }
 
 TEST_F(Cluster, PingAndMulticast) {

@@ -283,6 +283,47 @@ TEST(Sockets, AddressesOfAConnectedSocket) {
     EXPECT_TRUE(p.client.setSendTimeout(1000));
 }
 
+TEST(Sockets, ServerAddressOutlivesAReset) {
+    Pair p;
+    linger lg{1, 0};
+    ::setsockopt(p.peer.fd(), SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    p.peer.close();
+    char buf[4];
+    bool timedOut = false;
+    EXPECT_THROW(p.client.recvWithTimeOut(buf, 4, 2000, timedOut), ZVException);
+    EXPECT_THROW(p.client.getForeignAddress(), ZVException);  // the system forgot the peer
+    EXPECT_EQ(serverAddress(p.client), "127.0.0.1");
+}
+
+// A peer that never reads: the send fails once the time-out passes without
+// progress, or at once when the stop flag is raised.
+TEST(Sockets, SendToAPeerThatDoesNotReadEnds) {
+    const std::string big(32u << 20, 'x');
+    for (bool byStop : {false, true}) {
+        Pair p;
+        int small = 4096;
+        ::setsockopt(p.peer.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        std::atomic<bool> stop{false};
+        p.client.setSendTimeout(byStop ? 0 : 300);
+        std::thread raiser([&] {
+            if (!byStop) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stop = true;
+        });
+        auto t0 = std::chrono::steady_clock::now();
+        try {
+            SocketBuffer::send(p.client, big.data(), static_cast<int32_t>(big.size()), true, 0, &stop);
+            ADD_FAILURE() << "the send did not fail";
+        } catch (const ZVException& e) {
+            EXPECT_NE(getExceptionText(e).find(byStop ? "Operation canceled" : "no progress within 300 ms"),
+                      std::string::npos)
+                << getExceptionText(e);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+        raiser.join();
+    }
+}
+
 TEST(Sockets, ClosedSocketOperationsFailCleanly) {
     TCPSocket s;
     s.close();

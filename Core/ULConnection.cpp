@@ -263,7 +263,7 @@ void ULConnection::Connect(const DSIConnSettingRequestMap& settings)
         throw ErrorException(simba_wstring("28000"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
                              std::vector<simba_wstring>{FromAnsiString(m_hostPool->getLastError()),
                                                         DriverMessage("HostListFormat")});
-    if (!m_hostPool->do_connect()) {
+    if (!m_hostPool->do_connect(&m_connectStop)) {
         const std::string error = m_hostPool->getLastError();
         LogLine(LOG_ERROR, "Connect", "Failed to create new session " + error);
         throw ErrorException(DIAG_INVALID_AUTH_SPEC, DRIVER_ERROR, simba_wstring("ConnectionFailedOnSend"),
@@ -306,6 +306,8 @@ void ULConnection::Disconnect()
 void ULConnection::OnCancel()
 {
     UL_ENTRANCE(GetConnectionLog(), "ULConnection", "OnCancel");
+    // Ends a connect that its caller gave up on (the login time-out).
+    m_connectStop.store(true);
 }
 
 void ULConnection::ClearCancel()
@@ -313,10 +315,11 @@ void ULConnection::ClearCancel()
     UL_ENTRANCE(GetConnectionLog(), "ULConnection", "ClearCancel");
 }
 
-bool ULConnection::SendQuery(const std::string& text, ZelvarData::ZelvarProtobufResultSet* stream)
+bool ULConnection::SendQuery(const std::string& text, ZelvarData::ZelvarProtobufResultSet* stream,
+                              const std::atomic<bool>* stop)
 {
     if (!m_hostPool) return false;
-    return m_hostPool->do_query(UpToNul(text), stream, true);
+    return m_hostPool->do_query(UpToNul(text), stream, true, stop);
 }
 
 }} // namespace Simba::RurevEduve

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The driver's connection: settings, connect handshake through the server
 // pool, release checks on the server version, and the road by which
 // statements and catalog commands reach the servers.
@@ -39,7 +40,10 @@ public:
 
     // Sends a statement or catalog command; true when a server accepted it
     // and its response stream was added to `stream`.
-    bool SendQuery(const std::string& text, ZelvarData::ZelvarProtobufResultSet* stream);
+    // stop (may be null) ends the dispatch's waits; false when no server took
+    // the statement or stop was raised.
+    bool SendQuery(const std::string& text, ZelvarData::ZelvarProtobufResultSet* stream,
+                   const std::atomic<bool>* stop = nullptr);
 
     int32_t GetTimestampLevel() const { return m_timestampLevel; }
     int32_t GetCatalogPatternLevel() const { return m_catalogPatternLevel; }
@@ -60,6 +64,7 @@ private:
     Simba::Support::simba_wstring m_dbmsName;
     Simba::Support::simba_wstring m_specialCharacters;
     std::unique_ptr<ZelvarData::LoadAwareHostPool> m_hostPool;
+    std::atomic<bool> m_connectStop{false};   // raised by OnCancel: the connect sweep ends
     int32_t m_timestampLevel;
     int32_t m_catalogPatternLevel;
     Simba::Support::simba_wstring m_dbmsVersion;   // of the last successful connect; null before

@@ -24,11 +24,21 @@ Simba::DSI::IDataEngine* ULStatement::CreateDataEngine()
 void ULStatement::OnCancel()
 {
     UL_ENTRANCE(GetLog(), "ULStatement", "OnCancel");
+    std::lock_guard<std::mutex> lock(m_stopLock);
+    m_stop->store(true);
 }
 
 void ULStatement::ClearCancel()
 {
     UL_ENTRANCE(GetLog(), "ULStatement", "ClearCancel");
+    std::lock_guard<std::mutex> lock(m_stopLock);
+    m_stop = ZelvarData::makeStopSignal();
+}
+
+ZelvarData::StopSignalPtr ULStatement::CurrentStopSignal()
+{
+    std::lock_guard<std::mutex> lock(m_stopLock);
+    return m_stop;
 }
 
 }} // namespace Simba::RurevEduve

@@ -23,7 +23,8 @@ IQueryExecutor* ULDataEngine::Prepare(const Simba::Support::simba_wstring& sql)
     Simba::Support::ILogger* log = GetParentStatement()->GetLog();
     ULConnection* connection = static_cast<ULConnection*>(GetParentStatement()->GetParentConnection());
     const std::string text = Simba::Support::SettingValue::ConvertToNarrow(sql, "UTF-8");
-    return new ULQueryExecutor(log, connection, text);
+    ZelvarData::StopSignalPtr stop = static_cast<ULStatement*>(GetParentStatement())->CurrentStopSignal();
+    return new ULQueryExecutor(log, connection, text, stop);
 }
 
 DSIMetadataSource* ULDataEngine::MakeNewMetadataTable(DSIMetadataTableId id,
@@ -32,13 +33,14 @@ DSIMetadataSource* ULDataEngine::MakeNewMetadataTable(DSIMetadataTableId id,
     UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "MakeNewMetadataTable");
     Simba::Support::ILogger* log = GetParentStatement()->GetLog();
     ULConnection* connection = static_cast<ULConnection*>(GetParentStatement()->GetParentConnection());
+    ZelvarData::StopSignalPtr stop = static_cast<ULStatement*>(GetParentStatement())->CurrentStopSignal();
     switch (static_cast<int>(id)) {
-    case 0: return new ULTablesMetadataSource(log, restrictions, connection);
+    case 0: return new ULTablesMetadataSource(log, restrictions, connection, stop);
     case 1: return new ULCatalogOnlyMetadataSource(restrictions);
-    case 2: return new ULSchemaOnlyMetadataSource(log, restrictions, connection);
+    case 2: return new ULSchemaOnlyMetadataSource(log, restrictions, connection, stop);
     case 3: return new DSITableTypeOnlyMetadataSource(restrictions);
-    case 5: return new ULColumnsMetadataSource(log, restrictions, connection);
-    case 8: return new ULPrimaryKeysMetadataSource(log, restrictions, connection);
+    case 5: return new ULColumnsMetadataSource(log, restrictions, connection, stop);
+    case 8: return new ULPrimaryKeysMetadataSource(log, restrictions, connection, stop);
     case 13: return new ULTypeInfoMetadataSource(restrictions, IsODBC3Behavior());
     default: return new EmptyMetadataSource(restrictions);
     }

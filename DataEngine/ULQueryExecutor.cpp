@@ -24,10 +24,12 @@ std::string ULQueryExecutor::StatementToSend(const std::string& sql) const
         m_log, [connection](simba_int32 id) { return connection->GetProperty(id); }, sql);
 }
 
-ULQueryExecutor::ULQueryExecutor(ILogger* log, ULConnection* connection, std::string sql)
+ULQueryExecutor::ULQueryExecutor(ILogger* log, ULConnection* connection, std::string sql,
+                                 ZelvarData::StopSignalPtr stop)
     : m_log(log),
       m_connection(connection),
       m_firstResultEvent(new xEvent()),
+      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()),
       m_cancelled(false)
 {
     UL_ENTRANCE(m_log, "ULQueryExecutor", "ULQueryExecutor");
@@ -40,6 +42,7 @@ ULQueryExecutor::ULQueryExecutor(ILogger* log, ULConnection* connection, std::st
         m_log->LogText(LOG_INFO, "Simba::RurevEduve", kClass, "SQL Command", sql.c_str());
     m_sql = StatementToSend(sql);
     m_results = Send();
+    m_awaitingExecute = true;
 }
 
 ULQueryExecutor::~ULQueryExecutor()
@@ -54,10 +57,17 @@ std::unique_ptr<Simba::DSI::QueryResults> ULQueryExecutor::Send()
 {
     std::unique_ptr<Simba::DSI::QueryResults> results(new Simba::DSI::QueryResults());
     std::unique_ptr<ZelvarData::ZelvarProtobufResultSet> stream(new ZelvarData::ZelvarProtobufResultSet());
-    if (!m_connection->SendQuery(UpToNul(m_sql), stream.get()))
+    ZelvarData::StopSignalPtr stop;
+    {
+        std::lock_guard<std::mutex> lock(m_resultsLock);
+        stop = m_stop;
+    }
+    if (!m_connection->SendQuery(UpToNul(m_sql), stream.get(), stop.get())) {
+        if (stop->load()) throw ErrorException(DIAG_OPERATION_CANCELED, DRIVER_ERROR, simba_wstring("QueryCanceled"));
         throw ErrorException(DIAG_CLIENT_UNABLE_TO_ESTABLISH_CONN, DRIVER_ERROR,
                              simba_wstring("ConnectionFailedOnSend"));
-    ZVResult* result = new ZVResult(m_log, stream.release(), m_firstResultEvent.get());
+    }
+    ZVResult* result = new ZVResult(m_log, stream.release(), m_firstResultEvent.get(), stop);
     results->AddResult(result);
     result->SetTimestampLevel(m_connection->GetTimestampLevel());
     return results;
@@ -75,7 +85,9 @@ void ULQueryExecutor::CancelExecute()
     UL_ENTRANCE(m_log, "ULQueryExecutor", "CancelExecute");
     m_cancelled = true;
     {
+        // Raising the signal stops a send under way as well as the result.
         std::lock_guard<std::mutex> lock(m_resultsLock);
+        m_stop->store(true);
         if (m_results && m_results->GetResultCount() > 0)
             static_cast<ZVResult*>(m_results->GetResult(0))->RequestClose();
     }
@@ -107,9 +119,12 @@ void ULQueryExecutor::Execute()
 {
     UL_ENTRANCE(m_log, "ULQueryExecutor", "Execute");
     ZVResult* result = CurrentResult();
-    if (result == nullptr || result->IsFinished()) {
+    const bool sentForThisExecute = m_awaitingExecute;
+    m_awaitingExecute = false;
+    if (!sentForThisExecute && (result == nullptr || result->IsFinished()) && !m_cancelled.load()) {
         // Executed again after its rows were read or its cursor was closed:
-        // the statement runs anew.
+        // the statement runs anew, under a stop signal of its own. A
+        // cancelled execution never sends the statement again.
         std::unique_ptr<Simba::DSI::QueryResults> old;
         {
             std::lock_guard<std::mutex> lock(m_resultsLock);
@@ -117,14 +132,25 @@ void ULQueryExecutor::Execute()
         }
         old.reset();   // stops and waits for the old reader
         m_firstResultEvent->Reset();
-        m_cancelled = false;
+        {
+            std::lock_guard<std::mutex> lock(m_resultsLock);
+            m_stop = ZelvarData::makeStopSignal();
+        }
         std::unique_ptr<Simba::DSI::QueryResults> fresh = Send();
         std::lock_guard<std::mutex> lock(m_resultsLock);
         m_results = std::move(fresh);
     }
-    m_results->Reset();
-    m_firstResultEvent->Wait(0);
-    const bool cancelled = m_cancelled.load();
+    ZelvarData::StopSignalPtr stop;
+    {
+        std::lock_guard<std::mutex> lock(m_resultsLock);
+        stop = m_stop;
+    }
+    if (m_results) m_results->Reset();
+    // The reader or a cancel signals the event; a stop raised elsewhere
+    // (SQLCancel on the statement, the query time-out) is seen within 100 ms.
+    while (!m_firstResultEvent->Wait(100))
+        if (stop->load()) break;
+    const bool cancelled = m_cancelled.load() || stop->load();
     ULLogText(m_log, LOG_INFO, kClass, "Execute",
               cancelled ? "Query has been canceled" : "finished waiting until first result arrived");
     if (cancelled)

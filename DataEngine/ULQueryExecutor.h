@@ -9,6 +9,7 @@
 #include "Kit/DSI/IQueryExecutor.h"
 #include "Kit/DSI/QueryResults.h"
 #include "Kit/Support/ILogger.h"
+#include "tools/StopSignal.h"
 #include "tools/xMutex.h"
 
 namespace Simba { namespace RurevEduve {
@@ -18,7 +19,10 @@ class ZVResult;
 
 class ULQueryExecutor : public Simba::DSI::IQueryExecutor {
 public:
-    ULQueryExecutor(Simba::Support::ILogger* log, ULConnection* connection, std::string sql);
+    // stop: the statement's stop signal for this send (null: the executor
+    // makes its own); every wait of the statement watches it.
+    ULQueryExecutor(Simba::Support::ILogger* log, ULConnection* connection, std::string sql,
+                    ZelvarData::StopSignalPtr stop = nullptr);
     ~ULQueryExecutor() override;
 
     void CancelExecute() override;
@@ -45,7 +49,9 @@ private:
     std::string m_sql;   // the text that is sent
     std::unique_ptr<Simba::DSI::QueryResults> m_results;
     std::unique_ptr<xEvent> m_firstResultEvent;
+    ZelvarData::StopSignalPtr m_stop;   // guarded by m_resultsLock when replaced
     std::atomic<bool> m_cancelled;
+    bool m_awaitingExecute = false;      // sent by the constructor, not yet executed
     mutable std::mutex m_resultsLock;   // m_results against CancelExecute on another thread
 };
 

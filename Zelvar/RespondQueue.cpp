@@ -26,6 +26,21 @@ void RespondQueue::Push(RespondPtr item)
 RespondPtr RespondQueue::Pop()
 {
     m_filled.lock();
+    return Take();
+}
+
+bool RespondQueue::Pop(RespondPtr& item, const std::atomic<bool>& stop)
+{
+    // Slices short enough that a stop is seen at once, long enough to cost
+    // nothing while rows stream in.
+    while (!m_filled.lockFor(50))
+        if (stop.load()) return false;
+    item = Take();
+    return true;
+}
+
+RespondPtr RespondQueue::Take()
+{
     RespondPtr item;
     {
         xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);

@@ -12,6 +12,7 @@
 #include "Kit/Support/ErrorException.h"
 #include "Kit/Support/SqlTypeMetadata.h"
 #include "Kit/Support/TDWTimestamp.h"
+#include "tools/ZVException.h"
 #include "tools/ZVUtils.h"
 #include "tools/ZelvarProtobufResultSet.h"
 #include "tools/xMutex.h"
@@ -44,13 +45,15 @@ ErrorException DriverError(DiagState state, const char* key, const std::string& 
 }
 }
 
-ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xEvent* firstResultEvent)
+ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xEvent* firstResultEvent,
+                   ZelvarData::StopSignalPtr stop)
     : m_log(log),
       m_stream(stream),
+      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()),
       m_rowIndex(0),
       m_rowCount(0),
       m_needNext(true),
-      m_isCloseCursor(false),
+      m_isCloseCursor(*m_stop),
       m_receiveFailed(false),
       m_readerDone(false),
       m_firstSignalled(false),
@@ -135,7 +138,7 @@ void ZVResult::readRowstoQueue()
             m = GetNextRespond();
         } catch (const std::exception& e) {
             if (!m_isCloseCursor.load()) {
-                m_receiveError = e.what();
+                m_receiveError = getExceptionText(e);
                 m_receiveFailed = true;
             }
             break;
@@ -150,8 +153,12 @@ void ZVResult::readRowstoQueue()
         }
         m_queue->Push(std::move(m));
     }
-    if (m_isCloseCursor.load())
+    if (m_isCloseCursor.load()) {
         ULLogText(m_log, LOG_INFO, kClass, "readRowstoQueue", "readRowstoQueue is terminated due to close cursor");
+        // A reply stopped part-way is never read again: its connections
+        // close now rather than when the result goes.
+        m_stream.reset();
+    }
     if (!m_firstSignalled.load()) {
         m_firstSignalled = true;
         if (m_firstResultEvent) m_firstResultEvent->Set();
@@ -174,7 +181,7 @@ void ZVResult::readMetaData()
             ULLogText(m_log, LOG_INFO, kClass, "readMetaData", "get next message terminated due to Close Cursor on");
             return;
         }
-        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", e.what());
+        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", getExceptionText(e));
     }
     if (m_isCloseCursor.load())
         ULLogText(m_log, LOG_INFO, kClass, "readMetaData", "terminated due to Close Cursor on");
@@ -250,7 +257,12 @@ bool ZVResult::MoveToNextRow()
         m_needNext = false;
         m_rowIndex = 0;
         m_current.reset();
-        m_current = m_queue->Pop();
+        if (!m_queue->Pop(m_current, m_isCloseCursor)) {
+            // Stopped while waiting: the cursor is closed, the reader ends.
+            m_needNext = true;
+            ULLogText(m_log, LOG_INFO, kClass, "MoveToNextRow", "Terminated - reason: Is Close Cursor is on");
+            return false;
+        }
         if (m_receiveFailed.load()) {
             if (!m_current) m_endReached = true;
             throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", m_receiveError);

@@ -14,6 +14,7 @@
 #include "Kit/Support/SqlData.h"
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 #include "Zelvar/RespondQueue.h"
+#include "tools/StopSignal.h"
 
 class xEvent;
 namespace ZelvarData { class ZelvarProtobufResultSet; }
@@ -28,9 +29,11 @@ public:
 
     // Takes ownership of the reply stream. firstResultEvent (not owned, may be
     // null) is signalled once the first response after the metadata arrived,
-    // or the reply ended without one.
+    // or the reply ended without one. stop is the statement's stop signal
+    // (null: the result makes its own); closing the cursor raises it, and a
+    // raised stop closes the cursor and ends every wait on the reply.
     ZVResult(Simba::Support::ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream,
-             xEvent* firstResultEvent);
+             xEvent* firstResultEvent, ZelvarData::StopSignalPtr stop = nullptr);
     ~ZVResult() override;
 
     bool RetrieveData(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data,
@@ -88,11 +91,12 @@ private:
     std::vector<int16_t> m_sqlTypes;
     std::unique_ptr<ZelvarData::ZelvarProtobufResultSet> m_stream;
     std::unique_ptr<RespondQueue> m_queue;
+    ZelvarData::StopSignalPtr m_stop;
     RespondPtr m_current;
     int32_t m_rowIndex;
     int32_t m_rowCount;   // size of the current row set
     bool m_needNext;
-    std::atomic<bool> m_isCloseCursor;
+    std::atomic<bool>& m_isCloseCursor;   // the stop signal
     std::atomic<bool> m_receiveFailed;
     std::atomic<bool> m_readerDone;
     std::atomic<bool> m_firstSignalled;

@@ -48,8 +48,10 @@ bool WriteNull(SqlData* data)
 }
 
 ULServerMetadataSource::ULServerMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
-                                               ULConnection* connection, const char* className)
-    : DSIMetadataSource(restrictions), m_log(log), m_connection(connection), m_className(className), m_started(false)
+                                               ULConnection* connection, const char* className,
+                                               ZelvarData::StopSignalPtr stop)
+    : DSIMetadataSource(restrictions), m_log(log), m_connection(connection),
+      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_className(className), m_started(false)
 {
 }
 
@@ -89,8 +91,11 @@ void ULServerMetadataSource::Open(CatalogCommand kind, DSIOutputMetadataColumnTa
                             m_command.c_str());
     }
     std::unique_ptr<ZelvarData::ZelvarProtobufResultSet> stream(new ZelvarData::ZelvarProtobufResultSet());
-    if (!m_connection->SendQuery(m_command, stream.get())) throw SourceError("ConnectionFailedOnSend");
-    m_result.reset(new ZVResult(m_log, stream.release(), nullptr));
+    if (!m_connection->SendQuery(m_command, stream.get(), m_stop.get())) {
+        if (m_stop->load()) throw ErrorException(DIAG_OPERATION_CANCELED, DRIVER_ERROR, simba_wstring("QueryCanceled"));
+        throw SourceError("ConnectionFailedOnSend");
+    }
+    m_result.reset(new ZVResult(m_log, stream.release(), nullptr, m_stop));
 }
 
 void ULServerMetadataSource::Reset()
@@ -111,8 +116,8 @@ bool ULServerMetadataSource::WriteCatalog(SqlData* data, simba_signed_native off
 }
 
 ULTablesMetadataSource::ULTablesMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
-                                               ULConnection* connection)
-    : ULServerMetadataSource(log, restrictions, connection, "ULTablesMetadataSource")
+                                               ULConnection* connection, ZelvarData::StopSignalPtr stop)
+    : ULServerMetadataSource(log, restrictions, connection, "ULTablesMetadataSource", std::move(stop))
 {
     UL_ENTRANCE(log, "ULTablesMetadataSource", "ULTablesMetadataSource");
     Open(CatalogCommand::Tables, DSI_TABLE_SCHEM_COLUMN_TAG, DSI_TABLE_NAME_COLUMN_TAG);
@@ -130,8 +135,8 @@ bool ULTablesMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData
 }
 
 ULColumnsMetadataSource::ULColumnsMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
-                                                 ULConnection* connection)
-    : ULServerMetadataSource(log, restrictions, connection, "ULColumnsMetadataSource")
+                                                 ULConnection* connection, ZelvarData::StopSignalPtr stop)
+    : ULServerMetadataSource(log, restrictions, connection, "ULColumnsMetadataSource", std::move(stop))
 {
     UL_ENTRANCE(log, "ULColumnsMetadataSource", "ULColumnsMetadataSource");
     Open(CatalogCommand::Columns, DSI_TABLE_SCHEM_COLUMN_TAG, DSI_TABLE_NAME_COLUMN_TAG);
@@ -174,8 +179,8 @@ bool ULColumnsMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlDat
 }
 
 ULSchemaOnlyMetadataSource::ULSchemaOnlyMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
-                                                       ULConnection* connection)
-    : ULServerMetadataSource(log, restrictions, connection, "ULSchemaOnlyMetadataSource")
+                                                       ULConnection* connection, ZelvarData::StopSignalPtr stop)
+    : ULServerMetadataSource(log, restrictions, connection, "ULSchemaOnlyMetadataSource", std::move(stop))
 {
     UL_ENTRANCE(log, "ULSchemaOnlyMetadataSource", "ULSchemaOnlyMetadataSource");
     Open(CatalogCommand::Schemas, DSI_TABLE_SCHEM_COLUMN_TAG, DSI_TABLE_NAME_COLUMN_TAG);
@@ -189,8 +194,8 @@ bool ULSchemaOnlyMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, Sql
 }
 
 ULPrimaryKeysMetadataSource::ULPrimaryKeysMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
-                                                         ULConnection* connection)
-    : ULServerMetadataSource(log, restrictions, connection, "ULPrimaryKeysMetadataSource")
+                                                         ULConnection* connection, ZelvarData::StopSignalPtr stop)
+    : ULServerMetadataSource(log, restrictions, connection, "ULPrimaryKeysMetadataSource", std::move(stop))
 {
     UL_ENTRANCE(log, "ULPrimaryKeysMetadataSource", "ULPrimaryKeysMetadataSource");
     Open(CatalogCommand::PrimaryKeys, DSI_PK_TABLE_SCHEM_COLUMN_TAG, DSI_PK_TABLE_NAME_COLUMN_TAG);

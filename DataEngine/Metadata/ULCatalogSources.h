@@ -8,6 +8,7 @@
 #include "DataEngine/Metadata/ULCatalogCommands.h"
 #include "Kit/DSI/DSIMetadataSource.h"
 #include "Kit/Support/ILogger.h"
+#include "tools/StopSignal.h"
 
 namespace Simba { namespace RurevEduve {
 
@@ -27,7 +28,7 @@ public:
 
 protected:
     ULServerMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
-                           ULConnection* connection, const char* className);
+                           ULConnection* connection, const char* className, ZelvarData::StopSignalPtr stop);
     // Builds the command from the schema and table restrictions, sends it and
     // reads the reply's metadata.
     void Open(CatalogCommand kind, Simba::DSI::DSIOutputMetadataColumnTag schemaTag,
@@ -38,6 +39,7 @@ protected:
     Simba::Support::ILogger* m_log;
     ULConnection* m_connection;
     std::unique_ptr<ZVResult> m_result;
+    ZelvarData::StopSignalPtr m_stop;   // the statement's; watched by the command's waits
     std::string m_command;
     const char* m_className;
     bool m_started;
@@ -46,7 +48,7 @@ protected:
 class ULTablesMetadataSource : public ULServerMetadataSource {
 public:
     ULTablesMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
-                           ULConnection* connection);
+                           ULConnection* connection, ZelvarData::StopSignalPtr stop = nullptr);
     bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
                      Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
 };
@@ -54,7 +56,7 @@ public:
 class ULColumnsMetadataSource : public ULServerMetadataSource {
 public:
     ULColumnsMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
-                            ULConnection* connection);
+                            ULConnection* connection, ZelvarData::StopSignalPtr stop = nullptr);
     bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
                      Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
 };
@@ -62,7 +64,7 @@ public:
 class ULSchemaOnlyMetadataSource : public ULServerMetadataSource {
 public:
     ULSchemaOnlyMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
-                               ULConnection* connection);
+                               ULConnection* connection, ZelvarData::StopSignalPtr stop = nullptr);
     bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
                      Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
 };
@@ -70,7 +72,7 @@ public:
 class ULPrimaryKeysMetadataSource : public ULServerMetadataSource {
 public:
     ULPrimaryKeysMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
-                                ULConnection* connection);
+                                ULConnection* connection, ZelvarData::StopSignalPtr stop = nullptr);
     bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
                      Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
 };

@@ -320,8 +320,15 @@ void NameArg(CatalogRequest& req, Statement& s, const Arg& a, int tag, bool patt
 
 void Start(Statement& s, const CatalogRequest& req)
 {
-    ResetStatement(s);
-    Bridge::OpenCatalog(s, req);
+    RunStoppable(
+        s,
+        [&] {
+            ResetStatement(s);
+            StartStopSignal(s);
+            Bridge::OpenCatalog(s, req);
+            return SQL_SUCCESS;
+        },
+        [&] { ResetStatement(s); });
     s.executed = true;
     s.catalogResult = true;
     s.cursorOpen = true;

@@ -94,6 +94,8 @@ void ConnectBounded(Connection& c, const Settings& settings)
     std::unique_lock<std::mutex> lock(shared->m);
     bool finished = shared->cv.wait_for(lock, std::chrono::seconds(c.loginTimeout), [&] { return shared->done; });
     if (!finished) {
+        // The late connect is told to stop; it ends within its next wait.
+        dsi->OnCancel();
         shared->abandoned = std::move(c.dsi);
         lock.unlock();
         worker.detach();

@@ -250,6 +250,7 @@ public:
     std::mutex cancelMutex;
     bool executing = false;                 // guarded by cancelMutex
     bool cancelRequested = false;           // guarded by cancelMutex
+    bool timedOut = false;                  // the cancel came from the query time-out; guarded by cancelMutex
     DSI::IQueryExecutor* runningExecutor = nullptr;  // guarded by cancelMutex
 
     const std::vector<ColumnDesc>& Columns() const;

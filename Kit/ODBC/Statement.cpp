@@ -3,14 +3,14 @@
 #include "Kit/ODBC/Api.h"
 #include "Kit/ODBC/AppBuffer.h"
 #include "Kit/ODBC/Bridge.h"
+#include "Kit/ODBC/CallTimer.h"
 #include "Kit/ODBC/Handles.h"
 #include "Kit/ODBC/Text.h"
 #include "Kit/ODBC/StmtOps.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <thread>
+#include <exception>
 
 namespace Simba {
 namespace ODBC {
@@ -49,7 +49,11 @@ void CloseCursorInternal(Statement& s)
     }
 }
 
-void ResetStatement(Statement& s)
+namespace {
+
+// Closes the cursor and drops the executor; the statement text stays, so
+// the next SQLExecute prepares it again (also after a stopped execution).
+void DropExecution(Statement& s)
 {
     CloseCursorInternal(s);
     {
@@ -57,8 +61,15 @@ void ResetStatement(Statement& s)
         s.runningExecutor = nullptr;
     }
     s.executor.reset();
-    s.prepared = false;
     s.executed = false;
+}
+
+}  // namespace
+
+void ResetStatement(Statement& s)
+{
+    DropExecution(s);
+    s.prepared = false;
     s.preparedColumns.clear();
     s.sql.clear();
 }
@@ -76,27 +87,11 @@ std::string StatementText(const StrArg& a)
     return a.Get();
 }
 
-// The executing flag tells SQLCancel that a call is under way; a cancel
-// that arrives before the executor exists is kept and delivered to it.
-struct Executing {
-    Statement& s;
-    explicit Executing(Statement& st) : s(st)
-    {
-        std::lock_guard<std::mutex> lock(s.cancelMutex);
-        s.executing = true;
-        s.cancelRequested = false;
-    }
-    ~Executing()
-    {
-        std::lock_guard<std::mutex> lock(s.cancelMutex);
-        s.executing = false;
-    }
-};
-
 void PrepareText(Statement& s, const std::string& text)
 {
     ResetStatement(s);
     s.sql = text;
+    StartStopSignal(s);
     Bridge::Prepare(s, text);
     s.prepared = true;
 }
@@ -104,12 +99,13 @@ void PrepareText(Statement& s, const std::string& text)
 // Runs the prepared statement: waits for its first rows or a cancel.
 SQLRETURN ExecutePrepared(Statement& s)
 {
-    if (s.executed) {
+    if (s.executed || !s.executor) {
         CloseCursorInternal(s);
         {
             std::lock_guard<std::mutex> lock(s.cancelMutex);
             s.runningExecutor = nullptr;
         }
+        StartStopSignal(s);
         Bridge::Reprepare(s);
     }
     {
@@ -117,46 +113,7 @@ SQLRETURN ExecutePrepared(Statement& s)
         s.runningExecutor = s.executor.get();
         if (s.cancelRequested && s.runningExecutor) Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
     }
-    bool timedOut = false;
-    {
-        // SQL_ATTR_QUERY_TIMEOUT: a watchdog cancels the wait for the first rows.
-        struct Watchdog {
-            Statement& s;
-            bool& timedOut;
-            std::mutex m;
-            std::condition_variable cv;
-            bool done = false;
-            std::thread t;
-            Watchdog(Statement& st, bool& to) : s(st), timedOut(to)
-            {
-                if (s.queryTimeout == 0) return;
-                t = std::thread([this] {
-                    std::unique_lock<std::mutex> lock(m);
-                    if (cv.wait_for(lock, std::chrono::seconds(s.queryTimeout), [this] { return done; })) return;
-                    timedOut = true;
-                    std::lock_guard<std::mutex> cancel(s.cancelMutex);
-                    s.cancelRequested = true;
-                    if (s.runningExecutor) Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
-                });
-            }
-            ~Watchdog()
-            {
-                if (!t.joinable()) return;
-                {
-                    std::lock_guard<std::mutex> lock(m);
-                    done = true;
-                }
-                cv.notify_all();
-                t.join();
-            }
-        } watchdog(s, timedOut);
-        Bridge::Execute(s);
-    }
-    bool canceled;
-    {
-        std::lock_guard<std::mutex> lock(s.cancelMutex);
-        canceled = s.cancelRequested;
-    }
+    Bridge::Execute(s);
     s.executed = true;
     s.cursorOpen = s.rows != nullptr;
     s.afterEnd = false;
@@ -165,10 +122,6 @@ SQLRETURN ExecutePrepared(Statement& s)
         s.rows->Close();
         s.rows.reset();
         s.cursorOpen = false;
-    }
-    if (canceled) {
-        CloseCursorInternal(s);
-        Throw(timedOut ? "HYT00" : "HY008", timedOut ? "Query timeout expired" : std::string());
     }
     return SQL_SUCCESS;
 }
@@ -270,7 +223,84 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r, bool keep)
     return status;
 }
 
+// Marks a call under way for SQLCancel and arms the query time-out.
+class StopScope {
+public:
+    explicit StopScope(Statement& s) : m_s(s)
+    {
+        {
+            std::lock_guard<std::mutex> lock(s.cancelMutex);
+            s.executing = true;
+            s.cancelRequested = false;
+            s.timedOut = false;
+        }
+        if (s.queryTimeout > 0)
+            m_ticket = CallTimer::Arm(std::chrono::seconds(s.queryTimeout), [this] { Expire(); });
+    }
+    ~StopScope() { End(); }
+
+    // Ends the call; true when it was cancelled or timed out.
+    bool End()
+    {
+        if (m_ticket) CallTimer::Disarm(m_ticket);
+        m_ticket = 0;
+        std::lock_guard<std::mutex> lock(m_s.cancelMutex);
+        m_s.executing = false;
+        m_timedOut = m_s.timedOut;
+        return m_s.cancelRequested;
+    }
+    bool TimedOut() const { return m_timedOut; }
+
+private:
+    void Expire()
+    {
+        std::lock_guard<std::mutex> lock(m_s.cancelMutex);
+        if (!m_s.executing) return;
+        m_s.timedOut = true;
+        m_s.cancelRequested = true;
+        Bridge::CancelExecutor(m_s.dsi.get(), m_s.runningExecutor);
+    }
+
+    Statement& m_s;
+    uint64_t m_ticket = 0;
+    bool m_timedOut = false;
+};
+
 }  // namespace
+
+SQLRETURN RunStoppable(Statement& s, const std::function<SQLRETURN()>& body, const std::function<void()>& onStop)
+{
+    SQLRETURN rc = SQL_ERROR;
+    std::exception_ptr failure;
+    bool stopped, timedOut;
+    {
+        StopScope scope(s);
+        try {
+            rc = body();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        stopped = scope.End();
+        timedOut = scope.TimedOut();
+    }
+    if (!stopped) {
+        if (failure) std::rethrow_exception(failure);
+        return rc;
+    }
+    // Whatever the interrupted wait raised, the call reports the stop alone.
+    s.diag.Clear();
+    onStop();
+    if (timedOut) Throw("HYT00", "Query timeout expired");
+    Throw("HY008");
+}
+
+void StartStopSignal(Statement& s)
+{
+    std::lock_guard<std::mutex> lock(s.cancelMutex);
+    if (!s.dsi) return;
+    s.dsi->ClearCancel();
+    if (s.cancelRequested) s.dsi->OnCancel();
+}
 
 // Fetches the next rowset of arraySize rows. Rows taken off the result are
 // always delivered: a result failure after some rows of the block ends the
@@ -336,6 +366,25 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
     return anyInfo || stopped ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
+namespace {
+
+// A fetch that SQLCancel and the query time-out can end; a stopped fetch
+// closes the cursor, since the rest of the reply is never read.
+SQLRETURN FetchStoppable(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray, SQLULEN* rowsFetched,
+                         bool extended)
+{
+    return RunStoppable(
+        s,
+        [&] {
+            SQLRETURN rc = FetchRowset(s, arraySize, statusArray, rowsFetched);
+            (extended ? s.fetchedWithExtended : s.fetchedWithFetch) = true;
+            return rc;
+        },
+        [&] { CloseCursorInternal(s); });
+}
+
+}  // namespace
+
 namespace Api {
 
 SQLRETURN Prepare(SQLHSTMT h, StrArg sql)
@@ -343,9 +392,13 @@ SQLRETURN Prepare(SQLHSTMT h, StrArg sql)
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
         CheckNotCursor(s);
         std::string text = StatementText(sql);
-        Executing busy(s);
-        PrepareText(s, text);
-        return SQL_SUCCESS;
+        return RunStoppable(
+            s,
+            [&] {
+                PrepareText(s, text);
+                return SQL_SUCCESS;
+            },
+            [&] { ResetStatement(s); });
     });
 }
 
@@ -354,8 +407,7 @@ SQLRETURN Execute(SQLHSTMT h)
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
         if (!s.prepared) Throw("HY010");
         CheckNotCursor(s);
-        Executing busy(s);
-        return ExecutePrepared(s);
+        return RunStoppable(s, [&] { return ExecutePrepared(s); }, [&] { DropExecution(s); });
     });
 }
 
@@ -364,11 +416,15 @@ SQLRETURN ExecDirect(SQLHSTMT h, StrArg sql)
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
         CheckNotCursor(s);
         std::string text = StatementText(sql);
-        Executing busy(s);
-        PrepareText(s, text);
-        SQLRETURN rc = ExecutePrepared(s);
-        s.prepared = false;  // SQLExecute may not follow an SQLExecDirect
-        return rc;
+        return RunStoppable(
+            s,
+            [&] {
+                PrepareText(s, text);
+                SQLRETURN rc = ExecutePrepared(s);
+                s.prepared = false;  // SQLExecute may not follow an SQLExecDirect
+                return rc;
+            },
+            [&] { ResetStatement(s); });
     });
 }
 
@@ -386,9 +442,7 @@ SQLRETURN Fetch(SQLHSTMT h)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
         if (s.fetchedWithExtended) Throw("HY010");
-        SQLRETURN rc = FetchRowset(s, s.ard->arraySize, s.ird->arrayStatusPtr, s.ird->rowsProcessedPtr);
-        s.fetchedWithFetch = true;
-        return rc;
+        return FetchStoppable(s, s.ard->arraySize, s.ird->arrayStatusPtr, s.ird->rowsProcessedPtr, false);
     });
 }
 
@@ -401,9 +455,7 @@ SQLRETURN FetchScroll(SQLHSTMT h, SQLSMALLINT orientation, SQLLEN)
             if (!s.cursorOpen) Throw(s.executed ? "24000" : "HY010");
             Throw("HY106", "Only SQL_FETCH_NEXT is allowed on a forward-only cursor");
         }
-        SQLRETURN rc = FetchRowset(s, s.ard->arraySize, s.ird->arrayStatusPtr, s.ird->rowsProcessedPtr);
-        s.fetchedWithFetch = true;
-        return rc;
+        return FetchStoppable(s, s.ard->arraySize, s.ird->arrayStatusPtr, s.ird->rowsProcessedPtr, false);
     });
 }
 
@@ -415,9 +467,7 @@ SQLRETURN ExtendedFetch(SQLHSTMT h, SQLUSMALLINT orientation, SQLLEN, SQLULEN* r
             if (!s.cursorOpen) Throw(s.executed ? "24000" : "HY010");
             Throw("HY106", "Only SQL_FETCH_NEXT is allowed on a forward-only cursor");
         }
-        SQLRETURN rc = FetchRowset(s, s.rowsetSize, status, rowCount);
-        s.fetchedWithExtended = true;
-        return rc;
+        return FetchStoppable(s, s.rowsetSize, status, rowCount, true);
     });
 }
 
@@ -528,7 +578,7 @@ SQLRETURN Cancel(SQLHSTMT h)
         std::lock_guard<std::mutex> lock(s.cancelMutex);
         if (!s.executing) return SQL_SUCCESS;  // idle: nothing to cancel
         s.cancelRequested = true;
-        if (s.runningExecutor) Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
+        Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
         return SQL_SUCCESS;
     } catch (...) {
         return SQL_ERROR;

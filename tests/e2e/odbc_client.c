@@ -1,6 +1,9 @@
 /* What pyodbc cannot reach: block cursors, chunked SQLGetData, SQLCancel from
  * a second thread, SQLBrowseConnect and connection reset.
- *   e2e_odbc_client MODE "CONNECTION STRING"
+ *   e2e_odbc_client MODE "CONNECTION STRING" [ARGS]
+ *   stop: ARGS = PHASE (prepare|execdirect|execute|fetch|tables|send)
+ *         HOW (timeout|cancel) SECONDS; prints one RESULT line
+ *   storm: ARGS = COUNT; cancels COUNT executes at varying delays
  * Prints what it checks; exits 0 when every check holds. */
 #include <pthread.h>
 #include <stdio.h>
@@ -101,6 +104,13 @@ static void chunked_getdata(SQLHDBC dbc)
 
 struct cancel_arg { SQLHSTMT st; int delayMs; };
 
+static double now_secs(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
 static void* canceller(void* p)
 {
     struct cancel_arg* a = (struct cancel_arg*)p;
@@ -127,6 +137,84 @@ static void cancel_while_executing(SQLHDBC dbc, int delayMs)
     double secs = (double)(t1.tv_sec - t0.tv_sec) + (double)(t1.tv_nsec - t0.tv_nsec) / 1e9;
     printf("cancel: rc %d state %s after %.2f s: %s\n", rc, state, secs, text);
     CHECK(rc == SQL_ERROR && strcmp(state, "HY008") == 0, "SQLExecute after SQLCancel: rc %d state %s", rc, state);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+}
+
+/* One call that waits on a server that went silent, ended by the query
+ * time-out or by SQLCancel from a second thread; then the next statement on
+ * the same handle and connection must work. */
+static void stop_call(SQLHDBC dbc, const char* phase, const char* how, double secs)
+{
+    const char* sql = "select n from big order by n";
+    char* big = NULL;
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    int byTimeout = strcmp(how, "timeout") == 0;
+    if (byTimeout) SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, (SQLPOINTER)(SQLULEN)secs, 0);
+    if (strcmp(phase, "send") == 0) {
+        /* Sent as written (no parsing): 20 MB that the server never reads. */
+        size_t n = 20u << 20;
+        big = malloc(n + 64);
+        strcpy(big, "drop view v /*");
+        memset(big + strlen(big), 'x', n);
+        strcpy(big + 14 + n, "*/");
+        sql = big;
+    }
+    SQLRETURN rc = SQL_SUCCESS;
+    if (strcmp(phase, "execute") == 0 || strcmp(phase, "fetch") == 0) {
+        rc = strcmp(phase, "execute") == 0 ? SQLPrepare(st, (SQLCHAR*)sql, SQL_NTS)
+                                           : SQLExecDirect(st, (SQLCHAR*)sql, SQL_NTS);
+        CHECK(SQL_SUCCEEDED(rc), "%s: set-up call rc %d", phase, rc);
+    }
+    struct cancel_arg a = {st, (int)(secs * 1000)};
+    pthread_t t;
+    if (!byTimeout) pthread_create(&t, NULL, canceller, &a);
+    double t0 = now_secs(), started = t0;
+    if (strcmp(phase, "prepare") == 0) rc = SQLPrepare(st, (SQLCHAR*)sql, SQL_NTS);
+    else if (strcmp(phase, "execute") == 0) rc = SQLExecute(st);
+    else if (strcmp(phase, "tables") == 0) rc = SQLTables(st, NULL, 0, NULL, 0, NULL, 0, NULL, 0);
+    else if (strcmp(phase, "fetch") == 0) {
+        /* Rows already received come at once; the fetch that waits is timed. */
+        while ((rc = SQLFetch(st)) == SQL_SUCCESS) t0 = now_secs();
+        if (!byTimeout) t0 = started;
+    } else rc = SQLExecDirect(st, (SQLCHAR*)sql, SQL_NTS);
+    double elapsed = now_secs() - t0;
+    if (!byTimeout) pthread_join(t, NULL);
+    char state[6], text[512];
+    diag(SQL_HANDLE_STMT, st, state, text, sizeof text);
+    SQLFreeStmt(st, SQL_CLOSE);
+    SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, (SQLPOINTER)0, 0);
+    SQLRETURN next = SQLExecDirect(st, (SQLCHAR*)"select count(*) from customers", SQL_NTS);
+    long count = -1;
+    if (SQL_SUCCEEDED(next) && SQL_SUCCEEDED(SQLFetch(st))) {
+        char buf[32];
+        SQLLEN ind;
+        SQLGetData(st, 1, SQL_C_CHAR, buf, sizeof buf, &ind);
+        count = atol(buf);
+    }
+    printf("RESULT rc=%d state=%s secs=%.2f next=%ld text=%s\n", rc, state, elapsed, count, text);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    free(big);
+}
+
+/* Executes cancelled at delays spread over the first frame's wait and the
+ * wait for the first rows; prints how many executes ran. */
+static void cancel_storm(SQLHDBC dbc, int count)
+{
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    int done = 0, succeeded = 0;
+    for (int i = 0; i < count; ++i) {
+        struct cancel_arg a = {st, (i * 37) % 400};
+        pthread_t t;
+        pthread_create(&t, NULL, canceller, &a);
+        SQLRETURN rc = SQLExecDirect(st, (SQLCHAR*)"select n from big where n < 3", SQL_NTS);
+        pthread_join(t, NULL);
+        if (SQL_SUCCEEDED(rc)) ++succeeded;
+        SQLFreeStmt(st, SQL_CLOSE);
+        ++done;
+    }
+    printf("STORM executes=%d succeeded=%d\n", done, succeeded);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
 }
 
@@ -170,7 +258,7 @@ static void reset_connection(SQLHDBC dbc)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s fetch|cancel|browse|reset CONNECTION-STRING\n", argv[0]);
+        fprintf(stderr, "usage: %s fetch|cancel|browse|reset|stop|storm CONNECTION-STRING [ARGS]\n", argv[0]);
         return 2;
     }
     SQLHENV env;
@@ -188,6 +276,10 @@ int main(int argc, char** argv)
             cancel_while_executing(dbc, argc > 3 ? atoi(argv[3]) : 3000);
         } else if (strcmp(mode, "reset") == 0) {
             reset_connection(dbc);
+        } else if (strcmp(mode, "stop") == 0 && argc > 5) {
+            stop_call(dbc, argv[3], argv[4], atof(argv[5]));
+        } else if (strcmp(mode, "storm") == 0) {
+            cancel_storm(dbc, argc > 3 ? atoi(argv[3]) : 50);
         }
         SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);

@@ -113,9 +113,73 @@ void PutLength(const Ctx& c, SQLLEN len)
 
 // ---- number helpers --------------------------------------------------
 
-// Writes the text of d into out (at least 32 bytes): "%.15g" (or "%.7g"
-// for single precision), or "%.17g" ("%.9g") when the shorter form does
-// not read back as the same value. Returns the length.
+}  // namespace
+
+namespace {
+
+// "%.Pg" of a value whose correctly rounded significant digits and decimal
+// exponent are known (digits without trailing zeros).
+size_t WriteGeneral(bool negative, const char* digits, int n, int exp10, int precision, char* out)
+{
+    char* p = out;
+    if (negative) *p++ = '-';
+    if (exp10 < -4 || exp10 >= precision) {
+        *p++ = digits[0];
+        if (n > 1) {
+            *p++ = '.';
+            std::memcpy(p, digits + 1, static_cast<size_t>(n - 1));
+            p += n - 1;
+        }
+        *p++ = 'e';
+        *p++ = exp10 < 0 ? '-' : '+';
+        unsigned e = static_cast<unsigned>(exp10 < 0 ? -exp10 : exp10);
+        if (e < 10) *p++ = '0';
+        p = std::to_chars(p, p + 4, e).ptr;
+    } else if (exp10 < 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int k = -1; k > exp10; --k) *p++ = '0';
+        std::memcpy(p, digits, static_cast<size_t>(n));
+        p += n;
+    } else {
+        for (int k = 0; k <= exp10; ++k) *p++ = k < n ? digits[k] : '0';
+        if (n > exp10 + 1) {
+            *p++ = '.';
+            std::memcpy(p, digits + exp10 + 1, static_cast<size_t>(n - exp10 - 1));
+            p += n - exp10 - 1;
+        }
+    }
+    return static_cast<size_t>(p - out);
+}
+
+// The same text from the shortest digits that read back as d: a normal
+// double of at most 15 such digits has them as its 15-digit rounding (which
+// therefore reads back), one of 17 has them as its 17-digit rounding, and
+// one of 16 needs "%.17g". False for zero and subnormals.
+bool FormatDoubleOnce(double d, char* out, size_t& len)
+{
+    if (!std::isnormal(d)) return false;
+    char sci[40];
+    char* e = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific).ptr;
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    char digits[20];
+    int n = 0;
+    for (; p < e && *p != 'e'; ++p)
+        if (*p != '.') digits[n++] = *p;
+    int exp10 = 0;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), e, exp10);
+    if (n == 16) {
+        len = static_cast<size_t>(std::to_chars(out, out + 32, d, std::chars_format::general, 17).ptr - out);
+        return true;
+    }
+    len = WriteGeneral(negative, digits, n, exp10, n <= 15 ? 15 : 17, out);
+    return true;
+}
+
+}  // namespace
+
 size_t FormatRealTo(double d, bool single, char* out)
 {
     if (std::isnan(d)) { std::memcpy(out, "NaN", 3); return 3; }
@@ -124,6 +188,8 @@ size_t FormatRealTo(double d, bool single, char* out)
         std::memcpy(out, "-Infinity", 9);
         return 9;
     }
+    size_t len = 0;
+    if (!single && FormatDoubleOnce(d, out, len)) return len;
     char* end = out + 32;
     int p1 = single ? 7 : 15, p2 = single ? 9 : 17;
     char* e = std::to_chars(out, end, d, std::chars_format::general, p1).ptr;
@@ -133,6 +199,8 @@ size_t FormatRealTo(double d, bool single, char* out)
     if (!same) e = std::to_chars(out, end, d, std::chars_format::general, p2).ptr;
     return static_cast<size_t>(e - out);
 }
+
+namespace {
 
 std::string FormatReal(double d, bool single)
 {

@@ -75,5 +75,10 @@ SQLLEN FixedCTypeSize(SQLSMALLINT cType);
 // Text form used for SQL_C_CHAR of a non-text value.
 std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts);
 
+// Writes the text of a floating-point value into out (at least 32 bytes):
+// "%.15g" (or "%.7g" for single precision), or "%.17g" ("%.9g") when the
+// shorter form does not read back as the same value. Returns the length.
+size_t FormatRealTo(double d, bool single, char* out);
+
 }  // namespace ODBC
 }  // namespace Simba

@@ -475,19 +475,28 @@ simba_wstring PSSql92Generator::GenerateTableReferenceList(PSNonTerminalParseNod
     simba_wstring out(u"");
     PSNodeIterator it(in_node);
     bool first = true;
+    bool afterEscape = false;
     while (it.HasMore())
     {
         PSParseNode* child = it.GetNext();
+        simba_wstring text = Visit(child);
+        // An outer-join escape written as such stands only between commas.
+        const bool escape = IsNonTerminalOfKind(child, PS_NT_OUTER_JOIN_VT) && (u'{' == text.CharAt(0));
         if (!first)
         {
-            AppendWithSpace(out, KW().CROSS_JOIN);
+            if (escape || afterEscape)
+            {
+                AppendText(out, KW().COMMA_BLANK);
+            }
+            else
+            {
+                AppendText(out, KW().BLANK);
+                AppendWithSpace(out, KW().CROSS_JOIN);
+            }
         }
         first = false;
-        AppendText(out, Visit(child));
-        if (it.HasMore())
-        {
-            AppendText(out, KW().BLANK);
-        }
+        afterEscape = escape;
+        AppendText(out, text);
     }
     return out;
 }

@@ -1,12 +1,17 @@
 // libFuzzer target: any bytes as a statement (UTF-8) through ParseSqlStatement,
-// under the limits this driver's connections report. Every outcome must be a
-// tree or an SQL-engine/kit exception; crashes, leaks and sanitizer reports fail.
+// under the limits this driver's connections report, then the driver's
+// generator. Every outcome must be a tree or an SQL-engine/kit exception, and
+// every text the generator writes (the text that would be sent) must parse
+// again; crashes, leaks and sanitizer reports fail.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "DataEngine/ULSql92Generator.h"
 #include "Kit/Support/AttributeData.h"
 #include "Kit/Support/ErrorException.h"
 #include "Parser/ParseSqlStatement.h"
@@ -48,10 +53,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const simba_wstring statement =
         simba_wstring::FromUTF8(reinterpret_cast<const char*>(data), size);
     for (bool limitsOnly : {false, true}) {
+        simba_wstring generated;
         try {
             std::unique_ptr<Simba::SQLEngine::PSRootParseNode> root(
                 Simba::SQLEngine::ParseSqlStatement(reader, statement, limitsOnly));
+            if (!root || root->GetRoot() == nullptr) {
+                continue;
+            }
+            Simba::RurevEduve::ULSql92Generator generator(true, true);
+            generated = generator.GenerateSqlStatement(root->GetRoot());
         } catch (const Simba::Support::ErrorException&) {
+            continue;
+        }
+        try {
+            std::unique_ptr<Simba::SQLEngine::PSRootParseNode> again(
+                Simba::SQLEngine::ParseSqlStatement(reader, generated, limitsOnly));
+        } catch (const Simba::Support::ErrorException& e) {
+            std::fprintf(stderr, "generated text does not parse: %s\n  statement: %s\n  generated: %s\n", e.what(),
+                         statement.GetAsUTF8().c_str(), generated.GetAsUTF8().c_str());
+            std::abort();
         }
     }
     return 0;

@@ -267,6 +267,10 @@ INSTANTIATE_TEST_SUITE_P(Overrides, DriverText, ::testing::Values(
              "SELECT * FROM (\"t1\" LEFT OUTER JOIN \"t2\" ON \"t1\".\"a\" = \"t2\".\"a\" )"},
     TextCase{"select * from {oj t1 inner join t2 on t1.a = t2.a}",
              "SELECT * FROM {OJ \"t1\" INNER JOIN \"t2\" ON \"t1\".\"a\" = \"t2\".\"a\" }"},
+    // An escape the generator keeps stands between commas, never by CROSS JOIN.
+    TextCase{"select * from {oj a left join b on a.k = b.k}, {oj c join d on c.k = d.k}, e, f",
+             "SELECT * FROM (\"a\" LEFT OUTER JOIN \"b\" ON \"a\".\"k\" = \"b\".\"k\" ), "
+             "{OJ \"c\" INNER JOIN \"d\" ON \"c\".\"k\" = \"d\".\"k\" }, \"e\" CROSS JOIN \"f\""},
     TextCase{"select * from t1 left outer join t2 on t1.a = t2.a",
              "SELECT * FROM (\"t1\" LEFT OUTER JOIN \"t2\" ON \"t1\".\"a\" = \"t2\".\"a\" )"},
     TextCase{"select {fn CURRENT_TIMESTAMP()} from t", "SELECT CURRENT_TIMESTAMP FROM \"t\""},

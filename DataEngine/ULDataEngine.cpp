@@ -34,14 +34,14 @@ DSIMetadataSource* ULDataEngine::MakeNewMetadataTable(DSIMetadataTableId id,
     Simba::Support::ILogger* log = GetParentStatement()->GetLog();
     ULConnection* connection = static_cast<ULConnection*>(GetParentStatement()->GetParentConnection());
     ZelvarData::StopSignalPtr stop = static_cast<ULStatement*>(GetParentStatement())->CurrentStopSignal();
-    switch (static_cast<int>(id)) {
-    case 0: return new ULTablesMetadataSource(log, restrictions, connection, stop);
-    case 1: return new ULCatalogOnlyMetadataSource(restrictions);
-    case 2: return new ULSchemaOnlyMetadataSource(log, restrictions, connection, stop);
-    case 3: return new DSITableTypeOnlyMetadataSource(restrictions);
-    case 5: return new ULColumnsMetadataSource(log, restrictions, connection, stop);
-    case 8: return new ULPrimaryKeysMetadataSource(log, restrictions, connection, stop);
-    case 13: return new ULTypeInfoMetadataSource(restrictions, IsODBC3Behavior());
+    switch (id) {
+    case DSI_TABLES_METADATA: return new ULTablesMetadataSource(log, restrictions, connection, stop);
+    case DSI_CATALOGONLY_METADATA: return new ULCatalogOnlyMetadataSource(restrictions);
+    case DSI_SCHEMAONLY_METADATA: return new ULSchemaOnlyMetadataSource(log, restrictions, connection, stop);
+    case DSI_TABLETYPEONLY_METADATA: return new DSITableTypeOnlyMetadataSource(restrictions);
+    case DSI_COLUMNS_METADATA: return new ULColumnsMetadataSource(log, restrictions, connection, stop);
+    case DSI_PRIMARY_KEYS_METADATA: return new ULPrimaryKeysMetadataSource(log, restrictions, connection, stop);
+    case DSI_TYPE_INFO_METADATA: return new ULTypeInfoMetadataSource(restrictions, IsODBC3Behavior());
     default: return new EmptyMetadataSource(restrictions);
     }
 }

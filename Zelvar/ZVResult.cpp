@@ -445,10 +445,34 @@ bool ZVResult::RetrieveConverted(simba_uint16 column, SqlData* data, simba_signe
     }
     const simba_int16 target = data->GetSqlType();
     if (DSITypeUtilities::IsIntegerType(target)) {
+        // A cell that is no number, or does not fit the catalog column, fails
+        // rather than reading as NULL or wrapping.
         int64_t v = 0;
-        if (!ReadInteger(column, v)) {
-            data->SetNull(true);
-            return false;
+        const bool number = ReadInteger(column, v);
+        const int64_t limit = target == SQL_TINYINT ? INT8_MAX : target == SQL_SMALLINT ? INT16_MAX
+                            : target == SQL_INTEGER ? INT32_MAX : INT64_MAX;
+        if (!number || v > limit || v < -limit - 1) {
+            const int16_t type = m_sqlTypes[column];
+            const bool numeric = type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_BIGINT ||
+                                 type == SQL_DOUBLE || type == SQL_REAL;
+            std::string text;
+            if (number) {
+                text = std::to_string(v);
+            } else if (type == SQL_DOUBLE || type == SQL_REAL) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%.17g",
+                              type == SQL_DOUBLE ? c.valuedouble(m_rowIndex) : c.valuefloat(m_rowIndex));
+                text = buf;
+            } else if (type == SQL_VARCHAR || type == SQL_CHAR) {
+                text = c.valuestring(m_rowIndex);
+            }
+            const IColumn* col = m_columns.GetColumn(column);
+            std::vector<simba_wstring> params{col ? col->GetName() : simba_wstring(), FromAnsiString(text)};
+            if (!number && !numeric)
+                throw ErrorException(DIAG_INVALID_CHAR_VAL_FOR_CAST, DRIVER_ERROR,
+                                     simba_wstring("CatalogValueNotNumber"), params);
+            throw ErrorException(DIAG_NUMERIC_OUT_OF_RANGE, DRIVER_ERROR, simba_wstring("CatalogValueOutOfRange"),
+                                 params);
         }
         switch (target) {
         case SQL_TINYINT: data->SetInt8(static_cast<simba_int8>(v)); break;

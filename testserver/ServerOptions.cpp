@@ -102,6 +102,12 @@ ServerOptions parseOptions(int argc, char** argv) {
         }
         else if (opt == "--rows-per-frame") o.rowsPerFrame = static_cast<int>(toLong(opt, arg(), 1, 10000000));
         else if (opt == "--request-log") o.requestLog = arg();
+        else if (opt == "--catalog-sql") {
+            std::string v = arg();
+            auto sep = v.find('=');
+            if (sep == std::string::npos || sep == 0) usageError("--catalog-sql takes PREFIX=SQL");
+            o.catalogSql.emplace_back(v.substr(0, sep), v.substr(sep + 1));
+        }
         else if (opt == "--fault") {
             std::string name = arg();
             auto it = faultTable().find(name);

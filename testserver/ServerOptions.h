@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zvtest {
@@ -47,6 +48,7 @@ struct ServerOptions {
     std::string timestampEncoding = "auto";  // auto | julian | legacy
     int rowsPerFrame = 1000;
     std::string requestLog;
+    std::vector<std::pair<std::string, std::string>> catalogSql;  // command prefix -> SQL that answers it
 
     std::set<Fault> faults;
     Target faultOn = Target::Query;

@@ -423,9 +423,14 @@ bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long 
 
 bool patternMatch(const std::string& pattern, const std::string& value) {
     if (pattern == "*" || pattern.empty()) return true;
-    // Iterative wildcard match with backtracking on the last '%'.
+    // Iterative wildcard match with backtracking on the last '%'; '_' and the
+    // backtracking step move by whole UTF-8 characters.
     size_t p = 0, v = 0, starP = std::string::npos, starV = 0;
     auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    auto nextChar = [&value](size_t i) {
+        for (++i; i < value.size() && (static_cast<unsigned char>(value[i]) & 0xC0) == 0x80; ++i) {}
+        return i;
+    };
     while (v < value.size()) {
         if (p < pattern.size() && pattern[p] == '%') {
             starP = p++;
@@ -441,7 +446,12 @@ bool patternMatch(const std::string& pattern, const std::string& value) {
                 step = 2;
                 literal = true;
             }
-            if ((!literal && pc == '_') || lower(pc) == lower(value[v])) {
+            if (!literal && pc == '_') {
+                p += step;
+                v = nextChar(v);
+                continue;
+            }
+            if (lower(pc) == lower(value[v])) {
                 p += step;
                 ++v;
                 continue;
@@ -449,7 +459,7 @@ bool patternMatch(const std::string& pattern, const std::string& value) {
         }
         if (starP == std::string::npos) return false;
         p = starP + 1;
-        v = ++starV;
+        v = starV = nextChar(starV);
     }
     while (p < pattern.size() && pattern[p] == '%') ++p;
     return p == pattern.size();
@@ -510,7 +520,10 @@ void SqlBackend::execute(const std::string& sqlIn, const FrameSink& sink) {
         static const std::string kColumns = "show full columns";
         static const std::string kSchemas = "show full schemas";
         static const std::string kKeys = "show primary keys";
-        if (startsWithNoCase(sql, kSchemas)) showSchemas(out);
+        auto answer = std::find_if(catalogSql_.begin(), catalogSql_.end(),
+                                   [&sql](const auto& p) { return startsWithNoCase(sql, p.first); });
+        if (answer != catalogSql_.end()) runQuery(answer->second, out);
+        else if (startsWithNoCase(sql, kSchemas)) showSchemas(out);
         else if (startsWithNoCase(sql, kTables)) showTables(sql.substr(kTables.size()), out);
         else if (startsWithNoCase(sql, kColumns)) showColumns(sql.substr(kColumns.size()), out);
         else if (startsWithNoCase(sql, kKeys)) showPrimaryKeys(sql.substr(kKeys.size()), out);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
@@ -34,6 +35,9 @@ public:
     // frame flagged; or one STATUS/FAILURE frame. Each frame goes to `sink`
     // once it is full, with the database free for other connections meanwhile.
     void execute(const std::string& sql, const FrameSink& sink);
+    // Statements that start with a prefix (any letter case) are answered by
+    // running its SQL instead.
+    void setCatalogSql(const std::vector<std::pair<std::string, std::string>>& prefixSql) { catalogSql_ = prefixSql; }
 
 private:
     using Out = std::function<bool(std::string&&, bool)>;
@@ -49,6 +53,7 @@ private:
     int rowsPerFrame_;
     TimestampEncoding ts_;
     std::string catalog_;
+    std::vector<std::pair<std::string, std::string>> catalogSql_;
 };
 
 // Encodes a wall-clock timestamp text ("YYYY-MM-DD[ HH:MM[:SS[.ffffff]]]").

@@ -2,12 +2,15 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+
 #include "Core/ULConnection.h"
 #include "Core/ULLog.h"
 #include "Kit/Support/DSITypeUtilities.h"
 #include "Kit/Support/DiagState.h"
 #include "Kit/Support/ErrorException.h"
 #include "Kit/Support/SettingValue.h"
+#include "tools/VersionTools.h"
 #include "tools/ZelvarProtobufResultSet.h"
 #include "Zelvar/ZVCurrentCatalog.h"
 #include "Zelvar/ZVResult.h"
@@ -24,27 +27,49 @@ ErrorException SourceError(const char* key)
 }
 
 // An integer in the buffer's own type.
-bool WriteInteger(SqlData* data, int64_t v)
+void WriteInteger(SqlData* data, int64_t v)
 {
     switch (data->GetSqlType()) {
-    case SQL_TINYINT: data->SetInt8(static_cast<simba_int8>(v)); return false;
-    case SQL_SMALLINT: data->SetInt16(static_cast<simba_int16>(v)); return false;
-    case SQL_INTEGER: data->SetInt32(static_cast<simba_int32>(v)); return false;
-    case SQL_BIGINT: data->SetInt64(v); return false;
+    case SQL_TINYINT: data->SetInt8(static_cast<simba_int8>(v)); return;
+    case SQL_INTEGER: data->SetInt32(static_cast<simba_int32>(v)); return;
+    case SQL_BIGINT: data->SetInt64(v); return;
     default:
         if (DSITypeUtilities::IsCharacterType(data->GetSqlType()) ||
             DSITypeUtilities::IsWideCharacterType(data->GetSqlType()))
-            return DSITypeUtilities::OutputWString(simba_wstring::IntToString(v), data);
-        data->SetInt16(static_cast<simba_int16>(v));
-        return false;
+            DSITypeUtilities::OutputWString(simba_wstring::IntToString(v), data);
+        else
+            data->SetInt16(static_cast<simba_int16>(v));
     }
 }
 
-bool WriteNull(SqlData* data)
-{
-    data->SetNull(true);
-    return false;
-}
+const ULReplyCell kTableCells[] = {
+    {DSI_TABLE_CAT_COLUMN_TAG, ULCell::Catalog, 0},   {DSI_TABLE_SCHEM_COLUMN_TAG, ULCell::Text, 1},
+    {DSI_TABLE_NAME_COLUMN_TAG, ULCell::Text, 2},     {DSI_TABLE_TYPE_COLUMN_TAG, ULCell::Text, 3},
+    {DSI_REMARKS_COLUMN_TAG, ULCell::Text, 4},
+};
+
+const ULReplyCell kColumnCells[] = {
+    {DSI_TABLE_CAT_COLUMN_TAG, ULCell::Catalog, 0},        {DSI_TABLE_SCHEM_COLUMN_TAG, ULCell::Text, 1},
+    {DSI_TABLE_NAME_COLUMN_TAG, ULCell::Text, 2},          {DSI_COLUMN_NAME_COLUMN_TAG, ULCell::Text, 3},
+    {DSI_DATA_TYPE_COLUMN_TAG, ULCell::Number, 4},         {DSI_TYPE_NAME_COLUMN_TAG, ULCell::Text, 5},
+    {DSI_COLUMN_SIZE_COLUMN_TAG, ULCell::Number, 6},       {DSI_BUFFER_LENGTH_COLUMN_TAG, ULCell::Number, 7},
+    {DSI_DECIMAL_DIGITS_COLUMN_TAG, ULCell::Number, 8},    {DSI_NUM_PREC_RADIX_COLUMN_TAG, ULCell::Radix, 4},
+    {DSI_NULLABLE_COLUMN_TAG, ULCell::Number, 10},         {DSI_REMARKS_COLUMN_TAG, ULCell::Text, 11},
+    {DSI_COLUMN_DEF_COLUMN_TAG, ULCell::Null, 0},          {DSI_SQL_DATA_TYPE_COLUMN_TAG, ULCell::Number, 13},
+    {DSI_SQL_DATETIME_SUB_COLUMN_TAG, ULCell::Null, 0},    {DSI_CHAR_OCTET_LENGTH_COLUMN_TAG, ULCell::Null, 0},
+    {DSI_ORDINAL_POSITION_COLUMN_TAG, ULCell::Number, 16}, {DSI_IS_NULLABLE_COLUMN_TAG, ULCell::Text, 17},
+    {DSI_USER_DATA_TYPE_COLUMN_TAG, ULCell::Zero, 0},
+};
+
+const ULReplyCell kSchemaCells[] = {
+    {DSI_TABLE_SCHEM_COLUMN_TAG, ULCell::Text, 0},
+};
+
+const ULReplyCell kPrimaryKeyCells[] = {
+    {DSI_PK_TABLE_CAT_COLUMN_TAG, ULCell::Catalog, 0}, {DSI_PK_TABLE_SCHEM_COLUMN_TAG, ULCell::Text, 1},
+    {DSI_PK_TABLE_NAME_COLUMN_TAG, ULCell::Text, 2},   {DSI_PK_COLUMN_NAME_COLUMN_TAG, ULCell::Text, 3},
+    {DSI_PK_NAME_COLUMN_TAG, ULCell::Text, 5},         {DSI_KEY_SEQ_COLUMN_TAG, ULCell::Number, 4},
+};
 }
 
 ULServerMetadataSource::ULServerMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
@@ -70,18 +95,10 @@ std::string ULServerMetadataSource::GetRestrictionText(DSIOutputMetadataColumnTa
 void ULServerMetadataSource::Open(CatalogCommand kind, DSIOutputMetadataColumnTag schemaTag,
                                   DSIOutputMetadataColumnTag tableTag)
 {
-    const std::string s = GetRestrictionText(schemaTag);
-    const std::string t = GetRestrictionText(tableTag);
-    const bool withPatterns = m_connection->GetCatalogPatternLevel() == 2 && kind != CatalogCommand::Schemas;
-    if (withPatterns) {
-        // Arguments become part of the command text: refuse those that could
-        // change what the command does.
-        for (const std::string* arg : {&s, &t})
-            if (!IsSafeCatalogArgument(*arg))
-                throw ErrorException(DIAG_INVALID_STR_OR_BUF_LEN, DRIVER_ERROR, simba_wstring("CatalogArgumentRefused"),
-                                     std::vector<simba_wstring>{FromAnsiString(*arg)});
-    }
-    m_command = BuildCatalogCommand(kind, s, t, withPatterns);
+    // Arguments the command cannot carry are left out of it; the kit's filter
+    // narrows the wider reply.
+    const bool withPatterns = m_connection->GetCatalogPatternLevel() == ZelvarData::SameOrNewer;
+    m_command = BuildCatalogCommand(kind, GetRestrictionText(schemaTag), GetRestrictionText(tableTag), withPatterns);
     if (kind == CatalogCommand::PrimaryKeys) {
         if (GetTraceLevel() != 0)
             TraceWrite(1, "Simba::RurevEduve::ULPrimaryKeysMetadataSource::ULPrimaryKeysMetadataSource", __FILE__,
@@ -110,9 +127,30 @@ bool ULServerMetadataSource::Move(DSIDirection direction, simba_signed_native)
     return m_result->Move(DSI_DIR_NEXT, 0);
 }
 
-bool ULServerMetadataSource::WriteCatalog(SqlData* data, simba_signed_native offset, simba_signed_native maxSize)
+bool ULServerMetadataSource::ServeCell(const ULReplyCell* cells, size_t count, const char* missingKey,
+                                       DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
+                                       simba_signed_native maxSize)
 {
-    return DSITypeUtilities::OutputWString(GetCurrentCatalog(), data, offset, maxSize);
+    const ULReplyCell* cell = std::find_if(cells, cells + count, [tag](const ULReplyCell& c) { return c.tag == tag; });
+    if (cell == cells + count) throw SourceError(missingKey);
+    switch (cell->kind) {
+    case ULCell::Catalog: return DSITypeUtilities::OutputWString(GetCurrentCatalog(), data, offset, maxSize);
+    case ULCell::Text: return m_result->RetrieveDataWCHAR(cell->column, data, offset, maxSize);
+    case ULCell::Number: return m_result->RetrieveConverted(cell->column, data, offset, maxSize);
+    case ULCell::Radix: {
+        // The radix only applies to numeric types: the type is read for this tag alone.
+        const simba_int16 dataType = static_cast<simba_int16>(m_result->RetrieveDataAsInteger(cell->column));
+        if (DSITypeUtilities::IsApproximateNumericType(dataType) || DSITypeUtilities::IsIntegerType(dataType) ||
+            DSITypeUtilities::IsExactNumericType(dataType))
+            WriteInteger(data, 10);
+        else
+            data->SetNull(true);
+        return false;
+    }
+    case ULCell::Null: data->SetNull(true); return false;
+    case ULCell::Zero: WriteInteger(data, 0); return false;
+    }
+    return false;
 }
 
 ULTablesMetadataSource::ULTablesMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
@@ -126,12 +164,7 @@ ULTablesMetadataSource::ULTablesMetadataSource(ILogger* log, const DSIMetadataRe
 bool ULTablesMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
                                          simba_signed_native maxSize)
 {
-    switch (static_cast<int>(tag)) {
-    case 0: return WriteCatalog(data, offset, maxSize);
-    case 1: case 2: case 3: case 4:
-        return m_result->RetrieveDataWCHAR(static_cast<simba_uint16>(tag), data, offset, maxSize);
-    default: throw SourceError("ULMetadataColumnNotFound");
-    }
+    return ServeCell(kTableCells, "ULMetadataColumnNotFound", tag, data, offset, maxSize);
 }
 
 ULColumnsMetadataSource::ULColumnsMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
@@ -145,37 +178,7 @@ ULColumnsMetadataSource::ULColumnsMetadataSource(ILogger* log, const DSIMetadata
 bool ULColumnsMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
                                           simba_signed_native maxSize)
 {
-    switch (static_cast<int>(tag)) {
-    case 0: return WriteCatalog(data, offset, maxSize);
-    case 1: return m_result->RetrieveDataWCHAR(1, data, offset, maxSize);
-    case 2: return m_result->RetrieveDataWCHAR(2, data, offset, maxSize);
-    case 10: return m_result->RetrieveDataWCHAR(3, data, offset, maxSize);
-    case 16: return m_result->RetrieveDataWCHAR(5, data, offset, maxSize);
-    case 4: return m_result->RetrieveDataWCHAR(11, data, offset, maxSize);
-    case 27: return m_result->RetrieveDataWCHAR(17, data, offset, maxSize);
-    case 15: return m_result->RetrieveConverted(4, data, offset, maxSize);
-    case 19: return m_result->RetrieveConverted(8, data, offset, maxSize);
-    case 21: return m_result->RetrieveConverted(10, data, offset, maxSize);
-    case 23: return m_result->RetrieveConverted(13, data, offset, maxSize);
-    case 17: return m_result->RetrieveConverted(6, data, offset, maxSize);
-    case 18: return m_result->RetrieveConverted(7, data, offset, maxSize);
-    case 26: return m_result->RetrieveConverted(16, data, offset, maxSize);
-    case 20: {
-        // The radix only applies to numeric types: read the type for this tag alone.
-        const simba_int16 dataType = static_cast<simba_int16>(m_result->RetrieveDataAsInteger(4));
-        if (DSITypeUtilities::IsApproximateNumericType(dataType) || DSITypeUtilities::IsIntegerType(dataType) ||
-            DSITypeUtilities::IsExactNumericType(dataType)) {
-            WriteInteger(data, 10);
-            return false;
-        }
-        return WriteNull(data);
-    }
-    case 22:
-    case 24:
-    case 25: return WriteNull(data);
-    case 72: WriteInteger(data, 0); return false;
-    default: throw SourceError("ULMetadataColumnNotFound");
-    }
+    return ServeCell(kColumnCells, "ULMetadataColumnNotFound", tag, data, offset, maxSize);
 }
 
 ULSchemaOnlyMetadataSource::ULSchemaOnlyMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
@@ -189,8 +192,7 @@ ULSchemaOnlyMetadataSource::ULSchemaOnlyMetadataSource(ILogger* log, const DSIMe
 bool ULSchemaOnlyMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
                                              simba_signed_native maxSize)
 {
-    if (static_cast<int>(tag) == 1) return m_result->RetrieveDataWCHAR(0, data, offset, maxSize);
-    throw SourceError("ULMetadataColumnNotFound");
+    return ServeCell(kSchemaCells, "ULMetadataColumnNotFound", tag, data, offset, maxSize);
 }
 
 ULPrimaryKeysMetadataSource::ULPrimaryKeysMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
@@ -204,15 +206,7 @@ ULPrimaryKeysMetadataSource::ULPrimaryKeysMetadataSource(ILogger* log, const DSI
 bool ULPrimaryKeysMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
                                               simba_signed_native maxSize)
 {
-    switch (static_cast<int>(tag)) {
-    case 29: return WriteCatalog(data, offset, maxSize);
-    case 30: return m_result->RetrieveDataWCHAR(1, data, offset, maxSize);
-    case 31: return m_result->RetrieveDataWCHAR(2, data, offset, maxSize);
-    case 32: return m_result->RetrieveDataWCHAR(3, data, offset, maxSize);
-    case 33: return m_result->RetrieveDataWCHAR(5, data, offset, maxSize);
-    case 38: return m_result->RetrieveConverted(4, data, offset, maxSize);
-    default: throw SourceError("ULPrimaryKeyMetadataNotFound");
-    }
+    return ServeCell(kPrimaryKeyCells, "ULPrimaryKeyMetadataNotFound", tag, data, offset, maxSize);
 }
 
 ULCatalogOnlyMetadataSource::ULCatalogOnlyMetadataSource(const DSIMetadataRestrictions& restrictions)
@@ -225,7 +219,7 @@ ULCatalogOnlyMetadataSource::~ULCatalogOnlyMetadataSource() = default;
 bool ULCatalogOnlyMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data,
                                               simba_signed_native offset, simba_signed_native maxSize)
 {
-    if (static_cast<int>(tag) == 0) return DSITypeUtilities::OutputWString(GetCurrentCatalog(), data, offset, maxSize);
+    if (tag == DSI_TABLE_CAT_COLUMN_TAG) return DSITypeUtilities::OutputWString(GetCurrentCatalog(), data, offset, maxSize);
     throw SourceError("ULMetadataColumnNotFound");
 }
 

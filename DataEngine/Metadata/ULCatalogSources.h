@@ -15,6 +15,16 @@ namespace Simba { namespace RurevEduve {
 class ULConnection;
 class ZVResult;
 
+// How a catalog cell is served: the current catalog, a reply column as text
+// or as a number in the buffer's type, the radix of the type in a reply
+// column, NULL, or 0.
+enum class ULCell { Catalog, Text, Number, Radix, Null, Zero };
+struct ULReplyCell {
+    Simba::DSI::DSIOutputMetadataColumnTag tag;
+    ULCell kind;
+    Simba::Support::simba_uint16 column;
+};
+
 // A source over the reply of one catalog command.
 class ULServerMetadataSource : public Simba::DSI::DSIMetadataSource {
 public:
@@ -33,8 +43,17 @@ protected:
     // reads the reply's metadata.
     void Open(CatalogCommand kind, Simba::DSI::DSIOutputMetadataColumnTag schemaTag,
               Simba::DSI::DSIOutputMetadataColumnTag tableTag);
-    bool WriteCatalog(Simba::Support::SqlData* data, Simba::Support::simba_signed_native offset,
-                      Simba::Support::simba_signed_native maxSize);
+    // Serves a tag by its cell in the table; an unknown tag raises missingKey.
+    bool ServeCell(const ULReplyCell* cells, size_t count, const char* missingKey,
+                   Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
+                   Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize);
+    template <size_t N>
+    bool ServeCell(const ULReplyCell (&cells)[N], const char* missingKey, Simba::DSI::DSIOutputMetadataColumnTag tag,
+                   Simba::Support::SqlData* data, Simba::Support::simba_signed_native offset,
+                   Simba::Support::simba_signed_native maxSize)
+    {
+        return ServeCell(cells, N, missingKey, tag, data, offset, maxSize);
+    }
 
     Simba::Support::ILogger* m_log;
     ULConnection* m_connection;

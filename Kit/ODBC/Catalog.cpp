@@ -1,12 +1,18 @@
 #include "Kit/ODBC/Catalog.h"
 
+#include <algorithm>
+
 #include "Kit/ODBC/Api.h"
 #include "Kit/ODBC/Bridge.h"
 #include "Kit/ODBC/StmtOps.h"
 #include "Kit/ODBC/Text.h"
+#include "Kit/Support/UnicodeConvert.h"
 
 namespace Simba {
 namespace ODBC {
+
+using namespace DSI;
+using Api::CatalogCall;
 
 namespace {
 
@@ -17,106 +23,257 @@ const SQLSMALLINT N = SQL_NULLABLE;
 const SQLSMALLINT NN = SQL_NO_NULLS;
 
 const CatalogColumn kTables[] = {
-    {"TABLE_CAT", "TABLE_QUALIFIER", 0, TXT, N}, {"TABLE_SCHEM", "TABLE_OWNER", 1, TXT, N},
-    {"TABLE_NAME", nullptr, 2, TXT, N},           {"TABLE_TYPE", nullptr, 3, TXT, N},
-    {"REMARKS", nullptr, 4, TXT, N},
+    {"TABLE_CAT", "TABLE_QUALIFIER", DSI_TABLE_CAT_COLUMN_TAG, TXT, N},
+    {"TABLE_SCHEM", "TABLE_OWNER", DSI_TABLE_SCHEM_COLUMN_TAG, TXT, N},
+    {"TABLE_NAME", nullptr, DSI_TABLE_NAME_COLUMN_TAG, TXT, N},
+    {"TABLE_TYPE", nullptr, DSI_TABLE_TYPE_COLUMN_TAG, TXT, N},
+    {"REMARKS", nullptr, DSI_REMARKS_COLUMN_TAG, TXT, N},
 };
 const CatalogColumn kColumns[] = {
-    {"TABLE_CAT", "TABLE_QUALIFIER", 0, TXT, N}, {"TABLE_SCHEM", "TABLE_OWNER", 1, TXT, N},
-    {"TABLE_NAME", nullptr, 2, TXT, NN},         {"COLUMN_NAME", nullptr, 10, TXT, NN},
-    {"DATA_TYPE", nullptr, 15, I16, NN},         {"TYPE_NAME", nullptr, 16, TXT, NN},
-    {"COLUMN_SIZE", "PRECISION", 17, I32, N},    {"BUFFER_LENGTH", "LENGTH", 18, I32, N},
-    {"DECIMAL_DIGITS", "SCALE", 19, I16, N},     {"NUM_PREC_RADIX", "RADIX", 20, I16, N},
-    {"NULLABLE", nullptr, 21, I16, NN},          {"REMARKS", nullptr, 4, TXT, N},
-    {"COLUMN_DEF", nullptr, 22, TXT, N},         {"SQL_DATA_TYPE", nullptr, 23, I16, NN},
-    {"SQL_DATETIME_SUB", nullptr, 24, I16, N},   {"CHAR_OCTET_LENGTH", nullptr, 25, I32, N},
-    {"ORDINAL_POSITION", nullptr, 26, I32, NN},  {"IS_NULLABLE", nullptr, 27, TXT, N},
-    {"USER_DATA_TYPE", nullptr, 72, I16, N},
+    {"TABLE_CAT", "TABLE_QUALIFIER", DSI_TABLE_CAT_COLUMN_TAG, TXT, N},
+    {"TABLE_SCHEM", "TABLE_OWNER", DSI_TABLE_SCHEM_COLUMN_TAG, TXT, N},
+    {"TABLE_NAME", nullptr, DSI_TABLE_NAME_COLUMN_TAG, TXT, NN},
+    {"COLUMN_NAME", nullptr, DSI_COLUMN_NAME_COLUMN_TAG, TXT, NN},
+    {"DATA_TYPE", nullptr, DSI_DATA_TYPE_COLUMN_TAG, I16, NN},
+    {"TYPE_NAME", nullptr, DSI_TYPE_NAME_COLUMN_TAG, TXT, NN},
+    {"COLUMN_SIZE", "PRECISION", DSI_COLUMN_SIZE_COLUMN_TAG, I32, N},
+    {"BUFFER_LENGTH", "LENGTH", DSI_BUFFER_LENGTH_COLUMN_TAG, I32, N},
+    {"DECIMAL_DIGITS", "SCALE", DSI_DECIMAL_DIGITS_COLUMN_TAG, I16, N},
+    {"NUM_PREC_RADIX", "RADIX", DSI_NUM_PREC_RADIX_COLUMN_TAG, I16, N},
+    {"NULLABLE", nullptr, DSI_NULLABLE_COLUMN_TAG, I16, NN},
+    {"REMARKS", nullptr, DSI_REMARKS_COLUMN_TAG, TXT, N},
+    {"COLUMN_DEF", nullptr, DSI_COLUMN_DEF_COLUMN_TAG, TXT, N},
+    {"SQL_DATA_TYPE", nullptr, DSI_SQL_DATA_TYPE_COLUMN_TAG, I16, NN},
+    {"SQL_DATETIME_SUB", nullptr, DSI_SQL_DATETIME_SUB_COLUMN_TAG, I16, N},
+    {"CHAR_OCTET_LENGTH", nullptr, DSI_CHAR_OCTET_LENGTH_COLUMN_TAG, I32, N},
+    {"ORDINAL_POSITION", nullptr, DSI_ORDINAL_POSITION_COLUMN_TAG, I32, NN},
+    {"IS_NULLABLE", nullptr, DSI_IS_NULLABLE_COLUMN_TAG, TXT, N},
+    {"USER_DATA_TYPE", nullptr, DSI_USER_DATA_TYPE_COLUMN_TAG, I16, N},
 };
 const CatalogColumn kPrimaryKeys[] = {
-    {"TABLE_CAT", "TABLE_QUALIFIER", 29, TXT, N}, {"TABLE_SCHEM", "TABLE_OWNER", 30, TXT, N},
-    {"TABLE_NAME", nullptr, 31, TXT, NN},         {"COLUMN_NAME", nullptr, 32, TXT, NN},
-    {"KEY_SEQ", nullptr, 38, I16, NN},            {"PK_NAME", nullptr, 33, TXT, N},
+    {"TABLE_CAT", "TABLE_QUALIFIER", DSI_PK_TABLE_CAT_COLUMN_TAG, TXT, N},
+    {"TABLE_SCHEM", "TABLE_OWNER", DSI_PK_TABLE_SCHEM_COLUMN_TAG, TXT, N},
+    {"TABLE_NAME", nullptr, DSI_PK_TABLE_NAME_COLUMN_TAG, TXT, NN},
+    {"COLUMN_NAME", nullptr, DSI_PK_COLUMN_NAME_COLUMN_TAG, TXT, NN},
+    {"KEY_SEQ", nullptr, DSI_KEY_SEQ_COLUMN_TAG, I16, NN},
+    {"PK_NAME", nullptr, DSI_PK_NAME_COLUMN_TAG, TXT, N},
 };
 const CatalogColumn kForeignKeys[] = {
-    {"PKTABLE_CAT", "PKTABLE_QUALIFIER", 29, TXT, N}, {"PKTABLE_SCHEM", "PKTABLE_OWNER", 30, TXT, N},
-    {"PKTABLE_NAME", nullptr, 31, TXT, NN},           {"PKCOLUMN_NAME", nullptr, 32, TXT, NN},
-    {"FKTABLE_CAT", "FKTABLE_QUALIFIER", 34, TXT, N}, {"FKTABLE_SCHEM", "FKTABLE_OWNER", 35, TXT, N},
-    {"FKTABLE_NAME", nullptr, 36, TXT, NN},           {"FKCOLUMN_NAME", nullptr, 37, TXT, NN},
-    {"KEY_SEQ", nullptr, 38, I16, NN},                {"UPDATE_RULE", nullptr, 39, I16, N},
-    {"DELETE_RULE", nullptr, 40, I16, N},             {"FK_NAME", nullptr, 41, TXT, N},
-    {"PK_NAME", nullptr, 33, TXT, N},                 {"DEFERRABILITY", nullptr, 42, I16, N},
+    {"PKTABLE_CAT", "PKTABLE_QUALIFIER", DSI_PK_TABLE_CAT_COLUMN_TAG, TXT, N},
+    {"PKTABLE_SCHEM", "PKTABLE_OWNER", DSI_PK_TABLE_SCHEM_COLUMN_TAG, TXT, N},
+    {"PKTABLE_NAME", nullptr, DSI_PK_TABLE_NAME_COLUMN_TAG, TXT, NN},
+    {"PKCOLUMN_NAME", nullptr, DSI_PK_COLUMN_NAME_COLUMN_TAG, TXT, NN},
+    {"FKTABLE_CAT", "FKTABLE_QUALIFIER", DSI_FK_TABLE_CAT_COLUMN_TAG, TXT, N},
+    {"FKTABLE_SCHEM", "FKTABLE_OWNER", DSI_FK_TABLE_SCHEM_COLUMN_TAG, TXT, N},
+    {"FKTABLE_NAME", nullptr, DSI_FK_TABLE_NAME_COLUMN_TAG, TXT, NN},
+    {"FKCOLUMN_NAME", nullptr, DSI_FK_COLUMN_NAME_COLUMN_TAG, TXT, NN},
+    {"KEY_SEQ", nullptr, DSI_KEY_SEQ_COLUMN_TAG, I16, NN},
+    {"UPDATE_RULE", nullptr, DSI_UPDATE_RULE_COLUMN_TAG, I16, N},
+    {"DELETE_RULE", nullptr, DSI_DELETE_RULE_COLUMN_TAG, I16, N},
+    {"FK_NAME", nullptr, DSI_FK_NAME_COLUMN_TAG, TXT, N},
+    {"PK_NAME", nullptr, DSI_PK_NAME_COLUMN_TAG, TXT, N},
+    {"DEFERRABILITY", nullptr, DSI_DEFERRABILITY_COLUMN_TAG, I16, N},
 };
 const CatalogColumn kStatistics[] = {
-    {"TABLE_CAT", "TABLE_QUALIFIER", 0, TXT, N}, {"TABLE_SCHEM", "TABLE_OWNER", 1, TXT, N},
-    {"TABLE_NAME", nullptr, 2, TXT, NN},         {"NON_UNIQUE", nullptr, 12, I16, N},
-    {"INDEX_QUALIFIER", nullptr, 13, TXT, N},    {"INDEX_NAME", nullptr, 14, TXT, N},
-    {"TYPE", nullptr, 28, I16, NN},              {"ORDINAL_POSITION", "SEQ_IN_INDEX", 26, I16, N},
-    {"COLUMN_NAME", nullptr, 10, TXT, N},        {"ASC_OR_DESC", "COLLATION", 43, TXT, N},
-    {"CARDINALITY", nullptr, 44, I32, N},        {"PAGES", nullptr, 45, I32, N},
-    {"FILTER_CONDITION", nullptr, 46, TXT, N},
+    {"TABLE_CAT", "TABLE_QUALIFIER", DSI_TABLE_CAT_COLUMN_TAG, TXT, N},
+    {"TABLE_SCHEM", "TABLE_OWNER", DSI_TABLE_SCHEM_COLUMN_TAG, TXT, N},
+    {"TABLE_NAME", nullptr, DSI_TABLE_NAME_COLUMN_TAG, TXT, NN},
+    {"NON_UNIQUE", nullptr, DSI_NON_UNIQUE_COLUMN_TAG, I16, N},
+    {"INDEX_QUALIFIER", nullptr, DSI_INDEX_QUALIFIER_COLUMN_TAG, TXT, N},
+    {"INDEX_NAME", nullptr, DSI_INDEX_NAME_COLUMN_TAG, TXT, N},
+    {"TYPE", nullptr, DSI_TYPE_COLUMN_TAG, I16, NN},
+    {"ORDINAL_POSITION", "SEQ_IN_INDEX", DSI_ORDINAL_POSITION_COLUMN_TAG, I16, N},
+    {"COLUMN_NAME", nullptr, DSI_COLUMN_NAME_COLUMN_TAG, TXT, N},
+    {"ASC_OR_DESC", "COLLATION", DSI_ASC_OR_DESC_COLUMN_TAG, TXT, N},
+    {"CARDINALITY", nullptr, DSI_CARDINALITY_COLUMN_TAG, I32, N},
+    {"PAGES", nullptr, DSI_PAGES_COLUMN_TAG, I32, N},
+    {"FILTER_CONDITION", nullptr, DSI_FILTER_CONDITION_COLUMN_TAG, TXT, N},
 };
 const CatalogColumn kSpecialColumns[] = {
-    {"SCOPE", nullptr, 9, I16, N},              {"COLUMN_NAME", nullptr, 10, TXT, NN},
-    {"DATA_TYPE", nullptr, 15, I16, NN},        {"TYPE_NAME", nullptr, 16, TXT, NN},
-    {"COLUMN_SIZE", "PRECISION", 17, I32, N},   {"BUFFER_LENGTH", "LENGTH", 18, I32, N},
-    {"DECIMAL_DIGITS", "SCALE", 19, I16, N},    {"PSEUDO_COLUMN", nullptr, 11, I16, N},
+    {"SCOPE", nullptr, DSI_SCOPE_COLUMN_TAG, I16, N},
+    {"COLUMN_NAME", nullptr, DSI_COLUMN_NAME_COLUMN_TAG, TXT, NN},
+    {"DATA_TYPE", nullptr, DSI_DATA_TYPE_COLUMN_TAG, I16, NN},
+    {"TYPE_NAME", nullptr, DSI_TYPE_NAME_COLUMN_TAG, TXT, NN},
+    {"COLUMN_SIZE", "PRECISION", DSI_COLUMN_SIZE_COLUMN_TAG, I32, N},
+    {"BUFFER_LENGTH", "LENGTH", DSI_BUFFER_LENGTH_COLUMN_TAG, I32, N},
+    {"DECIMAL_DIGITS", "SCALE", DSI_DECIMAL_DIGITS_COLUMN_TAG, I16, N},
+    {"PSEUDO_COLUMN", nullptr, DSI_PSEUDO_COLUMN_COLUMN_TAG, I16, N},
 };
 const CatalogColumn kProcedures[] = {
-    {"PROCEDURE_CAT", "PROCEDURE_QUALIFIER", 47, TXT, N}, {"PROCEDURE_SCHEM", "PROCEDURE_OWNER", 48, TXT, N},
-    {"PROCEDURE_NAME", nullptr, 49, TXT, NN},             {"NUM_INPUT_PARAMS", nullptr, 50, I32, N},
-    {"NUM_OUTPUT_PARAMS", nullptr, 51, I32, N},           {"NUM_RESULT_SETS", nullptr, 52, I32, N},
-    {"REMARKS", nullptr, 4, TXT, N},                      {"PROCEDURE_TYPE", nullptr, 65, I16, N},
+    {"PROCEDURE_CAT", "PROCEDURE_QUALIFIER", DSI_PROCEDURE_CAT_COLUMN_TAG, TXT, N},
+    {"PROCEDURE_SCHEM", "PROCEDURE_OWNER", DSI_PROCEDURE_SCHEM_COLUMN_TAG, TXT, N},
+    {"PROCEDURE_NAME", nullptr, DSI_PROCEDURE_NAME_COLUMN_TAG, TXT, NN},
+    {"NUM_INPUT_PARAMS", nullptr, DSI_NUM_INPUT_PARAMS_COLUMN_TAG, I32, N},
+    {"NUM_OUTPUT_PARAMS", nullptr, DSI_NUM_OUTPUT_PARAMS_COLUMN_TAG, I32, N},
+    {"NUM_RESULT_SETS", nullptr, DSI_NUM_RESULT_SETS_COLUMN_TAG, I32, N},
+    {"REMARKS", nullptr, DSI_REMARKS_COLUMN_TAG, TXT, N},
+    {"PROCEDURE_TYPE", nullptr, DSI_PROCEDURE_TYPE_COLUMN_TAG, I16, N},
 };
 const CatalogColumn kProcedureColumns[] = {
-    {"PROCEDURE_CAT", "PROCEDURE_QUALIFIER", 47, TXT, N}, {"PROCEDURE_SCHEM", "PROCEDURE_OWNER", 48, TXT, N},
-    {"PROCEDURE_NAME", nullptr, 49, TXT, NN},             {"COLUMN_NAME", nullptr, 10, TXT, NN},
-    {"COLUMN_TYPE", nullptr, 66, I16, NN},                {"DATA_TYPE", nullptr, 15, I16, NN},
-    {"TYPE_NAME", nullptr, 16, TXT, NN},                  {"COLUMN_SIZE", "PRECISION", 17, I32, N},
-    {"BUFFER_LENGTH", "LENGTH", 18, I32, N},              {"DECIMAL_DIGITS", "SCALE", 19, I16, N},
-    {"NUM_PREC_RADIX", "RADIX", 20, I16, N},              {"NULLABLE", nullptr, 21, I16, NN},
-    {"REMARKS", nullptr, 4, TXT, N},                      {"COLUMN_DEF", nullptr, 22, TXT, N},
-    {"SQL_DATA_TYPE", nullptr, 23, I16, NN},              {"SQL_DATETIME_SUB", nullptr, 24, I16, N},
-    {"CHAR_OCTET_LENGTH", nullptr, 25, I32, N},           {"ORDINAL_POSITION", nullptr, 26, I32, NN},
-    {"IS_NULLABLE", nullptr, 27, TXT, N},
+    {"PROCEDURE_CAT", "PROCEDURE_QUALIFIER", DSI_PROCEDURE_CAT_COLUMN_TAG, TXT, N},
+    {"PROCEDURE_SCHEM", "PROCEDURE_OWNER", DSI_PROCEDURE_SCHEM_COLUMN_TAG, TXT, N},
+    {"PROCEDURE_NAME", nullptr, DSI_PROCEDURE_NAME_COLUMN_TAG, TXT, NN},
+    {"COLUMN_NAME", nullptr, DSI_COLUMN_NAME_COLUMN_TAG, TXT, NN},
+    {"COLUMN_TYPE", nullptr, DSI_COLUMN_TYPE_COLUMN_TAG, I16, NN},
+    {"DATA_TYPE", nullptr, DSI_DATA_TYPE_COLUMN_TAG, I16, NN},
+    {"TYPE_NAME", nullptr, DSI_TYPE_NAME_COLUMN_TAG, TXT, NN},
+    {"COLUMN_SIZE", "PRECISION", DSI_COLUMN_SIZE_COLUMN_TAG, I32, N},
+    {"BUFFER_LENGTH", "LENGTH", DSI_BUFFER_LENGTH_COLUMN_TAG, I32, N},
+    {"DECIMAL_DIGITS", "SCALE", DSI_DECIMAL_DIGITS_COLUMN_TAG, I16, N},
+    {"NUM_PREC_RADIX", "RADIX", DSI_NUM_PREC_RADIX_COLUMN_TAG, I16, N},
+    {"NULLABLE", nullptr, DSI_NULLABLE_COLUMN_TAG, I16, NN},
+    {"REMARKS", nullptr, DSI_REMARKS_COLUMN_TAG, TXT, N},
+    {"COLUMN_DEF", nullptr, DSI_COLUMN_DEF_COLUMN_TAG, TXT, N},
+    {"SQL_DATA_TYPE", nullptr, DSI_SQL_DATA_TYPE_COLUMN_TAG, I16, NN},
+    {"SQL_DATETIME_SUB", nullptr, DSI_SQL_DATETIME_SUB_COLUMN_TAG, I16, N},
+    {"CHAR_OCTET_LENGTH", nullptr, DSI_CHAR_OCTET_LENGTH_COLUMN_TAG, I32, N},
+    {"ORDINAL_POSITION", nullptr, DSI_ORDINAL_POSITION_COLUMN_TAG, I32, NN},
+    {"IS_NULLABLE", nullptr, DSI_IS_NULLABLE_COLUMN_TAG, TXT, N},
 };
 const CatalogColumn kTablePrivileges[] = {
-    {"TABLE_CAT", "TABLE_QUALIFIER", 0, TXT, N}, {"TABLE_SCHEM", "TABLE_OWNER", 1, TXT, N},
-    {"TABLE_NAME", nullptr, 2, TXT, NN},         {"GRANTOR", nullptr, 5, TXT, N},
-    {"GRANTEE", nullptr, 6, TXT, NN},            {"PRIVILEGE", nullptr, 7, TXT, NN},
-    {"IS_GRANTABLE", nullptr, 8, TXT, N},
+    {"TABLE_CAT", "TABLE_QUALIFIER", DSI_TABLE_CAT_COLUMN_TAG, TXT, N},
+    {"TABLE_SCHEM", "TABLE_OWNER", DSI_TABLE_SCHEM_COLUMN_TAG, TXT, N},
+    {"TABLE_NAME", nullptr, DSI_TABLE_NAME_COLUMN_TAG, TXT, NN},
+    {"GRANTOR", nullptr, DSI_GRANTOR_COLUMN_TAG, TXT, N},
+    {"GRANTEE", nullptr, DSI_GRANTEE_COLUMN_TAG, TXT, NN},
+    {"PRIVILEGE", nullptr, DSI_PRIVILEGE_COLUMN_TAG, TXT, NN},
+    {"IS_GRANTABLE", nullptr, DSI_IS_GRANTABLE_COLUMN_TAG, TXT, N},
 };
 const CatalogColumn kColumnPrivileges[] = {
-    {"TABLE_CAT", "TABLE_QUALIFIER", 0, TXT, N}, {"TABLE_SCHEM", "TABLE_OWNER", 1, TXT, N},
-    {"TABLE_NAME", nullptr, 2, TXT, NN},         {"COLUMN_NAME", nullptr, 10, TXT, NN},
-    {"GRANTOR", nullptr, 5, TXT, N},             {"GRANTEE", nullptr, 6, TXT, NN},
-    {"PRIVILEGE", nullptr, 7, TXT, NN},          {"IS_GRANTABLE", nullptr, 8, TXT, N},
+    {"TABLE_CAT", "TABLE_QUALIFIER", DSI_TABLE_CAT_COLUMN_TAG, TXT, N},
+    {"TABLE_SCHEM", "TABLE_OWNER", DSI_TABLE_SCHEM_COLUMN_TAG, TXT, N},
+    {"TABLE_NAME", nullptr, DSI_TABLE_NAME_COLUMN_TAG, TXT, NN},
+    {"COLUMN_NAME", nullptr, DSI_COLUMN_NAME_COLUMN_TAG, TXT, NN},
+    {"GRANTOR", nullptr, DSI_GRANTOR_COLUMN_TAG, TXT, N},
+    {"GRANTEE", nullptr, DSI_GRANTEE_COLUMN_TAG, TXT, NN},
+    {"PRIVILEGE", nullptr, DSI_PRIVILEGE_COLUMN_TAG, TXT, NN},
+    {"IS_GRANTABLE", nullptr, DSI_IS_GRANTABLE_COLUMN_TAG, TXT, N},
 };
 const CatalogColumn kTypeInfo[] = {
-    {"TYPE_NAME", nullptr, 16, TXT, NN},          {"DATA_TYPE", nullptr, 15, I16, NN},
-    {"COLUMN_SIZE", "PRECISION", 17, I32, N},     {"LITERAL_PREFIX", nullptr, 53, TXT, N},
-    {"LITERAL_SUFFIX", nullptr, 54, TXT, N},      {"CREATE_PARAMS", nullptr, 55, TXT, N},
-    {"NULLABLE", nullptr, 21, I16, NN},           {"CASE_SENSITIVE", nullptr, 56, I16, NN},
-    {"SEARCHABLE", nullptr, 57, I16, NN},         {"UNSIGNED_ATTRIBUTE", nullptr, 58, I16, N},
-    {"FIXED_PREC_SCALE", "MONEY", 59, I16, NN},   {"AUTO_UNIQUE_VALUE", "AUTO_INCREMENT", 60, I16, N},
-    {"LOCAL_TYPE_NAME", nullptr, 61, TXT, N},     {"MINIMUM_SCALE", nullptr, 62, I16, N},
-    {"MAXIMUM_SCALE", nullptr, 63, I16, N},       {"SQL_DATA_TYPE", nullptr, 23, I16, NN},
-    {"SQL_DATETIME_SUB", nullptr, 24, I16, N},    {"NUM_PREC_RADIX", nullptr, 20, I32, N},
-    {"INTERVAL_PRECISION", nullptr, 64, I16, N},  {"USER_DATA_TYPE", nullptr, 72, I16, N},
+    {"TYPE_NAME", nullptr, DSI_TYPE_NAME_COLUMN_TAG, TXT, NN},
+    {"DATA_TYPE", nullptr, DSI_DATA_TYPE_COLUMN_TAG, I16, NN},
+    {"COLUMN_SIZE", "PRECISION", DSI_COLUMN_SIZE_COLUMN_TAG, I32, N},
+    {"LITERAL_PREFIX", nullptr, DSI_LITERAL_PREFIX_COLUMN_TAG, TXT, N},
+    {"LITERAL_SUFFIX", nullptr, DSI_LITERAL_SUFFIX_COLUMN_TAG, TXT, N},
+    {"CREATE_PARAMS", nullptr, DSI_CREATE_PARAMS_COLUMN_TAG, TXT, N},
+    {"NULLABLE", nullptr, DSI_NULLABLE_COLUMN_TAG, I16, NN},
+    {"CASE_SENSITIVE", nullptr, DSI_CASE_SENSITIVE_COLUMN_TAG, I16, NN},
+    {"SEARCHABLE", nullptr, DSI_SEARCHABLE_COLUMN_TAG, I16, NN},
+    {"UNSIGNED_ATTRIBUTE", nullptr, DSI_UNSIGNED_ATTRIBUTE_COLUMN_TAG, I16, N},
+    {"FIXED_PREC_SCALE", "MONEY", DSI_FIXED_PREC_SCALE_COLUMN_TAG, I16, NN},
+    {"AUTO_UNIQUE_VALUE", "AUTO_INCREMENT", DSI_AUTO_UNIQUE_VALUE_COLUMN_TAG, I16, N},
+    {"LOCAL_TYPE_NAME", nullptr, DSI_LOCAL_TYPE_NAME_COLUMN_TAG, TXT, N},
+    {"MINIMUM_SCALE", nullptr, DSI_MINIMUM_SCALE_COLUMN_TAG, I16, N},
+    {"MAXIMUM_SCALE", nullptr, DSI_MAXIMUM_SCALE_COLUMN_TAG, I16, N},
+    {"SQL_DATA_TYPE", nullptr, DSI_SQL_DATA_TYPE_COLUMN_TAG, I16, NN},
+    {"SQL_DATETIME_SUB", nullptr, DSI_SQL_DATETIME_SUB_COLUMN_TAG, I16, N},
+    {"NUM_PREC_RADIX", nullptr, DSI_NUM_PREC_RADIX_COLUMN_TAG, I32, N},
+    {"INTERVAL_PRECISION", nullptr, DSI_INTERVAL_PRECISION_COLUMN_TAG, I16, N},
+    {"USER_DATA_TYPE", nullptr, DSI_USER_DATA_TYPE_COLUMN_TAG, I16, N},
 };
 
-template <size_t K>
-std::vector<CatalogColumn> Cols(const CatalogColumn (&a)[K])
-{
-    return std::vector<CatalogColumn>(a, a + K);
-}
+// How a string argument narrows the rows while SQL_ATTR_METADATA_ID is
+// false; while it is true every name argument is an identifier.
+enum class ArgKind : unsigned char {
+    None,      // no argument in this place
+    Ordinary,  // compared as written, ignoring case
+    Pattern,   // a search pattern
+    TypeList,  // a list of table types
+};
+enum class ArgNeed : unsigned char {
+    Optional,
+    Required,  // HY009 when NULL
+    Either,    // HY009 when every Either argument is NULL
+};
+struct CatalogArg {
+    ArgKind kind;
+    DSIOutputMetadataColumnTag tag;
+    ArgNeed need;
+};
+// A numeric argument, passed on as decimal text.
+struct NumberArg {
+    DSIOutputMetadataColumnTag tag;
+    const char* badState;  // SQLSTATE of a value outside `allowed`
+    int count;
+    SQLUSMALLINT allowed[3];
+};
+struct CatalogSpec {
+    CatalogCall call;
+    DSIMetadataTableId tableId;
+    const CatalogColumn* columns;
+    size_t columnCount;
+    CatalogArg args[6];  // in the order of the ODBC call
+    NumberArg numbers[3];
+    const char* requiredMessage;
+};
 
-std::set<int> TagsOf(const std::vector<CatalogColumn>& cols)
-{
-    std::set<int> s;
-    for (const auto& c : cols) s.insert(c.tag);
-    return s;
-}
+#define COLUMNS(a) a, sizeof(a) / sizeof(a[0])
+const ArgKind OA = ArgKind::Ordinary, PV = ArgKind::Pattern;
+const ArgNeed OPT = ArgNeed::Optional, REQ = ArgNeed::Required;
+const CatalogArg NONE = {ArgKind::None, DSI_TABLE_CAT_COLUMN_TAG, OPT};
+
+const CatalogSpec kCatalogSpecs[] = {
+    {CatalogCall::Tables, DSI_TABLES_METADATA, COLUMNS(kTables),
+     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {PV, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {PV, DSI_TABLE_NAME_COLUMN_TAG, OPT},
+      {ArgKind::TypeList, DSI_TABLE_TYPE_COLUMN_TAG, OPT}, NONE, NONE},
+     {}, nullptr},
+    {CatalogCall::Columns, DSI_COLUMNS_METADATA, COLUMNS(kColumns),
+     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {PV, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {PV, DSI_TABLE_NAME_COLUMN_TAG, OPT},
+      {PV, DSI_COLUMN_NAME_COLUMN_TAG, OPT}, NONE, NONE},
+     {}, nullptr},
+    {CatalogCall::PrimaryKeys, DSI_PRIMARY_KEYS_METADATA, COLUMNS(kPrimaryKeys),
+     {{OA, DSI_PK_TABLE_CAT_COLUMN_TAG, OPT}, {OA, DSI_PK_TABLE_SCHEM_COLUMN_TAG, OPT},
+      {OA, DSI_PK_TABLE_NAME_COLUMN_TAG, REQ}, NONE, NONE, NONE},
+     {}, "The table name is required"},
+    {CatalogCall::ForeignKeys, DSI_FOREIGN_KEYS_METADATA, COLUMNS(kForeignKeys),
+     {{OA, DSI_PK_TABLE_CAT_COLUMN_TAG, OPT}, {OA, DSI_PK_TABLE_SCHEM_COLUMN_TAG, OPT},
+      {OA, DSI_PK_TABLE_NAME_COLUMN_TAG, ArgNeed::Either}, {OA, DSI_FK_TABLE_CAT_COLUMN_TAG, OPT},
+      {OA, DSI_FK_TABLE_SCHEM_COLUMN_TAG, OPT}, {OA, DSI_FK_TABLE_NAME_COLUMN_TAG, ArgNeed::Either}},
+     {}, "A primary-key or foreign-key table name is required"},
+    {CatalogCall::Statistics, DSI_STATISTICS_METADATA, COLUMNS(kStatistics),
+     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {OA, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {OA, DSI_TABLE_NAME_COLUMN_TAG, REQ},
+      NONE, NONE, NONE},
+     {{DSI_NON_UNIQUE_COLUMN_TAG, "HY100", 2, {SQL_INDEX_UNIQUE, SQL_INDEX_ALL}},
+      {DSI_CARDINALITY_COLUMN_TAG, "HY101", 2, {SQL_ENSURE, SQL_QUICK}}},
+     "The table name is required"},
+    {CatalogCall::SpecialColumns, DSI_SPECIAL_COLUMNS_METADATA, COLUMNS(kSpecialColumns),
+     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {OA, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {OA, DSI_TABLE_NAME_COLUMN_TAG, REQ},
+      NONE, NONE, NONE},
+     {{DSI_COLUMN_TYPE_COLUMN_TAG, "HY097", 2, {SQL_BEST_ROWID, SQL_ROWVER}},
+      {DSI_SCOPE_COLUMN_TAG, "HY098", 3, {SQL_SCOPE_CURROW, SQL_SCOPE_TRANSACTION, SQL_SCOPE_SESSION}},
+      {DSI_NULLABLE_COLUMN_TAG, "HY099", 2, {SQL_NO_NULLS, SQL_NULLABLE}}},
+     "The table name is required"},
+    {CatalogCall::Procedures, DSI_PROCEDURES_METADATA, COLUMNS(kProcedures),
+     {{OA, DSI_PROCEDURE_CAT_COLUMN_TAG, OPT}, {PV, DSI_PROCEDURE_SCHEM_COLUMN_TAG, OPT},
+      {PV, DSI_PROCEDURE_NAME_COLUMN_TAG, OPT}, NONE, NONE, NONE},
+     {}, nullptr},
+    {CatalogCall::ProcedureColumns, DSI_PROCEDURE_COLUMNS_METADATA, COLUMNS(kProcedureColumns),
+     {{OA, DSI_PROCEDURE_CAT_COLUMN_TAG, OPT}, {PV, DSI_PROCEDURE_SCHEM_COLUMN_TAG, OPT},
+      {PV, DSI_PROCEDURE_NAME_COLUMN_TAG, OPT}, {PV, DSI_COLUMN_NAME_COLUMN_TAG, OPT}, NONE, NONE},
+     {}, nullptr},
+    {CatalogCall::TablePrivileges, DSI_TABLE_PRIVILEGES_METADATA, COLUMNS(kTablePrivileges),
+     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {PV, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {PV, DSI_TABLE_NAME_COLUMN_TAG, OPT},
+      NONE, NONE, NONE},
+     {}, nullptr},
+    {CatalogCall::ColumnPrivileges, DSI_COLUMN_PRIVILEGES_METADATA, COLUMNS(kColumnPrivileges),
+     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {OA, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {OA, DSI_TABLE_NAME_COLUMN_TAG, REQ},
+      {PV, DSI_COLUMN_NAME_COLUMN_TAG, OPT}, NONE, NONE},
+     {}, "The table name is required"},
+};
+#undef COLUMNS
+
+// The enumerations of SQLTables: the argument in `all` is "%", the other
+// names empty; the source serves one column.
+struct EnumerationSpec {
+    int all;
+    DSIMetadataTableId tableId;
+    DSIOutputMetadataColumnTag served;
+};
+const EnumerationSpec kEnumerations[] = {
+    {0, DSI_CATALOGONLY_METADATA, DSI_TABLE_CAT_COLUMN_TAG},
+    {1, DSI_SCHEMAONLY_METADATA, DSI_TABLE_SCHEM_COLUMN_TAG},
+    {3, DSI_TABLETYPEONLY_METADATA, DSI_TABLE_TYPE_COLUMN_TAG},
+};
 
 bool IsQuoted(const std::string& s) { return s.size() >= 2 && s.front() == '"' && s.back() == '"'; }
 
@@ -160,7 +317,7 @@ public:
                 }
                 m_row[i] = m_cursor->Get(c.tag, t);
                 m_row[i].sqlType = t;
-                if (c.tag == 15 && m_row[i].kind == SqlValue::Integer)
+                if (c.tag == DSI_DATA_TYPE_COLUMN_TAG && m_row[i].kind == SqlValue::Integer)
                     m_row[i].i = TypeForVersion(static_cast<SQLSMALLINT>(m_row[i].i), m_odbc3);
             }
             if (Accept()) return true;
@@ -173,7 +330,7 @@ public:
     void Close() override { m_cursor.reset(); m_done = true; }
 
 private:
-    const SqlValue* ValueOf(int tag) const
+    const SqlValue* ValueOf(DSIOutputMetadataColumnTag tag) const
     {
         for (size_t i = 0; i < m_req.columns.size(); ++i)
             if (m_req.columns[i].tag == tag) return &m_row[i];
@@ -224,21 +381,41 @@ private:
     bool m_done = false;
 };
 
+// One element of a search pattern.
+struct PatternChar {
+    enum { Any, One, Literal } kind;
+    char32_t c;
+};
+
+char32_t FoldAscii(char32_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
 }  // namespace
 
-bool MatchPattern(const std::string& p, const std::string& v)
+bool MatchPattern(const std::string& pattern, const std::string& value)
 {
-    // Iterative LIKE matching with backtracking on the last %.
+    const std::u32string p = Support::Utf8ToUtf32(pattern);
+    const std::u32string v = Support::Utf8ToUtf32(value);
+    std::vector<PatternChar> pat;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '\\' && i + 1 < p.size() && (p[i + 1] == '%' || p[i + 1] == '_' || p[i + 1] == '\\'))
+            pat.push_back({PatternChar::Literal, p[++i]});
+        else if (p[i] == '%')
+            pat.push_back({PatternChar::Any, 0});
+        else if (p[i] == '_')
+            pat.push_back({PatternChar::One, 0});
+        else
+            pat.push_back({PatternChar::Literal, p[i]});
+    }
+    // Iterative matching with backtracking to the last %.
     size_t pi = 0, vi = 0, starP = std::string::npos, starV = 0;
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     while (vi < v.size()) {
-        if (pi < p.size() && p[pi] == '\\' && pi + 1 < p.size()) {
-            if (lower(p[pi + 1]) == lower(v[vi])) { pi += 2; ++vi; continue; }
-        } else if (pi < p.size() && p[pi] == '%') {
+        if (pi < pat.size() && pat[pi].kind == PatternChar::Any) {
             starP = pi++;
             starV = vi;
             continue;
-        } else if (pi < p.size() && (p[pi] == '_' || lower(p[pi]) == lower(v[vi]))) {
+        }
+        if (pi < pat.size() &&
+            (pat[pi].kind == PatternChar::One || FoldAscii(pat[pi].c) == FoldAscii(v[vi]))) {
             ++pi;
             ++vi;
             continue;
@@ -247,16 +424,15 @@ bool MatchPattern(const std::string& p, const std::string& v)
         pi = starP + 1;
         vi = ++starV;
     }
-    while (pi < p.size() && p[pi] == '%') ++pi;
-    return pi == p.size();
+    while (pi < pat.size() && pat[pi].kind == PatternChar::Any) ++pi;
+    return pi == pat.size();
 }
 
 bool MatchIdentifier(const std::string& ident, const std::string& value)
 {
-    std::string s = ident;
-    size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
-    s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-    if (IsQuoted(s)) return s.substr(1, s.size() - 2) == value;
+    const std::string s = ident.substr(0, ident.find_last_not_of(' ') + 1);
+    const size_t b = s.find_first_not_of(' ');
+    if (b != std::string::npos && IsQuoted(s.substr(b))) return s.substr(b + 1, s.size() - b - 2) == value;
     return EqualsNoCase(s, value);
 }
 
@@ -289,6 +465,7 @@ namespace {
 struct Arg {
     bool null = true;
     std::string text;
+    bool Empty() const { return null || text.empty(); }
 };
 
 Arg Read(const StrArg& a)
@@ -302,20 +479,54 @@ Arg Read(const StrArg& a)
     return r;
 }
 
-// Adds the restriction and the filter for a name argument.
-void NameArg(CatalogRequest& req, Statement& s, const Arg& a, int tag, bool pattern)
+const CatalogSpec& SpecOf(CatalogCall call)
 {
-    if (a.null) {
-        if (s.metadataId == SQL_TRUE) Throw("HY009", "A catalog argument may not be NULL when SQL_ATTR_METADATA_ID is true");
-        return;
+    for (const CatalogSpec& spec : kCatalogSpecs)
+        if (spec.call == call) return spec;
+    Throw("HY000", "Unknown catalog function");
+}
+
+// The request of a call laid out in kCatalogSpecs.
+CatalogRequest BuildRequest(const CatalogSpec& spec, const Arg (&a)[6], const SQLUSMALLINT (&n)[3], bool metadataId)
+{
+    CatalogRequest req;
+    req.tableId = spec.tableId;
+    req.columns.assign(spec.columns, spec.columns + spec.columnCount);
+    for (const auto& c : req.columns) req.servedTags.insert(c.tag);
+    bool either = false, eitherGiven = false;
+    for (int i = 0; i < 6; ++i) {
+        const CatalogArg& arg = spec.args[i];
+        if (arg.kind == ArgKind::None) continue;
+        if (arg.need == ArgNeed::Either) {
+            either = true;
+            eitherGiven = eitherGiven || !a[i].null;
+        }
+        if (a[i].null) {
+            if (arg.need == ArgNeed::Required) Throw("HY009", spec.requiredMessage);
+            if (metadataId && arg.kind != ArgKind::TypeList)
+                Throw("HY009", "A catalog argument may not be NULL when SQL_ATTR_METADATA_ID is true");
+            continue;
+        }
+        if (arg.kind == ArgKind::TypeList) {
+            if (a[i].text.empty()) continue;
+            req.restrictions.emplace_back(arg.tag, a[i].text);
+            CatalogFilter f{CatalogFilter::TypeList, arg.tag, a[i].text, SplitTypeList(a[i].text), 0};
+            if (!f.list.empty()) req.filters.push_back(f);
+            continue;
+        }
+        req.restrictions.emplace_back(arg.tag, a[i].text);
+        const CatalogFilter::Kind kind = metadataId                  ? CatalogFilter::Identifier
+                                       : arg.kind == ArgKind::Pattern ? CatalogFilter::Pattern
+                                                                      : CatalogFilter::Exact;
+        req.filters.push_back(CatalogFilter{kind, arg.tag, a[i].text, {}, 0});
     }
-    req.restrictions.emplace_back(tag, a.text);
-    CatalogFilter f;
-    f.tag = tag;
-    f.value = a.text;
-    if (s.metadataId == SQL_TRUE) f.kind = CatalogFilter::Identifier;
-    else f.kind = pattern ? CatalogFilter::Pattern : CatalogFilter::Exact;
-    req.filters.push_back(f);
+    if (either && !eitherGiven) Throw("HY009", spec.requiredMessage);
+    for (int k = 0; k < 3 && spec.numbers[k].badState; ++k) {
+        const NumberArg& num = spec.numbers[k];
+        if (std::find(num.allowed, num.allowed + num.count, n[k]) == num.allowed + num.count) Throw(num.badState);
+        req.restrictions.emplace_back(num.tag, std::to_string(n[k]));
+    }
+    return req;
 }
 
 void Start(Statement& s, const CatalogRequest& req)
@@ -343,137 +554,21 @@ SQLRETURN Catalog(SQLHSTMT h, CatalogCall call, const CatalogArgs& args)
         if (s.cursorOpen) Throw("24000");
         Arg a[6];
         for (int i = 0; i < 6; ++i) a[i] = Read(args.s[i]);
-        CatalogRequest req;
-        switch (call) {
-        case CatalogCall::Tables: {
-            req.columns = Cols(kTables);
-            bool empty1 = a[1].null || a[1].text.empty(), empty2 = a[2].null || a[2].text.empty();
-            bool empty0 = a[0].null || a[0].text.empty();
-            if (!a[0].null && a[0].text == SQL_ALL_CATALOGS && empty1 && empty2) {
-                req.tableId = 1;
-                req.servedTags = {0};
-                break;
+        if (call == CatalogCall::Tables) {
+            for (const EnumerationSpec& e : kEnumerations) {
+                bool match = !a[e.all].null && a[e.all].text == "%";
+                for (int i = 0; i < 3; ++i) match = match && (i == e.all || a[i].Empty());
+                if (!match) continue;
+                CatalogRequest req;
+                req.tableId = e.tableId;
+                req.columns.assign(std::begin(kTables), std::end(kTables));
+                req.servedTags = {e.served};
+                Start(s, req);
+                return SQL_SUCCESS;
             }
-            if (!a[1].null && a[1].text == SQL_ALL_SCHEMAS && empty0 && empty2) {
-                req.tableId = 2;
-                req.servedTags = {1};
-                break;
-            }
-            if (!a[3].null && a[3].text == SQL_ALL_TABLE_TYPES && empty0 && empty1 && empty2) {
-                req.tableId = 3;
-                req.servedTags = {3};
-                break;
-            }
-            req.tableId = 0;
-            req.servedTags = {0, 1, 2, 3, 4};
-            // The catalog is an ordinary argument, never a pattern.
-            if (!a[0].null) {
-                req.restrictions.emplace_back(0, a[0].text);
-                req.filters.push_back(CatalogFilter{s.metadataId == SQL_TRUE ? CatalogFilter::Identifier : CatalogFilter::Exact,
-                                                    0, a[0].text, {}, 0});
-            } else if (s.metadataId == SQL_TRUE) {
-                Throw("HY009");
-            }
-            NameArg(req, s, a[1], 1, true);
-            NameArg(req, s, a[2], 2, true);
-            if (!a[3].null && !a[3].text.empty()) {
-                req.restrictions.emplace_back(3, a[3].text);
-                CatalogFilter f{CatalogFilter::TypeList, 3, a[3].text, SplitTypeList(a[3].text), 0};
-                if (!f.list.empty()) req.filters.push_back(f);
-            }
-            break;
         }
-        case CatalogCall::Columns:
-            req.tableId = 5;
-            req.columns = Cols(kColumns);
-            req.servedTags = TagsOf(req.columns);
-            if (!a[0].null) {
-                req.restrictions.emplace_back(0, a[0].text);
-                req.filters.push_back(CatalogFilter{s.metadataId == SQL_TRUE ? CatalogFilter::Identifier : CatalogFilter::Exact,
-                                                    0, a[0].text, {}, 0});
-            } else if (s.metadataId == SQL_TRUE) {
-                Throw("HY009");
-            }
-            NameArg(req, s, a[1], 1, true);
-            NameArg(req, s, a[2], 2, true);
-            NameArg(req, s, a[3], 10, true);
-            break;
-        case CatalogCall::PrimaryKeys:
-            req.tableId = 8;
-            req.columns = Cols(kPrimaryKeys);
-            req.servedTags = TagsOf(req.columns);
-            if (a[2].null) Throw("HY009", "The table name is required");
-            if (!a[0].null) NameArg(req, s, a[0], 29, false);
-            if (!a[1].null) NameArg(req, s, a[1], 30, false);
-            NameArg(req, s, a[2], 31, false);
-            break;
-        case CatalogCall::ForeignKeys:
-            req.tableId = 6;
-            req.columns = Cols(kForeignKeys);
-            req.servedTags = TagsOf(req.columns);
-            if (a[2].null && a[5].null) Throw("HY009", "A primary-key or foreign-key table name is required");
-            for (int i = 0; i < 6; ++i)
-                if (!a[i].null) req.restrictions.emplace_back(i < 3 ? 29 + i : 34 + (i - 3), a[i].text);
-            break;
-        case CatalogCall::Statistics:
-            req.tableId = 11;
-            req.columns = Cols(kStatistics);
-            req.servedTags = TagsOf(req.columns);
-            if (a[2].null) Throw("HY009", "The table name is required");
-            if (args.n1 != SQL_INDEX_UNIQUE && args.n1 != SQL_INDEX_ALL) Throw("HY100");
-            if (args.n2 != SQL_ENSURE && args.n2 != SQL_QUICK) Throw("HY101");
-            for (int i = 0; i < 3; ++i)
-                if (!a[i].null) req.restrictions.emplace_back(i, a[i].text);
-            req.restrictions.emplace_back(12, std::to_string(args.n1));
-            req.restrictions.emplace_back(44, std::to_string(args.n2));
-            break;
-        case CatalogCall::SpecialColumns:
-            req.tableId = 10;
-            req.columns = Cols(kSpecialColumns);
-            req.servedTags = TagsOf(req.columns);
-            if (a[2].null) Throw("HY009", "The table name is required");
-            if (args.n1 != SQL_BEST_ROWID && args.n1 != SQL_ROWVER) Throw("HY097");
-            if (args.n2 != SQL_SCOPE_CURROW && args.n2 != SQL_SCOPE_TRANSACTION && args.n2 != SQL_SCOPE_SESSION) Throw("HY098");
-            if (args.n3 != SQL_NO_NULLS && args.n3 != SQL_NULLABLE) Throw("HY099");
-            for (int i = 0; i < 3; ++i)
-                if (!a[i].null) req.restrictions.emplace_back(i, a[i].text);
-            req.restrictions.emplace_back(66, std::to_string(args.n1));
-            req.restrictions.emplace_back(9, std::to_string(args.n2));
-            req.restrictions.emplace_back(21, std::to_string(args.n3));
-            break;
-        case CatalogCall::Procedures:
-            req.tableId = 9;
-            req.columns = Cols(kProcedures);
-            req.servedTags = TagsOf(req.columns);
-            for (int i = 0; i < 3; ++i)
-                if (!a[i].null) req.restrictions.emplace_back(47 + i, a[i].text);
-            break;
-        case CatalogCall::ProcedureColumns:
-            req.tableId = 7;
-            req.columns = Cols(kProcedureColumns);
-            req.servedTags = TagsOf(req.columns);
-            for (int i = 0; i < 3; ++i)
-                if (!a[i].null) req.restrictions.emplace_back(47 + i, a[i].text);
-            if (!a[3].null) req.restrictions.emplace_back(10, a[3].text);
-            break;
-        case CatalogCall::TablePrivileges:
-            req.tableId = 12;
-            req.columns = Cols(kTablePrivileges);
-            req.servedTags = TagsOf(req.columns);
-            for (int i = 0; i < 3; ++i)
-                if (!a[i].null) req.restrictions.emplace_back(i, a[i].text);
-            break;
-        case CatalogCall::ColumnPrivileges:
-            req.tableId = 4;
-            req.columns = Cols(kColumnPrivileges);
-            req.servedTags = TagsOf(req.columns);
-            if (a[2].null) Throw("HY009", "The table name is required");
-            for (int i = 0; i < 3; ++i)
-                if (!a[i].null) req.restrictions.emplace_back(i, a[i].text);
-            if (!a[3].null) req.restrictions.emplace_back(10, a[3].text);
-            break;
-        }
-        Start(s, req);
+        const SQLUSMALLINT numbers[3] = {args.n1, args.n2, args.n3};
+        Start(s, BuildRequest(SpecOf(call), a, numbers, s.metadataId == SQL_TRUE));
         return SQL_SUCCESS;
     });
 }
@@ -491,11 +586,11 @@ SQLRETURN GetTypeInfo(SQLHSTMT h, SQLSMALLINT type)
         for (SQLSMALLINT k : known) ok = ok || k == type;
         if (!ok && !(type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND)) Throw("HY004");
         CatalogRequest req;
-        req.tableId = 13;
-        req.columns = Cols(kTypeInfo);
-        req.servedTags = TagsOf(req.columns);
-        req.restrictions.emplace_back(15, std::to_string(type));
-        req.filters.push_back(CatalogFilter{CatalogFilter::DataType, 15, std::string(), {}, type});
+        req.tableId = DSI_TYPE_INFO_METADATA;
+        req.columns.assign(std::begin(kTypeInfo), std::end(kTypeInfo));
+        for (const auto& c : req.columns) req.servedTags.insert(c.tag);
+        req.restrictions.emplace_back(DSI_DATA_TYPE_COLUMN_TAG, std::to_string(type));
+        req.filters.push_back(CatalogFilter{CatalogFilter::DataType, DSI_DATA_TYPE_COLUMN_TAG, std::string(), {}, type});
         Start(s, req);
         return SQL_SUCCESS;
     });

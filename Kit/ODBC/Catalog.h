@@ -3,6 +3,7 @@
 // patterns, identifiers and table-type lists to the rows of a source.
 #pragma once
 
+#include "Kit/DSI/DSIMetadataTypes.h"
 #include "Kit/ODBC/RowSource.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ namespace ODBC {
 struct CatalogColumn {
     const char* name;
     const char* odbc2Name;  // null: same as name
-    int tag;
+    DSI::DSIOutputMetadataColumnTag tag;
     SQLSMALLINT sqlType;    // SQL_VARCHAR: text (wide for ODBC 3 applications)
     SQLSMALLINT nullable;
 };
@@ -24,7 +25,7 @@ struct CatalogColumn {
 // One filter condition on a column tag.
 struct CatalogFilter {
     enum Kind { Exact, Pattern, Identifier, TypeList, DataType } kind;
-    int tag;
+    DSI::DSIOutputMetadataColumnTag tag;
     std::string value;            // as the application wrote it
     std::vector<std::string> list;  // table types
     SQLSMALLINT dataType = 0;
@@ -32,11 +33,11 @@ struct CatalogFilter {
 
 // The table id, restrictions and filters of one catalog call.
 struct CatalogRequest {
-    int tableId = 0;
-    std::vector<std::pair<int, std::string>> restrictions;  // tag -> argument
+    DSI::DSIMetadataTableId tableId = DSI::DSI_TABLES_METADATA;
+    std::vector<std::pair<DSI::DSIOutputMetadataColumnTag, std::string>> restrictions;  // tag -> argument
     std::vector<CatalogFilter> filters;
     std::vector<CatalogColumn> columns;
-    std::set<int> servedTags;  // the tags the source answers
+    std::set<DSI::DSIOutputMetadataColumnTag> servedTags;  // the tags the source answers
 };
 
 // A metadata source seen row by row (the DSI source behind it).
@@ -52,9 +53,12 @@ public:
 std::unique_ptr<RowSource> MakeCatalogRows(std::unique_ptr<MetadataCursor> cursor, const CatalogRequest& req,
                                            bool odbc3);
 
-// Pattern match with %, _ and the escape \ (case-insensitive).
+// Search-pattern match, character by character and ignoring ASCII case: %
+// any run, _ one character, \ before %, _ or \ that character itself (any
+// other \ is an ordinary character).
 bool MatchPattern(const std::string& pattern, const std::string& value);
-// Identifier match: quoted identifiers exactly, others case-insensitively.
+// Identifier match: trailing blanks dropped; a quoted identifier (leading
+// blanks dropped too) compared exactly, an unquoted one ignoring case.
 bool MatchIdentifier(const std::string& ident, const std::string& value);
 // Splits a table-type list ("'TABLE','VIEW'" or "TABLE, VIEW").
 std::vector<std::string> SplitTypeList(const std::string& list);

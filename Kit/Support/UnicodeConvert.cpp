@@ -96,6 +96,15 @@ std::string Utf16ToUtf8(const char16_t* in_text, std::size_t in_length) {
 
 std::string Utf16ToUtf8(const std::u16string& in_text) { return Utf16ToUtf8(in_text.data(), in_text.size()); }
 
+std::u32string Utf8ToUtf32(const std::string& in_text) {
+    std::u32string out;
+    out.reserve(in_text.size());
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(in_text.data());
+    std::size_t i = 0;
+    while (i < in_text.size()) out.push_back(DecodeUtf8(p, in_text.size(), i));
+    return out;
+}
+
 std::u16string WideToUtf16(const wchar_t* in_text, std::size_t in_length) {
     std::u16string out;
     if (!in_text) return out;

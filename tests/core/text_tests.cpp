@@ -80,14 +80,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, CatalogCommandTest, ::testing::Values(
     CmdCase{CatalogCommand::PrimaryKeys, "", "orders", true, "show primary keys *.orders"},
     CmdCase{CatalogCommand::PrimaryKeys, "sales", "orders", true, "show primary keys sales.orders"},
     CmdCase{CatalogCommand::PrimaryKeys, "", "", false, "show primary keys "},
-    CmdCase{CatalogCommand::Schemas, "sales", "orders", true, "show full schemas"}));
+    CmdCase{CatalogCommand::Schemas, "sales", "orders", true, "show full schemas"},
+    // Arguments the command cannot carry: the table falls back to the
+    // schema-only form, the schema to the bare prefix.
+    CmdCase{CatalogCommand::Tables, "sales", "my table", true, "show full tables  in sales"},
+    CmdCase{CatalogCommand::Tables, "", "o'neil", true, "show full tables "},
+    CmdCase{CatalogCommand::Tables, "my schema", "orders", true, "show full tables "},
+    CmdCase{CatalogCommand::Tables, "s.t", "", true, "show full tables "},
+    CmdCase{CatalogCommand::Columns, "sales", "a\\_b", true, "show full columns in sales"},
+    CmdCase{CatalogCommand::Columns, "", "*", true, "show full columns "},
+    CmdCase{CatalogCommand::PrimaryKeys, "sales", "x;y", true, "show primary keys sales.*"},
+    CmdCase{CatalogCommand::PrimaryKeys, "*", "orders", true, "show primary keys "},
+    CmdCase{CatalogCommand::PrimaryKeys, "", "s.t", true, "show primary keys "}));
 
-TEST(CatalogArgumentTest, RefusesCommandBreakingCharacters)
+TEST(CatalogArgumentTest, OnlyPlainNameCharactersReachTheCommand)
 {
-    for (const char* ok : {"sales", "ord%", "o_rders", "*", "a.b", "\xc3\xa9t\xc3\xa9"})
-        EXPECT_TRUE(IsSafeCatalogArgument(ok)) << ok;
-    for (const char* bad : {"a b", "a'b", "a\"b", "a;drop", "a\\b", "a\tb", "a\nb", "a`b", "a\x7f"})
-        EXPECT_FALSE(IsSafeCatalogArgument(bad)) << bad;
+    for (const char* ok : {"sales", "ord%", "o_rders", "A$1", "\xc3\xa9t\xc3\xa9", "\xe6\x9d\xb1\xe4\xba\xac", ""})
+        EXPECT_TRUE(IsPlainCatalogArgument(ok)) << ok;
+    for (const char* bad : {"a b", "a'b", "a\"b", "a;drop", "a\\b", "a\tb", "a\nb", "a`b", "a\x7f", "s.t", "*",
+                            "a-b", "a(b)", "my\xc2\xa0table", "a\xe2\x80\x83" "b", "a\xe3\x80\x80" "b", "a\xe2\x80\x8b" "b",
+                            "a\xef\xbb\xbf", "a\xc2\x85" "b", "a\xc3", "a\xff"})
+        EXPECT_FALSE(IsPlainCatalogArgument(bad)) << bad;
 }
 
 struct TsCase { int level; int64_t v; int y, mo, d, h, mi, s; uint32_t frac; };

@@ -200,13 +200,142 @@ def test_catalog_commands_by_release(version, call, expected):
         assert catalog_commands(c) == [expected]
 
 
-@pytest.mark.parametrize("bad", ["a b", "x'y", "t;drop", "back\\slash", "tab\tx"])
-def test_catalog_arguments_that_would_change_the_command_are_refused(bad):
-    with cluster(1) as c, connect(c.hosts) as cn:
+CATALOG_SQL = os.path.join(WORK, "catalog.sql")
+NBSP = "my\u00a0table"
+with open(CATALOG_SQL, "w", encoding="utf-8") as f:
+    f.write("""
+CREATE TABLE order_items (order_id BIGINT, line INTEGER, PRIMARY KEY (order_id, line));
+CREATE TABLE a_b (id INTEGER PRIMARY KEY, v VARCHAR(10));
+CREATE TABLE axb (id INTEGER PRIMARY KEY);
+CREATE TABLE "my table" (k INTEGER PRIMARY KEY, "my col" VARCHAR(5));
+CREATE TABLE "%s" (n INTEGER PRIMARY KEY);
+CREATE TABLE "o'neil" (id INTEGER PRIMARY KEY);
+CREATE TABLE "x;y" (id INTEGER PRIMARY KEY);
+CREATE TABLE "s.t" (id INTEGER PRIMARY KEY);
+CREATE TABLE "*" (id INTEGER PRIMARY KEY);
+""" % NBSP)
+
+RELEASES = {"3.4": "ZelvarServer 3.4.2 - rev 1", "3.3": "ZelvarServer 3.3.0 - rev 1"}
+
+
+@pytest.fixture(scope="module", params=sorted(RELEASES))
+def catalog_cluster(request):
+    opts = ["--init-sql", CATALOG_SQL, "--version", RELEASES[request.param]]
+    with cluster(1, common_options=opts) as c, connect(c.hosts) as cn:
+        c.release = request.param
+        c.cn = cn
+        yield c
+
+
+def tables(cur, **kw):
+    return sorted(r.table_name for r in cur.tables(**kw))
+
+
+def columns(cur, **kw):
+    return sorted((r.table_name, r.column_name) for r in cur.columns(**kw))
+
+
+def keys(cur, table, **kw):
+    return [(r.table_name, r.column_name, r.key_seq) for r in cur.primaryKeys(table, **kw)]
+
+
+# (call, metadata id, rows, command sent to a 3.4 server); a 3.3 server always
+# gets the bare prefix, and the kit's filter gives both the same rows.
+CATALOG_CASES = [
+    (lambda c: tables(c, table="orders"), False, ["orders"], "show full tables *.orders"),
+    (lambda c: tables(c, table="ord%"), False, ["order_items", "orders"], "show full tables *.ord%"),
+    (lambda c: tables(c, table="a\\_b"), False, ["a_b"], "show full tables "),
+    (lambda c: tables(c, table="a_b"), False, ["a_b", "axb"], "show full tables *.a_b"),
+    (lambda c: tables(c, table="my table"), False, ["my table"], "show full tables "),
+    (lambda c: tables(c, table="my_table"), False, ["my table", NBSP], "show full tables *.my_table"),
+    (lambda c: tables(c, table=NBSP), False, [NBSP], "show full tables "),
+    (lambda c: tables(c, table="o'neil"), False, ["o'neil"], "show full tables "),
+    (lambda c: tables(c, table="x;y"), False, ["x;y"], "show full tables "),
+    (lambda c: tables(c, table="s.t"), False, ["s.t"], "show full tables "),
+    (lambda c: tables(c, table="*"), False, ["*"], "show full tables "),
+    (lambda c: tables(c, schema="main", table="my table"), False, ["my table"], "show full tables  in main"),
+    (lambda c: tables(c, schema="no schema", table="orders"), False, [], "show full tables "),
+    (lambda c: tables(c, schema="ma\\%", table="orders"), False, [], "show full tables "),
+    (lambda c: columns(c, table="my table"), False, [("my table", "k"), ("my table", "my col")],
+     "show full columns "),
+    (lambda c: columns(c, schema="main", table="a\\_b", column="v"), False, [("a_b", "v")],
+     "show full columns in main"),
+    (lambda c: columns(c, table="o'neil"), False, [("o'neil", "id")], "show full columns "),
+    (lambda c: keys(c, "x;y"), False, [("x;y", "id", 1)], "show primary keys "),
+    (lambda c: keys(c, "s.t", schema="main"), False, [("s.t", "id", 1)], "show primary keys main.*"),
+    (lambda c: keys(c, "a_b"), False, [("a_b", "id", 1)], "show primary keys *.a_b"),
+    (lambda c: keys(c, "order_items", schema="main"), False,
+     [("order_items", "order_id", 1), ("order_items", "line", 2)], "show primary keys main.order_items"),
+    (lambda c: tables(c, catalog="shop", schema="MAIN", table="ORDERS"), True, ["orders"],
+     "show full tables MAIN.ORDERS"),
+    (lambda c: tables(c, catalog="shop", schema="main", table="a_b"), True, ["a_b"], "show full tables main.a_b"),
+    (lambda c: tables(c, catalog="shop", schema="main", table='"my table"'), True, ["my table"],
+     "show full tables  in main"),
+    (lambda c: tables(c, catalog="shop", schema="main", table='"ORDERS"'), True, [], "show full tables  in main"),
+    (lambda c: tables(c, catalog="shop", schema="main", table="orders  "), True, ["orders"],
+     "show full tables  in main"),
+    (lambda c: columns(c, catalog="shop", schema="main", table="my table", column="my col"), True,
+     [("my table", "my col")], "show full columns in main"),
+]
+
+
+@pytest.mark.parametrize("case", range(len(CATALOG_CASES)))
+def test_catalog_arguments_give_their_rows_and_only_plain_names_reach_the_command(catalog_cluster, case):
+    call, metadata_id, rows, command = CATALOG_CASES[case]
+    before = len(catalog_commands(catalog_cluster))
+    cn = catalog_cluster.cn
+    cn.set_attr(10014, int(metadata_id))   # SQL_ATTR_METADATA_ID, taken by new statements
+    assert call(cn.cursor()) == rows
+    sent = catalog_commands(catalog_cluster)[before:]
+    bare = next(p for p in ("show full tables ", "show full columns ", "show primary keys ") if command.startswith(p))
+    assert sent == [command if catalog_cluster.release == "3.4" else bare]
+
+
+def test_isql_help_with_a_quoted_name_is_answered(catalog_cluster):
+    # isql splits 'help "my table"' at the blank into a catalog '"my' and a
+    # schema 'table"': no such rows, and no quote in the command.
+    subprocess.run(["bash", os.path.join(ROOT, "scripts", "register-driver.sh"), "--lib", DRIVER,
+                    "--dsn", "zv_help", "--server", catalog_cluster.hosts, "--database", INSTANCE],
+                   check=True, stdout=subprocess.DEVNULL)
+    before = len(catalog_commands(catalog_cluster))
+    r = subprocess.run(["isql", "zv_help", "demo", "demo", "-b", "-v"], input='help "my table"\nhelp o_neil\n',
+                       capture_output=True, text=True, timeout=120)
+    assert r.returncode == 0 and "ERROR" not in r.stdout + r.stderr, r.stdout + r.stderr
+    assert "| id" in r.stdout
+    expected = ["show full tables ", "show full columns *.o_neil"]
+    if catalog_cluster.release == "3.3":
+        expected[1] = "show full columns "
+    assert catalog_commands(catalog_cluster)[before:] == expected
+
+
+@pytest.mark.parametrize("command, reply, call, state, text", [
+    ("show primary keys", "SELECT * FROM pk_wide", lambda c: keys(c, "t"), "22003", "70000"),
+    ("show primary keys", "SELECT * FROM pk_text", lambda c: keys(c, "t"), "22018", "first"),
+    ("show full columns", "SELECT * FROM col_wide", lambda c: columns(c, table="t"), "22003", "5000000000"),
+])
+def test_catalog_cell_out_of_its_range_fails_the_fetch(command, reply, call, state, text):
+    script = os.path.join(WORK, "catalog_replies.sql")
+    with open(script, "w") as f:
+        f.write("""
+CREATE TABLE pk_wide (TABLE_CAT VARCHAR, TABLE_SCHEM VARCHAR, TABLE_NAME VARCHAR, COLUMN_NAME VARCHAR,
+                      KEY_SEQ INTEGER, PK_NAME VARCHAR);
+INSERT INTO pk_wide VALUES ('shop', 'main', 't', 'a', 1, 'PK_t'), ('shop', 'main', 't', 'b', 70000, 'PK_t');
+CREATE TABLE pk_text (TABLE_CAT VARCHAR, TABLE_SCHEM VARCHAR, TABLE_NAME VARCHAR, COLUMN_NAME VARCHAR,
+                      KEY_SEQ VARCHAR, PK_NAME VARCHAR);
+INSERT INTO pk_text VALUES ('shop', 'main', 't', 'a', '1', 'PK_t'), ('shop', 'main', 't', 'b', 'first', 'PK_t');
+CREATE TABLE col_wide (c0 VARCHAR, c1 VARCHAR, c2 VARCHAR, c3 VARCHAR, c4 SMALLINT, c5 VARCHAR, c6 BIGINT,
+                       c7 INTEGER, c8 SMALLINT, c9 SMALLINT, c10 SMALLINT, c11 VARCHAR, c12 VARCHAR, c13 SMALLINT,
+                       c14 SMALLINT, c15 INTEGER, c16 INTEGER, c17 VARCHAR);
+INSERT INTO col_wide VALUES ('shop', 'main', 't', 'a', 4, 'INTEGER', 10, 4, 0, 10, 1, '', NULL, 4, NULL, NULL, 1, 'YES'),
+                            ('shop', 'main', 't', 'b', 4, 'INTEGER', 5000000000, 4, 0, 10, 1, '', NULL, 4, NULL, NULL,
+                             2, 'YES');
+""")
+    opts = ["--init-sql", script, "--catalog-sql", command + "=" + reply]
+    with cluster(1, common_options=opts) as c, connect(c.hosts) as cn:
         with pytest.raises(pyodbc.Error) as err:
-            cn.cursor().tables(table=bad).fetchall()
-        assert sqlstate(err.value) == "HY090", err.value
-        assert catalog_commands(c) == []
+            call(cn.cursor())
+        assert sqlstate(err.value) == state, err.value
+        assert text in str(err.value)
 
 
 def test_catalog_rows(main_cluster):

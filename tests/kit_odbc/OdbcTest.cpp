@@ -822,6 +822,9 @@ TEST_F(Catalog, TablePatternsEscapesAndTypes)
     EXPECT_EQ((V{"order_items", "orderXitems"}), Tables(nullptr, nullptr, "order_items", nullptr));
     EXPECT_EQ((V{"order_items"}), Tables(nullptr, nullptr, "order\\_items", nullptr));
     EXPECT_EQ((V{"ord%pct"}), Tables(nullptr, nullptr, "ord\\%pct", nullptr));
+    // A backslash before any other character is itself.
+    EXPECT_EQ((V{}), Tables(nullptr, nullptr, "order\\Xitems", nullptr));
+    EXPECT_EQ((V{}), Tables(nullptr, nullptr, "ord\\\\%", nullptr));
     EXPECT_EQ((V{"ord%pct"}), Tables(nullptr, nullptr, "%", "'VIEW'"));
     EXPECT_EQ((V{"emp", "Emp_Log"}), Tables(nullptr, "hr", nullptr, "TABLE, SYSTEM TABLE"));
     EXPECT_EQ((V{"emp", "Emp_Log"}), Tables(nullptr, "HR", "EMP%", nullptr));
@@ -846,9 +849,19 @@ TEST_F(Catalog, MetadataIdMakesArgumentsIdentifiers)
     EXPECT_EQ((V{}), Tables("main", "sales", "ord%", nullptr));
     EXPECT_EQ((V{}), Tables("main", "sales", "\"ORDERS\"", nullptr));
     EXPECT_EQ((V{"orders"}), Tables("main", "sales", "\"orders\"", nullptr));
+    // Trailing blanks never count, leading ones only around a quoted name.
+    EXPECT_EQ((V{"orders"}), Tables("main", "sales", "orders  ", nullptr));
+    EXPECT_EQ((V{"orders"}), Tables("main", "sales", "  \"orders\"  ", nullptr));
+    EXPECT_EQ((V{}), Tables("main", "sales", " orders", nullptr));
     V err = Tables("main", nullptr, "orders", nullptr);
     ASSERT_EQ(1u, err.size());
     EXPECT_NE(std::string::npos, err[0].find("HY009")) << err[0];
+    // Every identifier argument of every call is required.
+    EXPECT_EQ(SQL_ERROR, SQLPrimaryKeys(stmt, (SQLCHAR*)"main", SQL_NTS, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS));
+    EXPECT_EQ("HY009", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    ASSERT_EQ(SQL_SUCCESS, SQLPrimaryKeys(stmt, (SQLCHAR*)"main", SQL_NTS, (SQLCHAR*)"SALES", SQL_NTS,
+                                          (SQLCHAR*)"Orders ", SQL_NTS));
+    EXPECT_EQ((V{"id"}), Column(4));
 }
 
 TEST_F(Catalog, EnumerationsAndOnePassReading)

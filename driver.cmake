@@ -17,6 +17,12 @@ if(TARGET zv_odbc AND TARGET zv_core AND COMMAND zelvar_add_odbc_driver)
     target_link_options(zelvarodbc PRIVATE "LINKER:--undefined=ConfigDSN")
   endif()
 
+  # log4cplus starts threads when it is loaded: it lives in a module of its
+  # own, loaded only when the client library's log is initialised.
+  add_library(zelvarodbc_log4cplus MODULE $<TARGET_OBJECTS:zv_log4cplus>)
+  target_link_libraries(zelvarodbc_log4cplus PRIVATE PkgConfig::LOG4CPLUS)
+  add_dependencies(zelvarodbc zelvarodbc_log4cplus)
+
   set(ZV_DRIVER_MESSAGES ${CMAKE_SOURCE_DIR}/Core/ULMessages.xml)
   if(EXISTS ${CMAKE_SOURCE_DIR}/Setup/ConfigErrorMessages.xml)
     list(APPEND ZV_DRIVER_MESSAGES ${CMAKE_SOURCE_DIR}/Setup/ConfigErrorMessages.xml)
@@ -28,7 +34,7 @@ if(TARGET zv_odbc AND TARGET zv_core AND COMMAND zelvar_add_odbc_driver)
 
   include(GNUInstallDirs)
   set(ZV_DRIVER_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/zelvarodbc)
-  install(TARGETS zelvarodbc LIBRARY DESTINATION ${ZV_DRIVER_INSTALL_DIR})
+  install(TARGETS zelvarodbc zelvarodbc_log4cplus LIBRARY DESTINATION ${ZV_DRIVER_INSTALL_DIR})
   install(FILES ${ZV_DRIVER_MESSAGES} DESTINATION ${ZV_DRIVER_INSTALL_DIR})
   # The odbcinst.ini template and the register script name the library where
   # it is installed: the prefix is the one of the install (--prefix), known

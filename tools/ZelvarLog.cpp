@@ -1,16 +1,17 @@
 #include "tools/ZelvarLog.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
-#include <log4cplus/configurator.h>
-#include <log4cplus/initializer.h>
-#include <log4cplus/tstring.h>
-
 #include "tools/MemoryManager.h"
+
+// Defined when the back end is linked in (tests); the driver loads the module.
+#pragma weak zelvarLogBackend
 
 namespace ZelvarLog {
 namespace {
@@ -131,10 +132,29 @@ const char* const kCategorySuffix[CATEGORY_COUNT] = {
 constexpr size_t kFormatBufferSize = 100000;
 constexpr size_t kCutLength = 99991;
 
+using LoggerHandle = std::shared_ptr<const BackendLogger>;
+
 std::atomic<bool> g_initialized{false};
-std::atomic<log4cplus::Logger*> g_table{nullptr};
+std::atomic<LoggerHandle*> g_table{nullptr};
 std::map<int32_t, std::string> g_categoryNames;
-std::optional<log4cplus::Logger> g_programLogger;
+LoggerHandle g_programLogger;
+
+Backend* loadBackend()
+{
+    if (zelvarLogBackend)
+        return zelvarLogBackend();
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&loadBackend), &info) == 0 || info.dli_fname == nullptr)
+        return nullptr;
+    std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ZELVAR_LOG_BACKEND_MODULE;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr)
+        return nullptr;
+    auto entry = reinterpret_cast<Backend* (*)()>(dlsym(module, "zelvarLogBackend"));
+    return entry ? entry() : nullptr;
+}
 
 std::string rootName(int32_t kind)
 {
@@ -179,24 +199,22 @@ void Logger::log(log4cplus::LogLevel level, const std::string& text,
 {
     if (!isEnabledFor(level))
         return;
-    m_logger->forcedLog(level, LOG4CPLUS_STRING_TO_TSTRING(text), file, line,
-                        function ? function : "");
+    m_logger->log(level, text, file, line, function);
 }
 
 std::string Logger::getName() const
 {
-    if (!m_logger)
-        return std::string();
-    return LOG4CPLUS_TSTRING_TO_STRING(m_logger->getName());
+    return m_logger ? m_logger->getName() : std::string();
 }
 
 void init(int32_t kind, std::string directory)
 {
-    log4cplus::initialize();
-    const std::string path = directory + "/" + "zelvarlog.properties";
-    log4cplus::PropertyConfigurator::doConfigure(LOG4CPLUS_STRING_TO_TSTRING(path));
+    Backend* backend = loadBackend();
+    if (backend == nullptr)
+        return;
+    backend->configure(directory + "/" + "zelvarlog.properties");
 
-    g_programLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ZV"));
+    g_programLogger = backend->getLogger("ZV");
 
     const std::string root = rootName(kind);
     std::map<int32_t, std::string> names;
@@ -209,14 +227,13 @@ void init(int32_t kind, std::string directory)
             names[c] = root + kCategorySuffix[c];
     }
 
-    log4cplus::Logger* table =
-        new ("ZelvarLog::init", "ZelvarLog.cpp", 249) log4cplus::Logger[CATEGORY_COUNT];
+    LoggerHandle* table = new ("ZelvarLog::init", "ZelvarLog.cpp", 249) LoggerHandle[CATEGORY_COUNT];
     for (const auto& entry : names)
-        table[entry.first] = log4cplus::Logger::getInstance(LOG4CPLUS_STRING_TO_TSTRING(entry.second));
+        table[entry.first] = backend->getLogger(entry.second);
 
     g_categoryNames = names;
     // A repeated init (tests only) replaces the table; no other thread may log then.
-    log4cplus::Logger* old = g_table.exchange(table);
+    LoggerHandle* old = g_table.exchange(table);
     delete[] old;
     g_initialized = true;
 }
@@ -234,14 +251,14 @@ void LogMessage(int32_t severity, int32_t category, const char* format, ...)
         category = 0;
     if (category < 0 || category >= CATEGORY_COUNT || format == nullptr)
         return;
-    log4cplus::Logger* table = g_table.load();
+    LoggerHandle* table = g_table.load();
     if (table == nullptr)
         return;
-    log4cplus::Logger logger = table[category];
+    LoggerHandle logger = table[category];
     log4cplus::LogLevel level;
     if (!toLogLevel(severity, level))
         return;
-    if (!logger.isEnabledFor(level))
+    if (!logger || !logger->isEnabledFor(level))
         return;
 
     char buffer[kFormatBufferSize];
@@ -255,8 +272,7 @@ void LogMessage(int32_t severity, int32_t category, const char* format, ...)
         std::memcpy(buffer + kCutLength, "...", 4);
 
     static const int kLines[] = {68, 71, 74, 77, 80, 83};
-    logger.forcedLog(level, LOG4CPLUS_C_STR_TO_TSTRING(buffer), "ZelvarLog.cpp",
-                     kLines[severity], "ZelvarLog::LogMessage");
+    logger->log(level, buffer, "ZelvarLog.cpp", kLines[severity], "ZelvarLog::LogMessage");
 }
 
 Logger getLogger(int32_t category)
@@ -265,7 +281,7 @@ Logger getLogger(int32_t category)
         category = 0;
     if (!g_initialized || category < 0 || category >= CATEGORY_COUNT)
         return Logger();
-    log4cplus::Logger* table = g_table.load();
+    LoggerHandle* table = g_table.load();
     if (table == nullptr)
         return Logger();
     return Logger(table[category]);

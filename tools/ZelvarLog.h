@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 
-#include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
+
+#include "tools/ZelvarLogBackend.h"
 
 namespace ZelvarLog {
 
@@ -145,14 +146,13 @@ enum ProgramKind_E : int32_t {
     KIND_LOAD_SCHEDULER = 4,
 };
 
-// A log4cplus logger, or a logger that logs nothing (never dereferences an
-// empty log4cplus handle).
+// A log4cplus logger, or a logger that logs nothing.
 class Logger {
 public:
     Logger() = default;
-    explicit Logger(const log4cplus::Logger& logger) : m_logger(logger) {}
+    explicit Logger(std::shared_ptr<const BackendLogger> logger) : m_logger(std::move(logger)) {}
 
-    bool isValid() const { return m_logger.has_value(); }
+    bool isValid() const { return m_logger != nullptr; }
     bool isEnabledFor(log4cplus::LogLevel level) const;
     bool isSeverityEnabled(Severity_E severity) const;
     // Logs text when the logger is valid and the level is enabled.
@@ -160,15 +160,15 @@ public:
              const char* file = nullptr, int line = -1, const char* function = nullptr) const;
     // The logger's name; empty for a logger that logs nothing.
     std::string getName() const;
-    // The underlying logger, or null for a logger that logs nothing.
-    const log4cplus::Logger* get() const { return m_logger ? &*m_logger : nullptr; }
 
 private:
-    std::optional<log4cplus::Logger> m_logger;
+    std::shared_ptr<const BackendLogger> m_logger;
 };
 
-// Reads <directory>/zelvarlog.properties and builds the category loggers.
-// Must finish before any other thread logs; not to be run concurrently.
+// Loads the log4cplus back end, reads <directory>/zelvarlog.properties and
+// builds the category loggers; without the back end the log stays
+// uninitialised. Must finish before any other thread logs; not to be run
+// concurrently.
 void init(int32_t kind, std::string directory);
 
 // Logs one printf-style message in a category at a severity.

@@ -2,6 +2,7 @@
 // from a file appender configured through zelvarlog.properties.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -269,3 +270,17 @@ TEST_F(LogFile, CopiesDoNotLog)
     }
     EXPECT_EQ(lines().size(), before);
 }
+
+#ifdef ZV_LOG_MODULE
+// The module the driver loads holds the same back end and names its loggers.
+TEST(LogBackendModule, LoadsAndHandsOutNamedLoggers)
+{
+    void* module = dlopen(ZV_LOG_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto entry = reinterpret_cast<ZelvarLog::Backend* (*)()>(dlsym(module, "zelvarLogBackend"));
+    ASSERT_NE(entry, nullptr);
+    auto logger = entry()->getLogger("ZV.MODULE.CHECK");
+    ASSERT_NE(logger, nullptr);
+    EXPECT_EQ(logger->getName(), "ZV.MODULE.CHECK");
+}
+#endif

@@ -1,0 +1,38 @@
+# Threads a process gains from the driver: none from loading it; after the
+# last disconnect only the two process-wide clean-up threads of the recycling
+# pools stay.
+import os
+import subprocess
+import sys
+
+from conftest import DRIVER, conn_str
+
+PROBE = r"""
+import ctypes, os, sys
+import pyodbc
+
+def threads():
+    return len(os.listdir("/proc/self/task"))
+
+pyodbc.pooling = False
+base = threads()
+ctypes.CDLL(sys.argv[1])
+loaded = threads()
+cn = pyodbc.connect(sys.argv[2], autocommit=True)
+cur = cn.execute("select count(*) from orders")
+open_result = threads()
+cur.fetchall()
+cur.close()
+cn.close()
+print(base, loaded, open_result, threads())
+"""
+
+
+def test_thread_count_after_load_and_after_last_disconnect(main_cluster):
+    r = subprocess.run([sys.executable, "-c", PROBE, DRIVER, conn_str(main_cluster.hosts)],
+                       capture_output=True, text=True, timeout=120)
+    assert r.returncode == 0, r.stdout + r.stderr
+    base, loaded, open_result, after = map(int, r.stdout.split())
+    assert loaded == base, "loading the driver started threads"
+    assert open_result >= base + 2   # the pool's reconnect thread and the result's reader
+    assert after == base + 2, (base, after)

@@ -10,7 +10,8 @@ namespace {
 
 const std::size_t ALIGNMENT = alignof(std::max_align_t);
 const std::size_t FIRST_BLOCK_SIZE = 8 * 1024;
-const std::size_t LARGEST_BLOCK_SIZE = 1024 * 1024;
+// Below the allocator's own mapping threshold, so blocks come from its heap.
+const std::size_t LARGEST_BLOCK_SIZE = 64 * 1024;
 
 std::size_t RoundUp(std::size_t in_size) { return (in_size + ALIGNMENT - 1) & ~(ALIGNMENT - 1); }
 

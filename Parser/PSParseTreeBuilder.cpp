@@ -36,6 +36,18 @@ simba_wstring Widen(const char* in_text)
     return simba_wstring(std::u16string(in_text, in_text + length));
 }
 
+// The statement as UTF-8; ASCII without encoding.
+std::string Narrow(const simba_wstring& in_text)
+{
+    const std::u16string& text = in_text.GetU16String();
+    for (char16_t c : text) {
+        if (c >= 0x80) {
+            return in_text.GetAsUTF8();
+        }
+    }
+    return std::string(text.begin(), text.end());
+}
+
 bool IsLimitValue(const PSParseNode* in_value)
 {
     return IsLiteralOfType(in_value, PS_LITERAL_USINT) || in_value->GetDataType() == PS_DT_PARAMETER;
@@ -52,7 +64,7 @@ PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_ws
     if (in_limits == nullptr) {
         throw SEInvalidArgumentException({simba_wstring("PSParseTreeBuilder"), simba_wstring("74")});
     }
-    m_statement = in_statement.GetAsUTF8();
+    m_statement = Narrow(in_statement);
     if (!in_limits->IsLimitsOnly()) {
         in_limits->CheckStatementLength(in_statement.size());
     }

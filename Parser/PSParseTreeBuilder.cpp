@@ -68,6 +68,8 @@ PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_ws
     if (!in_limits->IsLimitsOnly()) {
         in_limits->CheckStatementLength(in_statement.size());
     }
+    // About one node for every two bytes of SQL, so the list rarely grows.
+    m_nodes.reserve(std::min<std::size_t>(m_statement.size() / 2 + 16, 1 << 20));
 }
 
 PSParseTreeBuilder::~PSParseTreeBuilder()

@@ -142,17 +142,6 @@ inline PSNonTerminalParseNode* AsNonTerminal(PSParseNode* in_node, int in_line)
     return in_node->GetAsNonTerminalParseNode();
 }
 
-// "(" text ")".
-simba_wstring InParentheses(const simba_wstring& in_text)
-{
-    std::u16string out;
-    out.reserve(in_text.size() + 2);
-    out += u'(';
-    out += in_text.GetU16String();
-    out += u')';
-    return simba_wstring(std::move(out));
-}
-
 // How a chain operator writes itself around its two operands.
 struct ChainOperator
 {
@@ -188,20 +177,21 @@ const ChainOperator* ChainOperatorOf(const PSParseNode* in_node)
     }
 }
 
-// The text with every occurrence of in_quote doubled.
-simba_wstring DoubleQuotes(const simba_wstring& in_text, char16_t in_quote)
+// Appends in_text[in_from, in_end) with every occurrence of in_quote doubled.
+void AppendDoubled(simba_wstring& io_out, const simba_wstring& in_text, std::size_t in_from, std::size_t in_end,
+                   char16_t in_quote)
 {
-    simba_wstring out(u"");
     const std::u16string& text = in_text.GetU16String();
-    for (char16_t c : text)
+    std::u16string& out = io_out.GetU16String();
+    for (std::size_t i = in_from; i < in_end; ++i)
     {
+        const char16_t c = text[i];
         out += c;
         if (c == in_quote)
         {
             out += c;
         }
     }
-    return out;
 }
 
 inline bool IsWordStart(char16_t c)
@@ -267,6 +257,50 @@ simba_wstring PSSql92Generator::GenerateSql()
     return GenerateSqlStatement(m_parseTree->GetRoot());
 }
 
+simba_wstring PSSql92Generator::NewText()
+{
+    if (m_spareTexts.empty())
+    {
+        return simba_wstring(u"");
+    }
+    std::u16string buffer = std::move(m_spareTexts.back());
+    m_spareTexts.pop_back();
+    buffer.clear();
+    return simba_wstring(std::move(buffer));
+}
+
+void PSSql92Generator::AppendText(simba_wstring& io_text, simba_wstring&& in_piece)
+{
+    io_text += in_piece;
+    std::u16string& buffer = in_piece.GetU16String();
+    // Only buffers of their own are worth keeping (short texts live inside the string).
+    if ((buffer.capacity() > 15) && (m_spareTexts.size() < MAX_SPARE_TEXTS))
+    {
+        m_spareTexts.push_back(std::move(buffer));
+    }
+}
+
+simba_wstring PSSql92Generator::Parenthesized(simba_wstring&& in_text)
+{
+    simba_wstring out = NewText();
+    out += u'(';
+    AppendText(out, std::move(in_text));
+    out += u')';
+    return out;
+}
+
+void PSSql92Generator::AppendWithSpace(simba_wstring& io_text, simba_wstring&& in_piece)
+{
+    AppendText(io_text, std::move(in_piece));
+    io_text += u' ';
+}
+
+void PSSql92Generator::AppendWithDot(simba_wstring& io_text, simba_wstring&& in_piece)
+{
+    AppendText(io_text, std::move(in_piece));
+    io_text += u'.';
+}
+
 simba_wstring PSSql92Generator::Visit(PSParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
@@ -278,7 +312,7 @@ simba_wstring PSSql92Generator::GenerateSelectWithLimit(
     PSNonTerminalParseNode* in_select,
     PSNonTerminalParseNode* in_orderBy)
 {
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     if (nullptr == in_orderBy)
     {
         AppendText(out, GenerateSelectStatement(in_select));
@@ -399,7 +433,7 @@ simba_wstring PSSql92Generator::GenerateSelectStatement(PSNonTerminalParseNode* 
 {
     CheckKind(in_node, PS_NT_SELECT_STATEMENT, __LINE__);
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, KW().SELECT);
 
     PSParseNode* quantifier = in_node->GetChild(0);
@@ -451,7 +485,7 @@ simba_wstring PSSql92Generator::GenerateSelectLimit(PSNonTerminalParseNode* in_n
 {
     CheckKind(in_node, PS_NT_SELECT_LIMIT, __LINE__);
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, m_useLimit ? KW().LIMIT : KW().TOP);
     AppendText(out, Visit(in_node->GetChild(0)));
     if (!m_useLimit && !IsAbsent(in_node->GetChild(1)))
@@ -472,7 +506,7 @@ simba_wstring PSSql92Generator::GenerateTableReferenceList(PSNonTerminalParseNod
 {
     CheckKind(in_node, PS_NT_TABLE_REFERENCE_LIST, __LINE__);
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     PSNodeIterator it(in_node);
     bool first = true;
     bool afterEscape = false;
@@ -504,7 +538,7 @@ simba_wstring PSSql92Generator::GenerateTableReferenceList(PSNonTerminalParseNod
 simba_wstring PSSql92Generator::GenerateWhereClause(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_WHERE_CLAUSE, __LINE__);
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, KW().WHERE);
     AppendText(out, Visit(in_node->GetChild(0)));
     return out;
@@ -513,7 +547,7 @@ simba_wstring PSSql92Generator::GenerateWhereClause(PSNonTerminalParseNode* in_n
 simba_wstring PSSql92Generator::GenerateGroupBy(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_GROUP_BY, __LINE__);
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, KW().GROUP_BY);
     AppendText(out, Visit(in_node->GetChild(0)));
     return out;
@@ -522,7 +556,7 @@ simba_wstring PSSql92Generator::GenerateGroupBy(PSNonTerminalParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateHaving(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_HAVING, __LINE__);
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, KW().HAVING);
     AppendText(out, Visit(in_node->GetChild(0)));
     return out;
@@ -531,7 +565,7 @@ simba_wstring PSSql92Generator::GenerateHaving(PSNonTerminalParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateOrderBy(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_ORDER_BY, __LINE__);
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, KW().ORDER_BY);
     AppendText(out, Visit(in_node->GetChild(0)));
     return out;
@@ -540,37 +574,37 @@ simba_wstring PSSql92Generator::GenerateOrderBy(PSNonTerminalParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateCrossJoin(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_CROSS_JOIN, __LINE__);
-    return InParentheses(GenerateBinaryOperation(in_node, KW().CROSS_JOIN));
+    return Parenthesized(GenerateBinaryOperation(in_node, KW().CROSS_JOIN));
 }
 
 simba_wstring PSSql92Generator::GenerateFullOuterJoin(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_FULL_OUTER_JOIN, __LINE__);
-    return InParentheses(GenerateJoin(in_node));
+    return Parenthesized(GenerateJoin(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateInnerJoin(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_INNER_JOIN, __LINE__);
-    return InParentheses(GenerateJoin(in_node));
+    return Parenthesized(GenerateJoin(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateLeftOuterJoin(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_LEFT_OUTER_JOIN, __LINE__);
-    return InParentheses(GenerateJoin(in_node));
+    return Parenthesized(GenerateJoin(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateRightOuterJoin(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_OUTER_JOIN, __LINE__);
-    return InParentheses(GenerateJoin(in_node));
+    return Parenthesized(GenerateJoin(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateOuterJoinEscape(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_OUTER_JOIN_VT, __LINE__);
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendText(out, KW().LBRACE);
     AppendWithSpace(out, KW().OJ);
     AppendText(out, GenerateJoin(AsNonTerminal(in_node->GetChild(0), __LINE__)));
@@ -593,13 +627,13 @@ simba_wstring PSSql92Generator::GenerateExceptAll(PSNonTerminalParseNode* in_nod
 simba_wstring PSSql92Generator::GenerateUnion(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_UNION, __LINE__);
-    return InParentheses(GenerateBinaryOperation(in_node, KW().UNION));
+    return Parenthesized(GenerateBinaryOperation(in_node, KW().UNION));
 }
 
 simba_wstring PSSql92Generator::GenerateUnionAll(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_UNION_ALL, __LINE__);
-    return InParentheses(GenerateBinaryOperation(in_node, KW().UNION_ALL));
+    return Parenthesized(GenerateBinaryOperation(in_node, KW().UNION_ALL));
 }
 
 // ---------------------------------------------------------------------------
@@ -644,14 +678,14 @@ simba_wstring PSSql92Generator::GenerateLessThanOrEqualsOp(PSNonTerminalParseNod
 simba_wstring PSSql92Generator::GenerateNot(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_NOT, __LINE__);
-    return InParentheses(GenerateNotOperation(in_node));
+    return Parenthesized(GenerateNotOperation(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateBetween(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_BETWEEN, __LINE__);
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, Visit(in_node->GetChild(0)));
     if (PS_FLAG_NOT == in_node->GetChild(1)->GetFlagValue())
     {
@@ -673,7 +707,7 @@ simba_wstring PSSql92Generator::GenerateBetween(PSNonTerminalParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateExists(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_EXISTS, __LINE__);
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, KW().EXISTS);
     AppendText(out, Visit(in_node->GetChild(0)));
     return out;
@@ -682,7 +716,7 @@ simba_wstring PSSql92Generator::GenerateExists(PSNonTerminalParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateIn(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_IN, __LINE__);
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, Visit(in_node->GetChild(0)));
     if (PS_FLAG_NOT == in_node->GetChild(1)->GetFlagValue())
     {
@@ -696,7 +730,7 @@ simba_wstring PSSql92Generator::GenerateIn(PSNonTerminalParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateLike(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_LIKE, __LINE__);
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, Visit(in_node->GetChild(0)));
     if (PS_FLAG_NOT == in_node->GetChild(1)->GetFlagValue())
     {
@@ -717,7 +751,7 @@ simba_wstring PSSql92Generator::GenerateLike(PSNonTerminalParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateNullPredicate(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_NULL, __LINE__);
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, Visit(in_node->GetChild(0)));
     AppendWithSpace(out, KW().IS);
     if (PS_FLAG_IS == in_node->GetChild(1)->GetFlagValue())
@@ -737,7 +771,7 @@ simba_wstring PSSql92Generator::GenerateQuantifiedComparison(PSNonTerminalParseN
     PSParseNode* comparison = in_node->GetChild(0);
     CheckNotNull(comparison, __LINE__);
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, Visit(comparison->GetChild(0)));
     AppendWithSpace(out, comparison->GetStringValue());
     AppendWithSpace(out, Visit(in_node->GetChild(1)));
@@ -748,7 +782,7 @@ simba_wstring PSSql92Generator::GenerateQuantifiedComparison(PSNonTerminalParseN
 simba_wstring PSSql92Generator::GenerateValueList(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_VALUE_LIST, __LINE__);
-    return InParentheses(GenerateCommaList(in_node));
+    return Parenthesized(GenerateCommaList(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateAnd(PSNonTerminalParseNode* in_node)
@@ -821,7 +855,7 @@ simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* 
 {
     CheckKind(in_node, PS_NT_COLUMN_REFERENCE, __LINE__);
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     PSParseNode* catalog = in_node->GetChild(0);
     if (!IsAbsent(catalog))
     {
@@ -880,7 +914,7 @@ simba_wstring PSSql92Generator::GenerateBinaryOperation(PSNonTerminalParseNode* 
     {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, Visit(in_node->GetChild(0)));
     AppendWithSpace(out, in_operator);
     AppendText(out, Visit(in_node->GetChild(1)));
@@ -894,7 +928,7 @@ simba_wstring PSSql92Generator::GenerateNotOperation(PSNonTerminalParseNode* in_
     {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, KW().NOT);
     AppendText(out, Visit(in_node->GetChild(0)));
     return out;
@@ -907,7 +941,7 @@ simba_wstring PSSql92Generator::GenerateJoin(PSNonTerminalParseNode* in_node)
     {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, Visit(in_node->GetChild(0)));
     AppendWithSpace(out, in_node->GetStringValue());
     AppendText(out, Visit(in_node->GetChild(1)));
@@ -939,7 +973,7 @@ simba_wstring PSSql92Generator::GenerateCommaList(PSNonTerminalParseNode* in_nod
             ThrowInvalidArgument(SOURCE, __LINE__);
     }
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     const std::size_t count = in_node->GetChildCount();
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -956,7 +990,7 @@ simba_wstring PSSql92Generator::GenerateCommaList(PSNonTerminalParseNode* in_nod
 simba_wstring PSSql92Generator::GenerateAggregate(PSNonTerminalParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendText(out, in_node->GetStringValue());
     AppendText(out, KW().LPAREN);
     PSParseNode* quantifier = in_node->GetChild(0);
@@ -980,7 +1014,7 @@ simba_wstring PSSql92Generator::GenerateQualifiedName(PSNonTerminalParseNode* in
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     PSParseNode* qualifier = in_node->GetChild(0);
     if (!IsAbsent(qualifier))
     {
@@ -1035,9 +1069,9 @@ simba_wstring PSSql92Generator::GenerateProcedureName(PSNonTerminalParseNode* in
 simba_wstring PSSql92Generator::GenerateIdentifier(PSParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendText(out, KW().DQUOTE);
-    AppendText(out, DoubleQuotes(in_node->GetStringValue(), u'"'));
+    AppendDoubled(out, in_node->GetStringValue(), 0, in_node->GetStringValue().size(), u'"');
     AppendText(out, KW().DQUOTE);
     return out;
 }
@@ -1051,9 +1085,9 @@ simba_wstring PSSql92Generator::QuoteStoredString(PSParseNode* in_literal, int i
     {
         ThrowInvalidArgument(SOURCE, in_line);
     }
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendText(out, KW().SQUOTE);
-    AppendText(out, DoubleQuotes(stored.Substr(1, length - 2), u'\''));
+    AppendDoubled(out, stored, 1, static_cast<std::size_t>(length - 1), u'\'');
     AppendText(out, KW().SQUOTE);
     return out;
 }
@@ -1139,9 +1173,9 @@ simba_wstring PSSql92Generator::GenerateIntervalLiteral(PSParseNode* in_node)
     const simba_wstring f = simba_wstring::UIntToString(node->GetFractionalSecondsPrecision());
     const Keywords& kw = KW();
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendText(out, kw.INTERVAL);
-    AppendText(out, DoubleQuotes(node->GetStringValue(), u'\''));
+    AppendDoubled(out, node->GetStringValue(), 0, node->GetStringValue().size(), u'\'');
     AppendText(out, kw.SQUOTE);
     AppendText(out, kw.BLANK);
 
@@ -1220,7 +1254,8 @@ simba_wstring PSSql92Generator::GenerateChain(PSNonTerminalParseNode* in_node)
 
     // Each operator writes open, left, separator, right, close; an arithmetic
     // operator wraps a concatenation operand in parentheses.
-    std::u16string out;
+    simba_wstring text = NewText();
+    std::u16string& out = text.GetU16String();
     for (PSNonTerminalParseNode* op : chain)
     {
         const ChainOperator* how = ChainOperatorOf(op);
@@ -1230,7 +1265,7 @@ simba_wstring PSSql92Generator::GenerateChain(PSNonTerminalParseNode* in_node)
             out += u'(';
         }
     }
-    out += Visit(chain.back()->GetChild(0)).GetU16String();
+    AppendText(text, Visit(chain.back()->GetChild(0)));
     for (std::size_t i = chain.size(); i-- > 0;)
     {
         PSNonTerminalParseNode* op = chain[i];
@@ -1246,14 +1281,14 @@ simba_wstring PSSql92Generator::GenerateChain(PSNonTerminalParseNode* in_node)
         {
             out += u'(';
         }
-        out += Visit(right).GetU16String();
+        AppendText(text, Visit(right));
         if (wrap)
         {
             out += u')';
         }
         out += how->close;
     }
-    return simba_wstring(std::move(out));
+    return text;
 }
 
 simba_wstring PSSql92Generator::GenerateArithmeticOperand(PSParseNode* in_node)
@@ -1262,7 +1297,7 @@ simba_wstring PSSql92Generator::GenerateArithmeticOperand(PSParseNode* in_node)
     // an arithmetic operator it keeps its grouping through parentheses.
     if (IsNonTerminalOfKind(in_node, PS_NT_CONCAT_SIGN))
     {
-        return InParentheses(Visit(in_node));
+        return Parenthesized(Visit(in_node));
     }
     return Visit(in_node);
 }
@@ -1322,7 +1357,7 @@ simba_wstring PSSql92Generator::GenerateScalarOrAggrFn(PSNonTerminalParseNode* i
     CheckNotNull(function, __LINE__);
     const simba_wstring& name = function->GetChild(0)->GetStringValue();
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     // A name the statement delimited, or one that is not a plain word, is
     // written delimited, so that its text cannot become SQL of its own.
     if (!IsQuotedFunctionName(function->GetChild(0)) && IsPlainWord(name))
@@ -1446,7 +1481,7 @@ simba_wstring PSSql92Generator::GenerateCast(PSNonTerminalParseNode* in_node)
 {
     PSParseNode* parameters = TypeFunctionParameters(in_node, KW().CAST, false, __LINE__);
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendText(out, KW().CAST);
     AppendText(out, KW().LPAREN);
     AppendWithSpace(out, Visit(parameters->GetChild(0)));
@@ -1469,7 +1504,7 @@ simba_wstring PSSql92Generator::GenerateConvert(PSNonTerminalParseNode* in_node)
 {
     PSParseNode* parameters = TypeFunctionParameters(in_node, KW().CONVERT, false, __LINE__);
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendText(out, KW().CONVERT);
     AppendText(out, KW().LPAREN);
     AppendText(out, Visit(parameters->GetChild(0)));
@@ -1484,7 +1519,7 @@ simba_wstring PSSql92Generator::GenerateExtract(PSNonTerminalParseNode* in_node)
 {
     PSParseNode* parameters = TypeFunctionParameters(in_node, KW().EXTRACT, true, __LINE__);
 
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendWithSpace(out, KW().EXTRACT);
     AppendText(out, KW().LPAREN);
     AppendWithSpace(out, Visit(parameters->GetChild(0)));
@@ -1507,7 +1542,7 @@ simba_wstring PSSql92Generator::GenerateRowValueList(PSNonTerminalParseNode* in_
     {
         return GenerateCommaList(in_node);
     }
-    return InParentheses(GenerateCommaList(in_node));
+    return Parenthesized(GenerateCommaList(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateSetQuantifier(PSParseNode* in_node)
@@ -1540,7 +1575,7 @@ simba_wstring PSSql92Generator::GenerateIf(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_IF, __LINE__);
     const Keywords& kw = KW();
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendText(out, kw.CASE_WHEN);
     AppendWithSpace(out, Visit(in_node->GetChild(0)));
     AppendWithSpace(out, kw.THEN);
@@ -1575,7 +1610,7 @@ simba_wstring PSSql92Generator::GenerateSearchedCase(PSNonTerminalParseNode* in_
 {
     CheckKind(in_node, PS_NT_SEARCHED_CASE, __LINE__);
     const Keywords& kw = KW();
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendText(out, kw.CASE);
 
     PSParseNode* clauses = CaseClauses(in_node, 0, PS_NT_SEARCHED_WHEN_CLAUSE_LIST, __LINE__);
@@ -1609,7 +1644,7 @@ simba_wstring PSSql92Generator::GenerateSimpleCase(PSNonTerminalParseNode* in_no
 {
     CheckKind(in_node, PS_NT_SIMPLE_CASE, __LINE__);
     const Keywords& kw = KW();
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendText(out, kw.CASE);
     AppendWithSpace(out, Visit(in_node->GetChild(0)));
 
@@ -1717,7 +1752,7 @@ simba_wstring PSSql92Generator::GenerateProcedureCall(PSNonTerminalParseNode* in
 {
     CheckKind(in_node, PS_NT_PROCEDURE_CALL, __LINE__);
     const Keywords& kw = KW();
-    simba_wstring out(u"");
+    simba_wstring out = NewText();
     AppendText(out, kw.LBRACE);
     if (!IsAbsent(in_node->GetChild(0)))
     {
@@ -1741,7 +1776,7 @@ simba_wstring PSSql92Generator::GenerateProcedureCall(PSNonTerminalParseNode* in
 simba_wstring PSSql92Generator::GenerateProcedureParameters(PSNonTerminalParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    return InParentheses(GenerateCommaList(in_node));
+    return Parenthesized(GenerateCommaList(in_node));
 }
 
 }} // namespace Simba::SQLEngine

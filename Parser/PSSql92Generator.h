@@ -6,6 +6,9 @@
 // visitor, which calls back the virtual operation for each node, so a
 // subclass that replaces an operation changes it wherever the construct
 // occurs. Any failure abandons the whole statement (no partial text).
+#include <string>
+#include <vector>
+
 #include "Parser/ISqlGenerator.h"
 #include "Parser/PSParseNodes.h"
 
@@ -159,6 +162,15 @@ protected:
     {
         io_text += in_piece;
     }
+    // The same for a written text handed over: its buffer is kept for a
+    // later text, so that a statement is written in a few buffers.
+    void AppendText(simba_wstring& io_text, simba_wstring&& in_piece);
+    void AppendWithSpace(simba_wstring& io_text, simba_wstring&& in_piece);
+    void AppendWithDot(simba_wstring& io_text, simba_wstring&& in_piece);
+    // An empty text, in a buffer kept from an earlier one where there is one.
+    simba_wstring NewText();
+    // "(" text ")".
+    simba_wstring Parenthesized(simba_wstring&& in_text);
 
 private:
     PSSql92Generator(const PSSql92Generator&);
@@ -174,10 +186,14 @@ private:
     simba_wstring GenerateChain(PSNonTerminalParseNode* in_node);
     void AppendTypeAttributes(simba_wstring& io_text, PSParseNode* in_parameters);
 
+    static const std::size_t MAX_SPARE_TEXTS = 64;
+
     PSRootParseNode* m_parseTree;
     PSParseTreeSqlVisitor* m_visitor;
     bool m_flag;
     bool m_useLimit;
+    // Buffers of texts already appended, for reuse.
+    std::vector<std::u16string> m_spareTexts;
 };
 
 }} // namespace Simba::SQLEngine

@@ -2,6 +2,7 @@
 #include "Setup/ConfigurationDialog.h"
 
 #include "OdbcIniSandbox.h"
+#include "TestServer.h"
 #include "Platform/UiBackend.h"
 #include "Platform/UiResources.h"
 #include "Setup/ConfigDSN.h"
@@ -266,6 +267,43 @@ TEST_F(ConfigDialogTest, WithoutBackendDialogCannotOpen)
     DSNSettings s;
     Prepare(s, false);
     EXPECT_FALSE(Show(s, false));
+}
+
+}  // namespace
+
+namespace {
+
+// Upper-case keys, as the register script writes them, fill the fields, and Test
+// connects to the host typed, not to the one stored.
+TEST_F(ConfigDialogTest, TestUsesTheHostTypedOverUpperCaseKeys)
+{
+    SetupTest::TestServer server({"--user", "bob", "--password", "pw", "--instance", "inst"});
+    ASSERT_TRUE(server.Ok());
+    OdbcIniSandbox::Instance().Reset(
+        kOdbcInst, "[Up]\nDriver=ZelvarODBC\nSERVER=127.0.0.1:1\nDATABASE=inst\nUID=bob\n");
+    DSNSettings s;
+    DSNSettingsMap attributes;
+    attributes.emplace(u"Driver", u"ZelvarODBC");
+    attributes.emplace(u"DSN", u"Up");
+    s.ApplyAttributes(attributes);
+    s.LoadDSN();
+    std::u16string shownHost, shownInstance, result;
+    m_ui.OnNextDialog([&](HWND d) {
+        shownHost = UiGetText(d, 1004);
+        shownInstance = UiGetText(d, 1006);
+        UiType(d, 1004, simba_wstring(server.HostPort()).GetU16String());
+        UiType(d, 1002, u"pw");
+        UiClick(d, 3);
+        UiClick(d, 2);
+    });
+    m_ui.OnNextDialog([&](HWND d) {
+        result = UiGetText(d, 1015);
+        UiClick(d, 1);
+    });
+    EXPECT_FALSE(Show(s, true));
+    EXPECT_EQ(shownHost, u"127.0.0.1:1");
+    EXPECT_EQ(shownInstance, u"inst");
+    EXPECT_EQ(result, u"SUCCESS! \r\n\r\nSuccessfully connected to data source!");
 }
 
 }  // namespace

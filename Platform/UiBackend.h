@@ -4,9 +4,12 @@
 #pragma once
 
 #include "Kit/Support/UnicodeConvert.h"
+#include "Platform/UiResources.h"
 #include "Platform/Win32UI.h"
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,9 @@ public:
 };
 
 // Installs the process-wide backend (not owned); null removes it. Without one, the
-// environment variable ZELVAR_UI_SCRIPT may name a script file (ScriptedUiBackend).
+// environment variable ZELVAR_UI_SCRIPT may name a script file (ScriptedUiBackend);
+// without that, a process in the foreground of its terminal gets the terminal's
+// user (TerminalUiBackend).
 void SetUiBackend(UiBackend* backend);
 UiBackend* GetUiBackend();
 
@@ -38,6 +43,19 @@ std::u16string UiGetText(HWND dialog, int id);                   // id 0: the di
 bool UiIsEnabled(HWND dialog, int id);
 DWORD UiGetStyle(HWND dialog, int id);
 int UiGetTemplateId(HWND dialog);
+// True while the dialog is up (not yet ended).
+bool UiIsOpen(HWND dialog);
+
+// One control of a dialog as a user sees it.
+struct UiControl {
+    int id;
+    ControlClass kind;
+    DWORD style;
+    std::u16string text;
+    RECT rect;
+};
+// The dialog's controls in template order.
+std::vector<UiControl> UiControls(HWND dialog);
 
 // A plain top-level window, e.g. to stand as a dialog's parent.
 HWND UiCreateWindow(const RECT& rect);
@@ -79,6 +97,36 @@ private:
     std::vector<int> m_opened;
     std::vector<MessageBoxRecord> m_messageBoxes;
     std::string m_logPath;
+};
+
+// The user at the process's controlling terminal: each dialog is a form on
+// /dev/tty (title, fields with their labels and values, the buttons to choose
+// from); message boxes are printed. Enter keeps a field's value, a password is
+// read without echo, and end of input is the close box.
+class TerminalUiBackend : public UiBackend {
+public:
+    // The terminal's user when /dev/tty opens and the process is in the
+    // terminal's foreground process group; null otherwise.
+    static std::unique_ptr<TerminalUiBackend> Open();
+    ~TerminalUiBackend() override;
+    // Still in the terminal's foreground process group.
+    bool InForeground() const;
+
+    void RunDialog(HWND dialog, int templateId) override;
+    int ShowMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
+                       UINT type) override;
+
+private:
+    explicit TerminalUiBackend(int fd) : m_fd(fd) {}
+    void Write(const std::string& text);
+    // Shows the prompt and reads one line typed, without its end; false at end
+    // of input.
+    bool ReadLine(const std::string& prompt, std::string& line, bool echo);
+    // One pass over the form; false when the dialog is done with.
+    bool RunForm(HWND dialog);
+
+    int m_fd;
+    std::recursive_mutex m_lock;  // one dialog at a time, a nested one on its thread
 };
 
 // UTF-8 <-> UTF-16 for the script file and its log; invalid input becomes U+FFFD.

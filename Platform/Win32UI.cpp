@@ -197,10 +197,23 @@ UiBackend* BackendFromEnvironment()
     return backend.get();
 }
 
+// The terminal's user, made once and kept: a nested dialog uses it while the
+// outer one runs.
+UiBackend* BackendFromTerminal()
+{
+    static std::mutex lock;
+    static std::unique_ptr<TerminalUiBackend> backend;
+    std::lock_guard<std::mutex> guard(lock);
+    if (backend == nullptr) backend = TerminalUiBackend::Open();
+    return backend != nullptr && backend->InForeground() ? backend.get() : nullptr;
+}
+
 UiBackend* CurrentBackend()
 {
     UiBackend* b = g_backend.load();
-    return b != nullptr ? b : BackendFromEnvironment();
+    if (b == nullptr) b = BackendFromEnvironment();
+    if (b == nullptr && secure_getenv("ZELVAR_UI_SCRIPT") == nullptr) b = BackendFromTerminal();
+    return b;
 }
 
 }  // namespace
@@ -278,6 +291,22 @@ DWORD UiGetStyle(HWND dialog, int id)
 {
     Window* c = Item(dialog, id);
     return c == nullptr ? 0 : c->style;
+}
+
+bool UiIsOpen(HWND dialog)
+{
+    Window* d = Resolve(dialog);
+    return d != nullptr && d->kind == Kind::Dialog && !d->ended;
+}
+
+std::vector<UiControl> UiControls(HWND dialog)
+{
+    std::vector<UiControl> controls;
+    Window* d = Resolve(dialog);
+    if (d == nullptr) return controls;
+    for (auto& child : d->children)
+        controls.push_back({child->id, child->controlClass, child->style, child->text, child->rect});
+    return controls;
 }
 
 int UiGetTemplateId(HWND dialog)

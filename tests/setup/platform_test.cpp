@@ -192,7 +192,9 @@ TEST(ScriptLog, IsPrivateRefusesSymlinksAndHidesPasswords)
     }
     for (bool viaSymlink : {false, true}) {
         std::string log = dir + (viaSymlink ? "/link.log" : "/ui.log");
-        if (viaSymlink) ASSERT_EQ(symlink(target.c_str(), log.c_str()), 0);
+        if (viaSymlink) {
+            ASSERT_EQ(symlink(target.c_str(), log.c_str()), 0);
+        }
         std::string script = dir + "/script";
         {
             std::ofstream s(script);

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
     SetupTest::OdbcIniSandbox& sandbox = SetupTest::OdbcIniSandbox::Instance();
@@ -15,6 +17,7 @@ int main(int argc, char** argv)
     setenv("ZELVARODBC_LOGPATH", sandbox.Dir().c_str(), 1);
     setenv("ZELVARODBC_ERRORMESSAGESPATH", SETUP_MESSAGES_DIR, 1);
     unsetenv("ZELVAR_UI_SCRIPT");
+    setsid();  // no terminal user answers the dialogs
 
     Simba::Support::simba_handle module = nullptr;
     Simba::DSI::IDriver* driver = CreateDriver(module);

@@ -9,6 +9,7 @@
 #include "Kit/DSI/DSIConnection.h"
 #include "Kit/Support/FileLogger.h"
 #include "Kit/Support/simba_wstring.h"
+#include "Zelvar/ReaderPool.h"
 #include "Zelvar/ZVCurrentCatalog.h"
 
 namespace ZelvarData {
@@ -64,6 +65,7 @@ private:
     Simba::Support::simba_wstring m_dbmsName;
     Simba::Support::simba_wstring m_specialCharacters;
     std::unique_ptr<ZelvarData::LoadAwareHostPool> m_hostPool;
+    ReaderPool::Use m_readerThreads;   // result readers' threads are kept while connections exist
     std::atomic<bool> m_connectStop{false};   // raised by OnCancel: the connect sweep ends
     int32_t m_timestampLevel;
     int32_t m_catalogPatternLevel;

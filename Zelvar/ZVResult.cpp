@@ -16,7 +16,6 @@
 #include "tools/ZVUtils.h"
 #include "tools/ZelvarProtobufResultSet.h"
 #include "tools/xMutex.h"
-#include "tools/xThread.h"
 #include "Zelvar/ZVCurrentCatalog.h"
 #include "Zelvar/ZVRowSetCheck.h"
 #include "Zelvar/ZVTimestamp.h"
@@ -59,7 +58,6 @@ ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xE
       m_firstSignalled(false),
       m_endReached(false),
       m_readerStarted(false),
-      m_readerThread(0),
       m_rowsFetched(0),
       m_firstResultTime(0),
       m_timestampLevel(0),
@@ -70,7 +68,7 @@ ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xE
     m_queue.reset(new RespondQueue(QueueCapacity));
     readMetaData();
     m_readerDone = false;
-    m_readerThread = xThread::Begin(&ZVResult::ReaderThreadEntry, this, 0, false);
+    m_reader = ReaderPool::Run(&ZVResult::ReaderThreadEntry, this);
     m_readerStarted = true;
 }
 
@@ -113,9 +111,9 @@ void ZVResult::StopReader()
         }
         m_endReached = true;
     }
-    // The reader pushes its end marker and then returns: joining it means it
-    // no longer touches this object.
-    xThread::Wait(m_readerThread);
+    // The reader pushes its end marker and then returns: once it has
+    // returned it no longer touches this object.
+    ReaderPool::Wait(m_reader);
     m_readerStarted = false;
 }
 

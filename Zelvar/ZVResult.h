@@ -13,6 +13,7 @@
 #include "Kit/Support/ILogger.h"
 #include "Kit/Support/SqlData.h"
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+#include "Zelvar/ReaderPool.h"
 #include "Zelvar/RespondQueue.h"
 #include "tools/StopSignal.h"
 
@@ -102,7 +103,7 @@ private:
     std::atomic<bool> m_firstSignalled;
     bool m_endReached;
     bool m_readerStarted;
-    int32_t m_readerThread;
+    ReaderPool::JobPtr m_reader;
     std::string m_badReply;       // why the reply cannot be read further (fetching thread)
     std::string m_receiveError;   // why the reader's receive failed (reader thread)
     Simba::Support::simba_uint64 m_rowsFetched;

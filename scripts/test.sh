@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
+# The demo may have configured the same tree without tests.
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DZELVAR_TESTS=ON
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZELVAR_SANITIZE=ON -DZELVAR_BENCH=OFF

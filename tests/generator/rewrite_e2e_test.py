@@ -170,6 +170,40 @@ class SentText(unittest.TestCase):
         _, sent = self.run_and_log("delete from t where a = 4")
         self.assertEqual("delete from t where a = 4", sent)
 
+    def test_long_or_chain_is_rewritten_on_a_small_thread_stack(self):
+        # A BI tool's long OR chain, run on a thread with a 256 KiB stack: the
+        # driver sends the rewrite (LIMIT for TOP), however long the chain.
+        import threading
+        terms = 3000
+        sql = "select top 2 a from t where a = 0" + "".join(" or a = %d" % i for i in range(1, terms))
+        outcome = {}
+
+        def run():
+            before = len(server.queries())
+            cur = self.cn.cursor()
+            try:
+                cur.execute(sql)
+                outcome["rows"] = cur.fetchall()
+            except Exception as e:  # the test server's own engine may refuse the nesting
+                outcome["error"] = e
+            finally:
+                cur.close()
+            outcome["sent"] = server.queries()[before:]
+
+        old = threading.stack_size(256 * 1024)
+        try:
+            worker = threading.Thread(target=run)
+            worker.start()
+        finally:
+            threading.stack_size(old)
+        worker.join(120)
+        self.assertFalse(worker.is_alive())
+        expected = ('SELECT "a" FROM "t" WHERE ' + "(" * (terms - 1) + '"a" = 0' +
+                    "".join(' OR "a" = %d)' % i for i in range(1, terms)) + " LIMIT 2")
+        self.assertEqual([expected], outcome["sent"])
+        if "rows" in outcome:
+            self.assertEqual([1, 2], sorted(r[0] for r in outcome["rows"]))
+
     def test_drop_view_goes_as_written(self):
         self.run_and_log("create view v2 as select b from t")
         _, sent = self.run_and_log("DROP   VIEW v2")

@@ -174,6 +174,7 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
     // Iterative walk: the tree may be far deeper than the call stack allows.
     std::size_t deepest = 0;
     std::vector<std::pair<const PSParseNode*, std::size_t>> pending;
+    pending.reserve(64);
     pending.emplace_back(m_root, 1);
     while (!pending.empty()) {
         auto [node, depth] = pending.back();
@@ -181,6 +182,9 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
         deepest = std::max(deepest, depth);
         if (deepest > PS_MAX_TREE_DEPTH) {
             break;
+        }
+        if (node->GetDataType() != PS_DT_NONTERMINAL) {
+            continue;
         }
         const simba_uint64 count = node->GetChildCount();
         const bool chain = IsChainOperator(node);

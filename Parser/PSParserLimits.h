@@ -62,6 +62,7 @@ public:
     bool AreEscapesAllowed() const { return m_escapesAllowed; }
     void SetEscapesAllowed(bool in_allowed) { m_escapesAllowed = in_allowed; }
 
+    bool HasReservedWords() const { return !m_reservedWords.empty(); }
     // Raises "ReservedKeywordUsed" with the word as written when it is reserved.
     void CheckReservedWord(const simba_wstring& in_word) const;
     // Identifier bytes against the maximum identifier length (always checked; 0 is a real limit).

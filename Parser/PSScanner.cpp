@@ -294,7 +294,9 @@ int PSScanWord(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
     if (keyword != 0 && !IsTextValuedKeyword(keyword)) {
         return keyword;
     }
-    in_limits->CheckReservedWord(Wide(in_text, in_length));
+    if (in_limits->HasReservedWords()) {
+        in_limits->CheckReservedWord(Wide(in_text, in_length));
+    }
     in_limits->CheckIdentifierLength(in_text, in_length);
     out_value->text = in_builder->CopyTokenText(in_text, in_length);
     return keyword != 0 ? keyword : T_IDENTIFIER;

@@ -189,8 +189,17 @@ int main(int argc, char** argv)
     for (std::size_t b : typical.bytes) {
         typicalBytes += b;
     }
-    std::printf("%zu typical statements (%zu bytes, median), us per statement: %8.2f %12.2f\n",
+    double parseTotal = 0;
+    double bothTotal = 0;
+    for (std::size_t i = 0; i < parse.size(); ++i) {
+        parseTotal += parse[i];
+        bothTotal += both[i];
+    }
+    const double typicalKb = static_cast<double>(typicalBytes) / 1024.0;
+    std::printf("%zu typical statements (%zu bytes), median us per statement: %8.2f %12.2f\n",
                 typical.statements.size(), typicalBytes, Median(parse), Median(both));
+    std::printf("%zu typical statements (%zu bytes), us per KB:              %8.2f %12.2f\n",
+                typical.statements.size(), typicalBytes, parseTotal / typicalKb, bothTotal / typicalKb);
     const char* names[] = {"1,000-term IN list", "500-term OR chain"};
     for (std::size_t i = 0; i < longOnes.statements.size(); ++i) {
         const double kb = static_cast<double>(longOnes.bytes[i]) / 1024.0;

@@ -1,6 +1,7 @@
 // unixODBC's installer loads the built driver library as the driver's setup
 // library and calls its ConfigDSN. The user of the dialog is a script named by
 // ZELVAR_UI_SCRIPT, read by the library when a dialog opens.
+#include "NoTerminal.h"
 #include <gtest/gtest.h>
 
 #include <odbcinst.h>
@@ -86,7 +87,7 @@ protected:
     static std::string Dir()
     {
         static const std::string dir = [] {
-            setsid();
+            SetupTest::LeaveTerminal();
             std::string d = std::string(SETUP_TEST_BINARY_DIR) + "/e2e-" + std::to_string(getpid());
             std::string cmd = "mkdir -p '" + d + "'";
             if (std::system(cmd.c_str()) != 0) std::abort();
@@ -192,7 +193,9 @@ TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
         EXPECT_EQ(sections[c.section], c.expected) << Read(c.system ? SystemIni() : UserIni());
     EXPECT_EQ(Read(c.system ? UserIni() : SystemIni()), other);
     EXPECT_EQ(Sections(UserIni()).count("Evil") + Sections(SystemIni()).count("Evil"), 0u);
-    if (c.logged != nullptr) EXPECT_NE(Read(log).find(c.logged), std::string::npos) << Read(log);
+    if (c.logged != nullptr) {
+        EXPECT_NE(Read(log).find(c.logged), std::string::npos) << Read(log);
+    }
 }
 
 const std::string kLongHost(995, 'h');

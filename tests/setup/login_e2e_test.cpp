@@ -1,6 +1,7 @@
 // SQLDriverConnect through the unixODBC Driver Manager with prompting allowed: the
 // driver shows its login dialog, whose user is the script named by
 // ZELVAR_UI_SCRIPT, and connects to a test server with what was typed.
+#include "NoTerminal.h"
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ protected:
         static const std::string dir = [] {
             std::string d =
                 std::string(SETUP_TEST_BINARY_DIR) + "/login-e2e-" + std::to_string(getpid());
-            setsid();  // no terminal user answers the dialogs
+            SetupTest::LeaveTerminal();
             std::string cmd = "mkdir -p '" + d + "'";
             if (std::system(cmd.c_str()) != 0) std::abort();
             Write(d + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");

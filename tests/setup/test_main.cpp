@@ -1,5 +1,6 @@
 // Every setup test process: private INI files, logs and messages under the build
 // directory, and the driver installed as the process-wide driver.
+#include "NoTerminal.h"
 #include "OdbcIniSandbox.h"
 
 #include "Kit/DSI/DSIDriverSingleton.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
     setenv("ZELVARODBC_LOGPATH", sandbox.Dir().c_str(), 1);
     setenv("ZELVARODBC_ERRORMESSAGESPATH", SETUP_MESSAGES_DIR, 1);
     unsetenv("ZELVAR_UI_SCRIPT");
-    setsid();  // no terminal user answers the dialogs
+    SetupTest::LeaveTerminal();
 
     Simba::Support::simba_handle module = nullptr;
     Simba::DSI::IDriver* driver = CreateDriver(module);

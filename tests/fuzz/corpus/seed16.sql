@@ -1,0 +1,1 @@
+SELECT x FROM {oj a LEFT JOIN b ON a.k = b.k}, --(*vendor(Microsoft),product(ODBC) oj c JOIN d ON c.k = d.k *)--

@@ -12,6 +12,7 @@ namespace zvtest {
 
 namespace {
 constexpr uint32_t kMaxRequest = 64u * 1024u * 1024u;
+constexpr int kHoldUnreadMillis = 120000;
 constexpr uint32_t kLastFlag = 2;
 
 void putBigEndian(char* p, uint32_t v) {
@@ -62,7 +63,7 @@ bool WireConnection::readExact(char* p, size_t n, int64_t deadlineMs) {
     return true;
 }
 
-bool WireConnection::readFrame(std::string& body, bool& last, int timeoutMillis) {
+bool WireConnection::readFrame(std::string& body, bool& last, int timeoutMillis, uint32_t leaveUnreadAbove) {
     int64_t deadline = monotonicMillis() + timeoutMillis;
     char header[12];
     if (!readExact(header, sizeof header, deadline)) return false;
@@ -70,6 +71,10 @@ bool WireConnection::readFrame(std::string& body, bool& last, int timeoutMillis)
     uint32_t flags = getBigEndian(header + 4);
     last = (flags & kLastFlag) != 0;
     if (length > kMaxRequest) return false;
+    if (leaveUnreadAbove > 0 && length > leaveUnreadAbove) {
+        holdWithoutReading(kHoldUnreadMillis);
+        return false;
+    }
     body.assign(length, '\0');
     return length == 0 || readExact(&body[0], length, deadline);
 }

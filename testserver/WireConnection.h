@@ -16,7 +16,9 @@ public:
     WireConnection& operator=(const WireConnection&) = delete;
 
     // Reads one frame: false on EOF, error, time-out, an oversized length or stop.
-    bool readFrame(std::string& body, bool& last, int timeoutMillis);
+    // A body longer than leaveUnreadAbove (when not 0) is never read: the
+    // connection is held until the peer closes, then false.
+    bool readFrame(std::string& body, bool& last, int timeoutMillis, uint32_t leaveUnreadAbove = 0);
 
     // Writes a frame header and body. dribbleMicros > 0 sends one byte at a time.
     bool writeFrame(const std::string& body, bool last, int dribbleMicros = 0);

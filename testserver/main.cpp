@@ -38,7 +38,6 @@ std::atomic<int> g_active{0};
 std::atomic<int64_t> g_lastActivity{0};
 std::atomic<long> g_seq{0};
 std::atomic<long> g_ordinal[4] = {{0}, {0}, {0}, {0}};  // connect, query, ping, any
-std::atomic<long> g_connections{0};
 
 ServerOptions g_opt;
 SqlBackend* g_backend = nullptr;
@@ -48,6 +47,7 @@ FILE* g_log = nullptr;
 
 constexpr int kRequestTimeoutMs = 30000;
 constexpr int kHoldMaxMs = 120000;
+constexpr uint32_t kNoReadAbove = 64 * 1024;   // no-read: request bodies left unread
 
 extern "C" void onSignal(int) { g_stop.store(true); }
 
@@ -176,19 +176,16 @@ std::string modeOf(const Request& req) {
 
 void handleConnection(int fd) {
     WireConnection conn(fd, g_stop);
+    uint32_t leaveUnreadAbove = 0;
     if (g_opt.faults.count(Fault::NoRead)) {
-        // Counted by connection: the request is never read, so its kind is unknown.
-        long ordinal = g_connections++;
-        if (ordinal >= g_opt.faultSkip && (g_opt.faultCount < 0 || ordinal < g_opt.faultSkip + g_opt.faultCount)) {
-            int small = 4096;
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-            conn.holdWithoutReading(kHoldMaxMs);
-            return;
-        }
+        // A small receive buffer, so that the sender soon blocks.
+        int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        leaveUnreadAbove = kNoReadAbove;
     }
     std::string body;
     bool last = false;
-    if (!conn.readFrame(body, last, kRequestTimeoutMs)) return;
+    if (!conn.readFrame(body, last, kRequestTimeoutMs, leaveUnreadAbove)) return;
 
     Request req;
     if (!req.ParseFromString(body)) {

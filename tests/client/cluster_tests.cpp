@@ -398,7 +398,7 @@ TEST_F(Cluster, StopEndsTheDispatchWithoutFailOver) {
 }
 
 TEST_F(Cluster, SendTimeOutFailsAServerThatDoesNotRead) {
-    start({"--fault", "no-read", "--fault-skip", "1"});
+    start({"--fault", "no-read"});
     auto pool = connect();
     pool->hostAt(0).client->setSendTimeoutMillis(300);
     ZelvarProtobufResultSet rs;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "tests/client/RawPeer.h"
 #include "tools/Socket.h"
@@ -322,6 +323,46 @@ TEST(Sockets, SendToAPeerThatDoesNotReadEnds) {
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
         raiser.join();
     }
+}
+
+// A listener whose accept queue is full drops further connection requests,
+// so a connect waits; a raised stop flag ends that wait.
+TEST(Sockets, ConnectEndsOnTheStopFlag) {
+    int lfd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(lfd, 0), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(f);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<bool> stop{false};
+    std::thread raiser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    TCPSocket s;
+    auto t0 = std::chrono::steady_clock::now();
+    bool connected = false;
+    try {
+        s.connect("127.0.0.1", ntohs(a.sin_port), 5, &stop);
+        connected = true;
+    } catch (const ZVException& e) {
+        EXPECT_NE(getExceptionText(e).find("Operation canceled"), std::string::npos) << getExceptionText(e);
+    }
+    auto took = std::chrono::steady_clock::now() - t0;
+    raiser.join();
+    for (int f : fillers) ::close(f);
+    ::close(lfd);
+    if (connected) GTEST_SKIP() << "the system accepted the connection despite the full queue";
+    EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 TEST(Sockets, ClosedSocketOperationsFailCleanly) {

@@ -152,8 +152,9 @@ static void stop_call(SQLHDBC dbc, const char* phase, const char* how, double se
     int byTimeout = strcmp(how, "timeout") == 0;
     if (byTimeout) SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, (SQLPOINTER)(SQLULEN)secs, 0);
     if (strcmp(phase, "send") == 0) {
-        /* Sent as written (no parsing): 20 MB that the server never reads. */
-        size_t n = 20u << 20;
+        /* Sent as written (no parsing): 8 MB, more than the socket buffers hold,
+         * that the server never reads. */
+        size_t n = 8u << 20;
         big = malloc(n + 64);
         strcpy(big, "drop view v /*");
         memset(big + strlen(big), 'x', n);

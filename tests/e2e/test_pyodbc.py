@@ -153,14 +153,21 @@ def test_statement_failures(options, sql, state, text):
         assert "[Zelvar]" in str(err.value)
 
 
-@pytest.mark.parametrize("fault", ["close-after", "reset", "garbage", "short-frame"])
-def test_reply_broken_in_the_middle_fails_the_fetch(fault):
+@pytest.mark.parametrize("fault, cause", [
+    ("close-after", "reason: The remote peer closed socket"),
+    ("reset", "reason: "),
+    ("garbage", "Error - protobuf parse respond failure from server: 127.0.0.2"),
+    ("short-frame", "reason: The remote peer closed socket"),
+])
+def test_reply_broken_in_the_middle_fails_the_fetch(fault, cause):
     opts = ["--fault", fault, "--fault-frames", "3", "--rows-per-frame", "10"]
     with cluster(1, common_options=opts) as c, connect(c.hosts) as cn:
         cur = cn.execute("select n from big order by n")
         with pytest.raises(pyodbc.Error) as err:
             cur.fetchall()
         assert "Receiving the reply from the server failed" in str(err.value)
+        # The cause is kept, not the marker of the exception type.
+        assert cause in str(err.value) and "ZELVAR" not in str(err.value), err.value
 
 
 def test_busy_server_is_passed_over():

@@ -18,7 +18,7 @@ SILENT_AFTER_REQUEST = ["--fault", "stall", "--fault-frames", "0"]
 SILENT_AFTER_METADATA = ["--fault", "stall", "--fault-frames", "1"]
 SILENT_AFTER_FRAMES = ["--fault", "stall", "--fault-frames", "3", "--rows-per-frame", "10"]
 BODY_NEVER_COMES = ["--fault", "stall-body", "--fault-frames", "3", "--rows-per-frame", "10"]
-NEVER_READS = ["--fault", "no-read", "--fault-skip", "1"]   # the handshake is served
+NEVER_READS = ["--fault", "no-read"]   # leaves the 8 MB statement unread
 
 # (fault, phase): the call that waits on the server in that phase.
 WAITS = [
@@ -34,9 +34,17 @@ STOPS = [("timeout", 2, "HYT00"), ("cancel", 1, "HY008")]
 MARGIN = 2.0   # seconds beyond the time-out or the cancel, for a loaded machine
 
 
+def in_process_pyodbc():
+    # A driver built with ThreadSanitizer loads only into instrumented programs.
+    if os.environ.get("ZV_TSAN"):
+        pytest.skip("pyodbc is not built with ThreadSanitizer")
+    return pytest.importorskip("pyodbc")
+
+
 def run_stop(hosts, phase, how, secs):
     r = subprocess.run([CLIENT, "stop", conn_str(hosts), phase, how, str(secs)],
                        capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stdout + r.stderr
     m = re.search(r"RESULT rc=(-?\d+) state=(\S*) secs=([\d.]+) next=(-?\d+) text=(.*)", r.stdout)
     assert m, r.stdout + r.stderr
     return int(m.group(1)), m.group(2), float(m.group(3)), int(m.group(4)), m.group(5)
@@ -63,6 +71,7 @@ def test_cancel_storm_sends_each_statement_at_most_once():
     opts = ["--fault", "delay", "--delay-ms", "150"]
     with cluster(1, common_options=opts) as c:
         r = subprocess.run([CLIENT, "storm", conn_str(c.hosts), "40"], capture_output=True, text=True, timeout=120)
+        assert r.returncode == 0, r.stdout + r.stderr
         m = re.search(r"STORM executes=(\d+) succeeded=(\d+)", r.stdout)
         assert m, r.stdout + r.stderr
         executes, succeeded = int(m.group(1)), int(m.group(2))
@@ -72,7 +81,7 @@ def test_cancel_storm_sends_each_statement_at_most_once():
 
 
 def test_a_silent_server_in_a_cluster_costs_one_time_out_per_statement_sent_to_it():
-    pyodbc = pytest.importorskip("pyodbc")
+    pyodbc = in_process_pyodbc()
     with cluster(3, server_options=[[], SILENT_AFTER_REQUEST, []]) as c:
         cn = pyodbc.connect(conn_str("{%s}" % c.hosts), autocommit=True, timeout=30)
         cn.timeout = 1
@@ -94,7 +103,7 @@ def _threads_and_fds():
 
 
 def test_disconnect_is_quick_and_cycles_leave_nothing_behind():
-    pyodbc = pytest.importorskip("pyodbc")
+    pyodbc = in_process_pyodbc()
 
     def cycle():
         cn = pyodbc.connect(conn_str(c.hosts), autocommit=True, timeout=30)
@@ -115,7 +124,7 @@ def test_disconnect_is_quick_and_cycles_leave_nothing_behind():
 
 
 def test_login_timeout_leaves_no_thread_or_socket_behind():
-    pyodbc = pytest.importorskip("pyodbc")
+    pyodbc = in_process_pyodbc()
     # The first handshake is answered (a warm-up connect), later ones never
     # (pyodbc tries the narrow SQLDriverConnect after the wide one failed).
     opts = ["--fault", "stall", "--fault-on", "connect", "--fault-skip", "1"]

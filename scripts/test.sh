@@ -26,7 +26,7 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 BUILD_TARGETS="client_unit_tests client_cluster_tests kit_odbc_test zvkittestodbc zelvarodbc e2e_odbc_client zelvar_testserver" \
   bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAR_TSAN=ON -DZELVAR_BENCH=OFF
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
-  ctest --output-on-failure -j"$jobs" --timeout 900 \
+  ctest --output-on-failure -j"$jobs" --timeout 900 --no-tests=error \
     -R '^(client_unit_tests|client_cluster_tests|kit_odbc_test|e2e_c_client_tsan)$')
 
 if command -v clang++ >/dev/null && [ -d tests/fuzz ]; then

@@ -113,12 +113,12 @@ bool ULTypeInfoMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlDa
     if (!m_started || m_current >= m_rows.size()) throw SourceError("ULMetadataColumnNotFound");
     const TypeInfoRow& r = m_rows[m_current];
     const simba_int16 t = r.sqlType;
-    switch (static_cast<int>(tag)) {
-    case 15: WriteInt16(data, t); return false;
-    case 16:
-    case 61: return DSITypeUtilities::OutputWString(TypeName(r), data, offset, maxSize);
-    case 17: WriteInt32(data, static_cast<simba_int32>(r.columnSize)); return false;
-    case 20:
+    switch (tag) {
+    case DSI_DATA_TYPE_COLUMN_TAG: WriteInt16(data, t); return false;
+    case DSI_TYPE_NAME_COLUMN_TAG:
+    case DSI_LOCAL_TYPE_NAME_COLUMN_TAG: return DSITypeUtilities::OutputWString(TypeName(r), data, offset, maxSize);
+    case DSI_COLUMN_SIZE_COLUMN_TAG: WriteInt32(data, static_cast<simba_int32>(r.columnSize)); return false;
+    case DSI_NUM_PREC_RADIX_COLUMN_TAG:
         if (DSITypeUtilities::IsApproximateNumericType(t) || DSITypeUtilities::IsIntegerType(t)) {
             WriteInt32(data, 2);
             return false;
@@ -128,42 +128,42 @@ bool ULTypeInfoMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlDa
             return false;
         }
         return Null(data);
-    case 21: WriteInt16(data, r.nullable); return false;
-    case 23: WriteInt16(data, DSITypeUtilities::SqlConciseToVerboseType(t)); return false;
-    case 24: {
+    case DSI_NULLABLE_COLUMN_TAG: WriteInt16(data, r.nullable); return false;
+    case DSI_SQL_DATA_TYPE_COLUMN_TAG: WriteInt16(data, DSITypeUtilities::SqlConciseToVerboseType(t)); return false;
+    case DSI_SQL_DATETIME_SUB_COLUMN_TAG: {
         const simba_int16 sub = DSITypeUtilities::SqlTypeToDateTimeIntervalCode(t);
         if (sub == 0) return Null(data);
         WriteInt16(data, sub);
         return false;
     }
-    case 53: return DSITypeUtilities::OutputWString(r.literalPrefix, data, offset, maxSize);
-    case 54: return DSITypeUtilities::OutputWString(r.literalSuffix, data, offset, maxSize);
-    case 55: return DSITypeUtilities::OutputWString(r.createParams, data, offset, maxSize);
-    case 56: WriteInt16(data, r.caseSensitive); return false;
-    case 57: WriteInt16(data, r.searchable); return false;
-    case 58:
+    case DSI_LITERAL_PREFIX_COLUMN_TAG: return DSITypeUtilities::OutputWString(r.literalPrefix, data, offset, maxSize);
+    case DSI_LITERAL_SUFFIX_COLUMN_TAG: return DSITypeUtilities::OutputWString(r.literalSuffix, data, offset, maxSize);
+    case DSI_CREATE_PARAMS_COLUMN_TAG: return DSITypeUtilities::OutputWString(r.createParams, data, offset, maxSize);
+    case DSI_CASE_SENSITIVE_COLUMN_TAG: WriteInt16(data, r.caseSensitive); return false;
+    case DSI_SEARCHABLE_COLUMN_TAG: WriteInt16(data, r.searchable); return false;
+    case DSI_UNSIGNED_ATTRIBUTE_COLUMN_TAG:
         if (!IsNumeric(t) || r.unsignedAttribute == -1) return Null(data);
         WriteInt16(data, r.unsignedAttribute);
         return false;
-    case 59: WriteInt16(data, r.fixedPrecScale); return false;
-    case 60:
+    case DSI_FIXED_PREC_SCALE_COLUMN_TAG: WriteInt16(data, r.fixedPrecScale); return false;
+    case DSI_AUTO_UNIQUE_VALUE_COLUMN_TAG:
         if (!IsNumeric(t) || r.autoUnique == -1) return Null(data);
         WriteInt16(data, r.autoUnique);
         return false;
-    case 62:
-    case 63: {
+    case DSI_MINIMUM_SCALE_COLUMN_TAG:
+    case DSI_MAXIMUM_SCALE_COLUMN_TAG: {
         const bool hasScale = DSITypeUtilities::IsExactNumericType(t) ||
-                              DSITypeUtilities::IsApproximateNumericType(t) || t == 10 || t == 11 || t == 92 ||
-                              t == 93;
+                              DSITypeUtilities::IsApproximateNumericType(t) || t == SQL_TIME || t == SQL_TIMESTAMP ||
+                              t == SQL_TYPE_TIME || t == SQL_TYPE_TIMESTAMP;
         if (!hasScale) return Null(data);
-        WriteInt16(data, tag == 62 ? r.minimumScale : r.maximumScale);
+        WriteInt16(data, tag == DSI_MINIMUM_SCALE_COLUMN_TAG ? r.minimumScale : r.maximumScale);
         return false;
     }
-    case 64:
+    case DSI_INTERVAL_PRECISION_COLUMN_TAG:
         if (r.intervalPrecision == -1) return Null(data);
         WriteInt16(data, r.intervalPrecision);
         return false;
-    case 72: {
+    case DSI_USER_DATA_TYPE_COLUMN_TAG: {
         simba_int16 v = 0;
         switch (r.nameVariant) {
         case 1: v = 0; break;

@@ -44,7 +44,9 @@ void Loop()
         for (auto it = t.jobs.begin(); it != t.jobs.end(); ++it)
             if (it->second.first < first->second.first) first = it;
         if (Clock::now() < first->second.first) {
-            t.wake.wait_until(lock, first->second.first);
+            // A copy: the job may be disarmed (and freed) during the wait.
+            const auto deadline = first->second.first;
+            t.wake.wait_until(lock, deadline);
             continue;
         }
         std::function<void()> job = std::move(first->second.second);

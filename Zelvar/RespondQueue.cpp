@@ -2,8 +2,9 @@
 
 namespace Simba { namespace RurevEduve {
 
-RespondQueue::RespondQueue(int32_t capacity)
-    : m_free(static_cast<uint32_t>(capacity), 0),
+RespondQueue::RespondQueue(int32_t capacity, size_t byteBudget)
+    : m_byteBudget(byteBudget),
+      m_free(static_cast<uint32_t>(capacity), 0),
       m_filled(static_cast<uint32_t>(capacity), static_cast<uint32_t>(capacity)),
       m_count(0),
       m_capacity(capacity)
@@ -12,15 +13,26 @@ RespondQueue::RespondQueue(int32_t capacity)
 
 RespondQueue::~RespondQueue() = default;
 
-void RespondQueue::Push(RespondPtr item)
+void RespondQueue::Push(RespondPtr item, size_t bytes)
 {
     m_free.lock();
     {
         xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
         m_items.push_back(std::move(item));
+        m_sizes.push_back(bytes);
+        m_bytes += bytes;
         ++m_count;
     }
     m_filled.unlock();
+}
+
+bool RespondQueue::WaitForRoom(const std::atomic<bool>& stop)
+{
+    if (m_byteBudget == 0) return !stop.load();
+    std::unique_lock<std::mutex> lock(m_roomMutex);
+    while (!stop.load() && m_bytes.load() >= m_byteBudget && Count() > 0)
+        m_room.wait_for(lock, std::chrono::milliseconds(50));
+    return !stop.load();
 }
 
 RespondPtr RespondQueue::Pop()
@@ -46,7 +58,13 @@ RespondPtr RespondQueue::Take()
         xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
         item = std::move(m_items.front());
         m_items.pop_front();
+        m_bytes -= m_sizes.front();
+        m_sizes.pop_front();
         --m_count;
+    }
+    if (m_byteBudget) {
+        { std::lock_guard<std::mutex> lock(m_roomMutex); }
+        m_room.notify_one();
     }
     m_free.unlock();
     return item;

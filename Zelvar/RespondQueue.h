@@ -1,10 +1,14 @@
 #pragma once
 // Bounded first-in first-out queue of reply messages between a result's
 // reader thread and the fetching thread. An empty pointer is the end marker.
+// Bounded by a count of items and by the parsed bytes they hold.
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 #include "tools/SysSemaphore.h"
@@ -16,13 +20,17 @@ typedef std::shared_ptr<ZelvarDataMessage::Respond> RespondPtr;
 
 class RespondQueue {
 public:
-    explicit RespondQueue(int32_t capacity);
+    // byteBudget 0: bounded by the count only.
+    explicit RespondQueue(int32_t capacity, size_t byteBudget = 0);
     ~RespondQueue();
     RespondQueue(const RespondQueue&) = delete;
     RespondQueue& operator=(const RespondQueue&) = delete;
 
-    // Waits while the queue is full.
-    void Push(RespondPtr item);
+    // Waits while the queue is full. bytes: what the item holds.
+    void Push(RespondPtr item, size_t bytes = 0);
+    // Waits while the queued items hold the byte budget or more (an empty
+    // queue always has room); false when stop ended the wait.
+    bool WaitForRoom(const std::atomic<bool>& stop);
     // Waits while the queue is empty.
     RespondPtr Pop();
     // Waits while the queue is empty and stop is not raised; false (item
@@ -30,6 +38,7 @@ public:
     bool Pop(RespondPtr& item, const std::atomic<bool>& stop);
 
     int32_t Count();
+    size_t Bytes() const { return m_bytes.load(); }
     int32_t Capacity() const { return m_capacity; }
 
 private:
@@ -37,6 +46,11 @@ private:
     RespondPtr Take();
 
     std::deque<RespondPtr> m_items;
+    std::deque<size_t> m_sizes;   // bytes of each item, in step with m_items
+    std::atomic<size_t> m_bytes{0};
+    size_t m_byteBudget;
+    std::mutex m_roomMutex;
+    std::condition_variable m_room;
     xRWSpinLock m_lock;
     ZelvarData::SysSemaphore m_free;
     ZelvarData::SysSemaphore m_filled;

@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -65,7 +67,7 @@ ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xE
 {
     UL_ENTRANCE(m_log, "ZVResult", "ZVResult");
     m_traceRows = m_log && m_log->GetLogLevel() >= LOG_TRACE;
-    m_queue.reset(new RespondQueue(QueueCapacity));
+    m_queue.reset(new RespondQueue(QueueCapacity, QueueByteBudget));
     readMetaData();
     m_readerDone = false;
     m_reader = ReaderPool::Run(&ZVResult::ReaderThreadEntry, this);
@@ -100,6 +102,8 @@ ZVResult::~ZVResult()
     m_current.reset();
     m_stream.reset();
     m_columns.Clear();
+    // Replies too large for the pool were freed: give their pages back.
+    if (m_largestResponse.load() > ZelvarData::PoolTraits<Respond>::MaxPooledBytes) malloc_trim(0);
 }
 
 void ZVResult::StopReader()
@@ -132,6 +136,8 @@ void ZVResult::readRowstoQueue()
 {
     for (;;) {
         RespondPtr m;
+        // Nothing more is read while the queue holds its byte budget.
+        if (!m_queue->WaitForRoom(m_isCloseCursor)) break;
         try {
             m = GetNextRespond();
         } catch (const std::exception& e) {
@@ -149,7 +155,9 @@ void ZVResult::readRowstoQueue()
             m_firstSignalled = true;
             if (m_firstResultEvent) m_firstResultEvent->Set();
         }
-        m_queue->Push(std::move(m));
+        const size_t bytes = ZelvarData::respondParsedSize(*m);
+        if (bytes > m_largestResponse.load()) m_largestResponse = bytes;
+        m_queue->Push(std::move(m), bytes);
     }
     if (m_isCloseCursor.load()) {
         ULLogText(m_log, LOG_INFO, kClass, "readRowstoQueue", "readRowstoQueue is terminated due to close cursor");
@@ -196,7 +204,11 @@ void ZVResult::readMetaData()
         throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
     const int count = m->metadata().columnmetadata_size();
     // Column numbers are 16-bit signed on the ODBC side.
-    if (count > MaxColumns) throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
+    if (count > MaxColumns) {
+        m.reset();
+        malloc_trim(0);  // such a reply is far too large for the pool: give its pages back
+        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
+    }
     for (int i = 0; i < count; ++i) {
         ZelvarDataMessage::ColumnMetaData copy(m->metadata().columnmetadata(i));
         m_columns.AddColumn(createDSIColMetadata(copy));

@@ -25,6 +25,8 @@ namespace Simba { namespace RurevEduve {
 class ZVResult : public Simba::DSI::DSISimpleResultSet {
 public:
     static const int32_t QueueCapacity = 100;
+    // Parsed bytes the queue may hold before the reader waits.
+    static const size_t QueueByteBudget = 256u * 1024u * 1024u;
     // Replies describing more columns are refused.
     static const int32_t MaxColumns = 32767;
 
@@ -106,6 +108,7 @@ private:
     ReaderPool::JobPtr m_reader;
     std::string m_badReply;       // why the reply cannot be read further (fetching thread)
     std::string m_receiveError;   // why the reader's receive failed (reader thread)
+    std::atomic<size_t> m_largestResponse{0};  // parsed bytes of the largest response read
     Simba::Support::simba_uint64 m_rowsFetched;
     double m_firstResultTime;
     int32_t m_timestampLevel;

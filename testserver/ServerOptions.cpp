@@ -26,6 +26,11 @@ const std::map<std::string, Fault>& faultTable() {
         {"stall", Fault::Stall},
         {"stall-body", Fault::StallBody},
         {"no-read", Fault::NoRead},
+        {"busy-mid", Fault::BusyMid},
+        {"failure-mid", Fault::FailureMid},
+        {"bad-rowset", Fault::BadRowSet},
+        {"huge-rows", Fault::HugeRows},
+        {"wide-metadata", Fault::WideMetadata},
     };
     return table;
 }
@@ -125,6 +130,7 @@ ServerOptions parseOptions(int argc, char** argv) {
         else if (opt == "--fault-skip") o.faultSkip = toLong(opt, arg(), 0, 1000000000);
         else if (opt == "--fault-count") o.faultCount = toLong(opt, arg(), 0, 1000000000);
         else if (opt == "--fault-frames") o.faultFrames = static_cast<int>(toLong(opt, arg(), 0, 1000000000));
+        else if (opt == "--fault-size") o.faultSize = toLong(opt, arg(), 0, 100000000);
         else if (opt == "--delay-ms") o.delayMs = static_cast<int>(toLong(opt, arg(), 0, 600000));
         else if (opt == "--dribble-us") o.dribbleMicros = static_cast<int>(toLong(opt, arg(), 0, 1000000));
         else if (opt == "--refuse-message") o.refuseMessage = arg();

@@ -23,7 +23,12 @@ enum class Fault {
     Delay,         // wait --delay-ms before every frame
     Stall,         // after --fault-frames frames, silence until the client closes
     StallBody,     // after --fault-frames frames, a header and half a body, then silence
-    NoRead         // accept the connection and never read from it
+    NoRead,        // accept the connection and never read from it
+    BusyMid,       // a last SERVER_BUSY status frame after --fault-frames frames
+    FailureMid,    // a last FAILURE status frame after --fault-frames frames
+    BadRowSet,     // a last row set without columns after --fault-frames frames
+    HugeRows,      // QUERY answered by three row sets of --fault-size empty texts
+    WideMetadata   // QUERY answered by metadata of --fault-size columns
 };
 
 enum class Target { Connect, Query, Ping, Any };
@@ -55,6 +60,7 @@ struct ServerOptions {
     long faultSkip = 0;
     long faultCount = -1;               // -1: every matching request
     int faultFrames = 0;
+    long faultSize = 5500000;
     int delayMs = 100;
     int dribbleMicros = 200;
     std::string refuseMessage = "Login refused by server";

@@ -152,6 +152,20 @@ public:
                 conn_.holdUntilPeerCloses(kHoldMaxMs);
                 return false;
             }
+            if (rf_.has(Fault::BusyMid) || rf_.has(Fault::FailureMid)) {
+                const bool busy = rf_.has(Fault::BusyMid);
+                std::string msg = busy ? "Server busy: the query was stopped" : "Query failed on the server";
+                conn_.writeFrame(statusFrame(busy ? Respond::SERVER_BUSY : Respond::FAILURE, &msg), true, dribble_);
+                return false;
+            }
+            if (rf_.has(Fault::BadRowSet)) {
+                Respond r;
+                r.set_type(Respond::RESULT);
+                r.set_status(Respond::SUCCESS);
+                r.mutable_rows()->set_size(3);  // three rows, no column holds them
+                conn_.writeFrame(r.SerializeAsString(), true, dribble_);
+                return false;
+            }
         }
         if (rf_.has(Fault::Delay) && !conn_.pause(g_opt.delayMs)) return false;
         if (!conn_.writeFrame(frame, last, dribble_)) return false;
@@ -167,6 +181,47 @@ private:
     int sent_ = 0;
     bool stopped_ = false;
 };
+
+// Frames built byte by byte: replies far larger than the SQL backend makes.
+void putVarint(std::string& out, uint64_t v) {
+    while (v >= 0x80) {
+        out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<char>(v));
+}
+
+void putField(std::string& out, int field, const std::string& body) {
+    putVarint(out, static_cast<uint64_t>(field) << 3 | 2);
+    putVarint(out, body.size());
+    out += body;
+}
+
+// A row set of n rows of one VARCHAR column, every value an empty text.
+std::string emptyTextsFrame(long n) {
+    std::string column;
+    column += std::string("\x08\x00", 2);                  // number 0
+    putField(column, 2, std::string(static_cast<size_t>(n), '\0'));  // isNull, packed
+    column.reserve(column.size() + 2 * static_cast<size_t>(n));
+    for (long k = 0; k < n; ++k) column += std::string("\x3a\x00", 2);  // valueString ""
+    std::string rows;
+    rows += '\x08';
+    putVarint(rows, static_cast<uint64_t>(n));
+    putField(rows, 2, column);
+    std::string frame("\x08\x01\x18\x01", 4);  // RESULT, SUCCESS
+    putField(frame, 6, rows);
+    return frame;
+}
+
+// Metadata of n VARCHAR columns.
+std::string wideMetadataFrame(long n) {
+    std::string md;
+    md.reserve(4 * static_cast<size_t>(n));
+    for (long k = 0; k < n; ++k) md += std::string("\x12\x02\x18\x0e", 4);
+    std::string frame("\x08\x05\x10\x01\x18\x01", 6);  // RESULT_METADATA, serialNo 1, SUCCESS
+    putField(frame, 5, md);
+    return frame;
+}
 
 std::string modeOf(const Request& req) {
     if (!req.has_query() || !req.query().has_priority()) return "-";
@@ -246,6 +301,21 @@ void handleConnection(int fd) {
         bool nonForce = modeOf(req) == "NonForce";
         if (rf.has(Fault::BusyAlways) || (nonForce && rf.has(Fault::Busy))) {
             writer.send(statusFrame(Respond::SERVER_BUSY, nullptr), true);
+            break;
+        }
+        if (rf.has(Fault::HugeRows) || rf.has(Fault::WideMetadata)) {
+            Respond end;
+            end.set_type(Respond::RESULT);
+            end.set_status(Respond::SUCCESS);
+            end.mutable_rows()->set_size(0);
+            if (rf.has(Fault::WideMetadata)) {
+                writer.send(wideMetadataFrame(g_opt.faultSize), false) && writer.send(end.SerializeAsString(), true);
+            } else {
+                std::string meta = wideMetadataFrame(1), rows = emptyTextsFrame(g_opt.faultSize);
+                bool ok = writer.send(meta, false);
+                for (int k = 0; ok && k < 3; ++k) ok = writer.send(rows, false);
+                if (ok) writer.send(end.SerializeAsString(), true);
+            }
             break;
         }
         g_backend->execute(sql, [&](const std::string& frame, bool last) { return writer.send(frame, last); });

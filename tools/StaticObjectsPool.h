@@ -38,11 +38,21 @@ struct ReceiveBuffer {
 template <typename T>
 struct PoolTraits;
 
+// The heap a parsed reply holds: the message, its sub-messages, the value
+// arrays and the text outside the strings' own storage. Walks the cells but
+// allocates nothing.
+size_t respondParsedSize(const ZelvarDataMessage::Respond& r);
+
 template <>
 struct PoolTraits<ZelvarDataMessage::Respond> {
+    // Replies that parsed more than this are freed when handed back, not
+    // pooled: a pooled reply keeps the storage of what it parsed.
+    static constexpr size_t MaxPooledBytes = 16u * 1024u * 1024u;
+
     static ZelvarDataMessage::Respond* create() { return new ZelvarDataMessage::Respond(); }
     // Prepares a handed-back object; false: delete it instead of keeping it.
     static bool recycle(ZelvarDataMessage::Respond& r) {
+        if (respondParsedSize(r) > MaxPooledBytes) return false;
         r.Clear();
         return true;
     }

@@ -104,6 +104,24 @@ TEST_F(Pools, BufferGrownPast16MiBIsFreedNotPooled) {
     EXPECT_EQ(ReceiveBufferPool::pooledCount(), 1u);
 }
 
+TEST_F(Pools, ReplyThatParsedMoreThanTheCapIsFreedNotPooled) {
+    // Two million empty texts: little on the wire, far more once parsed.
+    RespondHandle big = RespondPool::getObject();
+    big->set_type(ZelvarDataMessage::Respond::RESULT);
+    auto* col = big->mutable_rows()->add_column();
+    col->set_number(0);
+    for (int i = 0; i < 2000000; ++i) col->add_valuestring();
+    EXPECT_GT(respondParsedSize(*big), PoolTraits<ZelvarDataMessage::Respond>::MaxPooledBytes);
+    big.reset();
+    EXPECT_EQ(RespondPool::pooledCount(), 0u);
+    RespondHandle small = RespondPool::getObject();
+    small->set_type(ZelvarDataMessage::Respond::RESULT);
+    small->mutable_rows()->add_column()->add_valuestring(std::string(1000, 'x'));
+    EXPECT_GT(respondParsedSize(*small), 1000u);
+    small.reset();
+    EXPECT_EQ(RespondPool::pooledCount(), 1u);
+}
+
 TEST_F(Pools, CleanupDeletesFromTheFrontUpToTheFirstYoungEntry) {
     ZelvarDataMessage::Respond* objs[3];
     for (auto& o : objs) o = RespondPool::getObject().release();

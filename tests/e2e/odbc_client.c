@@ -256,6 +256,50 @@ static void reset_connection(SQLHDBC dbc)
     CHECK(strcmp(ver, "3.4.2 - rev 1") == 0, "DBMS version after reset: %s", ver);
 }
 
+/* blocks QUERY ARRAY [BIND]: block fetches of QUERY, ARRAY rows at a time, column 1 bound as SQL_C_SBIGINT
+ * and column 2 (if any, unless BIND is 1) as SQL_C_CHAR: one line per SQLFetch with the return
+ * code, rows fetched, the status array, the first column and the first
+ * diagnostic. At most 50 fetches. */
+static void blocks(SQLHDBC dbc, const char* query, SQLULEN array, int bindBoth)
+{
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    SQLBIGINT ids[64];
+    char texts[64][32];
+    SQLLEN idInd[64], textInd[64];
+    SQLUSMALLINT status[64];
+    SQLULEN fetched = 0;
+    if (array > 64) array = 64;
+    SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)array, 0);
+    SQLSetStmtAttr(st, SQL_ATTR_ROW_STATUS_PTR, status, 0);
+    SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    SQLBindCol(st, 1, SQL_C_SBIGINT, ids, 0, idInd);
+    SQLRETURN rc = SQLExecDirect(st, (SQLCHAR*)query, SQL_NTS);
+    char state[6], text[1024];
+    if (!SQL_SUCCEEDED(rc)) {
+        diag(SQL_HANDLE_STMT, st, state, text, sizeof text);
+        printf("execute rc %d %s %s\n", rc, state, text);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return;
+    }
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(st, &cols);
+    if (cols > 1 && bindBoth) SQLBindCol(st, 2, SQL_C_CHAR, texts, sizeof texts[0], textInd);
+    for (int k = 0; k < 50; ++k) {
+        for (SQLULEN i = 0; i < array; ++i) status[i] = 99;
+        fetched = 99;
+        rc = SQLFetch(st);
+        printf("fetch rc %d fetched %lu status", rc, (unsigned long)fetched);
+        for (SQLULEN i = 0; i < array; ++i) printf(" %u", status[i]);
+        printf(" ids");
+        for (SQLULEN i = 0; i < fetched && i < array && rc != SQL_ERROR; ++i) printf(" %lld", (long long)ids[i]);
+        diag(SQL_HANDLE_STMT, st, state, text, sizeof text);
+        printf(" diag %s %s\n", state, text);
+        if (rc == SQL_NO_DATA || rc == SQL_ERROR) break;
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {
@@ -281,6 +325,8 @@ int main(int argc, char** argv)
             stop_call(dbc, argv[3], argv[4], atof(argv[5]));
         } else if (strcmp(mode, "storm") == 0) {
             cancel_storm(dbc, argc > 3 ? atoi(argv[3]) : 50);
+        } else if (strcmp(mode, "blocks") == 0 && argc > 4) {
+            blocks(dbc, argv[3], (SQLULEN)atoi(argv[4]), argc > 5 ? atoi(argv[5]) != 1 : 1);
         }
         SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);

@@ -1,0 +1,170 @@
+# The fetch path end to end: long texts in pieces through pyodbc, block
+# fetches that meet a failure, a bad cell the application never reads, and
+# the memory a reply may hold.
+import os
+import re
+import subprocess
+import sys
+import textwrap
+
+import pyodbc
+import pytest
+
+from conftest import WORK, cluster, conn_str
+
+CLIENT = os.environ.get("ZV_ODBC_CLIENT")
+
+MIXED = ("Ünïcödé ✓ русский 中文 ", "😀", "ascii text ")
+LONG_SQL = os.path.join(WORK, "fetch.sql")
+with open(LONG_SQL, "w", encoding="utf-8") as f:
+    f.write("CREATE TABLE texts (n INTEGER, v VARCHAR(40000));\n")
+    long_texts = ["x" * 2046 + "😀", (MIXED[0] * 10 + MIXED[1] + MIXED[2] * 3) * 100, "é" * 5000 + "€" * 3000]
+    for k, t in enumerate(long_texts):
+        f.write("INSERT INTO texts VALUES (%d, '%s');\n" % (k, t))
+    f.write("CREATE TABLE badts (n INTEGER, t TIMESTAMP);\n")
+    for n in range(1, 6):
+        # Row 2 holds Unix seconds far past year 9999.
+        f.write("INSERT INTO badts VALUES (%d, %s);\n" % (n, "300000000000" if n == 2 else "'2020-01-0%d 10:00:00'" % n))
+
+
+def connect(hosts):
+    return pyodbc.connect(conn_str(hosts), autocommit=True, timeout=30)
+
+
+@pytest.fixture(scope="module")
+def text_cluster():
+    with cluster(1, common_options=["--init-sql", LONG_SQL]) as c:
+        yield c
+
+
+@pytest.mark.parametrize("decoding", ["default", "utf-8", "utf-16le"])
+def test_long_mixed_texts_come_back_whole(text_cluster, decoding):
+    with connect(text_cluster.hosts) as cn:
+        if decoding == "utf-8":
+            cn.setdecoding(pyodbc.SQL_CHAR, encoding="utf-8")
+        elif decoding == "utf-16le":
+            cn.setdecoding(pyodbc.SQL_CHAR, encoding="utf-16le", ctype=pyodbc.SQL_WCHAR)
+        rows = cn.execute("select n, v from texts order by n").fetchall()
+    assert [r.v for r in rows] == long_texts
+
+
+def run_client(*args, timeout=120):
+    r = subprocess.run([CLIENT] + list(args), capture_output=True, text=True, timeout=timeout)
+    assert r.returncode == 0, r.stdout + r.stderr
+    return [line for line in r.stdout.splitlines() if line.startswith(("fetch", "execute"))]
+
+
+def parse(line):
+    m = re.match(r"fetch rc (-?\d+) fetched (\d+) status ([\d ]+) ids ?([-\d ]*) diag (.*)", line)
+    assert m, line
+    return int(m.group(1)), int(m.group(2)), [int(x) for x in m.group(3).split()], \
+        [int(x) for x in m.group(4).split()], m.group(5)
+
+
+ROWS_QUERY = "select n, label from big where n <= 10 order by n"
+OK, INFO, ERROR, NO_DATA = 0, 1, -1, 100
+ROW_SUCCESS, ROW_ERROR, ROW_NOROW = 0, 5, 3
+
+
+# Rows come three to a frame; the failure strikes after the first row frame
+# (metadata plus one frame), so a block of four meets it at its fourth row.
+@pytest.mark.skipif(not CLIENT, reason="C client not built")
+@pytest.mark.parametrize("kind, options, text", [
+    ("failure status", ["--fault", "failure-mid"], "Query failed on the server"),
+    ("busy status", ["--fault", "busy-mid"], "Server busy: the query was stopped"),
+    ("bad row set", ["--fault", "bad-rowset"], "does not match the result's columns"),
+])
+def test_block_fetch_delivers_rows_before_a_result_failure(kind, options, text):
+    with cluster(1, common_options=["--rows-per-frame", "3", "--fault-frames", "2"] + options) as c:
+        lines = run_client("blocks", conn_str(c.hosts), ROWS_QUERY, "4")
+    first, second = parse(lines[0]), parse(lines[1])
+    assert first[:4] == (INFO, 3, [ROW_SUCCESS] * 3 + [ROW_NOROW], [1, 2, 3]), (kind, lines)
+    assert text in first[4], lines
+    assert second[0] == ERROR and text in second[4], lines
+    assert len(lines) == 2
+
+
+@pytest.mark.skipif(not CLIENT, reason="C client not built")
+def test_block_fetch_after_a_lost_connection_never_ends_quietly():
+    with cluster(1, common_options=["--rows-per-frame", "3", "--fault-frames", "2", "--fault", "close-after"]) as c:
+        lines = run_client("blocks", conn_str(c.hosts), ROWS_QUERY, "4")
+    fetches = [parse(line) for line in lines]
+    ids = [i for f in fetches if f[0] != ERROR for i in f[3]]
+    assert ids == list(range(1, len(ids) + 1)) and len(ids) <= 3, lines
+    assert fetches[-1][0] == ERROR and "Receiving the reply from the server failed" in fetches[-1][4], lines
+    for f in fetches[:-1]:
+        assert f[0] == INFO and f[1] == len(ids), lines
+
+
+@pytest.mark.skipif(not CLIENT, reason="C client not built")
+def test_block_fetch_with_a_bad_bound_cell_marks_only_its_row(text_cluster):
+    lines = run_client("blocks", conn_str(text_cluster.hosts), "select n, t from badts order by n", "4")
+    first, second, third = (parse(line) for line in lines)
+    assert first[:4] == (INFO, 4, [ROW_SUCCESS, ROW_ERROR, ROW_SUCCESS, ROW_SUCCESS], [1, 2, 3, 4]), lines
+    assert "Year is out of valid range" in first[4], lines
+    assert second[:4] == (OK, 1, [ROW_SUCCESS, ROW_NOROW, ROW_NOROW, ROW_NOROW], [5]), lines
+    assert third[0] == NO_DATA
+
+
+@pytest.mark.skipif(not CLIENT, reason="C client not built")
+def test_an_unread_bad_cell_fails_no_fetch(text_cluster):
+    lines = run_client("blocks", conn_str(text_cluster.hosts), "select n, t from badts order by n", "1", "1")
+    fetches = [parse(line) for line in lines]
+    assert [f[0] for f in fetches] == [OK] * 5 + [NO_DATA], lines
+    assert [f[3] for f in fetches[:5]] == [[1], [2], [3], [4], [5]]
+    # The cell itself fails when it is read, and only that cell.
+    with connect(text_cluster.hosts) as cn:
+        cur = cn.execute("select n, t from badts where n = 2")
+        with pytest.raises(pyodbc.Error) as err:
+            cur.fetchone()
+        assert "Year is out of valid range" in str(err.value)
+
+
+MEMORY_PROBE = textwrap.dedent("""
+    import sys, time, pyodbc
+    def kb(key):
+        for line in open("/proc/self/status"):
+            if line.startswith(key):
+                return int(line.split()[1]) // 1024
+    cn = pyodbc.connect(sys.argv[1], autocommit=True, timeout=60)
+    cur = cn.cursor()
+    try:
+        cur.execute("select 1")
+        for _ in range(3):
+            cur.fetchone()
+        time.sleep(2)
+        print("error none")
+    except pyodbc.Error as e:
+        print("error", e)
+    cur.close()
+    cn.close()
+    del cur, cn
+    print("peak", kb("VmHWM:"), "after", kb("VmRSS:"))
+""")
+
+
+def memory_probe(options):
+    with cluster(1, common_options=options) as c:
+        r = subprocess.run([sys.executable, "-c", MEMORY_PROBE, conn_str(c.hosts)], capture_output=True,
+                           text=True, timeout=180)
+    assert r.returncode == 0, r.stdout + r.stderr
+    error = re.search(r"^error (.*)$", r.stdout, re.M).group(1)
+    peak, after = map(int, re.search(r"peak (\d+) after (\d+)", r.stdout).groups())
+    return error, peak, after
+
+
+def test_memory_of_huge_row_sets_is_bounded_and_returned():
+    # Three frames of about 16 MiB, each 5.5 million empty texts.
+    error, peak, after = memory_probe(["--fault", "huge-rows"])
+    print("huge rows: peak", peak, "MB, after free", after, "MB")
+    assert error == "none"
+    assert peak < 850, peak
+    assert after < 120, after
+
+
+def test_metadata_of_too_many_columns_is_refused():
+    error, peak, after = memory_probe(["--fault", "wide-metadata", "--fault-size", "1000000"])
+    print("wide metadata: peak", peak, "MB, after free", after, "MB")
+    assert "The server's reply does not start with the column metadata" in error, error
+    assert peak < 300, peak
+    assert after < 80, after

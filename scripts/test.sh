@@ -30,7 +30,7 @@ BUILD_TARGETS="client_unit_tests client_cluster_tests kit_odbc_test zvkittestodb
     -R '^(client_unit_tests|client_cluster_tests|kit_odbc_test|e2e_c_client_tsan)$')
 
 if command -v clang++ >/dev/null && [ -d tests/fuzz ]; then
-  BUILD_TARGETS=zv_parse_fuzzer bash scripts/build.sh build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  BUILD_TARGETS="zv_parse_fuzzer zv_network_fuzzer" bash scripts/build.sh build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DZELVAR_FUZZ=ON -DZELVAR_BENCH=OFF
   (cd build-fuzz && ctest --output-on-failure -L fuzz --timeout 300)
 fi

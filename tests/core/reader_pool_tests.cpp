@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -62,7 +63,14 @@ struct Gate {
 TEST(ReaderPool, ReadersRunAtOnceAndThreadsAreKeptWhileInUse)
 {
     const int n = 3 * ReaderPool::MaxIdleThreads;
-    const size_t before = ThreadsOfProcess();
+    // A first reader without a use: its thread ends, and threads the runtime
+    // starts with the first thread (a sanitizer's) are counted in before.
+    ReaderPool::Wait(ReaderPool::Run([](void*) {}, nullptr));
+    size_t before = ThreadsOfProcess();
+    for (int k = 0; k < 50; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        before = std::min(before, ThreadsOfProcess());
+    }
     auto use = std::make_unique<ReaderPool::Use>();
     Gate gate;
     std::vector<ReaderPool::JobPtr> jobs;

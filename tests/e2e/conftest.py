@@ -54,7 +54,12 @@ def cluster(count=3, **kw):
 def conn_str(hosts, **extra):
     keys = {"DRIVER": "{ZelvarODBC}", "SERVER": hosts, "DATABASE": INSTANCE, "UID": "demo", "PWD": "demo"}
     keys.update(extra)
-    return ";".join("%s=%s" % (k, v) for k, v in keys.items() if v is not None)
+
+    def value(v):
+        # A value holding ';' (a host list) must be braced, or only its first part is kept.
+        v = str(v)
+        return "{%s}" % v if ";" in v and not v.startswith("{") else v
+    return ";".join("%s=%s" % (k, value(v)) for k, v in keys.items() if v is not None)
 
 
 @pytest.fixture(scope="session")

@@ -373,14 +373,22 @@ namespace {
 SQLRETURN FetchStoppable(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray, SQLULEN* rowsFetched,
                          bool extended)
 {
+    // The body captures two references, so std::function keeps it without a
+    // heap allocation on every fetch.
+    struct Args {
+        SQLULEN arraySize;
+        SQLUSMALLINT* statusArray;
+        SQLULEN* rowsFetched;
+        bool extended;
+    } const a{arraySize, statusArray, rowsFetched, extended};
     return RunStoppable(
         s,
-        [&] {
-            SQLRETURN rc = FetchRowset(s, arraySize, statusArray, rowsFetched);
-            (extended ? s.fetchedWithExtended : s.fetchedWithFetch) = true;
+        [&s, &a] {
+            SQLRETURN rc = FetchRowset(s, a.arraySize, a.statusArray, a.rowsFetched);
+            (a.extended ? s.fetchedWithExtended : s.fetchedWithFetch) = true;
             return rc;
         },
-        [&] { CloseCursorInternal(s); });
+        [&s] { CloseCursorInternal(s); });
 }
 
 }  // namespace

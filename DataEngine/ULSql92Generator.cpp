@@ -50,7 +50,7 @@ ULSql92Generator::~ULSql92Generator()
 
 simba_wstring ULSql92Generator::GenerateOuterJoinEscape(PSNonTerminalParseNode* in_node)
 {
-    PSParseNode* join = in_node->GetChild(0);
+    PSParseNode* join = in_node->GetChild(PS_OUTER_JOIN_VT_JOIN);
     switch (join->GetNonTerminalType())
     {
         case PS_NT_FULL_OUTER_JOIN:
@@ -66,7 +66,7 @@ simba_wstring ULSql92Generator::GenerateOuterJoinEscape(PSNonTerminalParseNode* 
 
 simba_wstring ULSql92Generator::GenerateScalarOrAggrFn(PSNonTerminalParseNode* in_node)
 {
-    PSParseNode* nameNode = in_node->GetChild(0)->GetChild(0);
+    PSParseNode* nameNode = in_node->GetChild(PS_SCALAR_OR_AGGR_FN_FUNCTION)->GetChild(PS_FUNC_NAME);
     if (IsQuotedFunctionName(nameNode))
     {
         // A delimited name is the application's own function.
@@ -88,7 +88,7 @@ simba_wstring ULSql92Generator::GenerateScalarOrAggrFn(PSNonTerminalParseNode* i
 simba_wstring ULSql92Generator::GenerateTimestampLiteral(PSNonTerminalParseNode* in_node)
 {
     // The quoted value alone, its inner quotes doubled again.
-    return QuoteStoredString(in_node->GetChild(0), __LINE__);
+    return QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__);
 }
 
 }} // namespace Simba::RurevEduve

@@ -394,7 +394,7 @@ void PSParseTreeBuilder::MoveErrorColumnBack(PSLocation* io_location, std::size_
 
 bool PSParseTreeBuilder::CheckLimitValue(PSParseNode* in_limit, std::size_t& out_back)
 {
-    PSParseNode* value = in_limit->GetChild(0);
+    PSParseNode* value = in_limit->GetChild(PS_LIMIT_VALUE);
     if (IsLimitValue(value)) {
         return true;
     }
@@ -410,13 +410,13 @@ PSParseTreeBuilder::LimitMoveResult PSParseTreeBuilder::MoveLimit(PSParseNode* i
     }
     if (in_target->GetDataType() != PS_DT_NONTERMINAL ||
         in_target->GetNonTerminalType() != PS_NT_SELECT_STATEMENT) {
-        out_back = in_limit->GetChild(0)->GetStringValue().size() + 6;
+        out_back = in_limit->GetChild(PS_LIMIT_VALUE)->GetStringValue().size() + 6;
         return LIMIT_SYNTAX_ERROR;
     }
-    if (in_target->GetChild(1)->GetDataType() != PS_DT_NULL) {
+    if (in_target->GetChild(PS_SELECT_STATEMENT_LIMIT)->GetDataType() != PS_DT_NULL) {
         ThrowSqlError(SE_ERR_TopAndLimit);
     }
-    PSParseNode* value = in_limit->GetChild(0);
+    PSParseNode* value = in_limit->GetChild(PS_LIMIT_VALUE);
     if (!IsLimitValue(value)) {
         out_back = value->GetStringValue().size();
         return LIMIT_SYNTAX_ERROR;
@@ -429,8 +429,8 @@ PSParseTreeBuilder::LimitMoveResult PSParseTreeBuilder::MoveLimit(PSParseNode* i
     if (rowLimit == nullptr) {
         return LIMIT_ABORT;
     }
-    DeleteNode(in_target->GetChild(1));
-    in_target->SetChild(1, rowLimit);
+    DeleteNode(in_target->GetChild(PS_SELECT_STATEMENT_LIMIT));
+    in_target->SetChild(PS_SELECT_STATEMENT_LIMIT, rowLimit);
     DeleteNode(in_limit);
     return LIMIT_OK;
 }

@@ -224,7 +224,7 @@ simba_wstring PSParseTreeSqlVisitor::VisitExcept(PSNonTerminalParseNode* in_node
 simba_wstring PSParseTreeSqlVisitor::VisitFunction(PSNonTerminalParseNode* in_node)
 {
     PSSql92Generator* g = m_generator;
-    PSParseNode* nameNode = in_node->GetChild(0)->GetChild(0);
+    PSParseNode* nameNode = in_node->GetChild(PS_SCALAR_OR_AGGR_FN_FUNCTION)->GetChild(PS_FUNC_NAME);
     if (IsQuotedFunctionName(nameNode))
     {
         return g->GenerateScalarOrAggrFn(in_node);
@@ -251,7 +251,7 @@ simba_wstring PSParseTreeSqlVisitor::VisitSelect(PSNonTerminalParseNode* in_node
     PSSql92Generator* g = m_generator;
     simba_wstring text(u"(");
     text += g->GenerateSelectStatement(in_node);
-    PSParseNode* limit = in_node->GetChild(1);
+    PSParseNode* limit = in_node->GetChild(PS_SELECT_STATEMENT_LIMIT);
     if (g->IsUseLimit() && (PS_DT_NULL != limit->GetDataType()))
     {
         text += simba_wstring(u" ");
@@ -265,12 +265,12 @@ simba_wstring PSParseTreeSqlVisitor::VisitSelect(PSNonTerminalParseNode* in_node
 simba_wstring PSParseTreeSqlVisitor::VisitSortedSelect(PSNonTerminalParseNode* in_node)
 {
     PSSql92Generator* g = m_generator;
-    PSParseNode* select = in_node->GetChild(0);
+    PSParseNode* select = in_node->GetChild(PS_SORTED_SELECT_SELECT);
     if (!IsOfKind(select, PS_NT_SELECT_STATEMENT))
     {
         ThrowInvalidParseTree("72");
     }
-    PSParseNode* orderBy = in_node->GetChild(1);
+    PSParseNode* orderBy = in_node->GetChild(PS_SORTED_SELECT_ORDER_BY);
     if (!IsOfKind(orderBy, PS_NT_ORDER_BY))
     {
         ThrowInvalidParseTree("73");
@@ -280,7 +280,7 @@ simba_wstring PSParseTreeSqlVisitor::VisitSortedSelect(PSNonTerminalParseNode* i
     text += g->GenerateSelectStatement(selectNode);
     text += simba_wstring(u" ");
     text += g->GenerateOrderBy(orderBy->GetAsNonTerminalParseNode());
-    PSParseNode* limit = selectNode->GetChild(1);
+    PSParseNode* limit = selectNode->GetChild(PS_SELECT_STATEMENT_LIMIT);
     if (g->IsUseLimit() && (PS_DT_NULL != limit->GetDataType()))
     {
         text += simba_wstring(u" ");

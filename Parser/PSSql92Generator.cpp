@@ -324,7 +324,7 @@ simba_wstring PSSql92Generator::GenerateSelectWithLimit(
     }
     if (m_useLimit)
     {
-        PSParseNode* limit = in_select->GetChild(1);
+        PSParseNode* limit = in_select->GetChild(PS_SELECT_STATEMENT_LIMIT);
         if (!IsAbsent(limit))
         {
             AppendText(out, KW().BLANK);
@@ -366,8 +366,8 @@ simba_wstring PSSql92Generator::GenerateSqlStatement(PSParseNode* in_node)
             return GenerateSelectWithLimit(node, nullptr);
 
         case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
-            return GenerateSelectWithLimit(AsNonTerminal(node->GetChild(0), __LINE__),
-                                           AsNonTerminal(node->GetChild(1), __LINE__));
+            return GenerateSelectWithLimit(AsNonTerminal(node->GetChild(PS_SORTED_SELECT_SELECT), __LINE__),
+                                           AsNonTerminal(node->GetChild(PS_SORTED_SELECT_ORDER_BY), __LINE__));
 
         case PS_NT_UNION:
             return GenerateUnion(node);
@@ -416,8 +416,8 @@ simba_wstring PSSql92Generator::GenerateSubTree(PSParseNode* in_node)
             {
                 break;
             }
-            return GenerateSelectWithLimit(AsNonTerminal(in_node->GetChild(0), __LINE__),
-                                           AsNonTerminal(in_node->GetChild(1), __LINE__));
+            return GenerateSelectWithLimit(AsNonTerminal(in_node->GetChild(PS_SORTED_SELECT_SELECT), __LINE__),
+                                           AsNonTerminal(in_node->GetChild(PS_SORTED_SELECT_ORDER_BY), __LINE__));
         }
 
         default:
@@ -436,21 +436,21 @@ simba_wstring PSSql92Generator::GenerateSelectStatement(PSNonTerminalParseNode* 
     simba_wstring out = NewText();
     AppendWithSpace(out, KW().SELECT);
 
-    PSParseNode* quantifier = in_node->GetChild(0);
+    PSParseNode* quantifier = in_node->GetChild(PS_SELECT_STATEMENT_QUANTIFIER);
     if (!IsAbsent(quantifier))
     {
         AppendWithSpace(out, quantifier->GetStringValue());
     }
 
-    PSParseNode* limit = in_node->GetChild(1);
+    PSParseNode* limit = in_node->GetChild(PS_SELECT_STATEMENT_LIMIT);
     if (!m_useLimit && !IsAbsent(limit))
     {
         AppendWithSpace(out, GenerateSelectLimit(AsNonTerminal(limit, __LINE__)));
     }
 
-    AppendText(out, GenerateSelectList(AsNonTerminal(in_node->GetChild(2), __LINE__)));
+    AppendText(out, GenerateSelectList(AsNonTerminal(in_node->GetChild(PS_SELECT_STATEMENT_SELECT_LIST), __LINE__)));
 
-    PSParseNode* from = in_node->GetChild(3);
+    PSParseNode* from = in_node->GetChild(PS_SELECT_STATEMENT_FROM);
     if (!IsAbsent(from))
     {
         AppendText(out, KW().BLANK);
@@ -458,21 +458,21 @@ simba_wstring PSSql92Generator::GenerateSelectStatement(PSNonTerminalParseNode* 
         AppendText(out, GenerateTableReferenceList(AsNonTerminal(from, __LINE__)));
     }
 
-    PSParseNode* where = in_node->GetChild(4);
+    PSParseNode* where = in_node->GetChild(PS_SELECT_STATEMENT_WHERE);
     if (!IsAbsent(where))
     {
         AppendText(out, KW().BLANK);
         AppendText(out, GenerateWhereClause(AsNonTerminal(where, __LINE__)));
     }
 
-    PSParseNode* groupBy = in_node->GetChild(5);
+    PSParseNode* groupBy = in_node->GetChild(PS_SELECT_STATEMENT_GROUP_BY);
     if (!IsAbsent(groupBy))
     {
         AppendText(out, KW().BLANK);
         AppendText(out, GenerateGroupBy(AsNonTerminal(groupBy, __LINE__)));
     }
 
-    PSParseNode* having = in_node->GetChild(6);
+    PSParseNode* having = in_node->GetChild(PS_SELECT_STATEMENT_HAVING);
     if (!IsAbsent(having))
     {
         AppendText(out, KW().BLANK);
@@ -487,8 +487,8 @@ simba_wstring PSSql92Generator::GenerateSelectLimit(PSNonTerminalParseNode* in_n
 
     simba_wstring out = NewText();
     AppendWithSpace(out, m_useLimit ? KW().LIMIT : KW().TOP);
-    AppendText(out, Visit(in_node->GetChild(0)));
-    if (!m_useLimit && !IsAbsent(in_node->GetChild(1)))
+    AppendText(out, Visit(in_node->GetChild(PS_SELECT_LIMIT_VALUE)));
+    if (!m_useLimit && !IsAbsent(in_node->GetChild(PS_SELECT_LIMIT_PERCENT)))
     {
         AppendText(out, KW().BLANK);
         AppendText(out, KW().PERCENT);
@@ -540,7 +540,7 @@ simba_wstring PSSql92Generator::GenerateWhereClause(PSNonTerminalParseNode* in_n
     CheckKind(in_node, PS_NT_WHERE_CLAUSE, __LINE__);
     simba_wstring out = NewText();
     AppendWithSpace(out, KW().WHERE);
-    AppendText(out, Visit(in_node->GetChild(0)));
+    AppendText(out, Visit(in_node->GetChild(PS_CLAUSE_CONTENT)));
     return out;
 }
 
@@ -549,7 +549,7 @@ simba_wstring PSSql92Generator::GenerateGroupBy(PSNonTerminalParseNode* in_node)
     CheckKind(in_node, PS_NT_GROUP_BY, __LINE__);
     simba_wstring out = NewText();
     AppendWithSpace(out, KW().GROUP_BY);
-    AppendText(out, Visit(in_node->GetChild(0)));
+    AppendText(out, Visit(in_node->GetChild(PS_CLAUSE_CONTENT)));
     return out;
 }
 
@@ -558,7 +558,7 @@ simba_wstring PSSql92Generator::GenerateHaving(PSNonTerminalParseNode* in_node)
     CheckKind(in_node, PS_NT_HAVING, __LINE__);
     simba_wstring out = NewText();
     AppendWithSpace(out, KW().HAVING);
-    AppendText(out, Visit(in_node->GetChild(0)));
+    AppendText(out, Visit(in_node->GetChild(PS_CLAUSE_CONTENT)));
     return out;
 }
 
@@ -567,7 +567,7 @@ simba_wstring PSSql92Generator::GenerateOrderBy(PSNonTerminalParseNode* in_node)
     CheckKind(in_node, PS_NT_ORDER_BY, __LINE__);
     simba_wstring out = NewText();
     AppendWithSpace(out, KW().ORDER_BY);
-    AppendText(out, Visit(in_node->GetChild(0)));
+    AppendText(out, Visit(in_node->GetChild(PS_CLAUSE_CONTENT)));
     return out;
 }
 
@@ -607,7 +607,7 @@ simba_wstring PSSql92Generator::GenerateOuterJoinEscape(PSNonTerminalParseNode* 
     simba_wstring out = NewText();
     AppendText(out, KW().LBRACE);
     AppendWithSpace(out, KW().OJ);
-    AppendText(out, GenerateJoin(AsNonTerminal(in_node->GetChild(0), __LINE__)));
+    AppendText(out, GenerateJoin(AsNonTerminal(in_node->GetChild(PS_OUTER_JOIN_VT_JOIN), __LINE__)));
     AppendText(out, KW().RBRACE);
     return out;
 }
@@ -686,21 +686,21 @@ simba_wstring PSSql92Generator::GenerateBetween(PSNonTerminalParseNode* in_node)
     CheckKind(in_node, PS_NT_BETWEEN, __LINE__);
 
     simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(0)));
-    if (PS_FLAG_NOT == in_node->GetChild(1)->GetFlagValue())
+    AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
+    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue())
     {
         AppendWithSpace(out, KW().NOT);
     }
     AppendWithSpace(out, KW().BETWEEN);
 
-    PSParseNode* bounds = in_node->GetChild(2);
+    PSParseNode* bounds = in_node->GetChild(PS_BETWEEN_BOUNDS);
     if (!IsNonTerminalOfKind(bounds, PS_NT_AND) || (2 != bounds->GetChildCount()))
     {
         ThrowInvalidParseTree(__LINE__);
     }
-    AppendWithSpace(out, Visit(bounds->GetChild(0)));
+    AppendWithSpace(out, Visit(bounds->GetChild(PS_BINARY_LEFT)));
     AppendWithSpace(out, KW().AND);
-    AppendText(out, Visit(bounds->GetChild(1)));
+    AppendText(out, Visit(bounds->GetChild(PS_BINARY_RIGHT)));
     return out;
 }
 
@@ -709,7 +709,7 @@ simba_wstring PSSql92Generator::GenerateExists(PSNonTerminalParseNode* in_node)
     CheckKind(in_node, PS_NT_EXISTS, __LINE__);
     simba_wstring out = NewText();
     AppendWithSpace(out, KW().EXISTS);
-    AppendText(out, Visit(in_node->GetChild(0)));
+    AppendText(out, Visit(in_node->GetChild(PS_EXISTS_QUERY)));
     return out;
 }
 
@@ -717,13 +717,13 @@ simba_wstring PSSql92Generator::GenerateIn(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_IN, __LINE__);
     simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(0)));
-    if (PS_FLAG_NOT == in_node->GetChild(1)->GetFlagValue())
+    AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
+    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue())
     {
         AppendWithSpace(out, KW().NOT);
     }
     AppendWithSpace(out, KW().IN);
-    AppendText(out, Visit(in_node->GetChild(2)));
+    AppendText(out, Visit(in_node->GetChild(PS_IN_VALUES)));
     return out;
 }
 
@@ -731,14 +731,14 @@ simba_wstring PSSql92Generator::GenerateLike(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_LIKE, __LINE__);
     simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(0)));
-    if (PS_FLAG_NOT == in_node->GetChild(1)->GetFlagValue())
+    AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
+    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue())
     {
         AppendWithSpace(out, KW().NOT);
     }
     AppendWithSpace(out, KW().LIKE);
-    AppendText(out, Visit(in_node->GetChild(2)));
-    PSParseNode* escape = in_node->GetChild(3);
+    AppendText(out, Visit(in_node->GetChild(PS_LIKE_PATTERN)));
+    PSParseNode* escape = in_node->GetChild(PS_LIKE_ESCAPE);
     if (!IsAbsent(escape))
     {
         AppendText(out, KW().BLANK);
@@ -752,9 +752,9 @@ simba_wstring PSSql92Generator::GenerateNullPredicate(PSNonTerminalParseNode* in
 {
     CheckKind(in_node, PS_NT_NULL, __LINE__);
     simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+    AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
     AppendWithSpace(out, KW().IS);
-    if (PS_FLAG_IS == in_node->GetChild(1)->GetFlagValue())
+    if (PS_FLAG_IS == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue())
     {
         AppendText(out, KW().NULL_);
     }
@@ -768,14 +768,14 @@ simba_wstring PSSql92Generator::GenerateNullPredicate(PSNonTerminalParseNode* in
 simba_wstring PSSql92Generator::GenerateQuantifiedComparison(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_QUANTIFIED_COMPARISON_PREDICATE, __LINE__);
-    PSParseNode* comparison = in_node->GetChild(0);
+    PSParseNode* comparison = in_node->GetChild(PS_QUANTIFIED_COMPARISON_OPERATOR);
     CheckNotNull(comparison, __LINE__);
 
     simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(comparison->GetChild(0)));
+    AppendWithSpace(out, Visit(comparison->GetChild(PS_BINARY_LEFT)));
     AppendWithSpace(out, comparison->GetStringValue());
-    AppendWithSpace(out, Visit(in_node->GetChild(1)));
-    AppendText(out, Visit(comparison->GetChild(1)));
+    AppendWithSpace(out, Visit(in_node->GetChild(PS_QUANTIFIED_COMPARISON_QUANTIFIER)));
+    AppendText(out, Visit(comparison->GetChild(PS_BINARY_RIGHT)));
     return out;
 }
 
@@ -856,7 +856,7 @@ simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* 
     CheckKind(in_node, PS_NT_COLUMN_REFERENCE, __LINE__);
 
     simba_wstring out = NewText();
-    PSParseNode* catalog = in_node->GetChild(0);
+    PSParseNode* catalog = in_node->GetChild(PS_COLUMN_REFERENCE_CATALOG);
     if (!IsAbsent(catalog))
     {
         if (PS_DT_IDENTIFIER != catalog->GetDataType())
@@ -865,7 +865,7 @@ simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* 
         }
         AppendWithDot(out, GenerateIdentifier(catalog));
     }
-    for (std::size_t i = 1; i <= 2; ++i)
+    for (std::size_t i = PS_COLUMN_REFERENCE_SCHEMA; i <= PS_COLUMN_REFERENCE_TABLE; ++i)
     {
         PSParseNode* part = in_node->GetChild(i);
         if (!IsAbsent(part))
@@ -882,7 +882,7 @@ simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* 
         }
     }
 
-    PSParseNode* column = in_node->GetChild(3);
+    PSParseNode* column = in_node->GetChild(PS_COLUMN_REFERENCE_COLUMN);
     CheckNotNull(column, __LINE__);
     if (PS_DT_FLAG == column->GetDataType())
     {
@@ -915,9 +915,9 @@ simba_wstring PSSql92Generator::GenerateBinaryOperation(PSNonTerminalParseNode* 
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
     simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+    AppendWithSpace(out, Visit(in_node->GetChild(PS_BINARY_LEFT)));
     AppendWithSpace(out, in_operator);
-    AppendText(out, Visit(in_node->GetChild(1)));
+    AppendText(out, Visit(in_node->GetChild(PS_BINARY_RIGHT)));
     return out;
 }
 
@@ -930,7 +930,7 @@ simba_wstring PSSql92Generator::GenerateNotOperation(PSNonTerminalParseNode* in_
     }
     simba_wstring out = NewText();
     AppendWithSpace(out, KW().NOT);
-    AppendText(out, Visit(in_node->GetChild(0)));
+    AppendText(out, Visit(in_node->GetChild(PS_UNARY_OPERAND)));
     return out;
 }
 
@@ -942,10 +942,10 @@ simba_wstring PSSql92Generator::GenerateJoin(PSNonTerminalParseNode* in_node)
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
     simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+    AppendWithSpace(out, Visit(in_node->GetChild(PS_JOIN_LEFT)));
     AppendWithSpace(out, in_node->GetStringValue());
-    AppendText(out, Visit(in_node->GetChild(1)));
-    PSParseNode* condition = in_node->GetChild(2);
+    AppendText(out, Visit(in_node->GetChild(PS_JOIN_RIGHT)));
+    PSParseNode* condition = in_node->GetChild(PS_JOIN_CONDITION);
     if (!IsAbsent(condition))
     {
         AppendText(out, KW().BLANK);
@@ -993,14 +993,14 @@ simba_wstring PSSql92Generator::GenerateAggregate(PSNonTerminalParseNode* in_nod
     simba_wstring out = NewText();
     AppendText(out, in_node->GetStringValue());
     AppendText(out, KW().LPAREN);
-    PSParseNode* quantifier = in_node->GetChild(0);
+    PSParseNode* quantifier = in_node->GetChild(PS_AGGREGATE_QUANTIFIER);
     if (!IsAbsent(quantifier))
     {
         AppendWithSpace(out, quantifier->GetStringValue());
     }
-    if (1 < in_node->GetChildCount())
+    if (PS_AGGREGATE_ARGUMENT < in_node->GetChildCount())
     {
-        AppendText(out, Visit(in_node->GetChild(1)));
+        AppendText(out, Visit(in_node->GetChild(PS_AGGREGATE_ARGUMENT)));
     }
     AppendText(out, KW().RPAREN);
     return out;
@@ -1015,11 +1015,11 @@ simba_wstring PSSql92Generator::GenerateQualifiedName(PSNonTerminalParseNode* in
     }
 
     simba_wstring out = NewText();
-    PSParseNode* qualifier = in_node->GetChild(0);
+    PSParseNode* qualifier = in_node->GetChild(PS_QUALIFIED_NAME_SCHEMA);
     if (!IsAbsent(qualifier))
     {
-        PSParseNode* catalog = qualifier->GetChild(0);
-        PSParseNode* schema = qualifier->GetChild(1);
+        PSParseNode* catalog = qualifier->GetChild(PS_SCHEMA_NAME_CATALOG);
+        PSParseNode* schema = qualifier->GetChild(PS_SCHEMA_NAME_SCHEMA);
         if (!IsAbsent(catalog))
         {
             if (PS_DT_IDENTIFIER != catalog->GetDataType())
@@ -1042,7 +1042,7 @@ simba_wstring PSSql92Generator::GenerateQualifiedName(PSNonTerminalParseNode* in
         }
     }
 
-    PSParseNode* name = in_node->GetChild(1);
+    PSParseNode* name = in_node->GetChild(PS_QUALIFIED_NAME_NAME);
     if ((nullptr == name) || (PS_DT_IDENTIFIER != name->GetDataType()))
     {
         ThrowInvalidArgument(SOURCE, __LINE__);
@@ -1146,19 +1146,19 @@ simba_wstring PSSql92Generator::GenerateNullLiteral(PSParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateDateLiteral(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_DATE_LITERAL_STR, __LINE__);
-    return KW().DATE + QuoteStoredString(in_node->GetChild(0), __LINE__);
+    return KW().DATE + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__);
 }
 
 simba_wstring PSSql92Generator::GenerateTimeLiteral(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_TIME_LITERAL, __LINE__);
-    return KW().TIME + QuoteStoredString(in_node->GetChild(0), __LINE__);
+    return KW().TIME + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__);
 }
 
 simba_wstring PSSql92Generator::GenerateTimestampLiteral(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_TIMESTAMP_LITERAL, __LINE__);
-    return KW().TIMESTAMP + QuoteStoredString(in_node->GetChild(0), __LINE__);
+    return KW().TIMESTAMP + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__);
 }
 
 simba_wstring PSSql92Generator::GenerateIntervalLiteral(PSParseNode* in_node)
@@ -1244,7 +1244,7 @@ simba_wstring PSSql92Generator::GenerateChain(PSNonTerminalParseNode* in_node)
             ThrowInvalidArgument(SOURCE, __LINE__);
         }
         chain.push_back(node);
-        PSParseNode* left = node->GetChild(0);
+        PSParseNode* left = node->GetChild(PS_BINARY_LEFT);
         if (!IsChainOperator(left))
         {
             break;
@@ -1260,22 +1260,22 @@ simba_wstring PSSql92Generator::GenerateChain(PSNonTerminalParseNode* in_node)
     {
         const ChainOperator* how = ChainOperatorOf(op);
         out += how->open;
-        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(0), PS_NT_CONCAT_SIGN))
+        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(PS_BINARY_LEFT), PS_NT_CONCAT_SIGN))
         {
             out += u'(';
         }
     }
-    AppendText(text, Visit(chain.back()->GetChild(0)));
+    AppendText(text, Visit(chain.back()->GetChild(PS_BINARY_LEFT)));
     for (std::size_t i = chain.size(); i-- > 0;)
     {
         PSNonTerminalParseNode* op = chain[i];
         const ChainOperator* how = ChainOperatorOf(op);
-        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(0), PS_NT_CONCAT_SIGN))
+        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(PS_BINARY_LEFT), PS_NT_CONCAT_SIGN))
         {
             out += u')';
         }
         out += how->separator;
-        PSParseNode* right = op->GetChild(1);
+        PSParseNode* right = op->GetChild(PS_BINARY_RIGHT);
         const bool wrap = how->arithmetic && IsNonTerminalOfKind(right, PS_NT_CONCAT_SIGN);
         if (wrap)
         {
@@ -1335,7 +1335,7 @@ simba_wstring PSSql92Generator::GenerateMultiplication(PSNonTerminalParseNode* i
 simba_wstring PSSql92Generator::GenerateUnaryMinus(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_UNARY_MINUS_SIGN, __LINE__);
-    simba_wstring operand = GenerateArithmeticOperand(in_node->GetChild(0));
+    simba_wstring operand = GenerateArithmeticOperand(in_node->GetChild(PS_UNARY_OPERAND));
     // A second minus sign right after the first would start a line comment.
     if (u'-' == operand.CharAt(0))
     {
@@ -1347,40 +1347,40 @@ simba_wstring PSSql92Generator::GenerateUnaryMinus(PSNonTerminalParseNode* in_no
 simba_wstring PSSql92Generator::GenerateUnaryPlus(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_UNARY_PLUS_SIGN, __LINE__);
-    return KW().PLUS + GenerateArithmeticOperand(in_node->GetChild(0));
+    return KW().PLUS + GenerateArithmeticOperand(in_node->GetChild(PS_UNARY_OPERAND));
 }
 
 simba_wstring PSSql92Generator::GenerateScalarOrAggrFn(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_SCALAR_OR_AGGR_FN, __LINE__);
-    PSParseNode* function = in_node->GetChild(0);
+    PSParseNode* function = in_node->GetChild(PS_SCALAR_OR_AGGR_FN_FUNCTION);
     CheckNotNull(function, __LINE__);
-    const simba_wstring& name = function->GetChild(0)->GetStringValue();
+    const simba_wstring& name = function->GetChild(PS_FUNC_NAME)->GetStringValue();
 
     simba_wstring out = NewText();
     // A name the statement delimited, or one that is not a plain word, is
     // written delimited, so that its text cannot become SQL of its own.
-    if (!IsQuotedFunctionName(function->GetChild(0)) && IsPlainWord(name))
+    if (!IsQuotedFunctionName(function->GetChild(PS_FUNC_NAME)) && IsPlainWord(name))
     {
         AppendText(out, name);
     }
     else
     {
-        AppendText(out, GenerateIdentifier(function->GetChild(0)));
+        AppendText(out, GenerateIdentifier(function->GetChild(PS_FUNC_NAME)));
     }
     AppendText(out, KW().LPAREN);
     if (IsNonTerminalOfKind(function, PS_NT_CUSTOM_AGGR))
     {
-        PSParseNode* quantifier = function->GetChild(1);
+        PSParseNode* quantifier = function->GetChild(PS_CUSTOM_AGGR_QUANTIFIER);
         if (!IsAbsent(quantifier))
         {
             AppendWithSpace(out, quantifier->GetStringValue());
         }
-        AppendText(out, GenerateParameterList(AsNonTerminal(function->GetChild(2), __LINE__)));
+        AppendText(out, GenerateParameterList(AsNonTerminal(function->GetChild(PS_CUSTOM_AGGR_PARAMETERS), __LINE__)));
     }
     else
     {
-        PSParseNode* parameters = function->GetChild(1);
+        PSParseNode* parameters = function->GetChild(PS_FUNC_PARAMETERS);
         if (!IsAbsent(parameters))
         {
             AppendText(out, GenerateParameterList(AsNonTerminal(parameters, __LINE__)));
@@ -1399,13 +1399,13 @@ PSParseNode* TypeFunctionParameters(PSNonTerminalParseNode* in_node,
                                     int in_line)
 {
     CheckKind(in_node, PS_NT_SCALAR_OR_AGGR_FN, in_line);
-    PSParseNode* function = in_node->GetChild(0);
+    PSParseNode* function = in_node->GetChild(PS_SCALAR_OR_AGGR_FN_FUNCTION);
     CheckNotNull(function, in_line);
-    if (function->GetChild(0)->GetStringValue() != in_name)
+    if (function->GetChild(PS_FUNC_NAME)->GetStringValue() != in_name)
     {
         ThrowInvalidArgument(SOURCE, in_line);
     }
-    PSParseNode* parameters = function->GetChild(1);
+    PSParseNode* parameters = function->GetChild(PS_FUNC_PARAMETERS);
     if (!IsNonTerminalOfKind(parameters, PS_NT_PARAMETER_LIST))
     {
         ThrowInvalidParseTree(in_line);
@@ -1453,7 +1453,7 @@ void PSSql92Generator::AppendTypeAttributes(simba_wstring& io_text, PSParseNode*
 {
     bool written = false;
     const std::size_t count = in_parameters->GetChildCount();
-    for (std::size_t i = 2; i < count; ++i)
+    for (std::size_t i = PS_TYPE_FUNCTION_FIRST_ATTRIBUTE; i < count; ++i)
     {
         PSParseNode* attribute = in_parameters->GetChild(i);
         if (IsAbsent(attribute))
@@ -1484,9 +1484,9 @@ simba_wstring PSSql92Generator::GenerateCast(PSNonTerminalParseNode* in_node)
     simba_wstring out = NewText();
     AppendText(out, KW().CAST);
     AppendText(out, KW().LPAREN);
-    AppendWithSpace(out, Visit(parameters->GetChild(0)));
+    AppendWithSpace(out, Visit(parameters->GetChild(PS_TYPE_FUNCTION_VALUE)));
     AppendWithSpace(out, KW().AS);
-    PSParseNode* type = parameters->GetChild(1);
+    PSParseNode* type = parameters->GetChild(PS_TYPE_FUNCTION_TYPE);
     if (IsUnquotedIdentifier(type))
     {
         AppendText(out, type->GetStringValue());
@@ -1507,9 +1507,9 @@ simba_wstring PSSql92Generator::GenerateConvert(PSNonTerminalParseNode* in_node)
     simba_wstring out = NewText();
     AppendText(out, KW().CONVERT);
     AppendText(out, KW().LPAREN);
-    AppendText(out, Visit(parameters->GetChild(0)));
+    AppendText(out, Visit(parameters->GetChild(PS_TYPE_FUNCTION_VALUE)));
     AppendText(out, KW().COMMA_BLANK);
-    AppendText(out, Visit(parameters->GetChild(1)));
+    AppendText(out, Visit(parameters->GetChild(PS_TYPE_FUNCTION_TYPE)));
     AppendTypeAttributes(out, parameters);
     AppendText(out, KW().RPAREN);
     return out;
@@ -1522,9 +1522,9 @@ simba_wstring PSSql92Generator::GenerateExtract(PSNonTerminalParseNode* in_node)
     simba_wstring out = NewText();
     AppendWithSpace(out, KW().EXTRACT);
     AppendText(out, KW().LPAREN);
-    AppendWithSpace(out, Visit(parameters->GetChild(0)));
+    AppendWithSpace(out, Visit(parameters->GetChild(PS_EXTRACT_FIELD)));
     AppendWithSpace(out, KW().FROM);
-    AppendText(out, Visit(parameters->GetChild(1)));
+    AppendText(out, Visit(parameters->GetChild(PS_EXTRACT_SOURCE)));
     AppendText(out, KW().RPAREN);
     return out;
 }
@@ -1558,7 +1558,7 @@ simba_wstring PSSql92Generator::GenerateSetQuantifier(PSParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateCoalesce(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_COALESCE, __LINE__);
-    PSParseNode* list = in_node->GetChild(0);
+    PSParseNode* list = in_node->GetChild(PS_COALESCE_LIST);
     CheckKind(list, PS_NT_COALESCE_LIST, __LINE__);
     return KW().COALESCE + KW().LPAREN + GenerateCommaList(list->GetAsNonTerminalParseNode()) +
            KW().RPAREN;
@@ -1567,8 +1567,8 @@ simba_wstring PSSql92Generator::GenerateCoalesce(PSNonTerminalParseNode* in_node
 simba_wstring PSSql92Generator::GenerateNullIf(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_NULLIF, __LINE__);
-    return KW().NULLIF + KW().LPAREN + Visit(in_node->GetChild(0)) + KW().COMMA_BLANK +
-           Visit(in_node->GetChild(1)) + KW().RPAREN;
+    return KW().NULLIF + KW().LPAREN + Visit(in_node->GetChild(PS_NULLIF_VALUE)) + KW().COMMA_BLANK +
+           Visit(in_node->GetChild(PS_NULLIF_COMPARED)) + KW().RPAREN;
 }
 
 simba_wstring PSSql92Generator::GenerateIf(PSNonTerminalParseNode* in_node)
@@ -1577,11 +1577,11 @@ simba_wstring PSSql92Generator::GenerateIf(PSNonTerminalParseNode* in_node)
     const Keywords& kw = KW();
     simba_wstring out = NewText();
     AppendText(out, kw.CASE_WHEN);
-    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+    AppendWithSpace(out, Visit(in_node->GetChild(PS_IF_CONDITION)));
     AppendWithSpace(out, kw.THEN);
-    AppendWithSpace(out, Visit(in_node->GetChild(1)));
+    AppendWithSpace(out, Visit(in_node->GetChild(PS_IF_THEN)));
     AppendWithSpace(out, kw.ELSE);
-    AppendWithSpace(out, Visit(in_node->GetChild(2)));
+    AppendWithSpace(out, Visit(in_node->GetChild(PS_IF_ELSE)));
     AppendText(out, kw.END);
     return out;
 }
@@ -1613,28 +1613,28 @@ simba_wstring PSSql92Generator::GenerateSearchedCase(PSNonTerminalParseNode* in_
     simba_wstring out = NewText();
     AppendText(out, kw.CASE);
 
-    PSParseNode* clauses = CaseClauses(in_node, 0, PS_NT_SEARCHED_WHEN_CLAUSE_LIST, __LINE__);
+    PSParseNode* clauses = CaseClauses(in_node, PS_SEARCHED_CASE_CLAUSES, PS_NT_SEARCHED_WHEN_CLAUSE_LIST, __LINE__);
     const std::size_t count = clauses->GetChildCount();
     for (std::size_t i = 0; i < count; ++i)
     {
         PSParseNode* clause = clauses->GetChild(i);
         CheckKind(clause, PS_NT_SEARCHED_WHEN_CLAUSE, __LINE__);
         AppendWithSpace(out, kw.WHEN);
-        AppendWithSpace(out, Visit(clause->GetChild(0)));
+        AppendWithSpace(out, Visit(clause->GetChild(PS_WHEN_CLAUSE_WHEN)));
         AppendWithSpace(out, kw.THEN);
-        AppendWithSpace(out, Visit(clause->GetChild(1)));
+        AppendWithSpace(out, Visit(clause->GetChild(PS_WHEN_CLAUSE_THEN)));
     }
 
-    if (in_node->GetChildCount() < 2)
+    if (in_node->GetChildCount() <= PS_SEARCHED_CASE_ELSE)
     {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
-    PSParseNode* elseClause = in_node->GetChild(1);
+    PSParseNode* elseClause = in_node->GetChild(PS_SEARCHED_CASE_ELSE);
     if (!IsAbsent(elseClause))
     {
         CheckKind(elseClause, PS_NT_ELSE_CLAUSE, __LINE__);
         AppendWithSpace(out, kw.ELSE);
-        AppendWithSpace(out, Visit(elseClause->GetChild(0)));
+        AppendWithSpace(out, Visit(elseClause->GetChild(PS_ELSE_CLAUSE_VALUE)));
     }
     AppendText(out, kw.END);
     return out;
@@ -1646,30 +1646,30 @@ simba_wstring PSSql92Generator::GenerateSimpleCase(PSNonTerminalParseNode* in_no
     const Keywords& kw = KW();
     simba_wstring out = NewText();
     AppendText(out, kw.CASE);
-    AppendWithSpace(out, Visit(in_node->GetChild(0)));
+    AppendWithSpace(out, Visit(in_node->GetChild(PS_SIMPLE_CASE_OPERAND)));
 
-    PSParseNode* clauses = CaseClauses(in_node, 1, PS_NT_SIMPLE_WHEN_CLAUSE_LIST, __LINE__);
+    PSParseNode* clauses = CaseClauses(in_node, PS_SIMPLE_CASE_CLAUSES, PS_NT_SIMPLE_WHEN_CLAUSE_LIST, __LINE__);
     const std::size_t count = clauses->GetChildCount();
     for (std::size_t i = 0; i < count; ++i)
     {
         PSParseNode* clause = clauses->GetChild(i);
         CheckKind(clause, PS_NT_SIMPLE_WHEN_CLAUSE, __LINE__);
         AppendWithSpace(out, kw.WHEN);
-        AppendWithSpace(out, Visit(clause->GetChild(0)));
+        AppendWithSpace(out, Visit(clause->GetChild(PS_WHEN_CLAUSE_WHEN)));
         AppendWithSpace(out, kw.THEN);
-        AppendWithSpace(out, Visit(clause->GetChild(1)));
+        AppendWithSpace(out, Visit(clause->GetChild(PS_WHEN_CLAUSE_THEN)));
     }
 
-    if (in_node->GetChildCount() < 3)
+    if (in_node->GetChildCount() <= PS_SIMPLE_CASE_ELSE)
     {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
-    PSParseNode* elseClause = in_node->GetChild(2);
+    PSParseNode* elseClause = in_node->GetChild(PS_SIMPLE_CASE_ELSE);
     if (!IsAbsent(elseClause))
     {
         CheckKind(elseClause, PS_NT_ELSE_CLAUSE, __LINE__);
         AppendWithSpace(out, kw.ELSE);
-        AppendWithSpace(out, Visit(elseClause->GetChild(0)));
+        AppendWithSpace(out, Visit(elseClause->GetChild(PS_ELSE_CLAUSE_VALUE)));
     }
     AppendText(out, kw.END);
     return out;
@@ -1681,8 +1681,8 @@ simba_wstring PSSql92Generator::GenerateSimpleCase(PSNonTerminalParseNode* in_no
 simba_wstring PSSql92Generator::GenerateDerivedColumn(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_DERIVED_COLUMN, __LINE__);
-    simba_wstring out = Visit(in_node->GetChild(0));
-    PSParseNode* alias = in_node->GetChild(1);
+    simba_wstring out = Visit(in_node->GetChild(PS_DERIVED_COLUMN_VALUE));
+    PSParseNode* alias = in_node->GetChild(PS_DERIVED_COLUMN_ALIAS);
     if (IsAbsent(alias))
     {
         return out;
@@ -1700,8 +1700,8 @@ simba_wstring PSSql92Generator::GenerateDerivedColumn(PSNonTerminalParseNode* in
 simba_wstring PSSql92Generator::GenerateTableReference(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_TABLE_REFERENCE, __LINE__);
-    simba_wstring out = Visit(in_node->GetChild(0));
-    PSParseNode* correlation = in_node->GetChild(1);
+    simba_wstring out = Visit(in_node->GetChild(PS_TABLE_REFERENCE_TABLE));
+    PSParseNode* correlation = in_node->GetChild(PS_TABLE_REFERENCE_CORRELATION);
     if (IsAbsent(correlation))
     {
         return out;
@@ -1709,7 +1709,7 @@ simba_wstring PSSql92Generator::GenerateTableReference(PSNonTerminalParseNode* i
     AppendText(out, KW().BLANK);
     AppendWithSpace(out, KW().AS);
     AppendText(out, GenerateIdentifier(correlation));
-    PSParseNode* columns = in_node->GetChild(2);
+    PSParseNode* columns = in_node->GetChild(PS_TABLE_REFERENCE_COLUMNS);
     if (!IsAbsent(columns))
     {
         AppendText(out, KW().LPAREN);
@@ -1732,8 +1732,8 @@ simba_wstring PSSql92Generator::GenerateSortSpecification(PSNonTerminalParseNode
     {
         ThrowInvalidParseTree(__LINE__);
     }
-    simba_wstring out = Visit(in_node->GetChild(0));
-    PSParseNode* ordering = in_node->GetChild(1);
+    simba_wstring out = Visit(in_node->GetChild(PS_SORT_SPECIFICATION_KEY));
+    PSParseNode* ordering = in_node->GetChild(PS_SORT_SPECIFICATION_ORDERING);
     if (!IsAbsent(ordering))
     {
         AppendText(out, KW().BLANK);
@@ -1754,17 +1754,17 @@ simba_wstring PSSql92Generator::GenerateProcedureCall(PSNonTerminalParseNode* in
     const Keywords& kw = KW();
     simba_wstring out = NewText();
     AppendText(out, kw.LBRACE);
-    if (!IsAbsent(in_node->GetChild(0)))
+    if (!IsAbsent(in_node->GetChild(PS_PROCEDURE_CALL_RETURN_VALUE)))
     {
         AppendText(out, kw.RETURN_VALUE);
         AppendText(out, kw.BLANK);
     }
     AppendWithSpace(out, kw.CALL);
 
-    PSParseNode* procedure = in_node->GetChild(1);
+    PSParseNode* procedure = in_node->GetChild(PS_PROCEDURE_CALL_PROCEDURE);
     CheckNotNull(procedure, __LINE__);
-    AppendWithSpace(out, GenerateProcedureName(AsNonTerminal(procedure->GetChild(0), __LINE__)));
-    PSParseNode* parameters = procedure->GetChild(1);
+    AppendWithSpace(out, GenerateProcedureName(AsNonTerminal(procedure->GetChild(PS_PROCEDURE_NAME), __LINE__)));
+    PSParseNode* parameters = procedure->GetChild(PS_PROCEDURE_PARAMETERS);
     if (!IsAbsent(parameters))
     {
         AppendWithSpace(out, GenerateProcedureParameters(AsNonTerminal(parameters, __LINE__)));

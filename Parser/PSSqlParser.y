@@ -56,9 +56,6 @@ using namespace Simba::SQLEngine;
         }                                                                    \
     } while (0)
 
-#define B builder
-#define L limits
-
 /* Store a new node or end the parse when it could not be made. */
 #define SET(dst, expr) do { (dst) = (expr); if (!(dst)) YYABORT; } while (0)
 #define NEED(expr) do { if (!(expr)) YYABORT; } while (0)
@@ -288,7 +285,7 @@ using namespace Simba::SQLEngine;
 /* ---- Statements ---- */
 
 TopLevel
-    : ExecStmt                  { B->SetRoot($1); $$ = $1; }
+    : ExecStmt                  { builder->SetRoot($1); $$ = $1; }
     ;
 
 ExecStmt
@@ -312,15 +309,15 @@ ExecStmt
     ;
 
 Empty
-    : %empty                    { SET($$, B->CreateNullNode()); }
+    : %empty                    { SET($$, builder->CreateNullNode()); }
     ;
 
 /* ---- Identifiers ---- */
 
 RestrictedIdentifier
-    : T_IDENTIFIER              { SET($$, B->CreateIdentifierNode($1, false)); }
-    | T_QIDENTIFIER             { SET($$, B->CreateIdentifierNode($1, true)); }
-    | RestrictedRelaxedIdent    { SET($$, B->CreateIdentifierNode($1, false)); }
+    : T_IDENTIFIER              { SET($$, builder->CreateIdentifierNode($1, false)); }
+    | T_QIDENTIFIER             { SET($$, builder->CreateIdentifierNode($1, true)); }
+    | RestrictedRelaxedIdent    { SET($$, builder->CreateIdentifierNode($1, false)); }
     ;
 
 IdentLiteral
@@ -349,7 +346,7 @@ RestrictedRelaxedIdent
 
 Identifier
     : RestrictedIdentifier      { $$ = $1; }
-    | UnrestrictedRelaxedIdent  { SET($$, B->CreateIdentifierNode($1, false)); }
+    | UnrestrictedRelaxedIdent  { SET($$, builder->CreateIdentifierNode($1, false)); }
     ;
 
 UnrestrictedRelaxedIdent
@@ -363,23 +360,23 @@ UnrestrictedRelaxedIdent
 
 TopLevelSelectStmt
     : DirectSelectStmt OrderBy Limit_Opt
-        { SET($$, B->CreateNonTerminalNode(PS_NT_TOP_LEVEL_SELECT_STATEMENT, {$1, $2})); LIMIT_MOVE($3, $1); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_TOP_LEVEL_SELECT_STATEMENT, {$1, $2})); LIMIT_MOVE($3, $1); }
     | DirectSelectStmt Limit
         { LIMIT_MOVE($2, $1); $$ = $1; }
     ;
 
 OrderBy
-    : T_ORDER T_BY SortSpecificationList    { SET($$, B->CreateNonTerminalNode(PS_NT_ORDER_BY, {$3})); }
+    : T_ORDER T_BY SortSpecificationList    { SET($$, builder->CreateNonTerminalNode(PS_NT_ORDER_BY, {$3})); }
     ;
 
 SortSpecificationList
-    : SortSpecification                     { SET($$, B->CreateNonTerminalNode(PS_NT_SORT_SPECIFICATION_LIST, {$1})); }
+    : SortSpecification                     { SET($$, builder->CreateNonTerminalNode(PS_NT_SORT_SPECIFICATION_LIST, {$1})); }
     | SortSpecificationList ',' SortSpecification   { $1->AddChild($3); $$ = $1; }
     ;
 
 SortSpecification
     : SortKey OrderingSpecification_Opt
-        { L->CountOrderByItem(); SET($$, B->CreateNonTerminalNode(PS_NT_SORT_SPECIFICATION, {$1, $2})); }
+        { limits->CountOrderByItem(); SET($$, builder->CreateNonTerminalNode(PS_NT_SORT_SPECIFICATION, {$1, $2})); }
     ;
 
 SortKey
@@ -387,8 +384,8 @@ SortKey
     ;
 
 OrderingSpecification_Opt
-    : T_ASC                     { SET($$, B->CreateFlagNode(PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_ASC)); }
-    | T_DESC                    { SET($$, B->CreateFlagNode(PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_DESC)); }
+    : T_ASC                     { SET($$, builder->CreateFlagNode(PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_ASC)); }
+    | T_DESC                    { SET($$, builder->CreateFlagNode(PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_DESC)); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -399,7 +396,7 @@ Limit_Opt
 
 Limit
     : T_LIMIT UnsignedValueSpecification
-        { SET($$, B->CreateNonTerminalNode(PS_NT_LIMIT, {$2})); VALUE_CHECK($$); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_LIMIT, {$2})); VALUE_CHECK($$); }
     ;
 
 DirectSelectStmt
@@ -416,21 +413,21 @@ QueryExpression
 NonJoinQueryExpression
     : NonJoinQueryTerm          { $$ = $1; }
     | DirectSelectStmt Limit_Opt T_UNION NonJoinQueryTerm Limit_Opt
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($5, $4); SET($$, B->CreateNonTerminalNode(PS_NT_UNION, {$1, $4})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($5, $4); SET($$, builder->CreateNonTerminalNode(PS_NT_UNION, {$1, $4})); }
     | DirectSelectStmt Limit_Opt T_UNION T_ALL NonJoinQueryTerm Limit_Opt
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, B->CreateNonTerminalNode(PS_NT_UNION_ALL, {$1, $5})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, builder->CreateNonTerminalNode(PS_NT_UNION_ALL, {$1, $5})); }
     | DirectSelectStmt Limit_Opt T_EXCEPT NonJoinQueryTerm Limit_Opt
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($5, $4); SET($$, B->CreateNonTerminalNode(PS_NT_EXCEPT, {$1, $4})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($5, $4); SET($$, builder->CreateNonTerminalNode(PS_NT_EXCEPT, {$1, $4})); }
     | DirectSelectStmt Limit_Opt T_EXCEPT T_ALL NonJoinQueryTerm Limit_Opt
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, B->CreateNonTerminalNode(PS_NT_EXCEPT_ALL, {$1, $5})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, builder->CreateNonTerminalNode(PS_NT_EXCEPT_ALL, {$1, $5})); }
     | DirectSelectStmt Limit_Opt T_UNION '(' NonJoinQueryTerm Limit_Opt ')'
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, B->CreateNonTerminalNode(PS_NT_UNION, {$1, $5})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, builder->CreateNonTerminalNode(PS_NT_UNION, {$1, $5})); }
     | DirectSelectStmt Limit_Opt T_UNION T_ALL '(' NonJoinQueryTerm Limit_Opt ')'
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($7, $6); SET($$, B->CreateNonTerminalNode(PS_NT_UNION_ALL, {$1, $6})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($7, $6); SET($$, builder->CreateNonTerminalNode(PS_NT_UNION_ALL, {$1, $6})); }
     | DirectSelectStmt Limit_Opt T_EXCEPT '(' NonJoinQueryTerm Limit_Opt ')'
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, B->CreateNonTerminalNode(PS_NT_EXCEPT, {$1, $5})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($6, $5); SET($$, builder->CreateNonTerminalNode(PS_NT_EXCEPT, {$1, $5})); }
     | DirectSelectStmt Limit_Opt T_EXCEPT T_ALL '(' NonJoinQueryTerm Limit_Opt ')'
-        { LIMIT_MOVE($2, $1); LIMIT_MOVE($7, $6); SET($$, B->CreateNonTerminalNode(PS_NT_EXCEPT_ALL, {$1, $6})); }
+        { LIMIT_MOVE($2, $1); LIMIT_MOVE($7, $6); SET($$, builder->CreateNonTerminalNode(PS_NT_EXCEPT_ALL, {$1, $6})); }
     ;
 
 NonJoinQueryTerm
@@ -451,29 +448,29 @@ TableValueConstructor
     ;
 
 TableValueConstructorList
-    : RowValueConstructor       { SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_VALUE_LIST, {$1})); }
+    : RowValueConstructor       { SET($$, builder->CreateNonTerminalNode(PS_NT_TABLE_VALUE_LIST, {$1})); }
     | TableValueConstructorList ',' RowValueConstructor { $1->AddChild($3); $$ = $1; }
     ;
 
 RowValueConstructor
-    : RowValueConstructorElement            { SET($$, B->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
+    : RowValueConstructorElement            { SET($$, builder->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
     | '(' RowValueConstructorList ')'       { $$ = $2; }
     ;
 
 RowValueConstructorList
-    : RowValueConstructorElement            { SET($$, B->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
+    : RowValueConstructorElement            { SET($$, builder->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
     | RowValueConstructorList ',' RowValueConstructorElement { $1->AddChild($3); $$ = $1; }
     ;
 
 RowValueConstructorElement
     : Expression                { $$ = $1; }
-    | T_DEFAULT                 { SET($$, B->CreateFlagNode(PS_NT_VALUE, PS_FLAG_DEFAULT)); }
+    | T_DEFAULT                 { SET($$, builder->CreateFlagNode(PS_NT_VALUE, PS_FLAG_DEFAULT)); }
     ;
 
 SubQuery
     : '(' QueryExpression ')'   { $$ = $2; }
     | '(' QuerySpecification OrderBy Limit_Opt ')'
-        { SET($$, B->CreateNonTerminalNode(PS_NT_SORTED_SELECT_STATEMENT, {$2, $3})); LIMIT_MOVE($4, $2); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_SORTED_SELECT_STATEMENT, {$2, $3})); LIMIT_MOVE($4, $2); }
     | '(' QuerySpecification Limit ')'
         { LIMIT_MOVE($3, $2); $$ = $2; }
     ;
@@ -483,16 +480,16 @@ SubQuery
 QuerySpecification
     : T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectList T_FROM TableReferenceList
       WhereSearchCond_Opt GroupBy_Opt Having_Opt
-        { SET($$, B->CreateNonTerminalNode(PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
     | T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectList
         { PSParseNode* n1; PSParseNode* n2; PSParseNode* n3; PSParseNode* n4;
-          SET(n1, B->CreateNullNode()); SET(n2, B->CreateNullNode()); SET(n3, B->CreateNullNode()); SET(n4, B->CreateNullNode());
-          SET($$, B->CreateNonTerminalNode(PS_NT_SELECT_STATEMENT, {$2, $3, $4, n1, n2, n3, n4})); }
+          SET(n1, builder->CreateNullNode()); SET(n2, builder->CreateNullNode()); SET(n3, builder->CreateNullNode()); SET(n4, builder->CreateNullNode());
+          SET($$, builder->CreateNonTerminalNode(PS_NT_SELECT_STATEMENT, {$2, $3, $4, n1, n2, n3, n4})); }
     ;
 
 SelectLimit_Opt
     : T_TOP UnsignedValueSpecification Percent_Opt
-        { SET($$, B->CreateNonTerminalNode(PS_NT_SELECT_LIMIT, {$2, $3})); VALUE_CHECK($$); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_SELECT_LIMIT, {$2, $3})); VALUE_CHECK($$); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -501,8 +498,8 @@ Percent_Opt
     ;
 
 SetQuantifier
-    : T_ALL                     { SET($$, B->CreateFlagNode(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL)); }
-    | T_DISTINCT                { SET($$, B->CreateFlagNode(PS_NT_SET_QUANTIFIER, PS_FLAG_DISTINCT)); }
+    : T_ALL                     { SET($$, builder->CreateFlagNode(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL)); }
+    | T_DISTINCT                { SET($$, builder->CreateFlagNode(PS_NT_SET_QUANTIFIER, PS_FLAG_DISTINCT)); }
     ;
 
 SetQuantifier_Opt
@@ -515,38 +512,38 @@ SelectList
     ;
 
 SelectSubList
-    : SelectSubListItem         { SET($$, B->CreateNonTerminalNode(PS_NT_SELECT_LIST, {$1})); }
+    : SelectSubListItem         { SET($$, builder->CreateNonTerminalNode(PS_NT_SELECT_LIST, {$1})); }
     | SelectSubList ',' SelectSubListItem   { $1->AddChild($3); $$ = $1; }
     ;
 
 SelectSubListItem
-    : DerivedColumn             { L->CountSelectItem(); $$ = $1; }
+    : DerivedColumn             { limits->CountSelectItem(); $$ = $1; }
     | Identifier '.' Identifier '.' Identifier '.' '*'
         { PSParseNode* star;
-          L->CountSelectItem(); L->CheckCatalogName($1); L->CheckSchemaName($3); L->CheckTableName($5);
-          SET(star, B->CreateFlagNode(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
-          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {$1, $3, $5, star})); }
+          limits->CountSelectItem(); limits->CheckCatalogName($1); limits->CheckSchemaName($3); limits->CheckTableName($5);
+          SET(star, builder->CreateFlagNode(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {$1, $3, $5, star})); }
     | Identifier '.' Identifier '.' '*'
         { PSParseNode* star; PSParseNode* n0;
-          L->CountSelectItem(); L->CheckSchemaName($1); L->CheckTableName($3);
-          SET(n0, B->CreateNullNode()); SET(star, B->CreateFlagNode(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
-          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, $1, $3, star})); }
+          limits->CountSelectItem(); limits->CheckSchemaName($1); limits->CheckTableName($3);
+          SET(n0, builder->CreateNullNode()); SET(star, builder->CreateFlagNode(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, $1, $3, star})); }
     | Identifier '.' '*'
         { PSParseNode* star; PSParseNode* n0; PSParseNode* n1;
-          L->CountSelectItem(); L->CheckTableName($1);
-          SET(n0, B->CreateNullNode()); SET(n1, B->CreateNullNode()); SET(star, B->CreateFlagNode(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
-          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, $1, star})); }
+          limits->CountSelectItem(); limits->CheckTableName($1);
+          SET(n0, builder->CreateNullNode()); SET(n1, builder->CreateNullNode()); SET(star, builder->CreateFlagNode(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, $1, star})); }
     | '*'
         { PSParseNode* star; PSParseNode* n0; PSParseNode* n1; PSParseNode* n2;
-          L->CountSelectItem();
-          SET(n0, B->CreateNullNode()); SET(n1, B->CreateNullNode()); SET(n2, B->CreateNullNode());
-          SET(star, B->CreateFlagNode(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
-          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, n2, star})); }
+          limits->CountSelectItem();
+          SET(n0, builder->CreateNullNode()); SET(n1, builder->CreateNullNode()); SET(n2, builder->CreateNullNode());
+          SET(star, builder->CreateFlagNode(PS_NT_COLUMN_NAME, PS_FLAG_STAR));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, n2, star})); }
     ;
 
 DerivedColumn
-    : Expression AS_Clause_Opt              { SET($$, B->CreateNonTerminalNode(PS_NT_DERIVED_COLUMN, {$1, $2})); }
-    | BooleanValueExpression AS_Clause_Opt  { SET($$, B->CreateNonTerminalNode(PS_NT_DERIVED_COLUMN, {$1, $2})); }
+    : Expression AS_Clause_Opt              { SET($$, builder->CreateNonTerminalNode(PS_NT_DERIVED_COLUMN, {$1, $2})); }
+    | BooleanValueExpression AS_Clause_Opt  { SET($$, builder->CreateNonTerminalNode(PS_NT_DERIVED_COLUMN, {$1, $2})); }
     ;
 
 AS_Clause_Opt
@@ -558,49 +555,49 @@ AS_Clause_Opt
 
 ColumnReference
     : Identifier '.' Identifier '.' Identifier '.' ColumnName
-        { L->CheckCatalogName($1); L->CheckSchemaName($3); L->CheckTableName($5);
-          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {$1, $3, $5, $7})); }
+        { limits->CheckCatalogName($1); limits->CheckSchemaName($3); limits->CheckTableName($5);
+          SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {$1, $3, $5, $7})); }
     | Identifier '.' '.' Identifier '.' ColumnName
         { PSParseNode* n1;
-          L->CheckCatalogName($1); L->CheckTableName($4);
-          SET(n1, B->CreateNullNode());
-          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {$1, n1, $4, $6})); }
+          limits->CheckCatalogName($1); limits->CheckTableName($4);
+          SET(n1, builder->CreateNullNode());
+          SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {$1, n1, $4, $6})); }
     | Identifier '.' Identifier '.' ColumnName
         { PSParseNode* n0;
-          L->CheckSchemaName($1); L->CheckTableName($3);
-          SET(n0, B->CreateNullNode());
-          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, $1, $3, $5})); }
+          limits->CheckSchemaName($1); limits->CheckTableName($3);
+          SET(n0, builder->CreateNullNode());
+          SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, $1, $3, $5})); }
     | Identifier '.' ColumnName
         { PSParseNode* n0; PSParseNode* n1;
-          L->CheckTableName($1);
-          SET(n0, B->CreateNullNode()); SET(n1, B->CreateNullNode());
-          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, $1, $3})); }
+          limits->CheckTableName($1);
+          SET(n0, builder->CreateNullNode()); SET(n1, builder->CreateNullNode());
+          SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, $1, $3})); }
     | RestrictedColumnName
         { PSParseNode* n0; PSParseNode* n1; PSParseNode* n2;
-          SET(n0, B->CreateNullNode()); SET(n1, B->CreateNullNode()); SET(n2, B->CreateNullNode());
-          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, n2, $1})); }
+          SET(n0, builder->CreateNullNode()); SET(n1, builder->CreateNullNode()); SET(n2, builder->CreateNullNode());
+          SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, n2, $1})); }
     ;
 
 ColumnNameList
-    : ColumnName                { SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_NAME_LIST, {$1})); }
+    : ColumnName                { SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_NAME_LIST, {$1})); }
     | ColumnNameList ',' ColumnName { $1->AddChild($3); $$ = $1; }
     ;
 
 ColumnName
-    : Identifier                { L->CheckColumnName($1); $$ = $1; }
+    : Identifier                { limits->CheckColumnName($1); $$ = $1; }
     ;
 
 RestrictedColumnName
-    : RestrictedIdentifier      { L->CheckColumnName($1); $$ = $1; }
+    : RestrictedIdentifier      { limits->CheckColumnName($1); $$ = $1; }
     ;
 
 /* ---- Table references, correlation names and WHERE ---- */
 
 TableReferenceList
-    : TableReference            { SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE_LIST, {$1})); }
+    : TableReference            { SET($$, builder->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE_LIST, {$1})); }
     | TableReferenceList ',' TableReference { $1->AddChild($3); $$ = $1; }
     | TableReferenceList ',' OuterJoinVS    { $1->AddChild($3); $$ = $1; }
-    | OuterJoinVS               { SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE_LIST, {$1})); }
+    | OuterJoinVS               { SET($$, builder->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE_LIST, {$1})); }
     ;
 
 TableReference
@@ -610,13 +607,13 @@ TableReference
 
 TablePrimary
     : TableName CorrelationSpec DerivedColumnList_Opt
-        { L->CountTable(); SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE, {$1, $2, $3})); }
+        { limits->CountTable(); SET($$, builder->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE, {$1, $2, $3})); }
     | TableName
         { PSParseNode* n1; PSParseNode* n2;
-          L->CountTable(); SET(n1, B->CreateNullNode()); SET(n2, B->CreateNullNode());
-          SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE, {$1, n1, n2})); }
+          limits->CountTable(); SET(n1, builder->CreateNullNode()); SET(n2, builder->CreateNullNode());
+          SET($$, builder->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE, {$1, n1, n2})); }
     | SubQuery CorrelationSpec DerivedColumnList_Opt
-        { SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE, {$1, $2, $3})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_TABLE_REFERENCE, {$1, $2, $3})); }
     ;
 
 CorrelationSpec
@@ -638,7 +635,7 @@ AS_Opt
     ;
 
 WhereSearchCond_Opt
-    : T_WHERE SearchCondition   { SET($$, B->CreateNonTerminalNode(PS_NT_WHERE_CLAUSE, {$2})); }
+    : T_WHERE SearchCondition   { SET($$, builder->CreateNonTerminalNode(PS_NT_WHERE_CLAUSE, {$2})); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -650,17 +647,17 @@ SearchCondition
 
 BooleanValueExpression
     : BooleanTerm               { $$ = $1; }
-    | BooleanValueExpression T_OR BooleanTerm   { SET($$, B->CreateNonTerminalNode(PS_NT_OR, {$1, $3})); }
+    | BooleanValueExpression T_OR BooleanTerm   { SET($$, builder->CreateNonTerminalNode(PS_NT_OR, {$1, $3})); }
     ;
 
 BooleanTerm
     : BooleanFactor             { $$ = $1; }
-    | BooleanTerm T_AND BooleanFactor           { SET($$, B->CreateNonTerminalNode(PS_NT_AND, {$1, $3})); }
+    | BooleanTerm T_AND BooleanFactor           { SET($$, builder->CreateNonTerminalNode(PS_NT_AND, {$1, $3})); }
     ;
 
 BooleanFactor
     : BooleanPrimary            { $$ = $1; }
-    | T_NOT BooleanPrimary      { SET($$, B->CreateNonTerminalNode(PS_NT_NOT, {$2})); }
+    | T_NOT BooleanPrimary      { SET($$, builder->CreateNonTerminalNode(PS_NT_NOT, {$2})); }
     ;
 
 BooleanPrimary
@@ -685,32 +682,32 @@ ComparisonPredicate
     ;
 
 ComparisonOp
-    : T_EQ                      { SET($$, B->CreateNonTerminalNode(PS_NT_EQUALS_OP, {})); }
-    | T_NE                      { SET($$, B->CreateNonTerminalNode(PS_NT_NOT_EQUALS_OP, {})); }
-    | T_LT                      { SET($$, B->CreateNonTerminalNode(PS_NT_LESS_THAN_OP, {})); }
-    | T_GT                      { SET($$, B->CreateNonTerminalNode(PS_NT_GREATER_THAN_OP, {})); }
-    | T_LE                      { SET($$, B->CreateNonTerminalNode(PS_NT_LESS_THAN_OR_EQUALS_OP, {})); }
-    | T_GE                      { SET($$, B->CreateNonTerminalNode(PS_NT_GREATER_THAN_OR_EQUALS_OP, {})); }
+    : T_EQ                      { SET($$, builder->CreateNonTerminalNode(PS_NT_EQUALS_OP, {})); }
+    | T_NE                      { SET($$, builder->CreateNonTerminalNode(PS_NT_NOT_EQUALS_OP, {})); }
+    | T_LT                      { SET($$, builder->CreateNonTerminalNode(PS_NT_LESS_THAN_OP, {})); }
+    | T_GT                      { SET($$, builder->CreateNonTerminalNode(PS_NT_GREATER_THAN_OP, {})); }
+    | T_LE                      { SET($$, builder->CreateNonTerminalNode(PS_NT_LESS_THAN_OR_EQUALS_OP, {})); }
+    | T_GE                      { SET($$, builder->CreateNonTerminalNode(PS_NT_GREATER_THAN_OR_EQUALS_OP, {})); }
     ;
 
 BetweenPredicate
     : RowValueConstructor T_NOT T_BETWEEN RowValueConstructor T_AND RowValueConstructor
         { PSParseNode* f; PSParseNode* a;
-          SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT)); SET(a, B->CreateNonTerminalNode(PS_NT_AND, {$4, $6}));
-          SET($$, B->CreateNonTerminalNode(PS_NT_BETWEEN, {$1, f, a})); }
+          SET(f, builder->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT)); SET(a, builder->CreateNonTerminalNode(PS_NT_AND, {$4, $6}));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_BETWEEN, {$1, f, a})); }
     | RowValueConstructor T_BETWEEN RowValueConstructor T_AND RowValueConstructor
         { PSParseNode* f; PSParseNode* a;
-          SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS)); SET(a, B->CreateNonTerminalNode(PS_NT_AND, {$3, $5}));
-          SET($$, B->CreateNonTerminalNode(PS_NT_BETWEEN, {$1, f, a})); }
+          SET(f, builder->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS)); SET(a, builder->CreateNonTerminalNode(PS_NT_AND, {$3, $5}));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_BETWEEN, {$1, f, a})); }
     ;
 
 InPredicate
     : RowValueConstructor T_NOT T_IN InPredicateValue
-        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT));
-          SET($$, B->CreateNonTerminalNode(PS_NT_IN, {$1, f, $4})); }
+        { PSParseNode* f; SET(f, builder->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_IN, {$1, f, $4})); }
     | RowValueConstructor T_IN InPredicateValue
-        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS));
-          SET($$, B->CreateNonTerminalNode(PS_NT_IN, {$1, f, $3})); }
+        { PSParseNode* f; SET(f, builder->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_IN, {$1, f, $3})); }
     ;
 
 InPredicateValue
@@ -719,17 +716,17 @@ InPredicateValue
     ;
 
 InValueList
-    : Expression                { SET($$, B->CreateNonTerminalNode(PS_NT_VALUE_LIST, {$1})); }
+    : Expression                { SET($$, builder->CreateNonTerminalNode(PS_NT_VALUE_LIST, {$1})); }
     | InValueList ',' Expression    { $1->AddChild($3); $$ = $1; }
     ;
 
 LikePredicate
     : Expression T_NOTLIKE Expression EscapeCharacter_Opt
-        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT));
-          SET($$, B->CreateNonTerminalNode(PS_NT_LIKE, {$1, f, $3, $4})); }
+        { PSParseNode* f; SET(f, builder->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_LIKE, {$1, f, $3, $4})); }
     | Expression T_LIKE Expression EscapeCharacter_Opt
-        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS));
-          SET($$, B->CreateNonTerminalNode(PS_NT_LIKE, {$1, f, $3, $4})); }
+        { PSParseNode* f; SET(f, builder->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_LIKE, {$1, f, $3, $4})); }
     ;
 
 EscapeCharacter_Opt
@@ -738,31 +735,31 @@ EscapeCharacter_Opt
     ;
 
 DynamicParameter
-    : '?'                       { SET($$, B->CreateParameterNode(false)); }
+    : '?'                       { SET($$, builder->CreateParameterNode(false)); }
     ;
 
 NullPredicate
     : RowValueConstructor T_IS T_NOT T_NULL
-        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT));
-          SET($$, B->CreateNonTerminalNode(PS_NT_NULL, {$1, f})); }
+        { PSParseNode* f; SET(f, builder->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_NOT));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_NULL, {$1, f})); }
     | RowValueConstructor T_IS T_NULL
-        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS));
-          SET($$, B->CreateNonTerminalNode(PS_NT_NULL, {$1, f})); }
+        { PSParseNode* f; SET(f, builder->CreateFlagNode(PS_NT_IS_OR_IS_NOT, PS_FLAG_IS));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_NULL, {$1, f})); }
     ;
 
 QuantifiedComparisonPredicate
     : RowValueConstructor ComparisonOp Quantifier SubQuery
         { $2->AddChild($1); $2->AddChild($4);
-          SET($$, B->CreateNonTerminalNode(PS_NT_QUANTIFIED_COMPARISON_PREDICATE, {$2, $3})); }
+          SET($$, builder->CreateNonTerminalNode(PS_NT_QUANTIFIED_COMPARISON_PREDICATE, {$2, $3})); }
     ;
 
 Quantifier
-    : T_ALL                     { SET($$, B->CreateFlagNode(PS_NT_QUANTIFIER, PS_FLAG_ALL)); }
-    | T_ANY                     { SET($$, B->CreateFlagNode(PS_NT_QUANTIFIER, PS_FLAG_ANY)); }
+    : T_ALL                     { SET($$, builder->CreateFlagNode(PS_NT_QUANTIFIER, PS_FLAG_ALL)); }
+    | T_ANY                     { SET($$, builder->CreateFlagNode(PS_NT_QUANTIFIER, PS_FLAG_ANY)); }
     ;
 
 ExistsPredicate
-    : T_EXISTS SubQuery         { SET($$, B->CreateNonTerminalNode(PS_NT_EXISTS, {$2})); }
+    : T_EXISTS SubQuery         { SET($$, builder->CreateNonTerminalNode(PS_NT_EXISTS, {$2})); }
     ;
 
 /* ---- ODBC escapes and the vendor clause ---- */
@@ -786,14 +783,14 @@ PredVT
     ;
 
 VSPredList
-    : VSPredItem ',' VSPredItem { SET($$, B->CreateNonTerminalNode(PS_NT_VS_PRED_LIST, {$1, $3})); }
+    : VSPredItem ',' VSPredItem { SET($$, builder->CreateNonTerminalNode(PS_NT_VS_PRED_LIST, {$1, $3})); }
     | VSPredList ',' VSPredItem { $1->AddChild($3); $$ = $1; }
     ;
 
 VSPredItem
     : Expression                { $$ = $1; }
-    | T_AND                     { SET($$, B->CreateFlagNode(PS_NT_AND, PS_FLAG_AND)); }
-    | T_OR                      { SET($$, B->CreateFlagNode(PS_NT_OR, PS_FLAG_OR)); }
+    | T_AND                     { SET($$, builder->CreateFlagNode(PS_NT_AND, PS_FLAG_AND)); }
+    | T_OR                      { SET($$, builder->CreateFlagNode(PS_NT_OR, PS_FLAG_OR)); }
     ;
 
 ValueVS
@@ -803,20 +800,20 @@ ValueVS
 
 ValueVT
     : DateTimeTSGuidValueVT     { $$ = $1; }
-    | T_FN ScalarOrAggrFn       { SET($$, B->CreateNonTerminalNode(PS_NT_SCALAR_OR_AGGR_FN, {$2})); }
+    | T_FN ScalarOrAggrFn       { SET($$, builder->CreateNonTerminalNode(PS_NT_SCALAR_OR_AGGR_FN, {$2})); }
     ;
 
 DateTimeTSGuidValueVT
     : IdentLiteral T_CHAR_STR_LIT
         { PSParseNode* lit;
           if (PSTextEqualsIgnoreCase($1, "d")) {
-              SET(lit, B->CreateLiteralNode($2, PS_LITERAL_DATE)); SET($$, B->CreateNonTerminalNode(PS_NT_DATE_LITERAL_STR, {lit}));
+              SET(lit, builder->CreateLiteralNode($2, PS_LITERAL_DATE)); SET($$, builder->CreateNonTerminalNode(PS_NT_DATE_LITERAL_STR, {lit}));
           } else if (PSTextEqualsIgnoreCase($1, "t")) {
-              SET(lit, B->CreateLiteralNode($2, PS_LITERAL_TIME)); SET($$, B->CreateNonTerminalNode(PS_NT_TIME_LITERAL, {lit}));
+              SET(lit, builder->CreateLiteralNode($2, PS_LITERAL_TIME)); SET($$, builder->CreateNonTerminalNode(PS_NT_TIME_LITERAL, {lit}));
           } else if (PSTextEqualsIgnoreCase($1, "ts")) {
-              SET(lit, B->CreateLiteralNode($2, PS_LITERAL_TIMESTAMP)); SET($$, B->CreateNonTerminalNode(PS_NT_TIMESTAMP_LITERAL, {lit}));
+              SET(lit, builder->CreateLiteralNode($2, PS_LITERAL_TIMESTAMP)); SET($$, builder->CreateNonTerminalNode(PS_NT_TIMESTAMP_LITERAL, {lit}));
           } else if (PSTextEqualsIgnoreCase($1, "guid")) {
-              SET(lit, B->CreateLiteralNode($2, PS_LITERAL_GUID)); SET($$, B->CreateNonTerminalNode(PS_NT_GUID_LITERAL, {lit}));
+              SET(lit, builder->CreateLiteralNode($2, PS_LITERAL_GUID)); SET($$, builder->CreateNonTerminalNode(PS_NT_GUID_LITERAL, {lit}));
           } else {
               SYNTAX_ERROR_BACK(strlen($2));
           } }
@@ -826,44 +823,44 @@ DateTimeTSGuidValueVT
 
 ScalarOrAggrFn
     : IdentLiteral '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode($1, PSParseTreeBuilder::IsQuotedTokenText($1)));
-          SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, builder->CreateScalarOrAggrFnNode($1, PSParseTreeBuilder::IsQuotedTokenText($1)));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | IdentLiteral '(' SetQuantifier Expression ')'
         { PSParseNode* fn; PSParseNode* pl;
-          SET(fn, B->CreateScalarOrAggrFnNode($1, PSParseTreeBuilder::IsQuotedTokenText($1))); SET(pl, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$4}));
-          SET($$, B->CreateNonTerminalNode(PS_NT_CUSTOM_AGGR, {fn, $3, pl})); }
+          SET(fn, builder->CreateScalarOrAggrFnNode($1, PSParseTreeBuilder::IsQuotedTokenText($1))); SET(pl, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$4}));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_CUSTOM_AGGR, {fn, $3, pl})); }
     | T_CONVERT '(' ConvertParams ')'
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("CONVERT")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, builder->CreateScalarOrAggrFnNode("CONVERT")); SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_CAST '(' CastParams ')'
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("CAST")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, builder->CreateScalarOrAggrFnNode("CAST")); SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_EXTRACT '(' ExtractParams ')'
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("EXTRACT")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, builder->CreateScalarOrAggrFnNode("EXTRACT")); SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_CURRENT_DATE ParamList_Opt
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("CURRENT_DATE")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $2})); }
+        { PSParseNode* fn; SET(fn, builder->CreateScalarOrAggrFnNode("CURRENT_DATE")); SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, $2})); }
     | T_CURRENT_TIME ParamList_Opt
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("CURRENT_TIME")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $2})); }
+        { PSParseNode* fn; SET(fn, builder->CreateScalarOrAggrFnNode("CURRENT_TIME")); SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, $2})); }
     | T_CURRENT_TIMESTAMP ParamList_Opt
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("CURRENT_TIMESTAMP")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $2})); }
+        { PSParseNode* fn; SET(fn, builder->CreateScalarOrAggrFnNode("CURRENT_TIMESTAMP")); SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, $2})); }
     | T_USER '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("USER")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, builder->CreateScalarOrAggrFnNode("USER")); SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_LEFT '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("LEFT")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, builder->CreateScalarOrAggrFnNode("LEFT")); SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_RIGHT '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("RIGHT")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, builder->CreateScalarOrAggrFnNode("RIGHT")); SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_INSERT '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("INSERT")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, builder->CreateScalarOrAggrFnNode("INSERT")); SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_NULL '(' Params_Opt ')'
-        { PSParseNode* fn; SET(fn, B->CreateScalarOrAggrFnNode("NULL")); SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
+        { PSParseNode* fn; SET(fn, builder->CreateScalarOrAggrFnNode("NULL")); SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, $3})); }
     | T_TIMESTAMPADD '(' T_TSIDATATYPE ',' Expression ',' Expression ')'
         { PSParseNode* fn; PSParseNode* unit; PSParseNode* pl;
-          SET(fn, B->CreateScalarOrAggrFnNode("TIMESTAMPADD")); SET(unit, B->CreateLiteralNode($3, PS_LITERAL_TYPE_NAME));
-          SET(pl, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {unit, $5, $7}));
-          SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, pl})); }
+          SET(fn, builder->CreateScalarOrAggrFnNode("TIMESTAMPADD")); SET(unit, builder->CreateLiteralNode($3, PS_LITERAL_TYPE_NAME));
+          SET(pl, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {unit, $5, $7}));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, pl})); }
     | T_TIMESTAMPDIFF '(' T_TSIDATATYPE ',' Expression ',' Expression ')'
         { PSParseNode* fn; PSParseNode* unit; PSParseNode* pl;
-          SET(fn, B->CreateScalarOrAggrFnNode("TIMESTAMPDIFF")); SET(unit, B->CreateLiteralNode($3, PS_LITERAL_TYPE_NAME));
-          SET(pl, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {unit, $5, $7}));
-          SET($$, B->CreateNonTerminalNode(PS_NT_FUNC, {fn, pl})); }
+          SET(fn, builder->CreateScalarOrAggrFnNode("TIMESTAMPDIFF")); SET(unit, builder->CreateLiteralNode($3, PS_LITERAL_TYPE_NAME));
+          SET(pl, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {unit, $5, $7}));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_FUNC, {fn, pl})); }
     ;
 
 ParamList_Opt
@@ -878,21 +875,21 @@ Params_Opt
 
 ParamList
     : ParamList ',' Expression  { $1->AddChild($3); $$ = $1; }
-    | Expression                { SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$1})); }
+    | Expression                { SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$1})); }
     ;
 
 ConvertParams
     : Expression ',' T_DATATYPE DataTypeAttributeList_Opt
-        { PSParseNode* t; SET(t, B->CreateLiteralNode($3, PS_LITERAL_TYPE_NAME));
-          SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$1, t})); $$->AddChildren($4); }
+        { PSParseNode* t; SET(t, builder->CreateLiteralNode($3, PS_LITERAL_TYPE_NAME));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$1, t})); $$->AddChildren($4); }
     ;
 
 CastParams
     : Expression T_AS T_DATATYPE DataTypeAttributeList_Opt
-        { PSParseNode* t; SET(t, B->CreateLiteralNode($3, PS_LITERAL_TYPE_NAME));
-          SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$1, t})); $$->AddChildren($4); }
+        { PSParseNode* t; SET(t, builder->CreateLiteralNode($3, PS_LITERAL_TYPE_NAME));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$1, t})); $$->AddChildren($4); }
     | Expression T_AS Identifier DataTypeAttributeList_Opt
-        { SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$1, $3})); $$->AddChildren($4); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$1, $3})); $$->AddChildren($4); }
     ;
 
 DataTypeAttributeList_Opt
@@ -901,16 +898,16 @@ DataTypeAttributeList_Opt
     ;
 
 ExtractParams
-    : T_YEAR T_FROM Expression      { PSParseNode* u; SET(u, B->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
-    | T_MONTH T_FROM Expression     { PSParseNode* u; SET(u, B->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
-    | T_DAY T_FROM Expression       { PSParseNode* u; SET(u, B->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
-    | T_HOUR T_FROM Expression      { PSParseNode* u; SET(u, B->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
-    | T_MINUTE T_FROM Expression    { PSParseNode* u; SET(u, B->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
-    | T_SECOND T_FROM Expression    { PSParseNode* u; SET(u, B->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
+    : T_YEAR T_FROM Expression      { PSParseNode* u; SET(u, builder->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
+    | T_MONTH T_FROM Expression     { PSParseNode* u; SET(u, builder->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
+    | T_DAY T_FROM Expression       { PSParseNode* u; SET(u, builder->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
+    | T_HOUR T_FROM Expression      { PSParseNode* u; SET(u, builder->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
+    | T_MINUTE T_FROM Expression    { PSParseNode* u; SET(u, builder->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
+    | T_SECOND T_FROM Expression    { PSParseNode* u; SET(u, builder->CreateLiteralNode($1, PS_LITERAL_TYPE_NAME)); SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {u, $3})); }
     ;
 
 OuterJoinVT
-    : IdentLiteral JoinedTable  { NEED(PSTextEqualsIgnoreCase($1, "oj")); SET($$, B->CreateNonTerminalNode(PS_NT_OUTER_JOIN_VT, {$2})); }
+    : IdentLiteral JoinedTable  { NEED(PSTextEqualsIgnoreCase($1, "oj")); SET($$, builder->CreateNonTerminalNode(PS_NT_OUTER_JOIN_VT, {$2})); }
     ;
 
 OuterJoinVS
@@ -921,23 +918,23 @@ OuterJoinVS
 /* ---- GROUP BY and HAVING ---- */
 
 GroupBy_Opt
-    : T_GROUP T_BY GroupByExpressionList    { SET($$, B->CreateNonTerminalNode(PS_NT_GROUP_BY, {$3})); }
+    : T_GROUP T_BY GroupByExpressionList    { SET($$, builder->CreateNonTerminalNode(PS_NT_GROUP_BY, {$3})); }
     | Empty                     { $$ = $1; }
     ;
 
 GroupByExpressionList
     : GroupByExpressionList ',' Expression
-        { L->CountGroupByItem(); $1->AddChild($3); $$ = $1; }
+        { limits->CountGroupByItem(); $1->AddChild($3); $$ = $1; }
     | GroupByExpressionList ',' BooleanValueExpression
-        { L->CountGroupByItem(); $1->AddChild($3); $$ = $1; }
+        { limits->CountGroupByItem(); $1->AddChild($3); $$ = $1; }
     | Expression
-        { L->CountGroupByItem(); SET($$, B->CreateNonTerminalNode(PS_NT_GROUPBY_EXPRESSION_LIST, {$1})); }
+        { limits->CountGroupByItem(); SET($$, builder->CreateNonTerminalNode(PS_NT_GROUPBY_EXPRESSION_LIST, {$1})); }
     | BooleanValueExpression
-        { L->CountGroupByItem(); SET($$, B->CreateNonTerminalNode(PS_NT_GROUPBY_EXPRESSION_LIST, {$1})); }
+        { limits->CountGroupByItem(); SET($$, builder->CreateNonTerminalNode(PS_NT_GROUPBY_EXPRESSION_LIST, {$1})); }
     ;
 
 Having_Opt
-    : T_HAVING SearchCondition  { SET($$, B->CreateNonTerminalNode(PS_NT_HAVING, {$2})); }
+    : T_HAVING SearchCondition  { SET($$, builder->CreateNonTerminalNode(PS_NT_HAVING, {$2})); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -945,21 +942,21 @@ Having_Opt
 
 Expression
     : Term                      { $$ = $1; }
-    | Expression '+' Term       { SET($$, B->CreateNonTerminalNode(PS_NT_BINARY_PLUS_SIGN, {$1, $3})); }
-    | Expression '-' Term       { SET($$, B->CreateNonTerminalNode(PS_NT_BINARY_MINUS_SIGN, {$1, $3})); }
-    | Expression T_CONCAT Term  { SET($$, B->CreateNonTerminalNode(PS_NT_CONCAT_SIGN, {$1, $3})); }
+    | Expression '+' Term       { SET($$, builder->CreateNonTerminalNode(PS_NT_BINARY_PLUS_SIGN, {$1, $3})); }
+    | Expression '-' Term       { SET($$, builder->CreateNonTerminalNode(PS_NT_BINARY_MINUS_SIGN, {$1, $3})); }
+    | Expression T_CONCAT Term  { SET($$, builder->CreateNonTerminalNode(PS_NT_CONCAT_SIGN, {$1, $3})); }
     ;
 
 Term
     : Factor                    { $$ = $1; }
-    | Term '*' Factor           { SET($$, B->CreateNonTerminalNode(PS_NT_MULTIPLICATION_SIGN, {$1, $3})); }
-    | Term '/' Factor           { SET($$, B->CreateNonTerminalNode(PS_NT_DIVISION_SIGN, {$1, $3})); }
+    | Term '*' Factor           { SET($$, builder->CreateNonTerminalNode(PS_NT_MULTIPLICATION_SIGN, {$1, $3})); }
+    | Term '/' Factor           { SET($$, builder->CreateNonTerminalNode(PS_NT_DIVISION_SIGN, {$1, $3})); }
     ;
 
 Factor
     : ValueExpressionPrimary        { $$ = $1; }
     | '+' ValueExpressionPrimary    { $$ = $2; }
-    | '-' ValueExpressionPrimary    { SET($$, B->CreateNonTerminalNode(PS_NT_UNARY_MINUS_SIGN, {$2})); }
+    | '-' ValueExpressionPrimary    { SET($$, builder->CreateNonTerminalNode(PS_NT_UNARY_MINUS_SIGN, {$2})); }
     | '-' '-' Factor                { $$ = $3; }
     ;
 
@@ -969,7 +966,7 @@ ValueExpressionPrimary
     | SetFunctionSpecification      { $$ = $1; }
     | SubQuery                      { $$ = $1; }
     | CaseExpression                { $$ = $1; }
-    | ScalarOrAggrFn                { SET($$, B->CreateNonTerminalNode(PS_NT_SCALAR_OR_AGGR_FN, {$1})); }
+    | ScalarOrAggrFn                { SET($$, builder->CreateNonTerminalNode(PS_NT_SCALAR_OR_AGGR_FN, {$1})); }
     | ValueVS                       { $$ = $1; }
     | '(' Expression ')'            { $$ = $2; }
     ;
@@ -996,91 +993,91 @@ Literal
 
 UnsignedNumericLiteral
     : ExactNumericLiteral       { $$ = $1; }
-    | T_APPROX_NUM_LIT          { SET($$, B->CreateLiteralNode($1, PS_LITERAL_APPROX_NUM)); }
+    | T_APPROX_NUM_LIT          { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_APPROX_NUM)); }
     ;
 
 SignedNumericLiteral
     : UnsignedNumericLiteral        { $$ = $1; }
-    | '+' UnsignedNumericLiteral    { SET($$, B->CreateNonTerminalNode(PS_NT_UNARY_PLUS_SIGN, {$2})); }
-    | '-' UnsignedNumericLiteral    { SET($$, B->CreateNonTerminalNode(PS_NT_UNARY_MINUS_SIGN, {$2})); }
+    | '+' UnsignedNumericLiteral    { SET($$, builder->CreateNonTerminalNode(PS_NT_UNARY_PLUS_SIGN, {$2})); }
+    | '-' UnsignedNumericLiteral    { SET($$, builder->CreateNonTerminalNode(PS_NT_UNARY_MINUS_SIGN, {$2})); }
     ;
 
 ExactNumericLiteral
-    : T_USINT_LIT               { SET($$, B->CreateLiteralNode($1, PS_LITERAL_USINT)); }
-    | T_DECNUM_LIT              { SET($$, B->CreateLiteralNode($1, PS_LITERAL_DECIMAL)); }
+    : T_USINT_LIT               { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_USINT)); }
+    | T_DECNUM_LIT              { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_DECIMAL)); }
     ;
 
 GeneralValueSpecification
     : ParameterSpecification    { $$ = $1; }
     | DynamicParameter          { $$ = $1; }
-    | T_USER                    { SET($$, B->CreateFlagNode(PS_NT_VALUE, PS_FLAG_USER)); }
+    | T_USER                    { SET($$, builder->CreateFlagNode(PS_NT_VALUE, PS_FLAG_USER)); }
     ;
 
 GeneralLiteral
-    : T_CHAR_STR_LIT            { SET($$, B->CreateLiteralNode($1, PS_LITERAL_CHAR_STR)); }
+    : T_CHAR_STR_LIT            { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_CHAR_STR)); }
     | IntervalLiteral           { $$ = $1; }
     | '{' IntervalLiteral '}'   { $$ = $2; }
     | DateTimeLiteral           { $$ = $1; }
-    | T_NULL                    { SET($$, B->CreateLiteralNode("NULL", PS_LITERAL_NULL)); }
+    | T_NULL                    { SET($$, builder->CreateLiteralNode("NULL", PS_LITERAL_NULL)); }
     ;
 
 /* ---- Interval and datetime literals ---- */
 
 IntervalLiteral
     : T_INTERVAL IntervalSign_Opt IntervalString T_YEAR IntervalLeadingPrecision_Opt ToYear_Opt
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_YEAR, $2, $3, $5, nullptr)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_YEAR, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_YEAR IntervalLeadingPrecision_Opt T_TO T_MONTH
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_YEAR_TO_MONTH, $2, $3, $5, nullptr)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_YEAR_TO_MONTH, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_MONTH IntervalLeadingPrecision_Opt ToMonth_Opt
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_MONTH, $2, $3, $5, nullptr)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_MONTH, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_DAY IntervalLeadingPrecision_Opt ToDay_Opt
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_DAY, $2, $3, $5, nullptr)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_DAY, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_DAY IntervalLeadingPrecision_Opt T_TO T_HOUR
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_DAY_TO_HOUR, $2, $3, $5, nullptr)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_DAY_TO_HOUR, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_DAY IntervalLeadingPrecision_Opt T_TO T_MINUTE
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_DAY_TO_MINUTE, $2, $3, $5, nullptr)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_DAY_TO_MINUTE, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_DAY IntervalLeadingPrecision_Opt T_TO T_SECOND IntervalFractionalSecondsPrecision_Opt
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_DAY_TO_SECOND, $2, $3, $5, $8)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_DAY_TO_SECOND, $2, $3, $5, $8)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_HOUR IntervalLeadingPrecision_Opt ToHour_Opt
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_HOUR, $2, $3, $5, nullptr)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_HOUR, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_HOUR IntervalLeadingPrecision_Opt T_TO T_MINUTE
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_HOUR_TO_MINUTE, $2, $3, $5, nullptr)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_HOUR_TO_MINUTE, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_HOUR IntervalLeadingPrecision_Opt T_TO T_SECOND IntervalFractionalSecondsPrecision_Opt
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_HOUR_TO_SECOND, $2, $3, $5, $8)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_HOUR_TO_SECOND, $2, $3, $5, $8)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_MINUTE IntervalLeadingPrecision_Opt ToMinute_Opt
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_MINUTE, $2, $3, $5, nullptr)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_MINUTE, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_MINUTE IntervalLeadingPrecision_Opt T_TO T_SECOND IntervalFractionalSecondsPrecision_Opt
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_MINUTE_TO_SECOND, $2, $3, $5, $8)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_MINUTE_TO_SECOND, $2, $3, $5, $8)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_SECOND IntervalLeadingPrecision_Opt ToSecond_Opt
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_SECOND, $2, $3, $5, nullptr)); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_SECOND, $2, $3, $5, nullptr)); }
     | T_INTERVAL IntervalSign_Opt IntervalString T_SECOND IntervalSecondsPrecision_Opt ToSecond_Opt
-        { SET($$, B->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_SECOND, $2, $3, $5->GetChild(0), $5->GetChild(1))); }
+        { SET($$, builder->CreateIntervalLiteralNode(PS_LITERAL_INTERVAL_SECOND, $2, $3, $5->GetChild(PS_INTERVAL_SECONDS_PRECISION_LEADING), $5->GetChild(PS_INTERVAL_SECONDS_PRECISION_FRACTIONAL))); }
     ;
 
 IntervalString
-    : T_CHAR_STR_LIT            { SET($$, B->CreateLiteralNode($1, PS_LITERAL_CHAR_STR)); }
+    : T_CHAR_STR_LIT            { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_CHAR_STR)); }
     ;
 
 IntervalLeadingPrecision_Opt
-    : '(' T_USINT_LIT ')'       { SET($$, B->CreateLiteralNode($2, PS_LITERAL_USINT)); }
+    : '(' T_USINT_LIT ')'       { SET($$, builder->CreateLiteralNode($2, PS_LITERAL_USINT)); }
     | Empty                     { $$ = $1; }
     ;
 
 IntervalFractionalSecondsPrecision_Opt
-    : '(' T_USINT_LIT ')'       { SET($$, B->CreateLiteralNode($2, PS_LITERAL_USINT)); }
+    : '(' T_USINT_LIT ')'       { SET($$, builder->CreateLiteralNode($2, PS_LITERAL_USINT)); }
     | Empty                     { $$ = $1; }
     ;
 
 IntervalSecondsPrecision_Opt
     : '(' T_USINT_LIT ',' T_USINT_LIT ')'
         { PSParseNode* a; PSParseNode* b;
-          SET(a, B->CreateLiteralNode($2, PS_LITERAL_USINT)); SET(b, B->CreateLiteralNode($4, PS_LITERAL_USINT));
-          SET($$, B->CreateNonTerminalNode(PS_NT_INTERVAL_SECONDS_PRECISION, {a, b})); }
+          SET(a, builder->CreateLiteralNode($2, PS_LITERAL_USINT)); SET(b, builder->CreateLiteralNode($4, PS_LITERAL_USINT));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_INTERVAL_SECONDS_PRECISION, {a, b})); }
     ;
 
 IntervalSign_Opt
-    : '+'                       { SET($$, B->CreateLiteralNode("+", PS_LITERAL_USINT)); }
-    | '-'                       { SET($$, B->CreateLiteralNode("-", PS_LITERAL_USINT)); }
+    : '+'                       { SET($$, builder->CreateLiteralNode("+", PS_LITERAL_USINT)); }
+    | '-'                       { SET($$, builder->CreateLiteralNode("-", PS_LITERAL_USINT)); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -1116,15 +1113,15 @@ ToSecond_Opt
 
 DateTimeLiteral
     : T_DATE T_CHAR_STR_LIT
-        { PSParseNode* lit; SET(lit, B->CreateLiteralNode($2, PS_LITERAL_DATE)); SET($$, B->CreateNonTerminalNode(PS_NT_DATE_LITERAL_STR, {lit})); }
+        { PSParseNode* lit; SET(lit, builder->CreateLiteralNode($2, PS_LITERAL_DATE)); SET($$, builder->CreateNonTerminalNode(PS_NT_DATE_LITERAL_STR, {lit})); }
     | T_TIME T_CHAR_STR_LIT
-        { PSParseNode* lit; SET(lit, B->CreateLiteralNode($2, PS_LITERAL_TIME)); SET($$, B->CreateNonTerminalNode(PS_NT_TIME_LITERAL, {lit})); }
+        { PSParseNode* lit; SET(lit, builder->CreateLiteralNode($2, PS_LITERAL_TIME)); SET($$, builder->CreateNonTerminalNode(PS_NT_TIME_LITERAL, {lit})); }
     | T_TIMESTAMP T_CHAR_STR_LIT
-        { PSParseNode* lit; SET(lit, B->CreateLiteralNode($2, PS_LITERAL_TIMESTAMP)); SET($$, B->CreateNonTerminalNode(PS_NT_TIMESTAMP_LITERAL, {lit})); }
+        { PSParseNode* lit; SET(lit, builder->CreateLiteralNode($2, PS_LITERAL_TIMESTAMP)); SET($$, builder->CreateNonTerminalNode(PS_NT_TIMESTAMP_LITERAL, {lit})); }
     ;
 
 ParameterSpecification
-    : ParameterName             { SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER, {$1})); }
+    : ParameterName             { SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER, {$1})); }
     ;
 
 ParameterName
@@ -1146,53 +1143,53 @@ CaseSpecification
 CaseAbbreviation
     : T_NULLIF '(' Expression ',' Expression ')'
         { PSParseNode* a; PSParseNode* b;
-          SET(a, B->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$3})); SET(b, B->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$5}));
-          SET($$, B->CreateNonTerminalNode(PS_NT_NULLIF, {a, b})); }
+          SET(a, builder->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$3})); SET(b, builder->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$5}));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_NULLIF, {a, b})); }
     | T_IF '(' BooleanValueExpression ',' Expression ',' Expression ')'
-        { SET($$, B->CreateNonTerminalNode(PS_NT_IF, {$3, $5, $7})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_IF, {$3, $5, $7})); }
     | T_COALESCE '(' CoalesceList ',' CoalesceListExpression ')'
-        { $3->AddChild($5); SET($$, B->CreateNonTerminalNode(PS_NT_COALESCE, {$3})); }
+        { $3->AddChild($5); SET($$, builder->CreateNonTerminalNode(PS_NT_COALESCE, {$3})); }
     ;
 
 CoalesceList
-    : CoalesceListExpression    { SET($$, B->CreateNonTerminalNode(PS_NT_COALESCE_LIST, {$1})); }
+    : CoalesceListExpression    { SET($$, builder->CreateNonTerminalNode(PS_NT_COALESCE_LIST, {$1})); }
     | CoalesceList ',' CoalesceListExpression   { $1->AddChild($3); $$ = $1; }
     ;
 
 CoalesceListExpression
-    : Expression                { SET($$, B->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
+    : Expression                { SET($$, builder->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
     ;
 
 SimpleCase
     : T_CASE Expression SimpleWhenClauseList ElseClause_Opt T_END
-        { SET($$, B->CreateNonTerminalNode(PS_NT_SIMPLE_CASE, {$2, $3, $4})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_SIMPLE_CASE, {$2, $3, $4})); }
     ;
 
 SearchedCase
     : T_CASE SearchedWhenClauseList ElseClause_Opt T_END
-        { SET($$, B->CreateNonTerminalNode(PS_NT_SEARCHED_CASE, {$2, $3})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_SEARCHED_CASE, {$2, $3})); }
     ;
 
 SimpleWhenClauseList
-    : SimpleWhenClause          { SET($$, B->CreateNonTerminalNode(PS_NT_SIMPLE_WHEN_CLAUSE_LIST, {$1})); }
+    : SimpleWhenClause          { SET($$, builder->CreateNonTerminalNode(PS_NT_SIMPLE_WHEN_CLAUSE_LIST, {$1})); }
     | SimpleWhenClauseList SimpleWhenClause { $1->AddChild($2); $$ = $1; }
     ;
 
 SearchedWhenClauseList
-    : SearchedWhenClause        { SET($$, B->CreateNonTerminalNode(PS_NT_SEARCHED_WHEN_CLAUSE_LIST, {$1})); }
+    : SearchedWhenClause        { SET($$, builder->CreateNonTerminalNode(PS_NT_SEARCHED_WHEN_CLAUSE_LIST, {$1})); }
     | SearchedWhenClauseList SearchedWhenClause { $1->AddChild($2); $$ = $1; }
     ;
 
 SimpleWhenClause
-    : T_WHEN Expression T_THEN Result       { SET($$, B->CreateNonTerminalNode(PS_NT_SIMPLE_WHEN_CLAUSE, {$2, $4})); }
+    : T_WHEN Expression T_THEN Result       { SET($$, builder->CreateNonTerminalNode(PS_NT_SIMPLE_WHEN_CLAUSE, {$2, $4})); }
     ;
 
 SearchedWhenClause
-    : T_WHEN SearchCondition T_THEN Result  { SET($$, B->CreateNonTerminalNode(PS_NT_SEARCHED_WHEN_CLAUSE, {$2, $4})); }
+    : T_WHEN SearchCondition T_THEN Result  { SET($$, builder->CreateNonTerminalNode(PS_NT_SEARCHED_WHEN_CLAUSE, {$2, $4})); }
     ;
 
 ElseClause_Opt
-    : T_ELSE Result             { SET($$, B->CreateNonTerminalNode(PS_NT_ELSE_CLAUSE, {$2})); }
+    : T_ELSE Result             { SET($$, builder->CreateNonTerminalNode(PS_NT_ELSE_CLAUSE, {$2})); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -1202,26 +1199,26 @@ Result
 
 SetFunctionSpecification
     : T_COUNT '(' '*' ')'
-        { PSParseNode* star; SET(star, B->CreateIdentifierNode("*", true)); SET($$, B->CreateNonTerminalNode(PS_NT_COUNT, {star})); }
+        { PSParseNode* star; SET(star, builder->CreateIdentifierNode("*", true)); SET($$, builder->CreateNonTerminalNode(PS_NT_COUNT, {star})); }
     | SetFunction               { $$ = $1; }
     ;
 
 SetFunction
-    : T_AVG '(' SetQuantifier_Opt Expression ')'        { SET($$, B->CreateNonTerminalNode(PS_NT_AVG, {$3, $4})); }
-    | T_MAX '(' SetQuantifier_Opt Expression ')'        { SET($$, B->CreateNonTerminalNode(PS_NT_MAX, {$3, $4})); }
-    | T_MIN '(' SetQuantifier_Opt Expression ')'        { SET($$, B->CreateNonTerminalNode(PS_NT_MIN, {$3, $4})); }
-    | T_STDDEV '(' SetQuantifier_Opt Expression ')'     { SET($$, B->CreateNonTerminalNode(PS_NT_STDDEV, {$3, $4})); }
-    | T_STDDEV_POP '(' SetQuantifier_Opt Expression ')' { SET($$, B->CreateNonTerminalNode(PS_NT_STDDEV_POP, {$3, $4})); }
-    | T_SUM '(' SetQuantifier_Opt Expression ')'        { SET($$, B->CreateNonTerminalNode(PS_NT_SUM, {$3, $4})); }
-    | T_VAR '(' SetQuantifier_Opt Expression ')'        { SET($$, B->CreateNonTerminalNode(PS_NT_VAR, {$3, $4})); }
-    | T_VAR_POP '(' SetQuantifier_Opt Expression ')'    { SET($$, B->CreateNonTerminalNode(PS_NT_VAR_POP, {$3, $4})); }
-    | T_COUNT '(' SetQuantifier_Opt Expression ')'      { SET($$, B->CreateNonTerminalNode(PS_NT_COUNT, {$3, $4})); }
+    : T_AVG '(' SetQuantifier_Opt Expression ')'        { SET($$, builder->CreateNonTerminalNode(PS_NT_AVG, {$3, $4})); }
+    | T_MAX '(' SetQuantifier_Opt Expression ')'        { SET($$, builder->CreateNonTerminalNode(PS_NT_MAX, {$3, $4})); }
+    | T_MIN '(' SetQuantifier_Opt Expression ')'        { SET($$, builder->CreateNonTerminalNode(PS_NT_MIN, {$3, $4})); }
+    | T_STDDEV '(' SetQuantifier_Opt Expression ')'     { SET($$, builder->CreateNonTerminalNode(PS_NT_STDDEV, {$3, $4})); }
+    | T_STDDEV_POP '(' SetQuantifier_Opt Expression ')' { SET($$, builder->CreateNonTerminalNode(PS_NT_STDDEV_POP, {$3, $4})); }
+    | T_SUM '(' SetQuantifier_Opt Expression ')'        { SET($$, builder->CreateNonTerminalNode(PS_NT_SUM, {$3, $4})); }
+    | T_VAR '(' SetQuantifier_Opt Expression ')'        { SET($$, builder->CreateNonTerminalNode(PS_NT_VAR, {$3, $4})); }
+    | T_VAR_POP '(' SetQuantifier_Opt Expression ')'    { SET($$, builder->CreateNonTerminalNode(PS_NT_VAR_POP, {$3, $4})); }
+    | T_COUNT '(' SetQuantifier_Opt Expression ')'      { SET($$, builder->CreateNonTerminalNode(PS_NT_COUNT, {$3, $4})); }
     ;
 
 /* ---- Joined tables ---- */
 
 JoinedTable
-    : TableReference T_CROSS T_JOIN TableReference  { SET($$, B->CreateNonTerminalNode(PS_NT_CROSS_JOIN, {$1, $4})); }
+    : TableReference T_CROSS T_JOIN TableReference  { SET($$, builder->CreateNonTerminalNode(PS_NT_CROSS_JOIN, {$1, $4})); }
     | QualifiedJoin             { $$ = $1; }
     | '(' JoinedTable ')'       { $$ = $2; }
     ;
@@ -1230,28 +1227,28 @@ QualifiedJoin
     : TableReference JoinType T_JOIN TableReference T_ON SearchCondition
         { $2->AddChild($1); $2->AddChild($4); $2->AddChild($6); $$ = $2; }
     | TableReference T_JOIN TableReference T_ON SearchCondition
-        { SET($$, B->CreateNonTerminalNode(PS_NT_INNER_JOIN, {$1, $3, $5})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_INNER_JOIN, {$1, $3, $5})); }
     ;
 
 JoinType
-    : T_INNER                   { SET($$, B->CreateNonTerminalNode(PS_NT_INNER_JOIN, {})); }
-    | T_LEFT T_OUTER            { SET($$, B->CreateNonTerminalNode(PS_NT_LEFT_OUTER_JOIN, {})); }
-    | T_LEFT                    { SET($$, B->CreateNonTerminalNode(PS_NT_LEFT_OUTER_JOIN, {})); }
-    | T_RIGHT T_OUTER           { SET($$, B->CreateNonTerminalNode(PS_NT_OUTER_JOIN, {})); }
-    | T_RIGHT                   { SET($$, B->CreateNonTerminalNode(PS_NT_OUTER_JOIN, {})); }
-    | T_FULL T_OUTER            { SET($$, B->CreateNonTerminalNode(PS_NT_FULL_OUTER_JOIN, {})); }
-    | T_FULL                    { SET($$, B->CreateNonTerminalNode(PS_NT_FULL_OUTER_JOIN, {})); }
+    : T_INNER                   { SET($$, builder->CreateNonTerminalNode(PS_NT_INNER_JOIN, {})); }
+    | T_LEFT T_OUTER            { SET($$, builder->CreateNonTerminalNode(PS_NT_LEFT_OUTER_JOIN, {})); }
+    | T_LEFT                    { SET($$, builder->CreateNonTerminalNode(PS_NT_LEFT_OUTER_JOIN, {})); }
+    | T_RIGHT T_OUTER           { SET($$, builder->CreateNonTerminalNode(PS_NT_OUTER_JOIN, {})); }
+    | T_RIGHT                   { SET($$, builder->CreateNonTerminalNode(PS_NT_OUTER_JOIN, {})); }
+    | T_FULL T_OUTER            { SET($$, builder->CreateNonTerminalNode(PS_NT_FULL_OUTER_JOIN, {})); }
+    | T_FULL                    { SET($$, builder->CreateNonTerminalNode(PS_NT_FULL_OUTER_JOIN, {})); }
     ;
 
 /* ---- CREATE INDEX, CREATE VIEW and CREATE TABLE ---- */
 
 CreateIndexStmt
     : T_CREATE Unique_Opt Index_Type_Opt T_INDEX Identifier T_ON TableName '(' OrderColumnList ')'
-        { SET($$, B->CreateNonTerminalNode(PS_NT_CREATE_INDEX_STATEMENT, {$2, $3, $5, $7, $9})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_CREATE_INDEX_STATEMENT, {$2, $3, $5, $7, $9})); }
     ;
 
 Unique_Opt
-    : T_UNIQUE                  { SET($$, B->CreateFlagNode(PS_NT_UNIQUE, PS_FLAG_UNIQUE)); }
+    : T_UNIQUE                  { SET($$, builder->CreateFlagNode(PS_NT_UNIQUE, PS_FLAG_UNIQUE)); }
     | Empty                     { $$ = $1; }
     ;
 
@@ -1261,47 +1258,47 @@ Index_Type_Opt
     ;
 
 OrderColumnList
-    : OrderColumn               { SET($$, B->CreateNonTerminalNode(PS_NT_ORDER_COLUMN_LIST, {$1})); }
+    : OrderColumn               { SET($$, builder->CreateNonTerminalNode(PS_NT_ORDER_COLUMN_LIST, {$1})); }
     | OrderColumnList ',' OrderColumn   { $1->AddChild($3); $$ = $1; }
     ;
 
 OrderColumn
-    : Identifier OrderingSpecification_Opt  { SET($$, B->CreateNonTerminalNode(PS_NT_ORDER_COLUMN, {$1, $2})); }
+    : Identifier OrderingSpecification_Opt  { SET($$, builder->CreateNonTerminalNode(PS_NT_ORDER_COLUMN, {$1, $2})); }
     ;
 
 CreateViewStmt
     : T_CREATE T_VIEW TableName Empty T_AS QuerySpecification
-        { SET($$, B->CreateNonTerminalNode(PS_NT_CREATE_VIEW_STATEMENT, {$3, $4, $6})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_CREATE_VIEW_STATEMENT, {$3, $4, $6})); }
     | T_CREATE T_VIEW TableName '(' ColumnNameList ')' T_AS QuerySpecification
-        { SET($$, B->CreateNonTerminalNode(PS_NT_CREATE_VIEW_STATEMENT, {$3, $5, $8})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_CREATE_VIEW_STATEMENT, {$3, $5, $8})); }
     ;
 
 CreateTableStmt
     : T_CREATE T_TABLE TableName '(' ColumnDefinitionList ',' TableConstraintDefinitionList ')'
-        { SET($$, B->CreateNonTerminalNode(PS_NT_CREATE_TABLE_STATEMENT, {$3, $5, $7})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_CREATE_TABLE_STATEMENT, {$3, $5, $7})); }
     | T_CREATE T_TABLE TableName '(' ColumnDefinitionList Empty ')'
-        { SET($$, B->CreateNonTerminalNode(PS_NT_CREATE_TABLE_STATEMENT, {$3, $5, $6})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_CREATE_TABLE_STATEMENT, {$3, $5, $6})); }
     ;
 
 ColumnDefinitionList
-    : ColumnDefinition          { SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_DEFINITION_LIST, {$1})); }
+    : ColumnDefinition          { SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_DEFINITION_LIST, {$1})); }
     | ColumnDefinitionList ',' ColumnDefinition { $1->AddChild($3); $$ = $1; }
     ;
 
 ColumnDefinition
     : ColumnName DataType ColumnConstraintDefinition_Opt
-        { SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_DEFINITION, {$1, $2, $3})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_DEFINITION, {$1, $2, $3})); }
     ;
 
 DataType
     : IntervalType Empty        { $1->AddChild($2); $$ = $1; }
-    | Identifier Empty          { SET($$, B->CreateNonTerminalNode(PS_NT_DATA_TYPE, {$1, $2})); }
-    | Identifier '(' DataTypeAttributeList ')'  { SET($$, B->CreateNonTerminalNode(PS_NT_DATA_TYPE, {$1, $3})); }
+    | Identifier Empty          { SET($$, builder->CreateNonTerminalNode(PS_NT_DATA_TYPE, {$1, $2})); }
+    | Identifier '(' DataTypeAttributeList ')'  { SET($$, builder->CreateNonTerminalNode(PS_NT_DATA_TYPE, {$1, $3})); }
     ;
 
 DataTypeAttributeList
     : DataTypeAttributeList ',' DataTypeAttributeValue  { $1->AddChild($3); $$ = $1; }
-    | DataTypeAttributeValue    { SET($$, B->CreateNonTerminalNode(PS_NT_DATA_TYPE_ATTRIBUTE_LIST, {$1})); }
+    | DataTypeAttributeValue    { SET($$, builder->CreateNonTerminalNode(PS_NT_DATA_TYPE_ATTRIBUTE_LIST, {$1})); }
     ;
 
 DataTypeAttributeValue
@@ -1311,90 +1308,90 @@ DataTypeAttributeValue
 
 IntervalType
     : T_INTERVAL T_YEAR IntervalLeadingPrecision_Opt ToYear_Opt
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_YEAR, $3, nullptr)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_YEAR, $3, nullptr)); }
     | T_INTERVAL T_YEAR IntervalLeadingPrecision_Opt T_TO T_MONTH
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_YEAR_TO_MONTH, $3, nullptr)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_YEAR_TO_MONTH, $3, nullptr)); }
     | T_INTERVAL T_MONTH IntervalLeadingPrecision_Opt ToMonth_Opt
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_MONTH, $3, nullptr)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_MONTH, $3, nullptr)); }
     | T_INTERVAL T_DAY IntervalLeadingPrecision_Opt ToDay_Opt
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_DAY, $3, nullptr)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_DAY, $3, nullptr)); }
     | T_INTERVAL T_DAY IntervalLeadingPrecision_Opt T_TO T_HOUR
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_DAY_TO_HOUR, $3, nullptr)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_DAY_TO_HOUR, $3, nullptr)); }
     | T_INTERVAL T_DAY IntervalLeadingPrecision_Opt T_TO T_MINUTE
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_DAY_TO_MINUTE, $3, nullptr)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_DAY_TO_MINUTE, $3, nullptr)); }
     | T_INTERVAL T_DAY IntervalLeadingPrecision_Opt T_TO T_SECOND IntervalFractionalSecondsPrecision_Opt
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_DAY_TO_SECOND, $3, $6)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_DAY_TO_SECOND, $3, $6)); }
     | T_INTERVAL T_HOUR IntervalLeadingPrecision_Opt ToHour_Opt
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_HOUR, $3, nullptr)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_HOUR, $3, nullptr)); }
     | T_INTERVAL T_HOUR IntervalLeadingPrecision_Opt T_TO T_MINUTE
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_HOUR_TO_MINUTE, $3, nullptr)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_HOUR_TO_MINUTE, $3, nullptr)); }
     | T_INTERVAL T_HOUR IntervalLeadingPrecision_Opt T_TO T_SECOND IntervalFractionalSecondsPrecision_Opt
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_HOUR_TO_SECOND, $3, $6)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_HOUR_TO_SECOND, $3, $6)); }
     | T_INTERVAL T_MINUTE IntervalLeadingPrecision_Opt ToMinute_Opt
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_MINUTE, $3, nullptr)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_MINUTE, $3, nullptr)); }
     | T_INTERVAL T_MINUTE IntervalLeadingPrecision_Opt T_TO T_SECOND IntervalFractionalSecondsPrecision_Opt
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_MINUTE_TO_SECOND, $3, $6)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_MINUTE_TO_SECOND, $3, $6)); }
     | T_INTERVAL T_SECOND IntervalLeadingPrecision_Opt ToSecond_Opt
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_SECOND, $3, nullptr)); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_SECOND, $3, nullptr)); }
     | T_INTERVAL T_SECOND IntervalSecondsPrecision_Opt ToSecond_Opt
-        { SET($$, B->CreateIntervalDataTypeNode(PS_INTERVAL_SECOND, $3->GetChild(0), $3->GetChild(1))); }
+        { SET($$, builder->CreateIntervalDataTypeNode(PS_INTERVAL_SECOND, $3->GetChild(PS_INTERVAL_SECONDS_PRECISION_LEADING), $3->GetChild(PS_INTERVAL_SECONDS_PRECISION_FRACTIONAL))); }
     ;
 
 ColumnConstraintDefinition_Opt
     : T_NOT T_NULL
-        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_NOT_NULL, PS_FLAG_NOT_NULL));
-          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_CONSTRAINT_DEFINITION, {f})); }
+        { PSParseNode* f; SET(f, builder->CreateFlagNode(PS_NT_NOT_NULL, PS_FLAG_NOT_NULL));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_CONSTRAINT_DEFINITION, {f})); }
     | T_NULL
-        { PSParseNode* f; SET(f, B->CreateFlagNode(PS_NT_NOT_NULL, PS_FLAG_NULL));
-          SET($$, B->CreateNonTerminalNode(PS_NT_COLUMN_CONSTRAINT_DEFINITION, {f})); }
+        { PSParseNode* f; SET(f, builder->CreateFlagNode(PS_NT_NOT_NULL, PS_FLAG_NULL));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_CONSTRAINT_DEFINITION, {f})); }
     | Empty                     { $$ = $1; }
     ;
 
 UniqueSpecification
-    : T_UNIQUE                  { SET($$, B->CreateFlagNode(PS_NT_UNIQUE_SPECIFICATION, PS_FLAG_UNIQUE)); }
-    | T_PRIMARY T_KEY           { SET($$, B->CreateFlagNode(PS_NT_UNIQUE_SPECIFICATION, PS_FLAG_PRIMARY_KEY)); }
+    : T_UNIQUE                  { SET($$, builder->CreateFlagNode(PS_NT_UNIQUE_SPECIFICATION, PS_FLAG_UNIQUE)); }
+    | T_PRIMARY T_KEY           { SET($$, builder->CreateFlagNode(PS_NT_UNIQUE_SPECIFICATION, PS_FLAG_PRIMARY_KEY)); }
     ;
 
 TableConstraintDefinitionList
-    : TableConstraintDefinition { SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_CONSTRAINT_DEFINITION_LIST, {$1})); }
+    : TableConstraintDefinition { SET($$, builder->CreateNonTerminalNode(PS_NT_TABLE_CONSTRAINT_DEFINITION_LIST, {$1})); }
     | TableConstraintDefinitionList ',' TableConstraintDefinition { $1->AddChild($3); $$ = $1; }
     ;
 
 TableConstraintDefinition
     : UniqueSpecification '(' ColumnNameList ')'
-        { SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_CONSTRAINT_DEFINITION, {$1, $3})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_TABLE_CONSTRAINT_DEFINITION, {$1, $3})); }
     ;
 
 /* ---- DROP, ALTER and DELETE ---- */
 
 DropTableStmt
-    : T_DROP T_TABLE TableName  { SET($$, B->CreateNonTerminalNode(PS_NT_DROP_TABLE_STATEMENT, {$3})); }
+    : T_DROP T_TABLE TableName  { SET($$, builder->CreateNonTerminalNode(PS_NT_DROP_TABLE_STATEMENT, {$3})); }
     ;
 
 DropBehavior
-    : T_CASCADE                 { SET($$, B->CreateFlagNode(PS_NT_DROP_BEHAVIOR, PS_FLAG_CASCADE)); }
-    | T_RESTRICT                { SET($$, B->CreateFlagNode(PS_NT_DROP_BEHAVIOR, PS_FLAG_RESTRICT)); }
+    : T_CASCADE                 { SET($$, builder->CreateFlagNode(PS_NT_DROP_BEHAVIOR, PS_FLAG_CASCADE)); }
+    | T_RESTRICT                { SET($$, builder->CreateFlagNode(PS_NT_DROP_BEHAVIOR, PS_FLAG_RESTRICT)); }
     ;
 
 DropViewStmt
-    : T_DROP T_VIEW TableName DropBehavior  { SET($$, B->CreateNonTerminalNode(PS_NT_DROP_VIEW_STATEMENT, {$3, $4})); }
+    : T_DROP T_VIEW TableName DropBehavior  { SET($$, builder->CreateNonTerminalNode(PS_NT_DROP_VIEW_STATEMENT, {$3, $4})); }
     ;
 
 DropIndexStmt
-    : T_DROP T_INDEX Identifier T_ON TableName  { SET($$, B->CreateNonTerminalNode(PS_NT_DROP_INDEX_STATEMENT, {$3, $5})); }
+    : T_DROP T_INDEX Identifier T_ON TableName  { SET($$, builder->CreateNonTerminalNode(PS_NT_DROP_INDEX_STATEMENT, {$3, $5})); }
     ;
 
 AlterTableStmt
-    : T_ALTER T_TABLE TableName AddColumnDefinition { SET($$, B->CreateNonTerminalNode(PS_NT_ALTER_TABLE_STATEMENT, {$3, $4})); }
+    : T_ALTER T_TABLE TableName AddColumnDefinition { SET($$, builder->CreateNonTerminalNode(PS_NT_ALTER_TABLE_STATEMENT, {$3, $4})); }
     ;
 
 AddColumnDefinition
-    : T_ADD ColumnDefinition            { SET($$, B->CreateNonTerminalNode(PS_NT_ADD_COLUMN_DEFINITION, {$2})); }
-    | T_ADD T_COLUMN ColumnDefinition   { SET($$, B->CreateNonTerminalNode(PS_NT_ADD_COLUMN_DEFINITION, {$3})); }
+    : T_ADD ColumnDefinition            { SET($$, builder->CreateNonTerminalNode(PS_NT_ADD_COLUMN_DEFINITION, {$2})); }
+    | T_ADD T_COLUMN ColumnDefinition   { SET($$, builder->CreateNonTerminalNode(PS_NT_ADD_COLUMN_DEFINITION, {$3})); }
     ;
 
 DeleteStmtSearched
-    : T_DELETE T_FROM TableName WhereSearchCond_Opt { SET($$, B->CreateNonTerminalNode(PS_NT_DELETE_STATEMENT_SEARCHED, {$3, $4})); }
+    : T_DELETE T_FROM TableName WhereSearchCond_Opt { SET($$, builder->CreateNonTerminalNode(PS_NT_DELETE_STATEMENT_SEARCHED, {$3, $4})); }
     ;
 
 /* ---- Table names ---- */
@@ -1405,42 +1402,42 @@ TableName
 
 QualifiedName
     : Identifier '.' Identifier '.' QualifiedIdentifier
-        { PSParseNode* s; L->CheckCatalogName($1); L->CheckSchemaName($3);
-          SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {$1, $3})); SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_NAME, {s, $5})); }
+        { PSParseNode* s; limits->CheckCatalogName($1); limits->CheckSchemaName($3);
+          SET(s, builder->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {$1, $3})); SET($$, builder->CreateNonTerminalNode(PS_NT_TABLE_NAME, {s, $5})); }
     | Identifier '.' QualifiedIdentifier
-        { PSParseNode* s; PSParseNode* n0; L->CheckSchemaName($1);
-          SET(n0, B->CreateNullNode()); SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {n0, $1}));
-          SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_NAME, {s, $3})); }
+        { PSParseNode* s; PSParseNode* n0; limits->CheckSchemaName($1);
+          SET(n0, builder->CreateNullNode()); SET(s, builder->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {n0, $1}));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_TABLE_NAME, {s, $3})); }
     | Identifier '.' '.' QualifiedIdentifier
-        { PSParseNode* s; PSParseNode* n1; L->CheckCatalogName($1);
-          SET(n1, B->CreateNullNode()); SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {$1, n1}));
-          SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_NAME, {s, $4})); }
+        { PSParseNode* s; PSParseNode* n1; limits->CheckCatalogName($1);
+          SET(n1, builder->CreateNullNode()); SET(s, builder->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {$1, n1}));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_TABLE_NAME, {s, $4})); }
     | QualifiedIdentifier
         { PSParseNode* s; PSParseNode* n0; PSParseNode* n1;
-          SET(n0, B->CreateNullNode()); SET(n1, B->CreateNullNode()); SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {n0, n1}));
-          SET($$, B->CreateNonTerminalNode(PS_NT_TABLE_NAME, {s, $1})); }
+          SET(n0, builder->CreateNullNode()); SET(n1, builder->CreateNullNode()); SET(s, builder->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {n0, n1}));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_TABLE_NAME, {s, $1})); }
     ;
 
 QualifiedIdentifier
-    : Identifier                { L->CheckTableName($1); $$ = $1; }
+    : Identifier                { limits->CheckTableName($1); $$ = $1; }
     ;
 
 /* ---- INSERT and SET ---- */
 
 InsertStmt
-    : T_INSERT T_INTO TableName InsertList  { SET($$, B->CreateNonTerminalNode(PS_NT_INSERT_STATEMENT, {$3, $4})); }
+    : T_INSERT T_INTO TableName InsertList  { SET($$, builder->CreateNonTerminalNode(PS_NT_INSERT_STATEMENT, {$3, $4})); }
     ;
 
 InsertList
-    : T_DEFAULT T_VALUES        { SET($$, B->CreateFlagNode(PS_NT_INSERT_LIST, PS_FLAG_DEFAULT)); }
-    | QueryExpression           { PSParseNode* n0; SET(n0, B->CreateNullNode()); SET($$, B->CreateNonTerminalNode(PS_NT_INSERT_LIST, {n0, $1})); }
-    | '(' QueryExpression ')'   { PSParseNode* n0; SET(n0, B->CreateNullNode()); SET($$, B->CreateNonTerminalNode(PS_NT_INSERT_LIST, {n0, $2})); }
-    | '(' ColumnNameList ')' QueryExpression    { SET($$, B->CreateNonTerminalNode(PS_NT_INSERT_LIST, {$2, $4})); }
+    : T_DEFAULT T_VALUES        { SET($$, builder->CreateFlagNode(PS_NT_INSERT_LIST, PS_FLAG_DEFAULT)); }
+    | QueryExpression           { PSParseNode* n0; SET(n0, builder->CreateNullNode()); SET($$, builder->CreateNonTerminalNode(PS_NT_INSERT_LIST, {n0, $1})); }
+    | '(' QueryExpression ')'   { PSParseNode* n0; SET(n0, builder->CreateNullNode()); SET($$, builder->CreateNonTerminalNode(PS_NT_INSERT_LIST, {n0, $2})); }
+    | '(' ColumnNameList ')' QueryExpression    { SET($$, builder->CreateNonTerminalNode(PS_NT_INSERT_LIST, {$2, $4})); }
     ;
 
 SetStmt
-    : T_SET T_CATALOG ValueSpecification    { SET($$, B->CreateNonTerminalNode(PS_NT_SET_CATALOG, {$3})); }
-    | T_SET T_SCHEMA ValueSpecification     { SET($$, B->CreateNonTerminalNode(PS_NT_SET_SCHEMA, {$3})); }
+    : T_SET T_CATALOG ValueSpecification    { SET($$, builder->CreateNonTerminalNode(PS_NT_SET_CATALOG, {$3})); }
+    | T_SET T_SCHEMA ValueSpecification     { SET($$, builder->CreateNonTerminalNode(PS_NT_SET_SCHEMA, {$3})); }
     ;
 
 /* ---- Procedure calls ---- */
@@ -1451,44 +1448,44 @@ ProcedureStmt
     ;
 
 ProcedureCall
-    : ProcedureRetVal T_CALL ProcedureName  { SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE_CALL, {$1, $3})); }
+    : ProcedureRetVal T_CALL ProcedureName  { SET($$, builder->CreateNonTerminalNode(PS_NT_PROCEDURE_CALL, {$1, $3})); }
     | T_CALL ProcedureName
-        { PSParseNode* n0; SET(n0, B->CreateNullNode()); SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE_CALL, {n0, $2})); }
+        { PSParseNode* n0; SET(n0, builder->CreateNullNode()); SET($$, builder->CreateNonTerminalNode(PS_NT_PROCEDURE_CALL, {n0, $2})); }
     ;
 
 ProcedureName
-    : QualifiedProcedureName ProcedureParams_Opt    { SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE, {$1, $2})); }
+    : QualifiedProcedureName ProcedureParams_Opt    { SET($$, builder->CreateNonTerminalNode(PS_NT_PROCEDURE, {$1, $2})); }
     ;
 
 QualifiedProcedureName
     : Identifier '.' Identifier '.' Identifier
-        { PSParseNode* s; L->CheckCatalogName($1); L->CheckSchemaName($3); L->CheckProcedureName($5);
-          SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {$1, $3})); SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE_NAME, {s, $5})); }
+        { PSParseNode* s; limits->CheckCatalogName($1); limits->CheckSchemaName($3); limits->CheckProcedureName($5);
+          SET(s, builder->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {$1, $3})); SET($$, builder->CreateNonTerminalNode(PS_NT_PROCEDURE_NAME, {s, $5})); }
     | Identifier '.' Identifier
-        { PSParseNode* s; PSParseNode* n0; L->CheckSchemaName($1); L->CheckProcedureName($3);
-          SET(n0, B->CreateNullNode()); SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {n0, $1}));
-          SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE_NAME, {s, $3})); }
+        { PSParseNode* s; PSParseNode* n0; limits->CheckSchemaName($1); limits->CheckProcedureName($3);
+          SET(n0, builder->CreateNullNode()); SET(s, builder->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {n0, $1}));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_PROCEDURE_NAME, {s, $3})); }
     | Identifier '.' '.' Identifier
-        { PSParseNode* s; PSParseNode* n1; L->CheckCatalogName($1); L->CheckProcedureName($4);
-          SET(n1, B->CreateNullNode()); SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {$1, n1}));
-          SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE_NAME, {s, $4})); }
+        { PSParseNode* s; PSParseNode* n1; limits->CheckCatalogName($1); limits->CheckProcedureName($4);
+          SET(n1, builder->CreateNullNode()); SET(s, builder->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {$1, n1}));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_PROCEDURE_NAME, {s, $4})); }
     | Identifier
         { PSParseNode* s; PSParseNode* n0; PSParseNode* n1;
-          SET(n0, B->CreateNullNode()); SET(n1, B->CreateNullNode()); SET(s, B->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {n0, n1}));
-          SET($$, B->CreateNonTerminalNode(PS_NT_PROCEDURE_NAME, {s, $1})); }
+          SET(n0, builder->CreateNullNode()); SET(n1, builder->CreateNullNode()); SET(s, builder->CreateNonTerminalNode(PS_NT_SCHEMA_NAME, {n0, n1}));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_PROCEDURE_NAME, {s, $1})); }
     ;
 
 ProcedureParams_Opt
     : ProcedureParamList ')'    { $$ = $1; }
-    | '(' ')'                   { SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {})); }
+    | '(' ')'                   { SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {})); }
     | Empty                     { $$ = $1; }
     ;
 
 ProcedureParamList
     : ProcedureParamList ',' Expression { $1->AddChild($3); $$ = $1; }
-    | ProcedureParamList ','    { PSParseNode* p; SET(p, B->CreateParameterNode(true)); $1->AddChild(p); $$ = $1; }
-    | '(' Expression            { SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$2})); }
-    | '('                       { PSParseNode* p; SET(p, B->CreateParameterNode(true)); SET($$, B->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {p})); }
+    | ProcedureParamList ','    { PSParseNode* p; SET(p, builder->CreateParameterNode(true)); $1->AddChild(p); $$ = $1; }
+    | '(' Expression            { SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {$2})); }
+    | '('                       { PSParseNode* p; SET(p, builder->CreateParameterNode(true)); SET($$, builder->CreateNonTerminalNode(PS_NT_PARAMETER_LIST, {p})); }
     ;
 
 ProcedureRetVal
@@ -1499,26 +1496,26 @@ ProcedureRetVal
 
 GrantStmt
     : T_GRANT Privileges T_ON ObjectName T_TO GranteeList WithGrantOption_Opt
-        { SET($$, B->CreateNonTerminalNode(PS_NT_GRANT_STATEMENT, {$2, $4, $6})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_GRANT_STATEMENT, {$2, $4, $6})); }
     ;
 
 Privileges
-    : T_ALL T_PRIVILEGES        { SET($$, B->CreateFlagNode(PS_NT_PRIVILEGES, PS_FLAG_ALL_PRIVILEGES)); }
+    : T_ALL T_PRIVILEGES        { SET($$, builder->CreateFlagNode(PS_NT_PRIVILEGES, PS_FLAG_ALL_PRIVILEGES)); }
     | ActionList                { $$ = $1; }
     ;
 
 ActionList
-    : Action                    { SET($$, B->CreateNonTerminalNode(PS_NT_ACTION_LIST, {$1})); }
+    : Action                    { SET($$, builder->CreateNonTerminalNode(PS_NT_ACTION_LIST, {$1})); }
     | ActionList ',' Action     { $1->AddChild($3); $$ = $1; }
     ;
 
 Action
-    : T_SELECT                  { SET($$, B->CreateFlagNode(PS_NT_ACTION_TYPE, PS_FLAG_SELECT)); }
-    | T_DELETE                  { SET($$, B->CreateFlagNode(PS_NT_ACTION_TYPE, PS_FLAG_DELETE)); }
-    | T_INSERT PrivilegeColumnList_Opt      { SET($$, B->CreateNonTerminalNode(PS_NT_INSERT_ACTION, {$2})); }
-    | T_UPDATE PrivilegeColumnList_Opt      { SET($$, B->CreateNonTerminalNode(PS_NT_UPDATE_ACTION, {$2})); }
-    | T_REFERENCES PrivilegeColumnList_Opt  { SET($$, B->CreateNonTerminalNode(PS_NT_REFERENCES_ACTION, {$2})); }
-    | T_USAGE                   { SET($$, B->CreateFlagNode(PS_NT_ACTION_TYPE, PS_FLAG_USAGE)); }
+    : T_SELECT                  { SET($$, builder->CreateFlagNode(PS_NT_ACTION_TYPE, PS_FLAG_SELECT)); }
+    | T_DELETE                  { SET($$, builder->CreateFlagNode(PS_NT_ACTION_TYPE, PS_FLAG_DELETE)); }
+    | T_INSERT PrivilegeColumnList_Opt      { SET($$, builder->CreateNonTerminalNode(PS_NT_INSERT_ACTION, {$2})); }
+    | T_UPDATE PrivilegeColumnList_Opt      { SET($$, builder->CreateNonTerminalNode(PS_NT_UPDATE_ACTION, {$2})); }
+    | T_REFERENCES PrivilegeColumnList_Opt  { SET($$, builder->CreateNonTerminalNode(PS_NT_REFERENCES_ACTION, {$2})); }
+    | T_USAGE                   { SET($$, builder->CreateFlagNode(PS_NT_ACTION_TYPE, PS_FLAG_USAGE)); }
     ;
 
 PrivilegeColumnList_Opt
@@ -1532,13 +1529,13 @@ ObjectName
     ;
 
 GranteeList
-    : Grantee                   { SET($$, B->CreateNonTerminalNode(PS_NT_GRANTEE_LIST, {$1})); }
+    : Grantee                   { SET($$, builder->CreateNonTerminalNode(PS_NT_GRANTEE_LIST, {$1})); }
     | GranteeList ',' Grantee   { $1->AddChild($3); $$ = $1; }
     ;
 
 Grantee
-    : T_PUBLIC                  { SET($$, B->CreateFlagNode(PS_NT_GRANTEE, PS_FLAG_PUBLIC)); }
-    | AuthorizationIdentifier   { SET($$, B->CreateNonTerminalNode(PS_NT_GRANTEE, {$1})); }
+    : T_PUBLIC                  { SET($$, builder->CreateFlagNode(PS_NT_GRANTEE, PS_FLAG_PUBLIC)); }
+    | AuthorizationIdentifier   { SET($$, builder->CreateNonTerminalNode(PS_NT_GRANTEE, {$1})); }
     ;
 
 AuthorizationIdentifier
@@ -1552,7 +1549,7 @@ WithGrantOption_Opt
 
 RevokeStmt
     : T_REVOKE GrantOptionFor_Opt Privileges T_ON ObjectName T_FROM GranteeList DropBehavior
-        { SET($$, B->CreateNonTerminalNode(PS_NT_REVOKE_STATEMENT, {$3, $5, $7, $8})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_REVOKE_STATEMENT, {$3, $5, $7, $8})); }
     ;
 
 GrantOptionFor_Opt
@@ -1564,26 +1561,26 @@ GrantOptionFor_Opt
 
 UpdateStmtSearched
     : T_UPDATE TableName T_SET SetClauseList WhereSearchCond_Opt
-        { SET($$, B->CreateNonTerminalNode(PS_NT_UPDATE_STATEMENT_SEARCHED, {$2, $4, $5})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_UPDATE_STATEMENT_SEARCHED, {$2, $4, $5})); }
     ;
 
 SetClauseList
-    : SetClause                 { SET($$, B->CreateNonTerminalNode(PS_NT_SET_CLAUSE_LIST, {$1})); }
+    : SetClause                 { SET($$, builder->CreateNonTerminalNode(PS_NT_SET_CLAUSE_LIST, {$1})); }
     | SetClauseList ',' SetClause   { $1->AddChild($3); $$ = $1; }
     ;
 
 SetClause
-    : ColumnName T_EQ UpdateSource  { SET($$, B->CreateNonTerminalNode(PS_NT_EQUALS_OP, {$1, $3})); }
+    : ColumnName T_EQ UpdateSource  { SET($$, builder->CreateNonTerminalNode(PS_NT_EQUALS_OP, {$1, $3})); }
     ;
 
 UpdateSource
     : Expression                { $$ = $1; }
-    | T_DEFAULT                 { SET($$, B->CreateFlagNode(PS_NT_UPDATE_SOURCE, PS_FLAG_DEFAULT)); }
+    | T_DEFAULT                 { SET($$, builder->CreateFlagNode(PS_NT_UPDATE_SOURCE, PS_FLAG_DEFAULT)); }
     ;
 
 MergeStmt
     : T_MERGE T_INTO TableName CorrelationSpec_Opt T_USING TablePrimary T_ON SearchCondition MergeOperationSpec
-        { SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_STATEMENT, {$3, $4, $6, $8, $9})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_MERGE_STATEMENT, {$3, $4, $6, $8, $9})); }
     ;
 
 CorrelationSpec_Opt
@@ -1593,23 +1590,23 @@ CorrelationSpec_Opt
 
 MergeOperationSpec
     : MergeWhenMatchedClause
-        { PSParseNode* n1; SET(n1, B->CreateNullNode()); SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_OPERATION_SPECIFICATION, {$1, n1})); }
+        { PSParseNode* n1; SET(n1, builder->CreateNullNode()); SET($$, builder->CreateNonTerminalNode(PS_NT_MERGE_OPERATION_SPECIFICATION, {$1, n1})); }
     | MergeWhenNotMatchedClause
-        { PSParseNode* n0; SET(n0, B->CreateNullNode()); SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_OPERATION_SPECIFICATION, {n0, $1})); }
+        { PSParseNode* n0; SET(n0, builder->CreateNullNode()); SET($$, builder->CreateNonTerminalNode(PS_NT_MERGE_OPERATION_SPECIFICATION, {n0, $1})); }
     | MergeWhenMatchedClause MergeWhenNotMatchedClause
-        { SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_OPERATION_SPECIFICATION, {$1, $2})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_MERGE_OPERATION_SPECIFICATION, {$1, $2})); }
     | MergeWhenNotMatchedClause MergeWhenMatchedClause
-        { SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_OPERATION_SPECIFICATION, {$2, $1})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_MERGE_OPERATION_SPECIFICATION, {$2, $1})); }
     ;
 
 MergeWhenMatchedClause
     : T_WHEN T_MATCHED T_THEN T_UPDATE T_SET SetClauseList
-        { SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_WHEN_MATCHED_CLAUSE, {$6})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_MERGE_WHEN_MATCHED_CLAUSE, {$6})); }
     ;
 
 MergeWhenNotMatchedClause
     : T_WHEN T_NOT T_MATCHED T_THEN T_INSERT DerivedColumnList_Opt T_VALUES '(' RowValueConstructorList ')'
-        { SET($$, B->CreateNonTerminalNode(PS_NT_MERGE_WHEN_NOT_MATCHED_CLAUSE, {$6, $9})); }
+        { SET($$, builder->CreateNonTerminalNode(PS_NT_MERGE_WHEN_NOT_MATCHED_CLAUSE, {$6, $9})); }
     ;
 
 %%

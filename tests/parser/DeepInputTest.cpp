@@ -95,9 +95,9 @@ TEST(DeepInput, MillionNumberInListIsFlatAndCheap)
     std::unique_ptr<PSRootParseNode> root(ParseSqlStatement(props.Reader(), simba_wstring(sql), false));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_NE(nullptr, root);
-    const PSParseNode* in = root->GetRoot()->GetChild(4)->GetChild(0);
+    const PSParseNode* in = root->GetRoot()->GetChild(PS_SELECT_STATEMENT_WHERE)->GetChild(PS_CLAUSE_CONTENT);
     ASSERT_EQ(PS_NT_IN, in->GetNonTerminalType());
-    EXPECT_EQ(static_cast<simba_uint64>(count), in->GetChild(2)->GetChildCount());
+    EXPECT_EQ(static_cast<simba_uint64>(count), in->GetChild(PS_IN_VALUES)->GetChildCount());
     EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 60);
 #ifndef ZV_UNDER_ASAN
     // Token texts are copied at their size: the whole process stays far below

@@ -42,7 +42,7 @@ void ULDriver::SetDriverProperties()
 {
     SetProperty(DSI_DRIVER_DRIVER_NAME, AttributeData::MakeNewWStringAttributeData(simba_wstring("ZelvarODBC")));
     SetProperty(DSI_DRIVER_DRIVER_VER,
-                AttributeData::MakeNewWStringAttributeData(simba_wstring(FormatDottedVersion(3, 9, 2, 0))));
+                AttributeData::MakeNewWStringAttributeData(simba_wstring(DriverVersion())));
     SetProperty(DSI_DRIVER_STRING_DATA_ENCODING, AttributeData::MakeNewInt16AttributeData(0));
     SetProperty(DSI_DRIVER_WIDE_STRING_DATA_ENCODING, AttributeData::MakeNewInt16AttributeData(1));
 }

@@ -1,5 +1,7 @@
 #include "Core/ULHostList.h"
 
+#include "Core/ULVersion.h"
+
 #include <boost/regex.hpp>
 #include <sstream>
 
@@ -49,9 +51,14 @@ std::string FormatDottedVersion(int a, int b, int c, int d)
     return os.str();
 }
 
+std::string DriverVersion()
+{
+    return FormatDottedVersion(UL_VERSION_MAJOR, UL_VERSION_MINOR, UL_VERSION_PATCH, UL_VERSION_TWEAK);
+}
+
 std::string MakeClientVersion()
 {
-    return "ODBC version: " + FormatDottedVersion(3, 9, 2, 0);
+    return "ODBC version: " + DriverVersion();
 }
 
 }} // namespace Simba::RurevEduve

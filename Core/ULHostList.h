@@ -17,8 +17,10 @@ std::string StripServerPrefix(const std::string& version);
 // Replaces every ";" by "," (what the login dialog hands back to Connect).
 std::string SemicolonsToCommas(const std::string& hosts);
 
-// "ODBC version: 3.9.2.0" and "3.9.2.0".
+// "3.9.2.0" from the four numbers; the driver's own version (Core/ULVersion.h)
+// as "3.9.2.0" and as "ODBC version: 3.9.2.0".
 std::string FormatDottedVersion(int a, int b, int c, int d);
+std::string DriverVersion();
 std::string MakeClientVersion();
 
 }} // namespace Simba::RurevEduve

@@ -1,0 +1,23 @@
+# Writes the linker version script OUT from the function list DEF: every
+# ZV_FUNC(name, id, wide) exports name, and nameW when wide is 1; then the
+# installer entry ConfigDSN; everything else stays local.
+file(STRINGS "${DEF}" lines REGEX "^ZV_FUNC\\(")
+set(map "/* Generated from Functions.def: the ODBC entry points and the installer\n   entry of a driver built on the kit; everything else stays local. */\n{\n  global:\n")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^ZV_FUNC\\(([A-Za-z]+), *[A-Z_]+, *([01])\\)$")
+    message(FATAL_ERROR "Functions.def: cannot read \"${line}\"")
+  endif()
+  string(APPEND map "    ${CMAKE_MATCH_1};\n")
+  if(CMAKE_MATCH_2 STREQUAL "1")
+    string(APPEND map "    ${CMAKE_MATCH_1}W;\n")
+  endif()
+  math(EXPR count "${count} + 1")
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "Functions.def names no function")
+endif()
+string(APPEND map "    ConfigDSN;\n  local:\n    *;\n};\n")
+file(WRITE "${OUT}.tmp" "${map}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

@@ -4,6 +4,7 @@
 #include "Kit/ODBC/AppBuffer.h"
 #include "Kit/ODBC/Conversions.h"
 #include "Kit/ODBC/Text.h"
+#include "tests/kit_odbc/GuardedBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,6 @@
 using namespace Simba::ODBC;
 
 namespace {
-
-const unsigned char kGuard = 0xA5;
-const size_t kGuardBytes = 16;
-
-// A buffer of n bytes between two guard zones.
-struct Guarded {
-    std::vector<unsigned char> mem;
-    size_t n;
-    explicit Guarded(size_t size) : mem(size + 2 * kGuardBytes, kGuard), n(size) {}
-    void* data() { return mem.data() + kGuardBytes; }
-    bool GuardsIntact() const
-    {
-        for (size_t k = 0; k < kGuardBytes; ++k)
-            if (mem[k] != kGuard || mem[kGuardBytes + n + k] != kGuard) return false;
-        return true;
-    }
-};
 
 struct PieceCase {
     bool wide;

@@ -1,10 +1,11 @@
-"""The test server driven through testserver/zvcluster.py (stdlib only)."""
+"""The test server driven through testserver/zvcluster.py."""
 
 import os
 import socket
 import struct
 import sys
-import unittest
+
+import pytest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testserver"))
 import zvcluster  # noqa: E402
@@ -66,72 +67,75 @@ def exchange(address, body):
                 return frames
 
 
-class ClusterTest(unittest.TestCase):
-    def test_cluster_serves_logs_and_stops(self):
-        with zvcluster.Cluster(2, server_options=[[], ["--fault", "busy"]],
-                               common_options=["--exec", "create table t(x int); insert into t values (1),(2),(3)",
-                                               "--rows-per-frame", "2"]) as c:
-            self.assertEqual([s.host for s in c.servers], ["127.0.0.2", "127.0.0.3"])
-            self.assertEqual(c.hosts, ";".join(s.address for s in c.servers))
-            frames = exchange(c.servers[0].address, query_request("select x from t", force=False))
-            self.assertEqual([f[0] for f in frames], [0, 0, 2])   # metadata, 2 rows, last 1 row
-            busy = exchange(c.servers[1].address, query_request("select x from t", force=False))
-            self.assertEqual(len(busy), 1)
-            self.assertIn(b"\x18\x02", busy[0][1])                  # status SERVER_BUSY
-            forced = exchange(c.servers[1].address, query_request("select x from t", force=True))
-            self.assertEqual(len(forced), 3)
-            log = c.requests(1)
-            self.assertEqual([(r.type, r.mode, r.text) for r in log],
-                             [("QUERY", "NonForce", "select x from t"), ("QUERY", "Force", "select x from t")])
-            self.assertEqual(log[0].session, "s1")
-            old = c.servers[0]
-            c.restart(0)
-            self.assertFalse(old.running())
-            self.assertEqual(c.servers[0].port, old.port)
-            self.assertEqual(len(exchange(c.servers[0].address, query_request("select 1", True))), 2)
-            processes = [s.process for s in c.servers]
-        for p in processes:
-            self.assertIsNotNone(p.poll())
-
-    def test_reply_streams_while_the_query_runs(self):
-        endless = "with recursive c(x) as (select 1 union all select x + 1 from c) select x from c"
-        with zvcluster.Cluster(1, common_options=["--rows-per-frame", "100"]) as c:
-            address = c.servers[0].address
-            with send_request(address, query_request(endless, force=True)) as s:
-                # An endless result: frames arrive while the query runs.
-                frames = [read_frame(s) for _ in range(3)]
-                self.assertEqual([(f[0], f[1][1]) for f in frames], [(0, 5), (0, 1), (0, 1)])
-                # Not read on for now: the database still answers other connections.
-                self.assertEqual(len(exchange(address, query_request("select 1", True))), 2)
-            # The client went away: the query stops and the server goes on.
-            self.assertEqual(len(exchange(address, query_request("select 1", True))), 2)
-
-    def test_reply_frames_and_failures(self):
-        seed = ("create table v(t timestamp); insert into v values ('2000-01-01'), ('2000-01-02'), ('2000-01-03'),"
-                " ('2000-01-04'), ('bad'), ('2000-01-06')")
-        meta, rows, status = 5, 1, 0
-        cases = [
-            # (statement, [(flags, response type), ...])
-            ("select t from v limit 4", [(0, meta), (0, rows), (2, rows)]),
-            ("select t from v limit 0", [(0, meta), (2, rows)]),
-            ("select t from v", [(0, meta), (0, rows), (0, rows), (2, status)]),   # fails in the third row set
-            ("select t from v where t > '2000-01-04'", [(2, status)]),             # fails in the first row set
-            ("select 1; select t from v limit 2", [(0, meta), (2, rows)]),
-            ("select t from v limit 2; select 1 -- done\n;", [(0, meta), (2, rows)]),
-            ("select t from v; select 1", [(2, status)]),
-            ("select 1; select nosuchcolumn from v", [(2, status)]),
-            ("  ", [(0, meta), (2, rows)]),
-        ]
-        with zvcluster.Cluster(1, common_options=["--rows-per-frame", "2", "--exec", seed]) as c:
-            for sql, expected in cases:
-                with self.subTest(sql=sql):
-                    frames = exchange(c.servers[0].address, query_request(sql, True))
-                    self.assertEqual([(f[0], f[1][1]) for f in frames], expected)
-
-    def test_non_loopback_address_is_refused(self):
-        with self.assertRaises(ValueError):
-            zvcluster.Cluster(addresses=["10.0.0.1"])
+def test_cluster_serves_logs_and_stops():
+    with zvcluster.Cluster(2, server_options=[[], ["--fault", "busy"]],
+                           common_options=["--exec", "create table t(x int); insert into t values (1),(2),(3)",
+                                           "--rows-per-frame", "2"]) as c:
+        assert [s.host for s in c.servers] == ["127.0.0.2", "127.0.0.3"]
+        assert c.hosts == ";".join(s.address for s in c.servers)
+        frames = exchange(c.servers[0].address, query_request("select x from t", force=False))
+        assert [f[0] for f in frames] == [0, 0, 2]   # metadata, 2 rows, last 1 row
+        busy = exchange(c.servers[1].address, query_request("select x from t", force=False))
+        assert len(busy) == 1
+        assert b"\x18\x02" in busy[0][1]                  # status SERVER_BUSY
+        forced = exchange(c.servers[1].address, query_request("select x from t", force=True))
+        assert len(forced) == 3
+        log = c.requests(1)
+        assert [(r.type, r.mode, r.text) for r in log] == \
+            [("QUERY", "NonForce", "select x from t"), ("QUERY", "Force", "select x from t")]
+        assert log[0].session == "s1"
+        old = c.servers[0]
+        c.restart(0)
+        assert not old.running()
+        assert c.servers[0].port == old.port
+        assert len(exchange(c.servers[0].address, query_request("select 1", True))) == 2
+        processes = [s.process for s in c.servers]
+    for p in processes:
+        assert p.poll() is not None
 
 
-if __name__ == "__main__":
-    unittest.main()
+def test_reply_streams_while_the_query_runs():
+    endless = "with recursive c(x) as (select 1 union all select x + 1 from c) select x from c"
+    with zvcluster.Cluster(1, common_options=["--rows-per-frame", "100"]) as c:
+        address = c.servers[0].address
+        with send_request(address, query_request(endless, force=True)) as s:
+            # An endless result: frames arrive while the query runs.
+            frames = [read_frame(s) for _ in range(3)]
+            assert [(f[0], f[1][1]) for f in frames] == [(0, 5), (0, 1), (0, 1)]
+            # Not read on for now: the database still answers other connections.
+            assert len(exchange(address, query_request("select 1", True))) == 2
+        # The client went away: the query stops and the server goes on.
+        assert len(exchange(address, query_request("select 1", True))) == 2
+
+
+@pytest.fixture(scope="module")
+def failing_rows():
+    seed = ("create table v(t timestamp); insert into v values ('2000-01-01'), ('2000-01-02'), ('2000-01-03'),"
+            " ('2000-01-04'), ('bad'), ('2000-01-06')")
+    with zvcluster.Cluster(1, common_options=["--rows-per-frame", "2", "--exec", seed]) as c:
+        yield c
+
+
+META, ROWS, STATUS = 5, 1, 0
+
+
+@pytest.mark.parametrize("sql, expected", [
+    # (statement, [(flags, response type), ...])
+    ("select t from v limit 4", [(0, META), (0, ROWS), (2, ROWS)]),
+    ("select t from v limit 0", [(0, META), (2, ROWS)]),
+    ("select t from v", [(0, META), (0, ROWS), (0, ROWS), (2, STATUS)]),   # fails in the third row set
+    ("select t from v where t > '2000-01-04'", [(2, STATUS)]),             # fails in the first row set
+    ("select 1; select t from v limit 2", [(0, META), (2, ROWS)]),
+    ("select t from v limit 2; select 1 -- done\n;", [(0, META), (2, ROWS)]),
+    ("select t from v; select 1", [(2, STATUS)]),
+    ("select 1; select nosuchcolumn from v", [(2, STATUS)]),
+    ("  ", [(0, META), (2, ROWS)]),
+])
+def test_reply_frames_and_failures(failing_rows, sql, expected):
+    frames = exchange(failing_rows.servers[0].address, query_request(sql, True))
+    assert [(f[0], f[1][1]) for f in frames] == expected
+
+
+def test_non_loopback_address_is_refused():
+    with pytest.raises(ValueError):
+        zvcluster.Cluster(addresses=["10.0.0.1"])

@@ -1,18 +1,44 @@
 // The ODBC layer's door to the kit's DSI: the process-wide driver, the
-// wording of diagnostics, and the adapters from DSI results to RowSource.
+// wording of diagnostics, the handles' DSI objects, connecting, properties,
+// executing and the adapters from DSI results to RowSource.
 #pragma once
 
-#include "Kit/ODBC/Handles.h"
+#include "Kit/ODBC/Diagnostics.h"
+#include "Kit/ODBC/Info.h"
 
+#include <sql.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Simba {
 namespace DSI {
+class IConnection;
 class IDriver;
+class IQueryExecutor;
+class IStatement;
 }
 
 namespace ODBC {
+
+class Handle;
+class Environment;
+class Connection;
+class Statement;
+
+struct CatalogRequest;
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+struct MissingSetting {
+    std::string key;
+    std::string label;
+    std::vector<std::string> values;
+    bool required = true;
+};
+
 namespace Bridge {
 
 // The driver, created through CreateDriver on first use; throws when the
@@ -28,30 +54,6 @@ void RecordException(Handle& h);
 
 // Writes an error record into the driver log (at the error level).
 void LogDiag(const DiagRecord& r) noexcept;
-
-}  // namespace Bridge
-}  // namespace ODBC
-}  // namespace Simba
-
-#include "Kit/ODBC/Info.h"
-
-#include <utility>
-#include <vector>
-
-namespace Simba {
-namespace ODBC {
-
-struct CatalogRequest;
-using Settings = std::vector<std::pair<std::string, std::string>>;
-
-struct MissingSetting {
-    std::string key;
-    std::string label;
-    std::vector<std::string> values;
-    bool required = true;
-};
-
-namespace Bridge {
 
 void NewEnvironment(Environment& e);
 void NewConnection(Connection& c);
@@ -75,6 +77,15 @@ void SetConnPropertyU32(Connection& c, int id, uint32_t v);
 // Opens a catalog result: the kit's metadata source for table id with the
 // given restrictions, filtered as the application asked.
 void OpenCatalog(Statement& s, const CatalogRequest& req);
+
+// Creates the statement's executor for text (the statement is sent here).
+void Prepare(Statement& s, const std::string& text);
+// Creates a new executor for the statement's text when the previous one
+// has been run already.
+void Reprepare(Statement& s);
+// Waits for the first rows (or a cancel); opens s.rows.
+void Execute(Statement& s);
+void CancelExecutor(DSI::IStatement* stmt, DSI::IQueryExecutor* e);
 
 }  // namespace Bridge
 }  // namespace ODBC

@@ -4,7 +4,10 @@
 #include "Kit/ODBC/AppBuffer.h"
 #include "Kit/ODBC/Bridge.h"
 #include "Kit/ODBC/ConnectionString.h"
-#include "Kit/ODBC/Handles.h"
+#include "Kit/ODBC/Connection.h"
+#include "Kit/ODBC/Dispatch.h"
+#include "Kit/ODBC/Registry.h"
+#include "Kit/ODBC/Statement.h"
 #include "Kit/ODBC/Info.h"
 #include "Kit/ODBC/StmtOps.h"
 #include "Kit/ODBC/Text.h"
@@ -18,7 +21,26 @@
 namespace Simba {
 namespace ODBC {
 
-void FreeStatements(Connection& c);
+Connection::Connection(std::shared_ptr<Environment> e) : Handle(HandleType::Dbc), env(std::move(e))
+{
+    odbcVersion = env->odbcVersion;
+}
+
+Connection::~Connection()
+{
+    dsi.reset();
+    std::lock_guard<std::recursive_mutex> lock(env->mutex);
+    auto& v = env->connections;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (*it == this) { v.erase(it); break; }
+}
+
+std::string Connection::SettingValue(const char* key) const
+{
+    for (const auto& kv : settings)
+        if (EqualsNoCase(kv.first, key)) return kv.second;
+    return std::string();
+}
 
 namespace {
 

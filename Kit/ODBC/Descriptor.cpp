@@ -2,11 +2,21 @@
 // (SQLBindCol) and the descriptor functions.
 #include "Kit/ODBC/Api.h"
 #include "Kit/ODBC/AppBuffer.h"
-#include "Kit/ODBC/Handles.h"
+#include "Kit/ODBC/Descriptor.h"
+#include "Kit/ODBC/Dispatch.h"
+#include "Kit/ODBC/Registry.h"
+#include "Kit/ODBC/Statement.h"
 #include "Kit/ODBC/StmtOps.h"
 
 namespace Simba {
 namespace ODBC {
+
+void Descriptor::TrimUnbound()
+{
+    while (!recs.empty() && recs.back().dataPtr == nullptr && recs.back().octetLengthPtr == nullptr &&
+           recs.back().indicatorPtr == nullptr)
+        recs.pop_back();
+}
 
 SQLSMALLINT TypeForVersion(SQLSMALLINT t, bool odbc3)
 {

@@ -1,4 +1,5 @@
-// Diagnostic records of one handle and the SQLSTATE helpers.
+// Diagnostic records of one handle, the error the layer raises, and the
+// SQLSTATE helpers.
 #pragma once
 
 #include <sql.h>
@@ -38,6 +39,16 @@ public:
     SQLLEN rowCount = 0;
     SQLLEN cursorRowCount = 0;
 };
+
+// An error the ODBC layer raises itself.
+struct OdbcError {
+    std::string state;
+    std::string message;  // empty: the standard text of the state
+    SQLINTEGER column = SQL_NO_COLUMN_NUMBER;
+    SQLLEN row = SQL_NO_ROW_NUMBER;
+};
+
+[[noreturn]] void Throw(const char* state, const std::string& message = std::string());
 
 // Standard text of a state the ODBC layer itself raises.
 const char* StandardStateText(const std::string& state);

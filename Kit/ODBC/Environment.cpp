@@ -2,33 +2,19 @@
 #include "Kit/ODBC/Api.h"
 #include "Kit/ODBC/AppBuffer.h"
 #include "Kit/ODBC/Bridge.h"
-#include "Kit/ODBC/Handles.h"
+#include "Kit/ODBC/Connection.h"
+#include "Kit/ODBC/Descriptor.h"
+#include "Kit/ODBC/Dispatch.h"
+#include "Kit/ODBC/Environment.h"
+#include "Kit/ODBC/Registry.h"
+#include "Kit/ODBC/Statement.h"
 #include "Kit/ODBC/StmtOps.h"
 
 namespace Simba {
 namespace ODBC {
 
-// Frees a statement: closes its cursor and drops it from the registry.
-void FreeStatement(Statement& s)
-{
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    ResetStatement(s);
-    Registry::Remove(&s);
-}
-
-// Frees every statement of a connection (SQLDisconnect, SQLFreeHandle).
-void FreeStatements(Connection& c)
-{
-    std::vector<std::shared_ptr<Handle>> live;
-    {
-        std::lock_guard<std::mutex> lock(c.stmtMutex);
-        for (Statement* s : c.statements) {
-            auto ref = Registry::Find(s, HandleType::Stmt);
-            if (ref) live.push_back(ref);
-        }
-    }
-    for (auto& ref : live) FreeStatement(static_cast<Statement&>(*ref));
-}
+Environment::Environment() : Handle(HandleType::Env) {}
+Environment::~Environment() = default;
 
 namespace Api {
 

@@ -4,7 +4,9 @@
 #include "Kit/ODBC/AppBuffer.h"
 #include "Kit/ODBC/Bridge.h"
 #include "Kit/ODBC/CallTimer.h"
-#include "Kit/ODBC/Handles.h"
+#include "Kit/ODBC/Dispatch.h"
+#include "Kit/ODBC/Registry.h"
+#include "Kit/ODBC/Statement.h"
 #include "Kit/ODBC/Text.h"
 #include "Kit/ODBC/StmtOps.h"
 
@@ -14,6 +16,41 @@
 
 namespace Simba {
 namespace ODBC {
+
+Statement::Statement(std::shared_ptr<Connection> c) : Handle(HandleType::Stmt), conn(std::move(c))
+{
+    odbcVersion = conn->odbcVersion;
+    implicitArd.reset(new Descriptor(DescKind::ARD, true));
+    implicitApd.reset(new Descriptor(DescKind::APD, true));
+    ird.reset(new Descriptor(DescKind::IRD, true));
+    ipd.reset(new Descriptor(DescKind::IPD, true));
+    for (auto* d : {implicitArd.get(), implicitApd.get(), ird.get(), ipd.get()}) {
+        d->stmt = this;
+        d->odbcVersion = odbcVersion;
+    }
+    ard = implicitArd.get();
+    apd = implicitApd.get();
+    metadataId = conn->metadataId.load();
+}
+
+Statement::~Statement()
+{
+    rowset.clear();
+    rows.reset();
+    executor.reset();
+    engine.reset();
+    dsi.reset();
+    for (auto* d : {implicitArd.get(), implicitApd.get(), ird.get(), ipd.get()}) Registry::Remove(d);
+    std::lock_guard<std::mutex> lock(conn->stmtMutex);
+    auto& v = conn->statements;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (*it == this) { v.erase(it); break; }
+}
+
+const std::vector<ColumnDesc>& Statement::Columns() const
+{
+    return rows ? rows->Columns() : preparedColumns;
+}
 
 // ---- shared statement operations ------------------------------------------
 
@@ -74,9 +111,27 @@ void ResetStatement(Statement& s)
     s.sql.clear();
 }
 
-namespace {
+void FreeStatement(Statement& s)
+{
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    ResetStatement(s);
+    Registry::Remove(&s);
+}
 
-Statement& Stmt(Handle& h) { return static_cast<Statement&>(h); }
+void FreeStatements(Connection& c)
+{
+    std::vector<std::shared_ptr<Handle>> live;
+    {
+        std::lock_guard<std::mutex> lock(c.stmtMutex);
+        for (Statement* s : c.statements) {
+            auto ref = Registry::Find(s, HandleType::Stmt);
+            if (ref) live.push_back(ref);
+        }
+    }
+    for (auto& ref : live) FreeStatement(static_cast<Statement&>(*ref));
+}
+
+namespace {
 
 std::string StatementText(const StrArg& a)
 {
@@ -574,23 +629,14 @@ SQLRETURN Cancel(SQLHSTMT h)
 {
     // No statement lock: the call must reach a statement that another
     // thread is executing.
-    std::shared_ptr<Handle> ref;
-    try {
-        ref = Registry::Find(h, HandleType::Stmt);
-    } catch (...) {
-        return SQL_ERROR;
-    }
-    if (!ref) return SQL_INVALID_HANDLE;
-    Statement& s = Stmt(*ref);
-    try {
+    auto cancel = [&](Statement& s) -> SQLRETURN {
         std::lock_guard<std::mutex> lock(s.cancelMutex);
         if (!s.executing) return SQL_SUCCESS;  // idle: nothing to cancel
         s.cancelRequested = true;
         Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
         return SQL_SUCCESS;
-    } catch (...) {
-        return SQL_ERROR;
-    }
+    };
+    return DispatchKeepingDiag<Statement>(h, HandleType::Stmt, HandleLock::None, cancel);
 }
 
 SQLRETURN NumParams(SQLHSTMT h, SQLSMALLINT* count)

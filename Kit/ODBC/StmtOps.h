@@ -1,7 +1,7 @@
 // Statement operations shared by the statement, catalog and connection code.
 #pragma once
 
-#include "Kit/ODBC/Handles.h"
+#include "Kit/ODBC/Statement.h"
 
 #include <functional>
 
@@ -10,6 +10,10 @@ namespace ODBC {
 
 void CloseCursorInternal(Statement& s);
 void ResetStatement(Statement& s);
+// Frees a statement: closes its cursor and drops it from the registry.
+void FreeStatement(Statement& s);
+// Frees every statement of a connection (SQLDisconnect, SQLFreeHandle).
+void FreeStatements(Connection& c);
 SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray, SQLULEN* rowsFetched);
 
 // Runs a call that waits on the server: SQLCancel from another thread and
@@ -20,17 +24,6 @@ SQLRETURN RunStoppable(Statement& s, const std::function<SQLRETURN()>& body, con
 // Starts a new stop signal in the DSI statement before a statement is sent;
 // a cancel that came earlier in the call raises it at once.
 void StartStopSignal(Statement& s);
-
-namespace Bridge {
-// Creates the statement's executor for text (the statement is sent here).
-void Prepare(Statement& s, const std::string& text);
-// Creates a new executor for the statement's text when the previous one
-// has been run already.
-void Reprepare(Statement& s);
-// Waits for the first rows (or a cancel); opens s.rows.
-void Execute(Statement& s);
-void CancelExecutor(DSI::IStatement* stmt, DSI::IQueryExecutor* e);
-}  // namespace Bridge
 
 }  // namespace ODBC
 }  // namespace Simba

@@ -1,0 +1,54 @@
+// The connection handle: attributes kept by the layer, the settings of
+// the last connect, and its statements and explicit descriptors.
+#pragma once
+
+#include "Kit/ODBC/Descriptor.h"
+#include "Kit/ODBC/Environment.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Kit/DSI/IConnection.h"
+
+namespace Simba {
+namespace ODBC {
+
+class Connection : public Handle {
+public:
+    explicit Connection(std::shared_ptr<Environment> env);
+    ~Connection() override;
+
+    std::shared_ptr<Environment> env;
+    std::unique_ptr<DSI::IConnection> dsi;
+    bool connected = false;
+
+    // Attributes kept by the layer.
+    SQLUINTEGER autocommit = SQL_AUTOCOMMIT_ON;
+    SQLUINTEGER loginTimeout = 0;
+    SQLUINTEGER connectionTimeout = 0;
+    SQLUINTEGER txnIsolation = 0;
+    SQLUINTEGER packetSize = 0;
+    SQLPOINTER quietMode = nullptr;
+    std::atomic<SQLUINTEGER> metadataId{SQL_FALSE};
+    std::string currentCatalog;
+    bool catalogSet = false;
+
+    // The settings of the last connect (keys as given).
+    std::string dsn;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::string browseState;  // SQLBrowseConnect: the attributes collected so far
+    bool browsing = false;
+
+    std::mutex stmtMutex;                 // guards statements and descriptors
+    std::vector<Statement*> statements;
+    std::vector<std::shared_ptr<Descriptor>> explicitDescs;
+
+    std::string SettingValue(const char* key) const;
+};
+
+}  // namespace ODBC
+}  // namespace Simba

@@ -1,0 +1,152 @@
+#include "Kit/ODBC/Handle.h"
+
+#include "Kit/ODBC/Bridge.h"
+#include "Kit/ODBC/Connection.h"
+#include "Kit/ODBC/Descriptor.h"
+#include "Kit/ODBC/Environment.h"
+#include "Kit/ODBC/Statement.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <new>
+#include <stdexcept>
+
+namespace Simba {
+namespace ODBC {
+
+void Handle::AddDiag(const std::string& state, const std::string& message, SQLLEN row, SQLINTEGER column)
+{
+    DiagRecord r;
+    r.state = state;
+    std::string text = message.empty() ? StandardStateText(state) : message;
+    r.message = (!text.empty() && text[0] == '[') ? text : Bridge::MessagePrefix() + text;
+    r.row = row;
+    r.column = column;
+    diag.Add(std::move(r));
+}
+
+SQLRETURN Handle::Warn(const std::string& state, const std::string& message)
+{
+    AddDiag(state, message);
+    return SQL_SUCCESS_WITH_INFO;
+}
+
+// ---- handle heap ------------------------------------------------------
+
+namespace {
+
+constexpr size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+// Every slot has the same size: a header, then room for the largest handle.
+constexpr size_t kHeaderBytes = RoundUp(sizeof(HandleSlot), 64);
+constexpr size_t kObjectBytes = RoundUp(
+    std::max({sizeof(Environment), sizeof(Connection), sizeof(Statement), sizeof(Descriptor)}), 64);
+constexpr size_t kStride = kHeaderBytes + kObjectBytes;
+constexpr int kMaxChunks = 32;
+// A freed slot waits behind this many others before it is used again.
+constexpr size_t kQuarantine = 256;
+
+struct HandleHeap {
+    std::mutex mutex;  // allocation and release
+    struct Chunk {
+        uintptr_t base = 0;
+        size_t bytes = 0;
+    };
+    Chunk chunks[kMaxChunks];
+    std::atomic<int> chunkCount{0};  // chunks[0..chunkCount) are published
+    size_t carved = 0;               // slots handed out of the newest chunk
+    std::deque<char*> released;      // oldest first
+
+    char* Allocate()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        char* slot;
+        if (released.size() > kQuarantine) {
+            slot = released.front();
+            released.pop_front();
+        } else {
+            int n = chunkCount.load(std::memory_order_relaxed);
+            if (n == 0 || carved * kStride == chunks[n - 1].bytes) {
+                if (n == kMaxChunks) throw std::bad_alloc();
+                size_t bytes = kStride * (size_t{64} << std::min(n, 12));
+                void* mem = std::calloc(1, bytes);
+                if (!mem) throw std::bad_alloc();
+                chunks[n].base = reinterpret_cast<uintptr_t>(mem);
+                chunks[n].bytes = bytes;
+                chunkCount.store(++n, std::memory_order_release);
+                carved = 0;
+            }
+            slot = reinterpret_cast<char*>(chunks[n - 1].base) + carved++ * kStride;
+            new (slot) HandleSlot;
+        }
+        auto* header = reinterpret_cast<HandleSlot*>(slot);
+        header->tag.store(0, std::memory_order_relaxed);
+        header->freed.store(false, std::memory_order_relaxed);
+        return slot + kHeaderBytes;
+    }
+
+    void Release(void* object) noexcept
+    {
+        char* slot = static_cast<char*>(object) - kHeaderBytes;
+        reinterpret_cast<HandleSlot*>(slot)->tag.store(0, std::memory_order_release);
+        try {
+            std::lock_guard<std::mutex> lock(mutex);
+            released.push_back(slot);
+        } catch (...) {
+            // The slot stays unused.
+        }
+    }
+
+    // The header of the slot whose object starts at p, or null.
+    HandleSlot* SlotAt(const void* p) const noexcept
+    {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        const int n = chunkCount.load(std::memory_order_acquire);
+        for (int i = 0; i < n; ++i) {
+            const Chunk& c = chunks[i];
+            if (a < c.base || a - c.base >= c.bytes) continue;
+            if ((a - c.base) % kStride != kHeaderBytes) return nullptr;
+            return reinterpret_cast<HandleSlot*>(a - kHeaderBytes);
+        }
+        return nullptr;
+    }
+};
+
+// Never destroyed: handles may be freed from static destructors at exit.
+HandleHeap& Heap()
+{
+    static HandleHeap* heap = new HandleHeap;
+    return *heap;
+}
+
+HandleSlot& SlotOfNew(Handle* h)
+{
+    HandleSlot* slot = Heap().SlotAt(h);
+    if (!slot) throw std::logic_error("handle made outside the handle heap");
+    return *slot;
+}
+
+}  // namespace
+
+HandleSlot* HandleSlot::Live(const void* p, HandleType t) noexcept
+{
+    HandleSlot* slot = Heap().SlotAt(p);
+    return slot && slot->Holds(t) ? slot : nullptr;
+}
+
+Handle::Handle(HandleType t) : type(t), slot(SlotOfNew(this)), mutex(slot.mutex), freed(slot.freed) {}
+
+void* Handle::operator new(std::size_t size)
+{
+    if (size > kObjectBytes) throw std::bad_alloc();
+    return Heap().Allocate();
+}
+
+void Handle::operator delete(void* p) noexcept
+{
+    if (p) Heap().Release(p);
+}
+
+}  // namespace ODBC
+}  // namespace Simba

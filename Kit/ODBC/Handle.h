@@ -1,0 +1,64 @@
+// What every ODBC handle has: its slot in the handle heap (lock, type tag,
+// freed flag) and its diagnostic records.
+#pragma once
+
+#include "Kit/ODBC/Diagnostics.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace Simba {
+namespace ODBC {
+
+enum class HandleType : int { Env = SQL_HANDLE_ENV, Dbc = SQL_HANDLE_DBC, Stmt = SQL_HANDLE_STMT, Desc = SQL_HANDLE_DESC };
+
+// The slot of the handle heap that holds one handle object. The heap keeps
+// its memory for the life of the process and reuses a slot only long after
+// its handle was freed, so the header tells an application's pointer apart
+// (a live handle of a type, a freed one, or none) without a lookup.
+struct HandleSlot {
+    std::recursive_mutex mutex;
+    std::atomic<uint32_t> tag{0};     // the type tag of the registered handle; 0: none
+    std::atomic<bool> freed{false};   // set when the registry drops the handle
+
+    static uint32_t TagOf(HandleType t) { return 0x5A560000u | static_cast<uint32_t>(t); }
+    bool Holds(HandleType t) const
+    {
+        return tag.load(std::memory_order_acquire) == TagOf(t) && !freed.load(std::memory_order_acquire);
+    }
+    // The slot of a live handle of type t at p; null for anything else.
+    static HandleSlot* Live(const void* p, HandleType t) noexcept;
+};
+
+class Handle : public std::enable_shared_from_this<Handle> {
+public:
+    explicit Handle(HandleType t);
+    virtual ~Handle() = default;
+
+    // Handle objects are made with new only: they live in the handle heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
+    const HandleType type;
+    HandleSlot& slot;
+    std::recursive_mutex& mutex;
+    std::atomic<bool>& freed;  // set when the registry drops the handle
+    DiagList diag;
+    int odbcVersion = SQL_OV_ODBC3;  // of the environment
+
+    // Adds a record. Warnings leave the return code; errors do not change it.
+    void AddDiag(const std::string& state, const std::string& message = std::string(),
+                 SQLLEN row = SQL_NO_ROW_NUMBER, SQLINTEGER column = SQL_NO_COLUMN_NUMBER);
+    // Adds a warning record and returns SQL_SUCCESS_WITH_INFO.
+    SQLRETURN Warn(const std::string& state, const std::string& message = std::string());
+};
+
+}  // namespace ODBC
+}  // namespace Simba

@@ -1,0 +1,60 @@
+#include "Kit/ODBC/Registry.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace Simba {
+namespace ODBC {
+
+namespace {
+struct RegistryData {
+    std::mutex mutex;
+    std::unordered_map<void*, std::shared_ptr<Handle>> handles;
+};
+
+// Never destroyed: handles may be freed from static destructors at exit.
+RegistryData& Reg()
+{
+    static RegistryData* data = new RegistryData;
+    return *data;
+}
+}  // namespace
+
+void Registry::Add(const std::shared_ptr<Handle>& h)
+{
+    std::lock_guard<std::mutex> lock(Reg().mutex);
+    Reg().handles[h.get()] = h;
+    h->slot.tag.store(HandleSlot::TagOf(h->type), std::memory_order_release);
+}
+
+void Registry::Remove(Handle* h)
+{
+    std::shared_ptr<Handle> keep;
+    {
+        std::lock_guard<std::mutex> lock(Reg().mutex);
+        auto it = Reg().handles.find(h);
+        if (it == Reg().handles.end()) return;
+        keep = std::move(it->second);
+        keep->freed.store(true, std::memory_order_release);
+        Reg().handles.erase(it);
+    }
+    // keep dies here, outside the registry lock.
+}
+
+std::shared_ptr<Handle> Registry::Find(void* h, HandleType t)
+{
+    std::shared_ptr<Handle> found = FindAny(h);
+    if (found && found->type != t) return nullptr;
+    return found;
+}
+
+std::shared_ptr<Handle> Registry::FindAny(void* h)
+{
+    if (!h) return nullptr;
+    std::lock_guard<std::mutex> lock(Reg().mutex);
+    auto it = Reg().handles.find(h);
+    return it == Reg().handles.end() ? nullptr : it->second;
+}
+
+}  // namespace ODBC
+}  // namespace Simba

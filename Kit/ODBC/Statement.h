@@ -1,0 +1,98 @@
+// The statement handle: its descriptors, cursor state, the rows being
+// delivered, attributes and the cancel state.
+#pragma once
+
+#include "Kit/ODBC/Connection.h"
+#include "Kit/ODBC/Conversions.h"
+#include "Kit/ODBC/Descriptor.h"
+#include "Kit/ODBC/RowSource.h"
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Kit/DSI/IDataEngine.h"
+#include "Kit/DSI/IQueryExecutor.h"
+#include "Kit/DSI/IStatement.h"
+
+namespace Simba {
+namespace ODBC {
+
+class Statement : public Handle {
+public:
+    explicit Statement(std::shared_ptr<Connection> conn);
+    ~Statement() override;
+
+    std::shared_ptr<Connection> conn;
+    std::unique_ptr<DSI::IStatement> dsi;
+    std::unique_ptr<DSI::IDataEngine> engine;
+
+    // Implicit descriptors and the ones in use.
+    std::shared_ptr<Descriptor> implicitArd, implicitApd, ird, ipd;
+    Descriptor* ard = nullptr;
+    Descriptor* apd = nullptr;
+
+    // State.
+    bool prepared = false;
+    bool executed = false;
+    bool cursorOpen = false;
+    bool fetchedWithExtended = false;
+    bool fetchedWithFetch = false;
+    bool afterEnd = false;         // the last fetch reached the end
+    bool catalogResult = false;    // prepared/executed by a catalog function
+    std::string sql;               // prepared text (UTF-8)
+
+    std::unique_ptr<DSI::IQueryExecutor> executor;
+    std::unique_ptr<RowSource> rows;      // the open result
+    // Cells are decoded when asked: bound columns at the fetch, the others at
+    // SQLGetData from the result's current row. A block of several rows
+    // keeps the cells of its first row (the SQLGetData row) here, each with
+    // its decoding failure, since the result has moved on.
+    std::vector<SqlValue> rowset;
+    std::vector<std::exception_ptr> rowsetErrors;
+    bool rowsetKept = false;
+    std::vector<SqlValue> cells;          // bound cells of the row being delivered
+    SqlValue getDataValue;                // the value SQLGetData is reading
+    SQLUSMALLINT getDataValueColumn = 0;  // its column, 0 for none
+    std::exception_ptr pendingFailure;    // a result failure after delivered rows
+    size_t rowsetRows = 0;                // rows in the current rowset
+    size_t currentRowInRowset = 0;        // GetData row (0-based)
+    SQLULEN rowsFetchedTotal = 0;         // rows delivered so far (for SQL_ATTR_MAX_ROWS)
+    SQLULEN rowNumber = 0;                // number of the first row of the rowset
+    ChunkState getDataChunk;              // SQLGetData progress on lastGetDataColumn
+    SQLUSMALLINT lastGetDataColumn = 0;
+
+    // Attributes.
+    SQLULEN cursorType = SQL_CURSOR_FORWARD_ONLY;
+    SQLULEN concurrency = SQL_CONCUR_READ_ONLY;
+    SQLULEN maxRows = 0;
+    SQLULEN queryTimeout = 0;
+    SQLULEN maxLength = 0;
+    SQLULEN noscan = SQL_NOSCAN_OFF;
+    SQLULEN keysetSize = 0;
+    SQLULEN rowsetSize = 1;  // SQL_ROWSET_SIZE, for SQLExtendedFetch
+    SQLULEN retrieveData = SQL_RD_ON;
+    SQLULEN useBookmarks = SQL_UB_OFF;
+    SQLULEN metadataId = SQL_FALSE;
+    SQLPOINTER fetchBookmarkPtr = nullptr;
+    std::string cursorName;
+
+    // Cancel: SQLCancel comes without the statement lock.
+    std::mutex cancelMutex;
+    bool executing = false;                 // guarded by cancelMutex
+    bool cancelRequested = false;           // guarded by cancelMutex
+    bool timedOut = false;                  // the cancel came from the query time-out; guarded by cancelMutex
+    DSI::IQueryExecutor* runningExecutor = nullptr;  // guarded by cancelMutex
+
+    const std::vector<ColumnDesc>& Columns() const;
+    size_t NumCols() const { return rows ? rows->Columns().size() : preparedColumns.size(); }
+    std::vector<ColumnDesc> preparedColumns;  // described before execution
+
+    bool Odbc3() const { return odbcVersion != SQL_OV_ODBC2; }
+};
+
+}  // namespace ODBC
+}  // namespace Simba

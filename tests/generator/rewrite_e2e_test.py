@@ -11,8 +11,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
-import unittest
+import threading
+
+import pyodbc
+import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testserver"))
+from zvcluster import Cluster  # noqa: E402
 
 DRIVER = os.environ["ZV_DRIVER"]
 SERVER = os.environ["ZV_TESTSERVER"]
@@ -25,203 +30,138 @@ create view vw as select a from t;
 """
 
 
-def unescape(field):
-    out, i = [], 0
-    while i < len(field):
-        c = field[i]
-        if c == "\\" and i + 1 < len(field):
-            n = field[i + 1]
-            out.append({"t": "\t", "n": "\n", "r": "\r", "0": "\0", "\\": "\\"}.get(n, n))
-            i += 2
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
-
-
-def read_text(path):
-    if not os.path.exists(path):
-        return ""
-    with open(path) as f:
-        return f.read().strip()
-
-
-class Server:
-    """One test server on 127.0.0.1 with a request log."""
-
-    def __init__(self, workdir):
-        self.workdir = workdir
-        self.log_path = os.path.join(workdir, "requests.log")
-        port_file = os.path.join(workdir, "port")
-        seed = os.path.join(workdir, "seed.sql")
-        with open(seed, "w") as f:
-            f.write(SEED)
-        for p in (self.log_path, port_file):
-            if os.path.exists(p):
-                os.remove(p)
-        self.proc = subprocess.Popen(
-            [SERVER, "--host", "127.0.0.1", "--port", "0", "--port-file", port_file,
-             "--init-sql", seed, "--request-log", self.log_path, "--user", "u",
-             "--password", "p", "--instance", "db", "--idle-timeout", "120",
-             "--max-lifetime", "300", "--exit-on-stdin-eof", "--quiet"],
-            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 20
-        while not read_text(port_file):
-            if self.proc.poll() is not None:
-                raise RuntimeError("test server ended: " + self.proc.communicate()[1].decode())
-            if time.monotonic() > deadline:
-                self.stop()
-                raise RuntimeError("test server did not start")
-            time.sleep(0.05)
-        self.port = int(read_text(port_file))
-
-    def queries(self):
-        """The texts of the QUERY requests received so far, in order."""
-        texts = []
-        if os.path.exists(self.log_path):
-            with open(self.log_path, encoding="utf-8") as log:
-                lines = log.readlines()
-            for line in lines:
-                fields = line.rstrip("\n").split("\t")
-                if len(fields) >= 8 and fields[1] == "QUERY":
-                    texts.append(unescape(fields[7]))
-        return texts
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.stdin.close()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.proc.stderr.close()
-
-
-def setUpModule():
-    global server, ini_dir
+@pytest.fixture(scope="module")
+def server():
+    """One test server with a request log, and the data source zvgen on it."""
     os.makedirs(WORKDIR, exist_ok=True)
-    ini_dir = os.path.join(WORKDIR, "odbc")
-    os.makedirs(ini_dir, exist_ok=True)
-    with open(os.path.join(ini_dir, "odbcinst.ini"), "w") as f:
-        f.write("[ZelvarGenTest]\nDriver = %s\nDontDLClose = 1\nThreading = 0\n" % DRIVER)
-    server = Server(WORKDIR)
-    with open(os.path.join(ini_dir, "odbc.ini"), "w") as f:
-        f.write("[zvgen]\nDriver = ZelvarGenTest\nSERVER = 127.0.0.1\nPort = %d\nDATABASE = db\n"
-                "UID = u\n" % server.port)
-    os.environ["ODBCSYSINI"] = ini_dir
-    os.environ["ODBCINSTINI"] = "odbcinst.ini"
-    os.environ["ODBCINI"] = os.path.join(ini_dir, "odbc.ini")
+    seed = os.path.join(WORKDIR, "seed.sql")
+    with open(seed, "w") as f:
+        f.write(SEED)
+    with Cluster(1, init_sql=seed, user="u", password="p", instance="db", binary=SERVER,
+                 common_options=["--max-lifetime", "300"],
+                 workdir=tempfile.mkdtemp(prefix="cluster-", dir=WORKDIR)) as c:
+        ini_dir = os.path.join(WORKDIR, "odbc")
+        os.makedirs(ini_dir, exist_ok=True)
+        with open(os.path.join(ini_dir, "odbcinst.ini"), "w") as f:
+            f.write("[ZelvarGenTest]\nDriver = %s\nDontDLClose = 1\nThreading = 0\n" % DRIVER)
+        with open(os.path.join(ini_dir, "odbc.ini"), "w") as f:
+            f.write("[zvgen]\nDriver = ZelvarGenTest\nSERVER = %s\nPort = %d\nDATABASE = db\n"
+                    "UID = u\n" % (c.servers[0].host, c.servers[0].port))
+        os.environ["ODBCSYSINI"] = ini_dir
+        os.environ["ODBCINSTINI"] = "odbcinst.ini"
+        os.environ["ODBCINI"] = os.path.join(ini_dir, "odbc.ini")
+        yield c
 
 
-def tearDownModule():
-    server.stop()
+def queries(server):
+    """The texts of the QUERY requests received so far, in order."""
+    return [r.text for r in server.requests(0) if r.type == "QUERY"]
 
 
-class SentText(unittest.TestCase):
-    def setUp(self):
-        import pyodbc
-        self.cn = pyodbc.connect("DSN=zvgen;PWD=p", timeout=30)
+@pytest.fixture
+def cn(server):
+    cn = pyodbc.connect("DSN=zvgen;PWD=p", timeout=30)
+    yield cn
+    cn.close()
 
-    def tearDown(self):
-        self.cn.close()
 
-    def run_and_log(self, sql):
-        """Runs a statement; returns its rows (or None) and the text the server got."""
-        before = len(server.queries())
-        cur = self.cn.cursor()
-        cur.execute(sql)
-        rows = cur.fetchall() if cur.description else None
-        cur.close()
-        got = server.queries()[before:]
-        self.assertEqual(1, len(got), got)
-        return rows, got[0]
+def run_and_log(cn, server, sql):
+    """Runs a statement; returns its rows (or None) and the text the server got."""
+    before = len(queries(server))
+    cur = cn.cursor()
+    cur.execute(sql)
+    rows = cur.fetchall() if cur.description else None
+    cur.close()
+    got = queries(server)[before:]
+    assert len(got) == 1, got
+    return rows, got[0]
 
-    def test_select_is_rewritten(self):
-        rows, sent = self.run_and_log("select top 2 a from t order by a")
-        self.assertEqual('SELECT "a" FROM "t" ORDER BY "a" LIMIT 2', sent)
-        self.assertEqual([1, 2], [r[0] for r in rows])
 
-    def test_escapes_are_rewritten_for_the_server(self):
-        rows, sent = self.run_and_log(
-            "select t1.b, {ts '2015-01-31 10:20:30'} from {oj t t1 left outer join t t2 on t1.a = t2.a} "
-            "where t1.b like 'o%' and t1.a <> 3")
-        self.assertEqual(
-            'SELECT "t1"."b", \'2015-01-31 10:20:30\' FROM ("t" AS "t1" LEFT OUTER JOIN "t" AS "t2" '
-            'ON "t1"."a" = "t2"."a" ) WHERE ("t1"."b" LIKE \'o%\' AND "t1"."a" != 3)', sent)
-        self.assertEqual([("one", "2015-01-31 10:20:30")], [tuple(r) for r in rows])
+def test_select_is_rewritten(cn, server):
+    rows, sent = run_and_log(cn, server, "select top 2 a from t order by a")
+    assert sent == 'SELECT "a" FROM "t" ORDER BY "a" LIMIT 2'
+    assert [r[0] for r in rows] == [1, 2]
 
-    def test_quotes_inside_literals_survive(self):
-        rows, sent = self.run_and_log("select 'it''s', b from t where b = 'two'")
-        self.assertEqual("SELECT 'it''s', \"b\" FROM \"t\" WHERE \"b\" = 'two'", sent)
-        self.assertEqual([("it's", "two")], [tuple(r) for r in rows])
 
-    def test_syntax_error_goes_as_written(self):
-        # The semicolon is no token of the grammar; the server runs the text as it is.
-        sql = "select a from t where a = 2;"
-        rows, sent = self.run_and_log(sql)
-        self.assertEqual(sql, sent)
-        self.assertEqual([2], [r[0] for r in rows])
+def test_escapes_are_rewritten_for_the_server(cn, server):
+    rows, sent = run_and_log(
+        cn, server,
+        "select t1.b, {ts '2015-01-31 10:20:30'} from {oj t t1 left outer join t t2 on t1.a = t2.a} "
+        "where t1.b like 'o%' and t1.a <> 3")
+    assert sent == (
+        'SELECT "t1"."b", \'2015-01-31 10:20:30\' FROM ("t" AS "t1" LEFT OUTER JOIN "t" AS "t2" '
+        'ON "t1"."a" = "t2"."a" ) WHERE ("t1"."b" LIKE \'o%\' AND "t1"."a" != 3)')
+    assert [tuple(r) for r in rows] == [("one", "2015-01-31 10:20:30")]
 
-    def test_statements_the_generator_refuses_go_as_written(self):
-        sql = "insert into t values (4, 'four')"
-        _, sent = self.run_and_log(sql)
-        self.assertEqual(sql, sent)
-        _, sent = self.run_and_log("delete from t where a = 4")
-        self.assertEqual("delete from t where a = 4", sent)
 
-    def test_long_or_chain_is_rewritten_on_a_small_thread_stack(self):
-        # A BI tool's long OR chain, run on a thread with a 256 KiB stack: the
-        # driver sends the rewrite (LIMIT for TOP), however long the chain.
-        import threading
-        terms = 3000
-        sql = "select top 2 a from t where a = 0" + "".join(" or a = %d" % i for i in range(1, terms))
-        outcome = {}
+def test_quotes_inside_literals_survive(cn, server):
+    rows, sent = run_and_log(cn, server, "select 'it''s', b from t where b = 'two'")
+    assert sent == "SELECT 'it''s', \"b\" FROM \"t\" WHERE \"b\" = 'two'"
+    assert [tuple(r) for r in rows] == [("it's", "two")]
 
-        def run():
-            before = len(server.queries())
-            cur = self.cn.cursor()
-            try:
-                cur.execute(sql)
-                outcome["rows"] = cur.fetchall()
-            except Exception as e:  # the test server's own engine may refuse the nesting
-                outcome["error"] = e
-            finally:
-                cur.close()
-            outcome["sent"] = server.queries()[before:]
 
-        old = threading.stack_size(256 * 1024)
+def test_syntax_error_goes_as_written(cn, server):
+    # The semicolon is no token of the grammar; the server runs the text as it is.
+    sql = "select a from t where a = 2;"
+    rows, sent = run_and_log(cn, server, sql)
+    assert sent == sql
+    assert [r[0] for r in rows] == [2]
+
+
+def test_statements_the_generator_refuses_go_as_written(cn, server):
+    sql = "insert into t values (4, 'four')"
+    _, sent = run_and_log(cn, server, sql)
+    assert sent == sql
+    _, sent = run_and_log(cn, server, "delete from t where a = 4")
+    assert sent == "delete from t where a = 4"
+
+
+def test_long_or_chain_is_rewritten_on_a_small_thread_stack(cn, server):
+    # A BI tool's long OR chain, run on a thread with a 256 KiB stack: the
+    # driver sends the rewrite (LIMIT for TOP), however long the chain.
+    terms = 3000
+    sql = "select top 2 a from t where a = 0" + "".join(" or a = %d" % i for i in range(1, terms))
+    outcome = {}
+
+    def run():
+        before = len(queries(server))
+        cur = cn.cursor()
         try:
-            worker = threading.Thread(target=run)
-            worker.start()
+            cur.execute(sql)
+            outcome["rows"] = cur.fetchall()
+        except Exception as e:  # the test server's own engine may refuse the nesting
+            outcome["error"] = e
         finally:
-            threading.stack_size(old)
-        worker.join(120)
-        self.assertFalse(worker.is_alive())
-        expected = ('SELECT "a" FROM "t" WHERE ' + "(" * (terms - 1) + '"a" = 0' +
-                    "".join(' OR "a" = %d)' % i for i in range(1, terms)) + " LIMIT 2")
-        self.assertEqual([expected], outcome["sent"])
-        if "rows" in outcome:
-            self.assertEqual([1, 2], sorted(r[0] for r in outcome["rows"]))
+            cur.close()
+        outcome["sent"] = queries(server)[before:]
 
-    def test_drop_view_goes_as_written(self):
-        self.run_and_log("create view v2 as select b from t")
-        _, sent = self.run_and_log("DROP   VIEW v2")
-        self.assertEqual("DROP   VIEW v2", sent)
-
-
-class Isql(unittest.TestCase):
-    def test_isql_statement_is_rewritten(self):
-        if not shutil.which("isql"):
-            self.skipTest("isql not installed")
-        before = len(server.queries())
-        p = subprocess.run(["isql", "-b", "zvgen", "u", "p"], input=b"select count(*) from vw\n",
-                           capture_output=True, timeout=60)
-        out = (p.stdout + p.stderr).decode("utf-8", errors="replace")
-        self.assertEqual(0, p.returncode, out)
-        self.assertIn("3", out)
-        self.assertEqual(['SELECT COUNT(* ) FROM "vw"'], server.queries()[before:])
+    old = threading.stack_size(256 * 1024)
+    try:
+        worker = threading.Thread(target=run)
+        worker.start()
+    finally:
+        threading.stack_size(old)
+    worker.join(120)
+    assert not worker.is_alive()
+    expected = ('SELECT "a" FROM "t" WHERE ' + "(" * (terms - 1) + '"a" = 0' +
+                "".join(' OR "a" = %d)' % i for i in range(1, terms)) + " LIMIT 2")
+    assert outcome["sent"] == [expected]
+    if "rows" in outcome:
+        assert sorted(r[0] for r in outcome["rows"]) == [1, 2]
 
 
-if __name__ == "__main__":
-    unittest.main(verbosity=2)
+def test_drop_view_goes_as_written(cn, server):
+    run_and_log(cn, server, "create view v2 as select b from t")
+    _, sent = run_and_log(cn, server, "DROP   VIEW v2")
+    assert sent == "DROP   VIEW v2"
+
+
+@pytest.mark.skipif(not shutil.which("isql"), reason="isql not installed")
+def test_isql_statement_is_rewritten(server):
+    before = len(queries(server))
+    p = subprocess.run(["isql", "-b", "zvgen", "u", "p"], input=b"select count(*) from vw\n",
+                       capture_output=True, timeout=60)
+    out = (p.stdout + p.stderr).decode("utf-8", errors="replace")
+    assert p.returncode == 0, out
+    assert "3" in out
+    assert queries(server)[before:] == ['SELECT COUNT(* ) FROM "vw"']

@@ -1,6 +1,5 @@
 # The driver library libzelvarodbc.so and its install rules.
-zelvar_add_odbc_driver(zelvarodbc
-  zv_core zv_dataengine zv_metadata zv_zelvar zv_parser zv_setup zv_platform zv_tools zv_proto zv_kit)
+zelvar_add_odbc_driver(zelvarodbc zv_driver_core zv_parser zv_setup zv_platform zv_tools zv_proto zv_kit)
 # Nothing inside the library calls the installer entry: make the linker take it.
 target_link_options(zelvarodbc PRIVATE "LINKER:--undefined=ConfigDSN")
 

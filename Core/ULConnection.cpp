@@ -6,6 +6,7 @@
 #include "Core/ULConnectionDialog.h"
 #include "Core/ULDriver.h"
 #include "Core/ULHostList.h"
+#include "Core/ULKitError.h"
 #include "Core/ULLog.h"
 #include "Core/ULStatement.h"
 #include "DataEngine/ULStatementText.h"
@@ -122,11 +123,13 @@ void ULConnection::SetConnectionProperties()
 }
 
 void ULConnection::Reset()
-{
+try {
     UL_ENTRANCE(GetConnectionLog(), "ULConnection", "Reset");
     SetConnectionProperties();
     if (!m_dbmsVersion.IsNull())
         SetProperty(DSI_CONN_DBMS_VER, AttributeData::MakeNewWStringAttributeData(m_dbmsVersion));
+} catch (...) {
+    RethrowToKit();
 }
 
 void ULConnection::LogInputSettings(const DSIConnSettingRequestMap& settings)
@@ -168,7 +171,7 @@ void ULConnection::LogOutputSettings(const DSIConnSettingResponseMap& responseMa
 
 void ULConnection::UpdateConnectionSettings(const DSIConnSettingRequestMap& settings,
                                             DSIConnSettingResponseMap& responseMap)
-{
+try {
     UL_ENTRANCE(GetConnectionLog(), "ULConnection", "UpdateConnectionSettings");
     SettingValue database, server, host, instance;
     const bool hasDatabase = GetOptionalSetting(simba_wstring("DATABASE"), settings, database);
@@ -196,11 +199,20 @@ void ULConnection::UpdateConnectionSettings(const DSIConnSettingRequestMap& sett
         LogLine(LOG_TRACE, "UpdateConnectionSettings", "End of UpdateConnectionSettings:");
         LogOutputSettings(responseMap);
     }
+} catch (...) {
+    RethrowToKit();
+}
+
+simba_wstring ULConnection::GetBrowseKey(const simba_wstring& responseKey) const
+{
+    if (responseKey.IsEqual(simba_wstring("Host\\Server"), false)) return simba_wstring("SERVER");
+    if (responseKey.IsEqual(simba_wstring("Instance\\Database"), false)) return simba_wstring("DATABASE");
+    return responseKey;
 }
 
 bool ULConnection::PromptDialog(DSIConnSettingResponseMap& responseMap, DSIConnSettingRequestMap& settings,
                                 simba_handle parentWindow, DSIPromptType promptType)
-{
+try {
     (void)responseMap;
     UL_ENTRANCE(GetConnectionLog(), "ULConnection", "PromptDialog");
     simba_handle module = GetParentEnvironment() && GetParentEnvironment()->GetParentDriver()
@@ -212,10 +224,12 @@ bool ULConnection::PromptDialog(DSIConnSettingResponseMap& responseMap, DSIConnS
     if (it != settings.end())
         it->second = SettingValue(SemicolonsToCommas(it->second.GetStringValue()));
     return confirmed;
+} catch (...) {
+    RethrowToKit();
 }
 
 void ULConnection::Connect(const DSIConnSettingRequestMap& settings)
-{
+try {
     UL_ENTRANCE(GetConnectionLog(), "ULConnection", "Connect");
     {
         std::ostringstream os;
@@ -290,12 +304,16 @@ void ULConnection::Connect(const DSIConnSettingRequestMap& settings)
         throw ErrorException(DIAG_INVALID_CATALOG_NAME, DRIVER_ERROR, simba_wstring("CBEmptyCatalog"));
     }
     LogLine(LOG_TRACE, "Connect", "UL_CATALOG = " + ToAnsiString(GetCurrentCatalog()));
+} catch (...) {
+    RethrowToKit();
 }
 
 IStatement* ULConnection::CreateStatement()
-{
+try {
     UL_ENTRANCE(GetConnectionLog(), "ULConnection", "CreateStatement");
     return new ULStatement(this);
+} catch (...) {
+    RethrowToKit();
 }
 
 void ULConnection::Disconnect()

@@ -34,6 +34,8 @@ public:
                       Simba::DSI::DSIPromptType promptType) override;
     void UpdateConnectionSettings(const Simba::Support::DSIConnSettingRequestMap& settings,
                                   Simba::Support::DSIConnSettingResponseMap& responseMap) override;
+    // Answers to "Host\Server" and "Instance\Database" come under "SERVER" and "DATABASE".
+    Simba::Support::simba_wstring GetBrowseKey(const Simba::Support::simba_wstring& responseKey) const override;
     void OnCancel() override;
     void ClearCancel() override;
     // Re-applies the driver's connection properties after the kit restored its defaults.

@@ -5,6 +5,7 @@
 
 #include "Core/ULEnvironment.h"
 #include "Core/ULHostList.h"
+#include "Core/ULKitError.h"
 #include "Core/ULLog.h"
 #include "Kit/DSI/DSIDriverSingleton.h"
 #include "Kit/DSI/DSIMessageSource.h"
@@ -48,9 +49,11 @@ void ULDriver::SetDriverProperties()
 }
 
 IEnvironment* ULDriver::CreateEnvironment()
-{
+try {
     UL_ENTRANCE(GetDriverLog(), "ULDriver", "CreateEnvironment");
     return new ULEnvironment(this);
+} catch (...) {
+    RethrowToKit();
 }
 
 ILogger* ULDriver::GetDriverLog()

@@ -1,6 +1,7 @@
 #include "Core/ULEnvironment.h"
 
 #include "Core/ULConnection.h"
+#include "Core/ULKitError.h"
 #include "Core/ULLog.h"
 #include "Kit/DSI/IDriver.h"
 
@@ -14,9 +15,11 @@ ULEnvironment::ULEnvironment(Simba::DSI::IDriver* driver) : Simba::DSI::DSIEnvir
 ULEnvironment::~ULEnvironment() = default;
 
 Simba::DSI::IConnection* ULEnvironment::CreateConnection()
-{
+try {
     UL_ENTRANCE(GetLog(), "ULEnvironment", "CreateConnection");
     return new ULConnection(this);
+} catch (...) {
+    RethrowToKit();
 }
 
 }} // namespace Simba::RurevEduve

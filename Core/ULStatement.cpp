@@ -1,6 +1,7 @@
 #include "Core/ULStatement.h"
 
 #include "Core/ULConnection.h"
+#include "Core/ULKitError.h"
 #include "Core/ULLog.h"
 #include "DataEngine/ULDataEngine.h"
 
@@ -16,9 +17,11 @@ ULStatement::~ULStatement()
 }
 
 Simba::DSI::IDataEngine* ULStatement::CreateDataEngine()
-{
+try {
     UL_ENTRANCE(GetLog(), "ULStatement", "CreateDataEngine");
     return new ULDataEngine(this);
+} catch (...) {
+    RethrowToKit();
 }
 
 void ULStatement::OnCancel()

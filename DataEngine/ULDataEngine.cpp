@@ -1,6 +1,7 @@
 #include "DataEngine/ULDataEngine.h"
 
 #include "Core/ULConnection.h"
+#include "Core/ULKitError.h"
 #include "Core/ULLog.h"
 #include "Core/ULStatement.h"
 #include "DataEngine/Metadata/ULCatalogSources.h"
@@ -18,18 +19,20 @@ ULDataEngine::ULDataEngine(ULStatement* statement) : DSIDataEngine(statement) {}
 ULDataEngine::~ULDataEngine() = default;
 
 IQueryExecutor* ULDataEngine::Prepare(const Simba::Support::simba_wstring& sql)
-{
+try {
     UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "Prepare");
     Simba::Support::ILogger* log = GetParentStatement()->GetLog();
     ULConnection* connection = static_cast<ULConnection*>(GetParentStatement()->GetParentConnection());
     const std::string text = Simba::Support::SettingValue::ConvertToNarrow(sql, "UTF-8");
     ZelvarData::StopSignalPtr stop = static_cast<ULStatement*>(GetParentStatement())->CurrentStopSignal();
     return new ULQueryExecutor(log, connection, text, stop);
+} catch (...) {
+    RethrowToKit();
 }
 
 DSIMetadataSource* ULDataEngine::MakeNewMetadataTable(DSIMetadataTableId id,
                                                       const DSIMetadataRestrictions& restrictions)
-{
+try {
     UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "MakeNewMetadataTable");
     Simba::Support::ILogger* log = GetParentStatement()->GetLog();
     ULConnection* connection = static_cast<ULConnection*>(GetParentStatement()->GetParentConnection());
@@ -44,6 +47,8 @@ DSIMetadataSource* ULDataEngine::MakeNewMetadataTable(DSIMetadataTableId id,
     case DSI_TYPE_INFO_METADATA: return new ULTypeInfoMetadataSource(restrictions, IsODBC3Behavior());
     default: return new EmptyMetadataSource(restrictions);
     }
+} catch (...) {
+    RethrowToKit();
 }
 
 }} // namespace Simba::RurevEduve

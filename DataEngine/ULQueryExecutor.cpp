@@ -1,6 +1,7 @@
 #include "DataEngine/ULQueryExecutor.h"
 
 #include "Core/ULConnection.h"
+#include "Core/ULKitError.h"
 #include "Core/ULLog.h"
 #include "DataEngine/ULStatementRewrite.h"
 #include "DataEngine/ULStatementText.h"
@@ -81,7 +82,7 @@ ZVResult* ULQueryExecutor::CurrentResult() const
 }
 
 void ULQueryExecutor::CancelExecute()
-{
+try {
     UL_ENTRANCE(m_log, "ULQueryExecutor", "CancelExecute");
     m_cancelled = true;
     {
@@ -92,6 +93,8 @@ void ULQueryExecutor::CancelExecute()
             static_cast<ZVResult*>(m_results->GetResult(0))->RequestClose();
     }
     m_firstResultEvent->Set();
+} catch (...) {
+    RethrowToKit();
 }
 
 void ULQueryExecutor::ClearCancel()
@@ -116,7 +119,7 @@ void ULQueryExecutor::FinalizePushedParamData()
 }
 
 void ULQueryExecutor::Execute()
-{
+try {
     UL_ENTRANCE(m_log, "ULQueryExecutor", "Execute");
     ZVResult* result = CurrentResult();
     const bool sentForThisExecute = m_awaitingExecute;
@@ -155,6 +158,8 @@ void ULQueryExecutor::Execute()
               cancelled ? "Query has been canceled" : "finished waiting until first result arrived");
     if (cancelled)
         throw ErrorException(DIAG_OPERATION_CANCELED, DRIVER_ERROR, simba_wstring("QueryCanceled"));
+} catch (...) {
+    RethrowToKit();
 }
 
 }} // namespace Simba::RurevEduve

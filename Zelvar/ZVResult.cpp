@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "Core/ULKitError.h"
 #include "Core/ULLog.h"
 #include "Kit/Support/DSITypeUtilities.h"
 #include "Kit/Support/DiagState.h"
@@ -251,7 +252,7 @@ void ZVResult::DoCloseCursor()
 }
 
 bool ZVResult::MoveToNextRow()
-{
+try {
     // Per row: the log level was read once at construction.
     if (m_traceRows || GetTraceLevel() != 0) UL_ENTRANCE(m_log, "ZVResult", "MoveToNextRow");
     if (m_receiveFailed.load())
@@ -311,6 +312,8 @@ bool ZVResult::MoveToNextRow()
     if (m_rowIndex == m_rowCount - 1) m_needNext = true;
     ++m_rowsFetched;
     return true;
+} catch (...) {
+    RethrowToKit();
 }
 
 const ZelvarDataMessage::Column& ZVResult::CurrentColumn(simba_uint16 column) const
@@ -356,7 +359,7 @@ void ZVResult::WriteTimestamp(int64_t v, SqlData* data) const
 
 bool ZVResult::RetrieveData(simba_uint16 column, SqlData* data, simba_signed_native offset,
                             simba_signed_native maxSize)
-{
+try {
     if (m_traceRows || GetTraceLevel() != 0) UL_ENTRANCE(m_log, "ZVResult", "RetrieveData");
     const ZelvarDataMessage::Column& c = CurrentColumn(column);
     if (IsNullCell(c)) {
@@ -378,6 +381,8 @@ bool ZVResult::RetrieveData(simba_uint16 column, SqlData* data, simba_signed_nat
     case SQL_TIMESTAMP: WriteTimestamp(c.value64(r), data); return false;
     default: throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "SQLtypeIsntSupport");
     }
+} catch (...) {
+    RethrowToKit();
 }
 
 bool ZVResult::ReadInteger(simba_uint16 column, int64_t& out) const

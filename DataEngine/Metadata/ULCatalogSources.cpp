@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Core/ULConnection.h"
+#include "Core/ULKitError.h"
 #include "Core/ULLog.h"
 #include "Kit/Support/DSITypeUtilities.h"
 #include "Kit/Support/DiagState.h"
@@ -116,21 +117,25 @@ void ULServerMetadataSource::Open(CatalogCommand kind, DSIOutputMetadataColumnTa
 }
 
 void ULServerMetadataSource::Reset()
-{
+try {
     m_started = false;
+} catch (...) {
+    RethrowToKit();
 }
 
 bool ULServerMetadataSource::Move(DSIDirection direction, simba_signed_native)
-{
+try {
     if (direction != DSI_DIR_NEXT) throw SourceError("ULResultSetTraverseDirNotSupported");
     m_started = true;
     return m_result->Move(DSI_DIR_NEXT, 0);
+} catch (...) {
+    RethrowToKit();
 }
 
 bool ULServerMetadataSource::ServeCell(const ULReplyCell* cells, size_t count, const char* missingKey,
                                        DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
                                        simba_signed_native maxSize)
-{
+try {
     const ULReplyCell* cell = std::find_if(cells, cells + count, [tag](const ULReplyCell& c) { return c.tag == tag; });
     if (cell == cells + count) throw SourceError(missingKey);
     switch (cell->kind) {
@@ -151,6 +156,8 @@ bool ULServerMetadataSource::ServeCell(const ULReplyCell* cells, size_t count, c
     case ULCell::Zero: WriteInteger(data, 0); return false;
     }
     return false;
+} catch (...) {
+    RethrowToKit();
 }
 
 ULTablesMetadataSource::ULTablesMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,

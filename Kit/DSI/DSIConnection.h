@@ -44,6 +44,8 @@ public:
     void SetProperty(simba_int32 in_key, AttributeData* in_value) override;
     void UpdateConnectionSettings(const DSIConnSettingRequestMap& in_connectionSettings,
                                   DSIConnSettingResponseMap& out_connResponseMap) override = 0;
+    // The response key itself.
+    simba_wstring GetBrowseKey(const simba_wstring& in_responseKey) const override { return in_responseKey; }
     void OnCancel() override {}
     void ClearCancel() override {}
     void ResetConnection() override;

@@ -6,7 +6,8 @@
 // response map are the settings still missing (status SETTING_REQUIRED) --
 // prompts through PromptDialog when the application allows it (and calls
 // UpdateConnectionSettings again), and finally calls Connect(settings).
-// SQLBrowseConnect answers the response map's entries as "label:values" / "label=?".
+// SQLBrowseConnect answers the response map's entries as "key:label=values" /
+// "key:label=?", each under the key GetBrowseKey gives for the entry's key.
 #pragma once
 
 #include "Kit/DSI/DSITypes.h"
@@ -31,6 +32,7 @@ using Simba::Support::ILogger;
 using Simba::Support::SettingValue;
 using Simba::Support::simba_handle;
 using Simba::Support::simba_int32;
+using Simba::Support::simba_wstring;
 
 class IConnection {
 public:
@@ -61,6 +63,9 @@ public:
     virtual void SetProperty(simba_int32 in_key, AttributeData* in_value) = 0;
     virtual void UpdateConnectionSettings(const DSIConnSettingRequestMap& in_connectionSettings,
                                           DSIConnSettingResponseMap& out_connResponseMap) = 0;
+    // The connection-string key under which SQLBrowseConnect asks for the
+    // response map entry in_responseKey (the application answers "key=value").
+    virtual simba_wstring GetBrowseKey(const simba_wstring& in_responseKey) const = 0;
     // SQLCancel on the connection's behalf (another thread may call it).
     virtual void OnCancel() = 0;
     virtual void ClearCancel() = 0;

@@ -22,7 +22,6 @@
 #include "Kit/Support/ILogger.h"
 #include "Kit/Support/SettingValue.h"
 #include "Kit/Support/SqlData.h"
-#include "tools/ZVException.h"
 
 namespace Simba {
 namespace ODBC {
@@ -84,8 +83,8 @@ void RecordException(Handle& h)
                   static_cast<SQLINTEGER>(e.GetColumnNumber()));
         h.diag.records.back().native = e.GetNativeErrorCode();
     } catch (const std::exception& e) {
-        // Client library exceptions speak through getExceptionText, never what().
-        h.AddDiag("HY000", MessagePrefix() + getExceptionText(e));
+        // A driver hands its own exceptions over as ErrorException; any other is worded by what().
+        h.AddDiag("HY000", MessagePrefix() + e.what());
     } catch (...) {
         h.AddDiag("HY000", MessagePrefix() + "Unknown error");
     }

@@ -221,7 +221,6 @@ SQLRETURN BrowseConnect(SQLHDBC h, StrArg in, OutStr out, SQLSMALLINT* outLen)
         std::string dsn, driver;
         try {
             SettingsFromString(text, settings, dsn, driver);
-            // Answers to "Host\Server" and "Instance\Database" come under the keys they name.
             std::vector<MissingSetting> missing = Bridge::MissingSettings(c, settings);
             if (!missing.empty()) {
                 c.browsing = true;
@@ -229,9 +228,7 @@ SQLRETURN BrowseConnect(SQLHDBC h, StrArg in, OutStr out, SQLSMALLINT* outLen)
                 std::string ask;
                 for (const auto& m : missing) {
                     if (!ask.empty()) ask += ";";
-                    std::string key = m.key;
-                    if (key == "Host\\Server") key = "SERVER";
-                    else if (key == "Instance\\Database") key = "DATABASE";
+                    const std::string key = Support::ToAnsiString(c.dsi->GetBrowseKey(Support::FromAnsiString(m.key)));
                     ask += (m.required ? "" : "*") + key + ":" + m.label + "=";
                     if (m.values.empty() || (m.values.size() == 1 && m.values[0] == "?")) {
                         ask += "?";

@@ -416,6 +416,12 @@ public:
         VerifyRequiredSetting("PWD", in, out, true);
         VerifyRequiredSetting("UID", in, out, true);
     }
+    simba_wstring GetBrowseKey(const simba_wstring& key) const override
+    {
+        if (key == simba_wstring("Host\\Server")) return simba_wstring("SERVER");
+        if (key == simba_wstring("Instance\\Database")) return simba_wstring("DATABASE");
+        return key;
+    }
     void Reset() override
     {
         ++g_resets;

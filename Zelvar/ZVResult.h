@@ -47,7 +47,6 @@ public:
     Simba::DSI::IColumns* GetSelectColumns() override { return &m_columns; }
 
     void SetTimestampLevel(int32_t level) { m_timestampLevel = level; }
-    int32_t GetTimestampLevel() const { return m_timestampLevel; }
 
     // Catalog helpers. Each reads the cell by the reply column's own type.
     // The value as a 32-bit integer (0 for a NULL or non-numeric cell).
@@ -66,10 +65,8 @@ public:
     // Raises the close flag only (safe from another thread, unlike the
     // kit's CloseCursor, which also resets the row state).
     void RequestClose() { DoCloseCursor(); }
-    bool IsCursorClosed() const { return m_isCloseCursor.load(); }
     // True once the cursor was closed or the end of the reply was fetched.
     bool IsFinished() const { return m_isCloseCursor.load() || m_endReached; }
-    Simba::Support::simba_uint64 RowsFetched() const { return m_rowsFetched; }
 
 protected:
     void DoCloseCursor() override;

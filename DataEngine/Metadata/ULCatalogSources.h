@@ -34,7 +34,6 @@ public:
 
     // The restriction of a tag as UTF-8 text; empty when absent.
     std::string GetRestrictionText(Simba::DSI::DSIOutputMetadataColumnTag tag) const;
-    const std::string& GetCommand() const { return m_command; }
 
 protected:
     ULServerMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,

@@ -60,7 +60,6 @@ public:
     // Whether the file was found and parsed (loading happens on the first lookup).
     bool IsLoaded();
     const std::string& GetFilePath() const { return m_path; }
-    const simba_wstring& GetFileName() const { return m_fileName; }
 
     // Where a message file of this name would be read from ("" when not found).
     static std::string FindMessageFile(const std::string& in_fileName, const std::string& in_locale);

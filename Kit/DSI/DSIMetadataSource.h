@@ -38,7 +38,6 @@ public:
     virtual bool GetCustomMetadata(simba_uint16 in_columnIndex, SqlData* io_data,
                                    simba_signed_native in_offset, simba_signed_native in_maxSize);
 
-    const DSIMetadataRestrictions& GetRestrictions() const { return m_restrictions; }
     // The restriction of a tag; a null string when the map has none.
     Simba::Support::simba_wstring GetRestriction(DSIOutputMetadataColumnTag in_tag) const;
 

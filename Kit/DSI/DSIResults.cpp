@@ -150,23 +150,15 @@ simba_uint16 IQueryExecutor::GetNextPushedParamRequested() {
 
 // ---- DSISimpleResultSet ----
 
-DSISimpleResultSet::DSISimpleResultSet() : m_rowNumber(0), m_hasStarted(false), m_reachedEnd(false) {}
+DSISimpleResultSet::DSISimpleResultSet() : m_rowNumber(0), m_reachedEnd(false) {}
 
 DSISimpleResultSet::~DSISimpleResultSet() {}
-
-const DSIResultSetOptions& DSISimpleResultSet::DefaultOptions() {
-    static const DSIResultSetOptions s_options;
-    return s_options;
-}
-
-const DSIResultSetOptions& DSISimpleResultSet::GetResultSetOptions() const { return DefaultOptions(); }
 
 bool DSISimpleResultSet::Move(DSIDirection in_direction, simba_signed_native in_offset) {
     (void)in_offset;
     if (in_direction != DSI_DIR_NEXT) {
         throw ErrorException(DIAG_FETCH_TYPE_OUT_OF_RANGE, DSI_ERROR, "DSIFetchDirNotSupported");
     }
-    m_hasStarted = true;
     if (m_reachedEnd) return false;
     if (MoveToNextRow()) {
         ++m_rowNumber;
@@ -178,7 +170,6 @@ bool DSISimpleResultSet::Move(DSIDirection in_direction, simba_signed_native in_
 
 void DSISimpleResultSet::CloseCursor() {
     m_rowNumber = 0;
-    m_hasStarted = false;
     m_reachedEnd = false;
     DoCloseCursor();
 }

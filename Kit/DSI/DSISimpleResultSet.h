@@ -13,12 +13,6 @@ namespace DSI {
 
 using Simba::Support::simba_uint64;
 
-// What kind of cursor a result offers (the same for every simple result set).
-struct DSIResultSetOptions {
-    bool m_forwardOnly = true;
-    bool m_readOnly = true;
-};
-
 class DSISimpleResultSet : public IResult {
 public:
     DSISimpleResultSet();
@@ -29,16 +23,12 @@ public:
     bool HasRowCount() override = 0;
     simba_int64 GetRowCount() override = 0;
     IColumns* GetSelectColumns() override = 0;
-    // The cursor options; the default is DefaultOptions().
-    virtual const DSIResultSetOptions& GetResultSetOptions() const;
-    static const DSIResultSetOptions& DefaultOptions();
 
     bool Move(DSIDirection in_direction, simba_signed_native in_offset) override;
     void CloseCursor() override;
 
     // Rows delivered by Move since the start or the last CloseCursor.
     simba_uint64 GetRowNumber() const { return m_rowNumber; }
-    bool HasStarted() const { return m_hasStarted; }
 
 protected:
     virtual void DoCloseCursor() = 0;
@@ -46,7 +36,6 @@ protected:
 
 private:
     simba_uint64 m_rowNumber;
-    bool m_hasStarted;
     bool m_reachedEnd;
 };
 

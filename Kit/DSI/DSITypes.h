@@ -45,11 +45,6 @@ enum DSIUpdatable {
     DSI_READWRITE_UNKNOWN = 2
 };
 
-enum DSIResultType {
-    RESULT_SET = 0,
-    ROW_COUNT = 1
-};
-
 // GetRowCount's answer when there is no row count.
 const Simba::Support::simba_int64 ROW_COUNT_UNKNOWN = -1;
 

@@ -32,8 +32,6 @@ public:
     simba_wstring m_tableName;
     simba_wstring m_name;
     simba_wstring m_label;
-    simba_wstring m_literalPrefix;
-    simba_wstring m_literalSuffix;
     simba_wstring m_localTypeName;
     DSINullable m_nullable = DSI_NULLABLE_UNKNOWN;
     DSISearchable m_searchable = DSI_PRED_SEARCHABLE;
@@ -41,7 +39,6 @@ public:
     bool m_autoUnique = false;
     bool m_unnamed = false;
     bool m_caseSensitive = false;
-    bool m_isDataAtExecution = false;
     simba_uint32 m_columnLength = 0;   // characters for text, bytes for binary
 };
 
@@ -98,7 +95,6 @@ public:
 
     SqlTypeMetadata* GetMetadata() override { return m_typeMetadata.get(); }
     const DSIColumnMetadata& GetColumnMetadata() const override { return *m_columnMetadata; }
-    DSIColumnMetadata& GetColumnMetadataForUpdate() { return *m_columnMetadata; }
 
 private:
     std::unique_ptr<SqlTypeMetadata> m_typeMetadata;

@@ -29,7 +29,6 @@ public:
     // The results (owned by the executor).
     virtual QueryResults* GetResults() = 0;
     virtual simba_uint16 GetNumParams() = 0;
-    virtual simba_uint16 GetNumParamSets() { return 0; }
     // Throws InvalidOperationException (DIAG_GENERAL_ERROR, DSI_ERROR, "InvalidOperation").
     virtual simba_uint16 GetNextPushedParamRequested();
 };

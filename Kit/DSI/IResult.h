@@ -25,7 +25,6 @@ class IResult {
 public:
     virtual ~IResult() {}
 
-    virtual DSIResultType GetResultType() { return RESULT_SET; }
     // The columns (owned by the result).
     virtual IColumns* GetSelectColumns() = 0;
     virtual bool HasRowCount() = 0;

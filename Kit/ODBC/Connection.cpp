@@ -299,7 +299,6 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
             std::string name = StrArg{v, units, wide}.Get();
             if (!c.connected) {
                 c.currentCatalog = name;
-                c.catalogSet = true;
                 return SQL_SUCCESS;
             }
             std::string current = c.SettingValue("DATABASE");

@@ -35,7 +35,6 @@ public:
     SQLPOINTER quietMode = nullptr;
     std::atomic<SQLUINTEGER> metadataId{SQL_FALSE};
     std::string currentCatalog;
-    bool catalogSet = false;
 
     // The settings of the last connect (keys as given).
     std::string dsn;

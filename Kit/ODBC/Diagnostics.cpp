@@ -16,13 +16,6 @@ void Throw(const char* state, const std::string& message)
     throw OdbcError{state, message};
 }
 
-bool DiagList::HasError() const
-{
-    for (const auto& r : records)
-        if (!IsWarningState(r.state)) return true;
-    return false;
-}
-
 namespace {
 struct StateText {
     const char* state;

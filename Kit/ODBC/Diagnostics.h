@@ -31,7 +31,6 @@ public:
     }
 
     void Add(DiagRecord r) { records.push_back(std::move(r)); }
-    bool HasError() const;
 
     std::vector<DiagRecord> records;
     size_t errorCursor = 0;   // SQLError dequeues from here
@@ -59,10 +58,6 @@ std::string Odbc2State(const std::string& state3);
 // "ISO 9075" for states of the SQL standard classes, "ODBC 3.0" otherwise.
 const char* ClassOrigin(const std::string& state);
 const char* SubclassOrigin(const std::string& state);
-
-// Whether a state is a warning (class 01) rather than an error.
-inline bool IsWarningState(const std::string& s) { return s.size() >= 2 && s[0] == '0' && s[1] == '1'; }
-inline bool IsNoDataState(const std::string& s) { return s.size() >= 2 && s[0] == '0' && s[1] == '2'; }
 
 }  // namespace ODBC
 }  // namespace Simba

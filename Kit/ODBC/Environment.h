@@ -21,7 +21,6 @@ public:
     bool versionSet = false;
     SQLUINTEGER pooling = SQL_CP_OFF;
     SQLUINTEGER cpMatch = SQL_CP_STRICT_MATCH;
-    SQLINTEGER outputNts = SQL_TRUE;
     std::unique_ptr<DSI::IEnvironment> dsi;
     std::vector<Connection*> connections;  // guarded by mutex
 };

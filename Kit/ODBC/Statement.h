@@ -66,16 +66,11 @@ public:
     SQLUSMALLINT lastGetDataColumn = 0;
 
     // Attributes.
-    SQLULEN cursorType = SQL_CURSOR_FORWARD_ONLY;
-    SQLULEN concurrency = SQL_CONCUR_READ_ONLY;
     SQLULEN maxRows = 0;
     SQLULEN queryTimeout = 0;
-    SQLULEN maxLength = 0;
     SQLULEN noscan = SQL_NOSCAN_OFF;
     SQLULEN keysetSize = 0;
     SQLULEN rowsetSize = 1;  // SQL_ROWSET_SIZE, for SQLExtendedFetch
-    SQLULEN retrieveData = SQL_RD_ON;
-    SQLULEN useBookmarks = SQL_UB_OFF;
     SQLULEN metadataId = SQL_FALSE;
     SQLPOINTER fetchBookmarkPtr = nullptr;
     std::string cursorName;

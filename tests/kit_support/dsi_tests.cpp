@@ -229,7 +229,6 @@ TEST(SimpleResultSet, MovesForwardOnlyAndStopsAsking) {
     r.CloseCursor();
     EXPECT_EQ(r.closes, 1);
     EXPECT_EQ(r.GetRowNumber(), 0u);
-    EXPECT_EQ(&r.GetResultSetOptions(), &DSISimpleResultSet::DefaultOptions());
 }
 
 TEST(QueryResultsTest, OwnsAndWalksItsResults) {

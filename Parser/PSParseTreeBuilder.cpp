@@ -115,12 +115,6 @@ PSRootParseNode* PSParseTreeBuilder::Parse()
     ReleaseArena();
 
     if (m_errorInfo.failed) {
-        if (!m_errorInfo.errorKey.IsEmpty()) {
-            if (m_errorInfo.errorParameters.empty()) {
-                throw PSParserException(m_errorInfo, m_errorInfo.errorKey);
-            }
-            throw PSParserException(m_errorInfo, m_errorInfo.errorKey, m_errorInfo.errorParameters);
-        }
         std::vector<simba_wstring> parameters;
         parameters.push_back(m_errorInfo.message);
         parameters.push_back(simba_wstring(MarkStatement(m_errorInfo.errorColumn)));
@@ -136,7 +130,6 @@ PSRootParseNode* PSParseTreeBuilder::Parse()
     if (m_nodes.size() > PS_MAX_TREE_DEPTH && MaxDepth() > PS_MAX_TREE_DEPTH) {
         PSParserErrorInfo info = m_errorInfo;
         info.failed = true;
-        info.messageSet = true;
         info.message = simba_wstring("statement nested too deeply");
         info.errorColumn = static_cast<simba_int32>(std::min<std::size_t>(m_statement.size() + 1, INT_MAX));
         throw PSParserException(info, simba_wstring("ParsingFailure"),
@@ -379,7 +372,6 @@ char* PSParseTreeBuilder::CopyTokenText(const char* in_text, std::size_t in_leng
 void PSParseTreeBuilder::ReportError(const PSLocation* in_location, const char* in_message)
 {
     m_errorInfo.message = simba_wstring(in_message);
-    m_errorInfo.messageSet = true;
     m_root = nullptr;
     m_errorInfo.errorColumn = in_location->last_column;
     m_errorInfo.failed = true;

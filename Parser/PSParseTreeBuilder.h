@@ -99,10 +99,7 @@ public:
         }
     }
 
-    PSParserLimits* GetLimits() const { return m_limits; }
     const std::string& GetNarrowStatement() const { return m_statement; }
-    const PSParserErrorInfo& GetErrorInfo() const { return m_errorInfo; }
-    const std::vector<PSParseNode*>& GetNodeList() const { return m_nodes; }
 
     // The statement with the error marker placed for an error column.
     std::string MarkStatement(simba_int32 in_errorColumn) const;

@@ -14,26 +14,18 @@ simba_wstring Decimal(simba_uint32 in_value) { return simba_wstring::UIntToStrin
 
 PSParserLimits::PSParserLimits(bool in_limitsOnly)
     : m_keywordList(""),
-      m_rowSizeIncludesLong(""),
-      m_maxBinaryLiteralLen(0),
       m_maxCharLiteralLen(0),
-      m_maxIndexSize(0),
-      m_maxRowSize(0),
       m_maxStatementLen(0),
       m_maxCatalogNameLen(0),
       m_maxColumnNameLen(0),
       m_maxColumnsInGroupBy(0),
-      m_maxColumnsInIndex(0),
       m_maxColumnsInOrderBy(0),
       m_maxColumnsInSelect(0),
-      m_maxColumnsInTable(0),
-      m_maxCursorNameLen(0),
       m_maxIdentifierLen(0),
       m_maxProcedureNameLen(0),
       m_maxSchemaNameLen(0),
       m_maxTableNameLen(0),
       m_maxTablesInSelect(0),
-      m_maxUserNameLen(0),
       m_selectItems(0),
       m_orderByItems(0),
       m_groupByItems(0),
@@ -46,26 +38,28 @@ PSParserLimits::PSParserLimits(bool in_limitsOnly)
 void PSParserLimits::ReadLimits(const PropertyReader& in_getProperty)
 {
     if (!m_limitsOnly) {
+        // The limits no check uses are read all the same, in the same order,
+        // so that a connection lacking one fails as before, and not kept.
         m_keywordList = in_getProperty(PS_PROP_KEYWORDS)->GetWStringValue();
-        m_rowSizeIncludesLong = in_getProperty(PS_PROP_MAX_ROW_SIZE_INCLUDES_LONG)->GetWStringValue();
-        m_maxBinaryLiteralLen = in_getProperty(PS_PROP_MAX_BINARY_LITERAL_LEN)->GetUInt32Value();
+        in_getProperty(PS_PROP_MAX_ROW_SIZE_INCLUDES_LONG)->GetWStringValue();
+        in_getProperty(PS_PROP_MAX_BINARY_LITERAL_LEN)->GetUInt32Value();
         m_maxCharLiteralLen = in_getProperty(PS_PROP_MAX_CHAR_LITERAL_LEN)->GetUInt32Value();
-        m_maxIndexSize = in_getProperty(PS_PROP_MAX_INDEX_SIZE)->GetUInt32Value();
-        m_maxRowSize = in_getProperty(PS_PROP_MAX_ROW_SIZE)->GetUInt32Value();
+        in_getProperty(PS_PROP_MAX_INDEX_SIZE)->GetUInt32Value();
+        in_getProperty(PS_PROP_MAX_ROW_SIZE)->GetUInt32Value();
         m_maxStatementLen = in_getProperty(PS_PROP_MAX_STATEMENT_LEN)->GetUInt32Value();
         m_maxCatalogNameLen = in_getProperty(PS_PROP_MAX_CATALOG_NAME_LEN)->GetUInt16Value();
         m_maxColumnNameLen = in_getProperty(PS_PROP_MAX_COLUMN_NAME_LEN)->GetUInt16Value();
         m_maxColumnsInGroupBy = in_getProperty(PS_PROP_MAX_COLUMNS_IN_GROUP_BY)->GetUInt16Value();
-        m_maxColumnsInIndex = in_getProperty(PS_PROP_MAX_COLUMNS_IN_INDEX)->GetUInt16Value();
+        in_getProperty(PS_PROP_MAX_COLUMNS_IN_INDEX)->GetUInt16Value();
         m_maxColumnsInOrderBy = in_getProperty(PS_PROP_MAX_COLUMNS_IN_ORDER_BY)->GetUInt16Value();
         m_maxColumnsInSelect = in_getProperty(PS_PROP_MAX_COLUMNS_IN_SELECT)->GetUInt16Value();
-        m_maxColumnsInTable = in_getProperty(PS_PROP_MAX_COLUMNS_IN_TABLE)->GetUInt16Value();
-        m_maxCursorNameLen = in_getProperty(PS_PROP_MAX_CURSOR_NAME_LEN)->GetUInt16Value();
+        in_getProperty(PS_PROP_MAX_COLUMNS_IN_TABLE)->GetUInt16Value();
+        in_getProperty(PS_PROP_MAX_CURSOR_NAME_LEN)->GetUInt16Value();
         m_maxProcedureNameLen = in_getProperty(PS_PROP_MAX_PROCEDURE_NAME_LEN)->GetUInt16Value();
         m_maxSchemaNameLen = in_getProperty(PS_PROP_MAX_SCHEMA_NAME_LEN)->GetUInt16Value();
         m_maxTableNameLen = in_getProperty(PS_PROP_MAX_TABLE_NAME_LEN)->GetUInt16Value();
         m_maxTablesInSelect = in_getProperty(PS_PROP_MAX_TABLES_IN_SELECT)->GetUInt16Value();
-        m_maxUserNameLen = in_getProperty(PS_PROP_MAX_USER_NAME_LEN)->GetUInt16Value();
+        in_getProperty(PS_PROP_MAX_USER_NAME_LEN)->GetUInt16Value();
     }
     m_maxIdentifierLen = in_getProperty(PS_PROP_MAX_IDENTIFIER_LEN)->GetUInt16Value();
 }
@@ -84,27 +78,19 @@ void PSParserLimits::SetLimit(PSLimitPropertyId in_id, simba_uint32 in_value)
 {
     const simba_uint16 narrow = static_cast<simba_uint16>(in_value);
     switch (in_id) {
-    case PS_PROP_KEYWORDS: break;
-    case PS_PROP_MAX_ROW_SIZE_INCLUDES_LONG: break;
-    case PS_PROP_MAX_BINARY_LITERAL_LEN: m_maxBinaryLiteralLen = in_value; break;
     case PS_PROP_MAX_CHAR_LITERAL_LEN: m_maxCharLiteralLen = in_value; break;
-    case PS_PROP_MAX_INDEX_SIZE: m_maxIndexSize = in_value; break;
-    case PS_PROP_MAX_ROW_SIZE: m_maxRowSize = in_value; break;
     case PS_PROP_MAX_STATEMENT_LEN: m_maxStatementLen = in_value; break;
     case PS_PROP_MAX_CATALOG_NAME_LEN: m_maxCatalogNameLen = narrow; break;
     case PS_PROP_MAX_COLUMN_NAME_LEN: m_maxColumnNameLen = narrow; break;
     case PS_PROP_MAX_COLUMNS_IN_GROUP_BY: m_maxColumnsInGroupBy = narrow; break;
-    case PS_PROP_MAX_COLUMNS_IN_INDEX: m_maxColumnsInIndex = narrow; break;
     case PS_PROP_MAX_COLUMNS_IN_ORDER_BY: m_maxColumnsInOrderBy = narrow; break;
     case PS_PROP_MAX_COLUMNS_IN_SELECT: m_maxColumnsInSelect = narrow; break;
-    case PS_PROP_MAX_COLUMNS_IN_TABLE: m_maxColumnsInTable = narrow; break;
-    case PS_PROP_MAX_CURSOR_NAME_LEN: m_maxCursorNameLen = narrow; break;
     case PS_PROP_MAX_IDENTIFIER_LEN: m_maxIdentifierLen = narrow; break;
     case PS_PROP_MAX_PROCEDURE_NAME_LEN: m_maxProcedureNameLen = narrow; break;
     case PS_PROP_MAX_SCHEMA_NAME_LEN: m_maxSchemaNameLen = narrow; break;
     case PS_PROP_MAX_TABLE_NAME_LEN: m_maxTableNameLen = narrow; break;
     case PS_PROP_MAX_TABLES_IN_SELECT: m_maxTablesInSelect = narrow; break;
-    case PS_PROP_MAX_USER_NAME_LEN: m_maxUserNameLen = narrow; break;
+    default: break;  // the keyword list and the limits no check uses
     }
 }
 

@@ -85,39 +85,26 @@ public:
     void CountGroupByItem();
     void CountTable();
 
-    simba_uint16 GetMaxIdentifierLength() const { return m_maxIdentifierLen; }
-    const simba_wstring& GetKeywordList() const { return m_keywordList; }
-    const std::set<simba_wstring>& GetReservedWords() const { return m_reservedWords; }
-
     // For tests and tools that build limits without a connection.
     void SetLimit(PSLimitPropertyId in_id, simba_uint32 in_value);
-    void SetKeywordList(const simba_wstring& in_list) { m_keywordList = in_list; }
 
 private:
     void CheckName(const PSParseNode* in_name, simba_uint16 in_limit, simba_int32 in_errorId) const;
     void Count(simba_uint16& io_counter, simba_uint16 in_limit, simba_int32 in_errorId);
 
     simba_wstring m_keywordList;
-    simba_wstring m_rowSizeIncludesLong;
-    simba_uint32 m_maxBinaryLiteralLen;
     simba_uint32 m_maxCharLiteralLen;
-    simba_uint32 m_maxIndexSize;
-    simba_uint32 m_maxRowSize;
     simba_uint32 m_maxStatementLen;
     simba_uint16 m_maxCatalogNameLen;
     simba_uint16 m_maxColumnNameLen;
     simba_uint16 m_maxColumnsInGroupBy;
-    simba_uint16 m_maxColumnsInIndex;
     simba_uint16 m_maxColumnsInOrderBy;
     simba_uint16 m_maxColumnsInSelect;
-    simba_uint16 m_maxColumnsInTable;
-    simba_uint16 m_maxCursorNameLen;
     simba_uint16 m_maxIdentifierLen;
     simba_uint16 m_maxProcedureNameLen;
     simba_uint16 m_maxSchemaNameLen;
     simba_uint16 m_maxTableNameLen;
     simba_uint16 m_maxTablesInSelect;
-    simba_uint16 m_maxUserNameLen;
 
     std::set<simba_wstring> m_reservedWords;
     simba_uint16 m_selectItems;

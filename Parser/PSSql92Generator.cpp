@@ -228,13 +228,11 @@ bool IsPlainWord(const simba_wstring& in_text)
 // ---------------------------------------------------------------------------
 // Frame.
 
-PSSql92Generator::PSSql92Generator(bool in_flag, bool in_useLimit) :
+PSSql92Generator::PSSql92Generator(bool /*in_flag*/, bool in_useLimit) :
     m_parseTree(nullptr),
     m_visitor(nullptr),
-    m_flag(in_flag),
     m_useLimit(in_useLimit)
 {
-    (void)m_flag;
     m_visitor = new PSParseTreeSqlVisitor(this);
 }
 

@@ -190,7 +190,6 @@ private:
 
     PSRootParseNode* m_parseTree;
     PSParseTreeSqlVisitor* m_visitor;
-    bool m_flag;
     bool m_useLimit;
     // Buffers of texts already appended, for reuse.
     std::vector<std::u16string> m_spareTexts;

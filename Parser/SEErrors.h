@@ -62,13 +62,10 @@ private:
 // The error record of one parse; copied into every parser exception.
 struct PSParserErrorInfo {
     bool failed = false;
-    simba_wstring errorKey;                      // empty unless an action set one
-    std::vector<simba_wstring> errorParameters;
-    bool messageSet = false;
     simba_wstring message;                       // the parser's message, e.g. "syntax error"
     simba_int32 errorColumn = -1;                // -1 when no column is recorded
 
-    PSParserErrorInfo() : errorKey(""), message("") {}
+    PSParserErrorInfo() : message("") {}
 };
 
 class SESqlEngineException : public Simba::Support::ErrorException {

@@ -1,5 +1,6 @@
 // Connecting (SQLConnect, SQLDriverConnect, SQLBrowseConnect), connection
 // attributes, SQLGetInfo, SQLGetFunctions and SQLNativeSql.
+#include "Kit/DSI/DSIPropertyKeys.h"
 #include "Kit/ODBC/Api.h"
 #include "Kit/ODBC/AppBuffer.h"
 #include "Kit/ODBC/Bridge.h"
@@ -281,9 +282,9 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
         {
             if (n != SQL_MODE_READ_ONLY && n != SQL_MODE_READ_WRITE) Throw("HY024");
             InfoValue mode;
-            if (n == SQL_MODE_READ_WRITE && Bridge::ConnProperty(c, 16, mode) && mode.n == SQL_MODE_READ_ONLY)
+            if (n == SQL_MODE_READ_WRITE && Bridge::ConnProperty(c, DSI::DSI_CONN_ACCESS_MODE, mode) && mode.n == SQL_MODE_READ_ONLY)
                 return c.Warn("01S02", "The data source is read-only; the access mode stays read-only");
-            Bridge::SetConnPropertyU32(c, 16, n);
+            Bridge::SetConnPropertyU32(c, DSI::DSI_CONN_ACCESS_MODE, n);
             return SQL_SUCCESS;
         }
         case SQL_ATTR_LOGIN_TIMEOUT:
@@ -358,9 +359,9 @@ SQLRETURN GetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER bu
         switch (attr) {
         case SQL_ATTR_AUTOCOMMIT: return u32(c.autocommit);
         case SQL_ATTR_ACCESS_MODE:
-            return u32(Bridge::ConnProperty(c, 16, iv) ? static_cast<SQLUINTEGER>(iv.n) : SQL_MODE_READ_WRITE);
+            return u32(Bridge::ConnProperty(c, DSI::DSI_CONN_ACCESS_MODE, iv) ? static_cast<SQLUINTEGER>(iv.n) : SQL_MODE_READ_WRITE);
         case SQL_ATTR_AUTO_IPD:
-            return u32(Bridge::ConnProperty(c, 18, iv) ? static_cast<SQLUINTEGER>(iv.n) : SQL_FALSE);
+            return u32(Bridge::ConnProperty(c, DSI::DSI_CONN_AUTO_IPD, iv) ? static_cast<SQLUINTEGER>(iv.n) : SQL_FALSE);
         case SQL_ATTR_LOGIN_TIMEOUT: return u32(c.loginTimeout);
         case SQL_ATTR_CONNECTION_TIMEOUT: return u32(c.connectionTimeout);
         case SQL_ATTR_METADATA_ID: return u32(c.metadataId);

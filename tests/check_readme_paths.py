@@ -3,7 +3,7 @@
 
 A span is a path when it has a "/" or ends in a source file's extension.
 Paths resolve from the README's folder, then from the tree's root; a bare
-file name must be found somewhere below the README's folder. Build outputs,
+file name must be found somewhere below the README's folder or at the root. Build outputs,
 install places and system paths are not checked. A span `Name()` after a
 file path in the same paragraph, list item or table row must occur as a word
 in that file. Exits non-zero listing every span that does not resolve.
@@ -95,6 +95,8 @@ def check_readme(root, readme, names_below):
                     continue
             else:
                 matches = names_below(here, path)
+                if not matches and os.path.isfile(os.path.join(root, path)):
+                    matches = [os.path.join(root, path)]
                 if not matches:
                     errors.append(f"`{span}` is in no folder below {os.path.relpath(here, root)}")
                     continue

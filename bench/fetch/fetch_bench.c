@@ -26,7 +26,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
-enum { BLOCK = 1000, MAXCOLS = 16, CELL = 64 };
+enum { BLOCK = 1000, MAXCOLS = 16, CELL = 512 };
 
 /* Heap allocations of the whole process (driver, Driver Manager, this program). */
 extern void* __libc_malloc(size_t);

@@ -3,9 +3,11 @@
 
     bench/fetch/run.sh [BUILD-DIR] [ROWS] [--runs N] [--statements N] [--connects N]
                        [--big-rows N] [--modes getdata,bindcol,pyodbc,select1,connect] [--no-peer]
+                       [--text-width N]
 
 A generated table of ROWS rows x 6 columns (BIGINT, INTEGER, DOUBLE, VARCHAR of
-12 characters, TIMESTAMP, SMALLINT) is read to SQL_C_CHAR. Contenders:
+12 characters or --text-width N bytes, at most 500, TIMESTAMP, SMALLINT) is read
+to SQL_C_CHAR. Contenders:
   zelvar           this driver against zelvar_testserver (streaming, SQLite behind it)
   zelvar-replay    this driver against fetch_replay (pre-encoded frames: the client alone)
   pg               PostgreSQL's ODBC driver, default settings (ANSI; Unicode for pyodbc)
@@ -42,17 +44,29 @@ MODES = {
 RATIOS = [("zelvar", "pg"), ("zelvar", "pg-declarefetch"), ("zelvar-replay", "pg"), ("zelvar", "floor")]
 
 
-def sqlite_seed(rows):
-    return f"""CREATE TABLE fetchbench (id BIGINT, n INTEGER, x DOUBLE, s VARCHAR(16), t TIMESTAMP, k SMALLINT);
+def sqlite_text(width):
+    if width <= 12:
+        return "printf('name-%07d', i)"
+    return f"substr(printf('name-%07d', i) || replace(hex(zeroblob({width})), '0', 'x'), 1, {width})"
+
+
+def pg_text(width):
+    if width <= 12:
+        return "'name-' || lpad(i::text, 7, '0')"
+    return f"rpad('name-' || lpad(i::text, 7, '0'), {width}, 'x')"
+
+
+def sqlite_seed(rows, width):
+    return f"""CREATE TABLE fetchbench (id BIGINT, n INTEGER, x DOUBLE, s VARCHAR({max(16, width)}), t TIMESTAMP, k SMALLINT);
 WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < {rows})
-INSERT INTO fetchbench SELECT i, i % 100000, i * 0.25, printf('name-%07d', i),
+INSERT INTO fetchbench SELECT i, i % 100000, i * 0.25, {sqlite_text(width)},
   datetime(1600000000 + i, 'unixepoch'), i % 30000 FROM seq;
 """
 
 
-def pg_seed(rows):
-    return f"""CREATE TABLE fetchbench (id BIGINT, n INTEGER, x DOUBLE PRECISION, s VARCHAR(16), t TIMESTAMP, k SMALLINT);
-INSERT INTO fetchbench SELECT i, i % 100000, i * 0.25, 'name-' || lpad(i::text, 7, '0'),
+def pg_seed(rows, width):
+    return f"""CREATE TABLE fetchbench (id BIGINT, n INTEGER, x DOUBLE PRECISION, s VARCHAR({max(16, width)}), t TIMESTAMP, k SMALLINT);
+INSERT INTO fetchbench SELECT i, i % 100000, i * 0.25, {pg_text(width)},
   to_timestamp(1600000000 + i) AT TIME ZONE 'UTC', i % 30000 FROM generate_series(1, {rows}) AS i;
 """
 
@@ -88,7 +102,7 @@ class Bench:
     def zelvar_server(self, host, rows, name):
         seed = os.path.join(self.work, f"{name}.sql")
         with open(seed, "w") as f:
-            f.write(sqlite_seed(rows))
+            f.write(sqlite_seed(rows, self.args.text_width))
         port_file = os.path.join(self.work, f"{name}.port")
         port = self.start([self.server, "--host", host, "--port", "0", "--port-file", port_file,
                            "--db", os.path.join(self.work, f"{name}.db"), "--init-sql", seed,
@@ -136,7 +150,7 @@ class Bench:
                        check=True, stdout=subprocess.DEVNULL)
         self.pg_ctl = as_pg + [f"{pgbin}/pg_ctl", "-D", self.pg_dir, "-m", "fast", "stop"]
         subprocess.run(as_pg + [f"{pgbin}/psql", "-q", "-h", "127.0.0.1", "-p", str(self.pg_port), "-d", "postgres"],
-                       input=pg_seed(self.args.rows).encode(), check=True)
+                       input=pg_seed(self.args.rows, self.args.text_width).encode(), check=True)
         pg = f"DRIVER={{PostgreSQLBench}};Servername=127.0.0.1;Port={self.pg_port};Database=postgres;UID=postgres"
         self.cs["pg"] = pg
         self.cs["pg-declarefetch"] = pg + ";UseDeclareFetch=1"
@@ -186,7 +200,8 @@ def fmt(values, digits=0, scale=1.0):
 
 
 def report(results, args):
-    print(f"\n## Fetch benchmark: {args.rows:,} rows x 6 columns, {args.runs} interleaved runs, "
+    print(f"\n## Fetch benchmark: {args.rows:,} rows x 6 columns, text of {args.text_width} bytes, "
+          f"{args.runs} interleaved runs, "
           f"load average at the start {args.load:.2f}, at the end {os.getloadavg()[0]:.2f}\n")
     print("| mode | contender | rows/s or statements/s | first row ms | client CPU s | peak RSS MB | allocs/row |")
     print("|---|---|---|---|---|---|---|")
@@ -229,7 +244,10 @@ def main():
     ap.add_argument("--big-rows", type=int, default=0)
     ap.add_argument("--modes", default=",".join(MODES))
     ap.add_argument("--no-peer", action="store_true")
+    ap.add_argument("--text-width", type=int, default=12)
     args = ap.parse_args()
+    if not 1 <= args.text_width <= 500:
+        sys.exit("--text-width takes 1 to 500")
     args.load = os.getloadavg()[0]
     modes = [m for m in args.modes.split(",") if m]
     bench = Bench(args)

@@ -440,8 +440,12 @@ bool ZVResult::RetrieveDataWCHAR(simba_uint16 column, SqlData* data, simba_signe
         data->SetNull(true);
         return false;
     }
-    if (m_sqlTypes[column] == SQL_VARCHAR)
-        return DSITypeUtilities::OutputWString(FromAnsiString(c.valuestring(m_rowIndex)), data, offset, maxSize);
+    // The server's UTF-8 goes into the buffer as it is, or converted once
+    // when the buffer holds wide text.
+    if (m_sqlTypes[column] == SQL_VARCHAR) {
+        const std::string& text = c.valuestring(m_rowIndex);
+        return DSITypeUtilities::OutputString(text.data(), text.size(), data, offset, maxSize);
+    }
     int64_t v = 0;
     if (!ReadInteger(column, v)) {
         data->SetNull(true);

@@ -53,7 +53,7 @@ public:
     int32_t RetrieveDataAsInteger(Simba::Support::simba_uint16 column);
     // NULL, or the value as a 16-bit integer.
     void RetrieveDataSMALLINT(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data);
-    // NULL, or the text as wide text.
+    // NULL, or the text in the buffer's form: UTF-8, or UTF-16 for a wide buffer.
     bool RetrieveDataWCHAR(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data,
                            Simba::Support::simba_signed_native offset,
                            Simba::Support::simba_signed_native maxSize);

@@ -30,31 +30,31 @@ bool AppBuffer::String(const std::string& utf8, bool wide, void* buf, SQLLEN cap
     return n < w.size();
 }
 
-size_t AppBuffer::TextPiece(const std::string& text, size_t offset, void* buf, SQLLEN capBytes)
+size_t AppBuffer::TextPiece(const char* text, size_t size, size_t offset, void* buf, SQLLEN capBytes)
 {
     if (!buf || capBytes <= 0) return 0;
-    size_t n = std::min(text.size() - offset, static_cast<size_t>(capBytes - 1));
-    std::memcpy(buf, text.data() + offset, n);
+    size_t n = std::min(size - offset, static_cast<size_t>(capBytes - 1));
+    std::memcpy(buf, text + offset, n);
     static_cast<char*>(buf)[n] = '\0';
     return n;
 }
 
-size_t AppBuffer::WTextPiece(const std::u16string& text, size_t offset, void* buf, SQLLEN capBytes)
+size_t AppBuffer::WTextPiece(const char16_t* text, size_t size, size_t offset, void* buf, SQLLEN capBytes)
 {
     SQLLEN capUnits = capBytes / static_cast<SQLLEN>(sizeof(SQLWCHAR));
     if (!buf || capUnits <= 0) return 0;
-    size_t n = std::min(text.size() - offset, static_cast<size_t>(capUnits - 1));
-    std::memcpy(buf, text.data() + offset, n * sizeof(SQLWCHAR));
+    size_t n = std::min(size - offset, static_cast<size_t>(capUnits - 1));
+    std::memcpy(buf, text + offset, n * sizeof(SQLWCHAR));
     static_cast<SQLWCHAR*>(buf)[n] = 0;
     return n;
 }
 
-size_t AppBuffer::BinaryPiece(const std::string& bytes, size_t offset, void* buf, SQLLEN capBytes)
+size_t AppBuffer::BinaryPiece(const char* bytes, size_t size, size_t offset, void* buf, SQLLEN capBytes)
 {
     if (!buf || capBytes <= 0) return 0;
-    size_t n = bytes.size() - offset;
+    size_t n = size - offset;
     if (n > static_cast<size_t>(capBytes)) n = static_cast<size_t>(capBytes);
-    std::memcpy(buf, bytes.data() + offset, n);
+    std::memcpy(buf, bytes + offset, n);
     return n;
 }
 

@@ -49,9 +49,21 @@ public:
     // terminator, as many units as fit: a piece may end inside a character,
     // the application joins the pieces. Returns the number of units
     // consumed (0 when the buffer holds only the terminator).
-    static size_t TextPiece(const std::string& text, size_t offset, void* buf, SQLLEN capBytes);
-    static size_t WTextPiece(const std::u16string& text, size_t offset, void* buf, SQLLEN capBytes);
-    static size_t BinaryPiece(const std::string& bytes, size_t offset, void* buf, SQLLEN capBytes);
+    static size_t TextPiece(const char* text, size_t size, size_t offset, void* buf, SQLLEN capBytes);
+    static size_t WTextPiece(const char16_t* text, size_t size, size_t offset, void* buf, SQLLEN capBytes);
+    static size_t BinaryPiece(const char* bytes, size_t size, size_t offset, void* buf, SQLLEN capBytes);
+    static size_t TextPiece(const std::string& text, size_t offset, void* buf, SQLLEN capBytes)
+    {
+        return TextPiece(text.data(), text.size(), offset, buf, capBytes);
+    }
+    static size_t WTextPiece(const std::u16string& text, size_t offset, void* buf, SQLLEN capBytes)
+    {
+        return WTextPiece(text.data(), text.size(), offset, buf, capBytes);
+    }
+    static size_t BinaryPiece(const std::string& bytes, size_t offset, void* buf, SQLLEN capBytes)
+    {
+        return BinaryPiece(bytes.data(), bytes.size(), offset, buf, capBytes);
+    }
 };
 
 }  // namespace ODBC

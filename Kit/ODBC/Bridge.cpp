@@ -230,128 +230,71 @@ void SetConnPropertyU32(Connection& c, int id, uint32_t v)
 
 namespace {
 
-// Fills v with the value d holds, reusing v's text storage.
-void FillFromSqlData(const SqlData& d, SqlValue& v)
+// The columns of a result as the application sees them; described once per
+// prepared statement.
+std::vector<ColumnDesc> DescribeColumns(DSI::IResult* r)
 {
-    SQLSMALLINT t = d.GetSqlType();
-    v.sqlType = t;
-    v.isUnsigned = false;
-    v.haveWide = false;
-    if (d.IsNull() || !d.HasBeenWritten()) {
-        v.kind = SqlValue::Null;
-        return;
+    std::vector<ColumnDesc> out;
+    DSI::IColumns* cols = r->GetSelectColumns();
+    Support::simba_uint16 n = cols ? cols->GetColumnCount() : 0;
+    out.reserve(n);
+    for (Support::simba_uint16 i = 0; i < n; ++i) {
+        DSI::IColumn* col = cols->GetColumn(i);
+        Support::SqlTypeMetadata* md = col->GetMetadata();
+        ColumnDesc c;
+        c.name = ToAnsiString(col->GetName());
+        c.label = ToAnsiString(col->GetLabel());
+        c.baseColumnName = c.name;
+        c.catalogName = ToAnsiString(col->GetCatalogName());
+        c.schemaName = ToAnsiString(col->GetSchemaName());
+        c.tableName = ToAnsiString(col->GetTableName());
+        c.typeName = ToAnsiString(md->GetTypeName());
+        c.literalPrefix = ToAnsiString(md->GetLiteralPrefix());
+        c.literalSuffix = ToAnsiString(md->GetLiteralSuffix());
+        c.localTypeName = ToAnsiString(col->GetColumnMetadata().m_localTypeName);
+        c.sqlType = md->GetSqlType();
+        c.columnSize = col->GetColumnSize();
+        c.decimalDigits = col->GetDecimalDigits();
+        c.nullable = static_cast<SQLSMALLINT>(col->GetNullable());
+        c.octetLength = col->GetOctetLength();
+        c.displaySize = col->GetDisplaySize();
+        // Precision counts decimal digits for every exact numeric.
+        c.radix = md->IsIntegerType() ? 10 : md->GetNumPrecRadix();
+        c.caseSensitive = col->IsCaseSensitive();
+        c.isUnsigned = md->IsUnsigned();
+        c.autoUnique = col->IsAutoUnique();
+        c.unnamed = col->IsUnnamed();
+        c.searchable = static_cast<SQLSMALLINT>(col->GetSearchable());
+        c.updatable = static_cast<SQLSMALLINT>(col->GetUpdatable());
+        out.push_back(std::move(c));
     }
-    auto integer = [&](int64_t x) { v.kind = SqlValue::Integer; v.i = x; };
-    auto timestamp = [&](const SQL_TIMESTAMP_STRUCT& ts) { v.kind = SqlValue::Timestamp; v.ts = ts; };
-    switch (t) {
-    case SQL_BIT:
-    case SQL_TINYINT: integer(d.IsUnsigned() ? d.GetUInt8() : d.GetInt8()); return;
-    case SQL_SMALLINT: integer(d.IsUnsigned() ? d.GetUInt16() : d.GetInt16()); return;
-    case SQL_INTEGER: integer(d.IsUnsigned() ? static_cast<int64_t>(d.GetUInt32()) : d.GetInt32()); return;
-    case SQL_BIGINT:
-        integer(d.GetInt64());
-        v.isUnsigned = d.IsUnsigned();
-        return;
-    case SQL_REAL: v.kind = SqlValue::Real; v.d = d.GetFloat(); return;
-    case SQL_FLOAT:
-    case SQL_DOUBLE: v.kind = SqlValue::Real; v.d = d.GetDouble(); return;
-    case SQL_WCHAR:
-    case SQL_WVARCHAR:
-    case SQL_WLONGVARCHAR:
-        v.kind = SqlValue::Text;
-        v.w = d.GetWChars();
-        v.s = Utf16ToUtf8(v.w);
-        v.haveWide = true;
-        return;
-    case SQL_TYPE_TIMESTAMP:
-    case SQL_TIMESTAMP: {
-        const auto& x = d.GetTimestamp();
-        timestamp(SQL_TIMESTAMP_STRUCT{x.Year, x.Month, x.Day, x.Hour, x.Minute, x.Second, x.Fraction});
-        return;
-    }
-    case SQL_TYPE_DATE:
-    case SQL_DATE: {
-        const auto& x = d.GetDate();
-        timestamp(SQL_TIMESTAMP_STRUCT{x.Year, x.Month, x.Day, 0, 0, 0, 0});
-        return;
-    }
-    case SQL_TYPE_TIME:
-    case SQL_TIME: {
-        const auto& x = d.GetTime();
-        timestamp(SQL_TIMESTAMP_STRUCT{1970, 1, 1, x.Hour, x.Minute, x.Second, x.Fraction});
-        return;
-    }
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-    case SQL_GUID: v.kind = SqlValue::Binary; v.s = d.GetChars(); return;
-    default: v.kind = SqlValue::Text; v.s = d.GetChars(); return;
-    }
+    return out;
 }
 
-SqlValue FromSqlData(const SqlData& d)
-{
-    SqlValue v;
-    FillFromSqlData(d, v);
-    return v;
-}
-
+// The rows of a DSI result over the statement's described columns; each
+// column keeps one SqlData that every row's cell is retrieved into.
 class DsiRows : public RowSource {
 public:
-    explicit DsiRows(DSI::IResult* r) : m_result(r)
+    DsiRows(DSI::IResult* r, const std::vector<ColumnDesc>& cols) : m_result(r), m_cols(cols)
     {
-        DSI::IColumns* cols = r->GetSelectColumns();
-        Support::simba_uint16 n = cols ? cols->GetColumnCount() : 0;
-        for (Support::simba_uint16 i = 0; i < n; ++i) {
-            DSI::IColumn* col = cols->GetColumn(i);
-            Support::SqlTypeMetadata* md = col->GetMetadata();
-            ColumnDesc c;
-            c.name = ToAnsiString(col->GetName());
-            c.label = ToAnsiString(col->GetLabel());
-            c.baseColumnName = c.name;
-            c.catalogName = ToAnsiString(col->GetCatalogName());
-            c.schemaName = ToAnsiString(col->GetSchemaName());
-            c.tableName = ToAnsiString(col->GetTableName());
-            c.typeName = ToAnsiString(md->GetTypeName());
-            c.literalPrefix = ToAnsiString(md->GetLiteralPrefix());
-            c.literalSuffix = ToAnsiString(md->GetLiteralSuffix());
-            c.localTypeName = ToAnsiString(col->GetColumnMetadata().m_localTypeName);
-            c.sqlType = md->GetSqlType();
-            c.columnSize = col->GetColumnSize();
-            c.decimalDigits = col->GetDecimalDigits();
-            c.nullable = static_cast<SQLSMALLINT>(col->GetNullable());
-            c.octetLength = col->GetOctetLength();
-            c.displaySize = col->GetDisplaySize();
-            // Precision counts decimal digits for every exact numeric.
-            c.radix = md->IsIntegerType() ? 10 : md->GetNumPrecRadix();
-            c.caseSensitive = col->IsCaseSensitive();
-            c.isUnsigned = md->IsUnsigned();
-            c.autoUnique = col->IsAutoUnique();
-            c.unnamed = col->IsUnnamed();
-            c.searchable = static_cast<SQLSMALLINT>(col->GetSearchable());
-            c.updatable = static_cast<SQLSMALLINT>(col->GetUpdatable());
-            m_cols.push_back(c);
-            m_data.emplace_back(md);
-        }
+        DSI::IColumns* dsiCols = r->GetSelectColumns();
+        Support::simba_uint16 n = dsiCols ? dsiCols->GetColumnCount() : 0;
+        m_data.reserve(n);
+        for (Support::simba_uint16 i = 0; i < n; ++i) m_data.emplace_back(dsiCols->GetColumn(i)->GetMetadata());
     }
 
     const std::vector<ColumnDesc>& Columns() const override { return m_cols; }
 
     bool Next() override { return m_result && m_result->Move(DSI::DSI_DIR_NEXT, 0); }
 
-    SqlValue Get(size_t col) override
-    {
-        SqlValue v;
-        Read(col, v);
-        return v;
-    }
+    SQLSMALLINT StorageType(size_t col) const override { return m_data.at(col).GetSqlType(); }
 
-    void Read(size_t col, SqlValue& out) override
+    const SqlData& Read(size_t col) override
     {
         SqlData& d = m_data.at(col);
         d.Reset();
         m_result->RetrieveData(static_cast<Support::simba_uint16>(col), &d, 0, Support::RETRIEVE_ALL_DATA);
-        FillFromSqlData(d, out);
+        return d;
     }
 
     void Close() override
@@ -362,7 +305,7 @@ public:
 
 private:
     DSI::IResult* m_result;
-    std::vector<ColumnDesc> m_cols;
+    const std::vector<ColumnDesc>& m_cols;
     std::vector<SqlData> m_data;
 };
 
@@ -372,14 +315,10 @@ public:
 
     bool Move() override { return m_source->Move(DSI::DSI_DIR_NEXT, 0); }
 
-    SqlValue Get(int tag, SQLSMALLINT sqlType) override
+    void Get(int tag, SqlData& out) override
     {
-        SqlData d(sqlType);
-        d.Reset();
-        m_source->GetMetadata(static_cast<DSI::DSIOutputMetadataColumnTag>(tag), &d, 0, Support::RETRIEVE_ALL_DATA);
-        if (d.IsNull() || !d.HasBeenWritten()) return SqlValue::MakeNull(sqlType);
-        if (sqlType == SQL_SMALLINT || sqlType == SQL_INTEGER) return SqlValue::MakeInt(sqlType, d.GetAsInt64());
-        return FromSqlData(d);
+        out.Reset();
+        m_source->GetMetadata(static_cast<DSI::DSIOutputMetadataColumnTag>(tag), &out, 0, Support::RETRIEVE_ALL_DATA);
     }
 
 private:
@@ -395,8 +334,9 @@ void OpenResult(Statement& s)
     results->Reset();
     DSI::IResult* r = results->GetCurrentResult();
     if (!r) return;
-    s.rows.reset(new DsiRows(r));
-    s.preparedColumns = s.rows->Columns();
+    DSI::IColumns* cols = r->GetSelectColumns();
+    if (s.preparedColumns.size() != (cols ? cols->GetColumnCount() : 0u)) s.preparedColumns = DescribeColumns(r);
+    s.rows.reset(new DsiRows(r, s.preparedColumns));
 }
 
 }  // namespace
@@ -408,7 +348,7 @@ void Prepare(Statement& s, const std::string& text)
     // The columns are known once the statement is prepared.
     if (DSI::QueryResults* results = s.executor->GetResults()) {
         results->Reset();
-        if (DSI::IResult* r = results->GetCurrentResult()) s.preparedColumns = DsiRows(r).Columns();
+        if (DSI::IResult* r = results->GetCurrentResult()) s.preparedColumns = DescribeColumns(r);
     }
 }
 
@@ -440,7 +380,6 @@ void OpenCatalog(Statement& s, const CatalogRequest& req)
     if (!src) Throw("HY000", "The catalog request could not be answered");
     std::unique_ptr<MetadataCursor> cursor(new DsiMetadataCursor(src));
     s.rows = MakeCatalogRows(std::move(cursor), req, s.Odbc3());
-    s.preparedColumns = s.rows->Columns();
 }
 
 }  // namespace Bridge

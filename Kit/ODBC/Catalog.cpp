@@ -14,6 +14,7 @@ namespace ODBC {
 
 using namespace DSI;
 using Api::CatalogCall;
+using Support::SqlData;
 
 namespace {
 
@@ -296,6 +297,8 @@ public:
             d.updatable = SQL_ATTR_READONLY;
             CompleteColumnDesc(d);
             m_cols.push_back(d);
+            // Text stays UTF-8, as the server sent it, until the application's buffer.
+            m_row.emplace_back(c.sqlType);
         }
     }
 
@@ -308,30 +311,33 @@ public:
                 m_done = true;
                 break;
             }
-            m_row.assign(m_req.columns.size(), SqlValue());
             for (size_t i = 0; i < m_req.columns.size(); ++i) {
                 const CatalogColumn& c = m_req.columns[i];
-                SQLSMALLINT t = m_cols[i].sqlType;
+                SqlData& d = m_row[i];
                 if (!m_req.servedTags.count(c.tag)) {
-                    m_row[i] = SqlValue::MakeNull(t);
+                    d.Reset();
+                    d.SetNull(true);
                     continue;
                 }
-                m_row[i] = m_cursor->Get(c.tag, t);
-                m_row[i].sqlType = t;
-                if (c.tag == DSI_DATA_TYPE_COLUMN_TAG && m_row[i].kind == SqlValue::Integer)
-                    m_row[i].i = TypeForVersion(static_cast<SQLSMALLINT>(m_row[i].i), m_odbc3);
+                m_cursor->Get(c.tag, d);
+                if (c.tag == DSI_DATA_TYPE_COLUMN_TAG && IsValue(d))
+                    d.SetInt16(TypeForVersion(d.GetInt16(), m_odbc3));
             }
             if (Accept()) return true;
         }
         return false;
     }
 
-    SqlValue Get(size_t col) override { return m_row.at(col); }
+    SQLSMALLINT StorageType(size_t col) const override { return m_row.at(col).GetSqlType(); }
+
+    const SqlData& Read(size_t col) override { return m_row.at(col); }
 
     void Close() override { m_cursor.reset(); m_done = true; }
 
 private:
-    const SqlValue* ValueOf(DSIOutputMetadataColumnTag tag) const
+    static bool IsValue(const SqlData& d) { return d.HasBeenWritten() && !d.IsNull(); }
+
+    const SqlData* ValueOf(DSIOutputMetadataColumnTag tag) const
     {
         for (size_t i = 0; i < m_req.columns.size(); ++i)
             if (m_req.columns[i].tag == tag) return &m_row[i];
@@ -341,9 +347,10 @@ private:
     bool Accept() const
     {
         for (const auto& f : m_req.filters) {
-            const SqlValue* v = ValueOf(f.tag);
+            const SqlData* v = ValueOf(f.tag);
             if (!v) continue;
-            std::string text = v->kind == SqlValue::Null ? std::string() : v->s;
+            static const std::string kNone;
+            const std::string& text = IsValue(*v) ? v->GetChars() : kNone;
             switch (f.kind) {
             case CatalogFilter::Exact:
                 if (!f.value.empty() && !EqualsNoCase(f.value, text)) return false;
@@ -363,8 +370,8 @@ private:
             }
             case CatalogFilter::DataType: {
                 if (f.dataType == SQL_ALL_TYPES) break;
-                if (v->kind != SqlValue::Integer) return false;
-                SQLSMALLINT a = TypeForVersion(static_cast<SQLSMALLINT>(v->i), true);
+                if (!IsValue(*v)) return false;
+                SQLSMALLINT a = TypeForVersion(v->GetInt16(), true);
                 SQLSMALLINT b = TypeForVersion(f.dataType, true);
                 if (a != b) return false;
                 break;
@@ -378,7 +385,7 @@ private:
     CatalogRequest m_req;
     bool m_odbc3;
     std::vector<ColumnDesc> m_cols;
-    std::vector<SqlValue> m_row;
+    std::vector<SqlData> m_row;  // the current row, one SqlData per column
     bool m_done = false;
 };
 

@@ -45,8 +45,9 @@ class MetadataCursor {
 public:
     virtual ~MetadataCursor() = default;
     virtual bool Move() = 0;
-    // The value of a tag in the current row, as a value of sqlType.
-    virtual SqlValue Get(int tag, SQLSMALLINT sqlType) = 0;
+    // The value of a tag in the current row, into out (of the SQL type the
+    // value is wanted as).
+    virtual void Get(int tag, Support::SqlData& out) = 0;
 };
 
 // The filtered catalog result over a cursor.

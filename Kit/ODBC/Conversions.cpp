@@ -2,6 +2,7 @@
 
 #include "Kit/ODBC/AppBuffer.h"
 #include "Kit/ODBC/Text.h"
+#include "Kit/Support/SqlData.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,29 +12,36 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace Simba {
 namespace ODBC {
 
-SqlValue SqlValue::MakeWText(SQLSMALLINT t, std::u16string x)
-{
-    SqlValue v;
-    v.kind = Text;
-    v.sqlType = t;
-    v.s = Utf16ToUtf8(x);
-    v.w = std::move(x);
-    v.haveWide = true;
-    return v;
-}
+using Support::SqlData;
 
-const std::u16string& SqlValue::Wide()
-{
-    if (!haveWide) {
-        w = Utf8ToUtf16(s);
-        haveWide = true;
-    }
-    return w;
-}
+// A cell as its converter sees it: the value read from the SqlData, text and
+// bytes left where they are.
+struct CellView {
+    enum Kind { Integer, Real, Text, WText, Timestamp, Binary };
+    Kind kind = Text;
+    SQLSMALLINT sqlType = SQL_UNKNOWN_TYPE;  // the SqlData's type
+    int64_t i = 0;
+    bool isUnsigned = false;
+    double d = 0;
+    const char* s = nullptr;  // UTF-8 text or bytes
+    size_t n = 0;
+    const char16_t* w = nullptr;  // UTF-16 text
+    size_t wn = 0;
+    SQL_TIMESTAMP_STRUCT ts{};
+};
+
+struct ConvCtx {
+    const CellView& v;
+    const ConvTarget& t;
+    ChunkState* chunk;
+    SQLSMALLINT cType;  // resolved (no SQL_C_DEFAULT)
+    ConvScratch& scratch;
+};
 
 SQLSMALLINT DefaultCType(SQLSMALLINT sqlType)
 {
@@ -94,12 +102,26 @@ namespace {
 enum SrcClass { S_INT, S_REAL, S_TEXT, S_TS, S_BIN, S_COUNT };
 enum DstClass { D_CHAR, D_WCHAR, D_INT, D_BIT, D_FLOAT, D_DOUBLE, D_NUMERIC, D_DATE, D_TIME, D_TS, D_BIN, D_COUNT };
 
-struct Ctx {
-    SqlValue& v;
-    const ConvTarget& t;
-    ChunkState* chunk;
-    SQLSMALLINT cType;  // resolved (no SQL_C_DEFAULT)
-};
+using Ctx = ConvCtx;
+
+// Whether this call starts the value (a bound cell, or the first SQLGetData
+// piece): a converted form is made anew, else the scratch still holds it.
+bool Fresh(const Ctx& c) { return !c.chunk || !c.chunk->started; }
+
+// The cell's text as UTF-8 and as UTF-16.
+std::string_view NarrowText(Ctx& c)
+{
+    if (c.v.kind != CellView::WText) return std::string_view(c.v.s, c.v.n);
+    if (Fresh(c)) Support::AssignUtf16ToUtf8(c.scratch.narrow, c.v.w, c.v.wn);
+    return c.scratch.narrow;
+}
+
+std::u16string_view WideText(Ctx& c)
+{
+    if (c.v.kind == CellView::WText) return std::u16string_view(c.v.w, c.v.wn);
+    if (Fresh(c)) Support::AssignUtf8ToUtf16(c.scratch.wide, c.v.s, c.v.n);
+    return c.scratch.wide;
+}
 
 ConvResult Ok() { return ConvResult{}; }
 ConvResult Warn(const char* s) { ConvResult r; r.rc = SQL_SUCCESS_WITH_INFO; r.state = s; return r; }
@@ -251,9 +273,10 @@ bool ParseNumber(const std::string& in, double& d, bool& isInt, int64_t& i)
 const char* AsNumber(Ctx& c, bool& isInt, int64_t& i, double& d)
 {
     switch (c.v.kind) {
-    case SqlValue::Integer: isInt = true; i = c.v.i; d = static_cast<double>(i); return nullptr;
-    case SqlValue::Real: isInt = false; d = c.v.d; return nullptr;
-    case SqlValue::Text: if (!ParseNumber(c.v.s, d, isInt, i)) return "22018"; return nullptr;
+    case CellView::Integer: isInt = true; i = c.v.i; d = static_cast<double>(i); return nullptr;
+    case CellView::Real: isInt = false; d = c.v.d; return nullptr;
+    case CellView::Text:
+    case CellView::WText: if (!ParseNumber(std::string(NarrowText(c)), d, isInt, i)) return "22018"; return nullptr;
     default: return "07006";
     }
 }
@@ -299,16 +322,16 @@ using Converter = ConvResult (*)(Ctx&);
 ConvResult Restricted(Ctx&) { return Fail("07006"); }
 
 // Text pieces: used for text sources into CHAR/WCHAR and binary targets.
-ConvResult TextPieces(Ctx& c, bool wide, bool binary, const std::string* narrow, const std::u16string* w)
+ConvResult TextPieces(Ctx& c, bool wide, bool binary, std::string_view narrow, std::u16string_view w)
 {
-    size_t total = wide ? w->size() : narrow->size();
+    size_t total = wide ? w.size() : narrow.size();
     size_t offset = c.chunk ? c.chunk->offset : 0;
     size_t remaining = total - offset;
     SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
     size_t used;
-    if (binary) used = AppBuffer::BinaryPiece(*narrow, offset, c.t.buf, c.t.bufLen);
-    else if (wide) used = AppBuffer::WTextPiece(*w, offset, c.t.buf, c.t.bufLen);
-    else used = AppBuffer::TextPiece(*narrow, offset, c.t.buf, c.t.bufLen);
+    if (binary) used = AppBuffer::BinaryPiece(narrow.data(), narrow.size(), offset, c.t.buf, c.t.bufLen);
+    else if (wide) used = AppBuffer::WTextPiece(w.data(), w.size(), offset, c.t.buf, c.t.bufLen);
+    else used = AppBuffer::TextPiece(narrow.data(), narrow.size(), offset, c.t.buf, c.t.bufLen);
     PutLength(c, static_cast<SQLLEN>(remaining) * unit);
     if (c.chunk) {
         c.chunk->offset += used;
@@ -318,33 +341,40 @@ ConvResult TextPieces(Ctx& c, bool wide, bool binary, const std::string* narrow,
     return Ok();
 }
 
+const char* const kHex = "0123456789ABCDEF";
+
 ConvResult TextToChar(Ctx& c)
 {
-    if (c.v.kind == SqlValue::Binary) {
-        // Binary to character: two hex digits per byte.
-        static const char* hex = "0123456789ABCDEF";
-        std::string h;
-        for (unsigned char b : c.v.s) { h.push_back(hex[b >> 4]); h.push_back(hex[b & 15]); }
-        return TextPieces(c, false, false, &h, nullptr);
-    }
-    return TextPieces(c, false, false, &c.v.s, nullptr);
+    return TextPieces(c, false, false, NarrowText(c), {});
 }
 
 ConvResult TextToWChar(Ctx& c)
 {
-    if (c.v.kind == SqlValue::Binary) {
-        static const char* hex = "0123456789ABCDEF";
-        std::u16string h;
-        for (unsigned char b : c.v.s) { h.push_back(static_cast<char16_t>(hex[b >> 4])); h.push_back(static_cast<char16_t>(hex[b & 15])); }
-        return TextPieces(c, true, false, nullptr, &h);
-    }
-    return TextPieces(c, true, false, nullptr, &c.v.Wide());
+    return TextPieces(c, true, false, {}, WideText(c));
 }
 
 ConvResult TextToBinary(Ctx& c)
 {
-    return TextPieces(c, false, true, &c.v.s, nullptr);
+    return TextPieces(c, false, true, NarrowText(c), {});
 }
+
+// Binary to character: two hex digits per byte, made in the scratch form.
+template <class Str>
+const Str& HexDigits(Ctx& c, Str& h)
+{
+    if (Fresh(c)) {
+        h.clear();
+        for (size_t k = 0; k < c.v.n; ++k) {
+            unsigned char b = static_cast<unsigned char>(c.v.s[k]);
+            h.push_back(static_cast<typename Str::value_type>(kHex[b >> 4]));
+            h.push_back(static_cast<typename Str::value_type>(kHex[b & 15]));
+        }
+    }
+    return h;
+}
+
+ConvResult BinToChar(Ctx& c) { return TextPieces(c, false, false, HexDigits(c, c.scratch.narrow), {}); }
+ConvResult BinToWChar(Ctx& c) { return TextPieces(c, true, false, {}, HexDigits(c, c.scratch.wide)); }
 
 // Writes ASCII text like AppBuffer::String: cut to the buffer with a
 // terminator; *total gets the whole length in bytes.
@@ -397,7 +427,7 @@ ConvResult NumberToChar(Ctx& c, bool wide)
 {
     char buf[32];
     size_t len;
-    if (c.v.kind == SqlValue::Integer) {
+    if (c.v.kind == CellView::Integer) {
         char* e = c.v.isUnsigned ? std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(c.v.i)).ptr
                                  : std::to_chars(buf, buf + sizeof buf, c.v.i).ptr;
         len = static_cast<size_t>(e - buf);
@@ -428,7 +458,7 @@ ConvResult ToInt(Ctx& c)
     if (const char* st = AsNumber(c, isInt, i, d)) return Fail(st);
     IntRange r = RangeOf(c.cType);
     bool fractional = false;
-    if (c.v.kind == SqlValue::Integer && c.v.isUnsigned) {
+    if (c.v.kind == CellView::Integer && c.v.isUnsigned) {
         uint64_t u = static_cast<uint64_t>(c.v.i);
         if (u > r.max) return Fail("22003");
         StoreInt(c, r, 0, u, true);
@@ -563,7 +593,9 @@ ConvResult ToNumeric(Ctx& c)
         if (!std::isfinite(d)) return Fail("22003");
         negative = d < 0;
         // The literal's own digits for text, the shortest exact form of a double otherwise.
-        std::string lit = c.v.kind == SqlValue::Text ? c.v.s : FormatReal(std::fabs(d), c.v.sqlType == SQL_REAL);
+        std::string lit = c.v.kind == CellView::Text || c.v.kind == CellView::WText
+                              ? std::string(NarrowText(c))
+                              : FormatReal(std::fabs(d), c.v.sqlType == SQL_REAL);
         if (const char* st = PlainDecimal(lit, digits, fracDigits, lost)) return Fail(st);
     }
     int scale = c.t.scale;
@@ -661,12 +693,13 @@ const char* ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, b
 
 const char* SourceTimestamp(Ctx& c, SQL_TIMESTAMP_STRUCT& ts, bool& hasDate, bool& hasTime)
 {
-    if (c.v.kind == SqlValue::Timestamp) {
+    if (c.v.kind == CellView::Timestamp) {
         ts = c.v.ts;
         hasDate = hasTime = true;
         return nullptr;
     }
-    if (c.v.kind == SqlValue::Text) return ParseDateTimeText(c.v.s, ts, hasDate, hasTime);
+    if (c.v.kind == CellView::Text || c.v.kind == CellView::WText)
+        return ParseDateTimeText(std::string(NarrowText(c)), ts, hasDate, hasTime);
     return "07006";
 }
 
@@ -711,10 +744,10 @@ ConvResult FixedToBinary(Ctx& c)
 {
     unsigned char raw[sizeof(SQL_TIMESTAMP_STRUCT)];
     size_t n = 0;
-    if (c.v.kind == SqlValue::Timestamp) {
+    if (c.v.kind == CellView::Timestamp) {
         n = sizeof c.v.ts;
         std::memcpy(raw, &c.v.ts, n);
-    } else if (c.v.kind == SqlValue::Integer) {
+    } else if (c.v.kind == CellView::Integer) {
         switch (c.v.sqlType) {
         case SQL_SMALLINT: { int16_t x = static_cast<int16_t>(c.v.i); n = 2; std::memcpy(raw, &x, n); break; }
         case SQL_INTEGER: { int32_t x = static_cast<int32_t>(c.v.i); n = 4; std::memcpy(raw, &x, n); break; }
@@ -740,8 +773,84 @@ const Converter kMatrix[S_COUNT][D_COUNT] = {
     /* REAL */ {NumToChar,  NumToWChar, ToInt,      ToBit,      ToFloat,    ToDouble,   ToNumeric,  Restricted, Restricted, Restricted, FixedToBinary},
     /* TEXT */ {TextToChar, TextToWChar, ToInt,     ToBit,      ToFloat,    ToDouble,   ToNumeric,  ToDate,     ToTime,     ToTimestamp, TextToBinary},
     /* TS   */ {TsToChar,   TsToWChar,  Restricted, Restricted, Restricted, Restricted, Restricted, ToDate,     ToTime,     ToTimestamp, FixedToBinary},
-    /* BIN  */ {TextToChar, TextToWChar, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, TextToBinary},
+    /* BIN  */ {BinToChar,  BinToWChar, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, TextToBinary},
 };
+
+// Readers: one per way a SqlData stores its value.
+void ReadInt8(const SqlData& d, CellView& v) { v.i = d.IsUnsigned() ? d.GetUInt8() : d.GetInt8(); }
+void ReadInt16(const SqlData& d, CellView& v) { v.i = d.IsUnsigned() ? d.GetUInt16() : d.GetInt16(); }
+void ReadInt32(const SqlData& d, CellView& v)
+{
+    v.i = d.IsUnsigned() ? static_cast<int64_t>(d.GetUInt32()) : d.GetInt32();
+}
+void ReadInt64(const SqlData& d, CellView& v)
+{
+    v.i = d.GetInt64();
+    v.isUnsigned = d.IsUnsigned();
+}
+void ReadFloat(const SqlData& d, CellView& v) { v.d = d.GetFloat(); }
+void ReadDouble(const SqlData& d, CellView& v) { v.d = d.GetDouble(); }
+void ReadChars(const SqlData& d, CellView& v)
+{
+    const std::string& s = d.GetChars();
+    v.s = s.data();
+    v.n = s.size();
+}
+void ReadWChars(const SqlData& d, CellView& v)
+{
+    const std::u16string& w = d.GetWChars();
+    v.w = w.data();
+    v.wn = w.size();
+}
+void ReadTimestamp(const SqlData& d, CellView& v)
+{
+    const auto& x = d.GetTimestamp();
+    v.ts = SQL_TIMESTAMP_STRUCT{x.Year, x.Month, x.Day, x.Hour, x.Minute, x.Second, x.Fraction};
+}
+void ReadDate(const SqlData& d, CellView& v)
+{
+    const auto& x = d.GetDate();
+    v.ts = SQL_TIMESTAMP_STRUCT{x.Year, x.Month, x.Day, 0, 0, 0, 0};
+}
+void ReadTime(const SqlData& d, CellView& v)
+{
+    const auto& x = d.GetTime();
+    v.ts = SQL_TIMESTAMP_STRUCT{1970, 1, 1, x.Hour, x.Minute, x.Second, x.Fraction};
+}
+
+struct Storage {
+    CellView::Kind kind;
+    int src;
+    void (*read)(const SqlData&, CellView&);
+};
+
+Storage StorageOf(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_BIT:
+    case SQL_TINYINT: return {CellView::Integer, S_INT, ReadInt8};
+    case SQL_SMALLINT: return {CellView::Integer, S_INT, ReadInt16};
+    case SQL_INTEGER: return {CellView::Integer, S_INT, ReadInt32};
+    case SQL_BIGINT: return {CellView::Integer, S_INT, ReadInt64};
+    case SQL_REAL: return {CellView::Real, S_REAL, ReadFloat};
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return {CellView::Real, S_REAL, ReadDouble};
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR: return {CellView::WText, S_TEXT, ReadWChars};
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return {CellView::Timestamp, S_TS, ReadTimestamp};
+    case SQL_TYPE_DATE:
+    case SQL_DATE: return {CellView::Timestamp, S_TS, ReadDate};
+    case SQL_TYPE_TIME:
+    case SQL_TIME: return {CellView::Timestamp, S_TS, ReadTime};
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+    case SQL_GUID: return {CellView::Binary, S_BIN, ReadChars};
+    default: return {CellView::Text, S_TEXT, ReadChars};
+    }
+}
 
 int DstOf(SQLSMALLINT c)
 {
@@ -764,16 +873,6 @@ int DstOf(SQLSMALLINT c)
     }
 }
 
-int SrcOf(SqlValue::Kind k)
-{
-    switch (k) {
-    case SqlValue::Integer: return S_INT;
-    case SqlValue::Real: return S_REAL;
-    case SqlValue::Text: return S_TEXT;
-    case SqlValue::Timestamp: return S_TS;
-    default: return S_BIN;
-    }
-}
 
 }  // namespace
 
@@ -841,23 +940,50 @@ std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts)
     return std::string(buf, FormatTimestampTo(ts, buf));
 }
 
-ConvResult ConvertToC(SqlValue& v, const ConvTarget& t, ChunkState* chunk)
+ColumnConverter ChooseConverter(SQLSMALLINT storageType, SQLSMALLINT columnType, SQLSMALLINT cType)
+{
+    ColumnConverter conv;
+    conv.appType = cType;
+    conv.cType = cType == SQL_C_DEFAULT ? DefaultCType(columnType) : cType;
+    conv.fixedSize = FixedCTypeSize(conv.cType);
+    const int dst = DstOf(conv.cType);
+    if (dst < 0) return conv;
+    const Storage st = StorageOf(storageType);
+    conv.read = st.read;
+    conv.write = kMatrix[st.src][dst];
+    conv.kind = static_cast<unsigned char>(st.kind);
+    conv.pieces = dst == D_CHAR || dst == D_WCHAR || dst == D_BIN;
+    return conv;
+}
+
+ConvResult ConvertCell(const ColumnConverter& conv, const SqlData& d, const ConvTarget& t, ChunkState* chunk,
+                       ConvScratch& scratch)
 {
     if (chunk && chunk->done) return ConvResult{SQL_NO_DATA, nullptr};
-    if (v.kind == SqlValue::Null) {
+    if (d.IsNull() || !d.HasBeenWritten()) {
         if (!t.indPtr) return Fail("22002");
         AppBuffer::Length(t.indPtr, SQL_NULL_DATA);
         if (chunk) chunk->done = true;
         return Ok();
     }
-    SQLSMALLINT cType = t.cType == SQL_C_DEFAULT ? DefaultCType(v.sqlType) : t.cType;
-    int dst = DstOf(cType);
-    if (dst < 0) return Fail("HY003");
-    Ctx c{v, t, chunk, cType};
-    ConvResult r = kMatrix[SrcOf(v.kind)][dst](c);
-    // Fixed-size targets are returned whole: the next SQLGetData has no data.
-    if (chunk && r.rc != SQL_ERROR && dst != D_CHAR && dst != D_WCHAR && dst != D_BIN) chunk->done = true;
+    if (!conv.write) return Fail("HY003");
+    CellView v;
+    v.kind = static_cast<CellView::Kind>(conv.kind);
+    v.sqlType = d.GetSqlType();
+    conv.read(d, v);
+    Ctx c{v, t, chunk, conv.cType, scratch};
+    ConvResult r = conv.write(c);
+    if (chunk) {
+        chunk->started = true;
+        // Fixed-size targets are returned whole: the next SQLGetData has no data.
+        if (r.rc != SQL_ERROR && !conv.pieces) chunk->done = true;
+    }
     return r;
+}
+
+ConvResult ConvertToC(const SqlData& d, const ConvTarget& t, ChunkState* chunk, ConvScratch& scratch)
+{
+    return ConvertCell(ChooseConverter(d.GetSqlType(), d.GetSqlType(), t.cType), d, t, chunk, scratch);
 }
 
 }  // namespace ODBC

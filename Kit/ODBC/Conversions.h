@@ -1,6 +1,7 @@
 // SQL to C data conversion: one matrix of (SQL value kind x C type class)
-// converters. Every byte written into the application's buffer goes
-// through AppBuffer.
+// converters, read straight from the data store's SqlData. A column's
+// converter is chosen once for its C type; every byte written into the
+// application's buffer goes through AppBuffer.
 #pragma once
 
 #include <sql.h>
@@ -11,30 +12,11 @@
 #include <string>
 
 namespace Simba {
+namespace Support {
+class SqlData;
+}
+
 namespace ODBC {
-
-// A cell as the data store delivered it.
-struct SqlValue {
-    enum Kind { Null, Integer, Real, Text, Timestamp, Binary };
-    Kind kind = Null;
-    SQLSMALLINT sqlType = SQL_UNKNOWN_TYPE;  // the column's concise SQL type
-    int64_t i = 0;
-    bool isUnsigned = false;
-    double d = 0;
-    std::string s;        // UTF-8 text or raw bytes
-    std::u16string w;     // UTF-16 form of text, filled on demand
-    bool haveWide = false;
-    SQL_TIMESTAMP_STRUCT ts{};
-
-    static SqlValue MakeNull(SQLSMALLINT t) { SqlValue v; v.sqlType = t; return v; }
-    static SqlValue MakeInt(SQLSMALLINT t, int64_t x) { SqlValue v; v.kind = Integer; v.sqlType = t; v.i = x; return v; }
-    static SqlValue MakeReal(SQLSMALLINT t, double x) { SqlValue v; v.kind = Real; v.sqlType = t; v.d = x; return v; }
-    static SqlValue MakeText(SQLSMALLINT t, std::string x) { SqlValue v; v.kind = Text; v.sqlType = t; v.s = std::move(x); return v; }
-    static SqlValue MakeWText(SQLSMALLINT t, std::u16string x);
-    static SqlValue MakeTimestamp(SQLSMALLINT t, const SQL_TIMESTAMP_STRUCT& x) { SqlValue v; v.kind = Timestamp; v.sqlType = t; v.ts = x; return v; }
-
-    const std::u16string& Wide();
-};
 
 // Where a converted value goes.
 struct ConvTarget {
@@ -50,8 +32,16 @@ struct ConvTarget {
 // Progress of SQLGetData on one column.
 struct ChunkState {
     size_t offset = 0;   // units already returned
-    bool started = false;
+    bool started = false;  // a piece was returned: the scratch form holds the value
     bool done = false;   // whole value returned: the next call gets SQL_NO_DATA
+};
+
+// Storage for a cell read in another form than it is stored in (narrow text
+// as UTF-16, wide text as UTF-8, bytes as hex digits), reused from cell to
+// cell so that converting allocates nothing once it has grown.
+struct ConvScratch {
+    std::string narrow;
+    std::u16string wide;
 };
 
 struct ConvResult {
@@ -59,9 +49,33 @@ struct ConvResult {
     const char* state = nullptr;  // 01004, 01S07, 07006, 22002, 22003, 22008, 22018, HY003
 };
 
-// Converts v into t. chunk is given by SQLGetData (pieces for character
-// and binary targets) and null for bound columns.
-ConvResult ConvertToC(SqlValue& v, const ConvTarget& t, ChunkState* chunk);
+struct CellView;
+struct ConvCtx;
+
+// The conversion of one column's cells into one C type: how the cell is read
+// from its SqlData and how it is written, chosen by ChooseConverter.
+struct ColumnConverter {
+    SQLSMALLINT appType = SQL_UNKNOWN_TYPE;  // the C type as the application named it; none yet
+    SQLSMALLINT cType = SQL_C_DEFAULT;       // SQL_C_DEFAULT resolved
+    void (*read)(const Support::SqlData&, CellView&) = nullptr;
+    ConvResult (*write)(ConvCtx&) = nullptr;  // null: an unknown C type (HY003)
+    unsigned char kind = 0;                   // how the cell is stored
+    SQLLEN fixedSize = 0;                     // bytes of a fixed-size C type, 0 for the others
+    bool pieces = false;                      // character or binary target: SQLGetData returns pieces
+};
+
+// The converter for cells stored as storageType (the SqlData's SQL type) of
+// a column described as columnType, into the application's C type cType.
+ColumnConverter ChooseConverter(SQLSMALLINT storageType, SQLSMALLINT columnType, SQLSMALLINT cType);
+
+// Converts the cell d into t (t.cType is ignored: conv holds the C type).
+// chunk is given by SQLGetData (pieces for character and binary targets) and
+// null for bound columns; scratch keeps a converted form between pieces.
+ConvResult ConvertCell(const ColumnConverter& conv, const Support::SqlData& d, const ConvTarget& t,
+                       ChunkState* chunk, ConvScratch& scratch);
+
+// The same with the converter chosen for this one call.
+ConvResult ConvertToC(const Support::SqlData& d, const ConvTarget& t, ChunkState* chunk, ConvScratch& scratch);
 
 // The C type SQL_C_DEFAULT stands for with a given SQL type.
 SQLSMALLINT DefaultCType(SQLSMALLINT sqlType);

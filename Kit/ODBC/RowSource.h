@@ -1,8 +1,9 @@
 // What the statement layer sees of a result: described columns and
-// forward-only rows whose cells arrive as SqlValue.
+// forward-only rows whose cells are read as the data store wrote them.
 #pragma once
 
 #include "Kit/ODBC/Conversions.h"
+#include "Kit/Support/SqlData.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -47,11 +48,12 @@ public:
     virtual const std::vector<ColumnDesc>& Columns() const = 0;
     // Moves to the next row; false at the end. Throws on failure.
     virtual bool Next() = 0;
-    // The whole value of column col (0-based) of the current row.
-    virtual SqlValue Get(size_t col) = 0;
-    // The same into out, reusing out's storage. Throws when the cell cannot
-    // be decoded; the row stays current.
-    virtual void Read(size_t col, SqlValue& out) { out = Get(col); }
+    // The SQL type of the SqlData that Read gives for column col.
+    virtual SQLSMALLINT StorageType(size_t col) const = 0;
+    // The whole value of column col (0-based) of the current row, in storage
+    // the source keeps until the next Next or Read of that column. Throws
+    // when the cell cannot be decoded; the row stays current.
+    virtual const Support::SqlData& Read(size_t col) = 0;
     virtual void Close() {}
 };
 

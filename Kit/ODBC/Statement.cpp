@@ -66,8 +66,9 @@ void CloseCursorInternal(Statement& s)
     s.rowset.clear();
     s.rowsetErrors.clear();
     s.rowsetKept = false;
-    s.cells.clear();
-    s.getDataValue = SqlValue();
+    s.boundConverters.clear();
+    s.getDataConverters.clear();
+    s.getDataCell = nullptr;
     s.getDataValueColumn = 0;
     s.pendingFailure = nullptr;
     s.rowsetRows = 0;
@@ -208,17 +209,14 @@ SQLRETURN CellFailure(Statement& s, SQLLEN row, SQLINTEGER column) noexcept
     return SQL_ERROR;
 }
 
-// Where column c (1-based) of row r of the rowset goes.
-ConvTarget BoundTarget(Statement& s, const DescRecord& rec, SQLSMALLINT c, size_t r)
+// Where row r of the rowset puts a column bound by rec, converted by conv.
+ConvTarget BoundTarget(Statement& s, const DescRecord& rec, const ColumnConverter& conv, size_t r)
 {
     Descriptor& ard = *s.ard;
     SQLLEN offset = ard.bindOffsetPtr ? *ard.bindOffsetPtr : 0;
     SQLLEN dataStep, lenStep;
     if (ard.bindType == SQL_BIND_BY_COLUMN) {
-        SQLSMALLINT cType = rec.conciseType == SQL_C_DEFAULT
-                                ? DefaultCType(s.rows->Columns()[static_cast<size_t>(c - 1)].sqlType)
-                                : rec.conciseType;
-        SQLLEN width = FixedCTypeSize(cType);
+        SQLLEN width = conv.fixedSize;
         if (width == 0) width = rec.octetLength;
         dataStep = width * static_cast<SQLLEN>(r);
         lenStep = static_cast<SQLLEN>(sizeof(SQLLEN) * r);
@@ -245,7 +243,8 @@ ConvTarget BoundTarget(Statement& s, const DescRecord& rec, SQLSMALLINT c, size_
 SQLUSMALLINT DeliverRow(Statement& s, size_t r, bool keep)
 {
     Descriptor& ard = *s.ard;
-    size_t ncols = s.rows->Columns().size();
+    const std::vector<ColumnDesc>& cols = s.rows->Columns();
+    const size_t ncols = cols.size();
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
     const SQLLEN rowNo = static_cast<SQLLEN>(r + 1);
     for (size_t k = 0; k < ncols; ++k) {
@@ -253,13 +252,13 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r, bool keep)
         DescRecord* rec = k < static_cast<size_t>(ard.Count()) ? &ard.recs[k] : nullptr;
         const bool bound = rec && IsBound(*rec);
         if (!bound && !keep) continue;
-        SqlValue& v = keep ? s.rowset[k] : s.cells[k];
+        const Support::SqlData* cell;
         try {
-            s.rows->Read(k, v);
+            cell = &s.rows->Read(k);
         } catch (...) {
             if (keep) {
                 s.rowsetErrors[k] = std::current_exception();
-                v = SqlValue();
+                s.rowset[k].SetNull(true);
             }
             if (bound) {
                 CellFailure(s, rowNo, c);
@@ -267,8 +266,12 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r, bool keep)
             }
             continue;
         }
+        if (keep) s.rowset[k] = *cell;
         if (!bound) continue;
-        ConvResult res = ConvertToC(v, BoundTarget(s, *rec, c, r), nullptr);
+        ColumnConverter& conv = s.boundConverters[k];
+        if (conv.appType != rec->conciseType)
+            conv = ChooseConverter(s.rows->StorageType(k), cols[k].sqlType, rec->conciseType);
+        ConvResult res = ConvertCell(conv, *cell, BoundTarget(s, *rec, conv, r), nullptr, s.boundScratch);
         if (res.state) {
             s.AddDiag(res.state, std::string(), rowNo, c);  // row of the rowset
             if (res.rc == SQL_ERROR) status = SQL_ROW_ERROR;
@@ -377,10 +380,11 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
     }
     const size_t ncols = s.rows->Columns().size();
     // Storage is reused from fetch to fetch: no allocation per row.
-    s.cells.resize(ncols);
+    if (s.boundConverters.size() != ncols) s.boundConverters.assign(ncols, ColumnConverter());
+    if (s.getDataConverters.size() != ncols) s.getDataConverters.assign(ncols, ColumnConverter());
     s.rowsetKept = arraySize > 1;
     if (s.rowsetKept) {
-        s.rowset.resize(ncols);
+        if (s.rowset.size() != ncols) s.rowset.assign(ncols, Support::SqlData(SQL_VARCHAR));
         s.rowsetErrors.assign(ncols, nullptr);
     }
     size_t n = 0, errors = 0;
@@ -557,8 +561,9 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
             s.lastGetDataColumn = col;
         }
         ChunkState& chunk = s.getDataChunk;
+        if (chunk.done) return SQL_NO_DATA;
         const SQLLEN rowNo = static_cast<SQLLEN>(s.currentRowInRowset + 1);
-        SqlValue* value = &s.getDataValue;
+        const Support::SqlData* cell;
         if (s.rowsetKept) {
             // The result has moved past the block's first row: its cells were kept.
             if (std::exception_ptr failure = s.rowsetErrors[col - 1]) {
@@ -568,26 +573,31 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
                     return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
                 }
             }
-            value = &s.rowset[col - 1];
-        } else if (s.getDataValueColumn != col && !chunk.done) {
-            s.getDataValueColumn = 0;
-            try {
-                s.rows->Read(col - 1, s.getDataValue);
-            } catch (...) {
-                return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
+            cell = &s.rowset[col - 1];
+        } else {
+            if (s.getDataValueColumn != col) {
+                s.getDataValueColumn = 0;
+                try {
+                    s.getDataCell = &s.rows->Read(col - 1);
+                } catch (...) {
+                    return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
+                }
+                s.getDataValueColumn = col;
             }
-            s.getDataValueColumn = col;
+            cell = s.getDataCell;
         }
-        SqlValue& v = *value;
+        ColumnConverter& conv = s.getDataConverters[col - 1];
+        if (conv.appType != cType)
+            conv = ChooseConverter(s.rows->StorageType(col - 1), s.rows->Columns()[col - 1].sqlType, cType);
         ConvTarget t;
-        t.cType = cType;
+        t.cType = conv.cType;
         t.buf = ptr;
         t.bufLen = bufLen;
         t.lenPtr = ind;
         t.indPtr = ind;
         t.precision = precision;
         t.scale = scale;
-        ConvResult r = ConvertToC(v, t, &chunk);
+        ConvResult r = ConvertCell(conv, *cell, t, &chunk, s.getDataScratch);
         if (r.rc == SQL_NO_DATA) return SQL_NO_DATA;
         if (r.state) {
             if (r.rc == SQL_ERROR) throw OdbcError{r.state, std::string(), static_cast<SQLINTEGER>(col),

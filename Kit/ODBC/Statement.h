@@ -51,11 +51,15 @@ public:
     // SQLGetData from the result's current row. A block of several rows
     // keeps the cells of its first row (the SQLGetData row) here, each with
     // its decoding failure, since the result has moved on.
-    std::vector<SqlValue> rowset;
+    std::vector<Support::SqlData> rowset;
     std::vector<std::exception_ptr> rowsetErrors;
     bool rowsetKept = false;
-    std::vector<SqlValue> cells;          // bound cells of the row being delivered
-    SqlValue getDataValue;                // the value SQLGetData is reading
+    // Per column, the converter of its bound C type and of the C type
+    // SQLGetData asked for last; chosen again only when the type changes.
+    std::vector<ColumnConverter> boundConverters;
+    std::vector<ColumnConverter> getDataConverters;
+    ConvScratch boundScratch, getDataScratch;
+    const Support::SqlData* getDataCell = nullptr;  // the cell SQLGetData is reading
     SQLUSMALLINT getDataValueColumn = 0;  // its column, 0 for none
     std::exception_ptr pendingFailure;    // a result failure after delivered rows
     size_t rowsetRows = 0;                // rows in the current rowset

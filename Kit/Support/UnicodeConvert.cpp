@@ -59,13 +59,18 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::u16string Utf8ToUtf16(const char* in_text, std::size_t in_length) {
-    std::u16string out;
-    if (!in_text) return out;
+void AssignUtf8ToUtf16(std::u16string& out, const char* in_text, std::size_t in_length) {
+    out.clear();
+    if (!in_text) return;
     out.reserve(in_length);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(in_text);
     std::size_t i = 0;
     while (i < in_length) AppendUtf16(out, DecodeUtf8(p, in_length, i));
+}
+
+std::u16string Utf8ToUtf16(const char* in_text, std::size_t in_length) {
+    std::u16string out;
+    AssignUtf8ToUtf16(out, in_text, in_length);
     return out;
 }
 
@@ -73,7 +78,13 @@ std::u16string Utf8ToUtf16(const std::string& in_text) { return Utf8ToUtf16(in_t
 
 std::string Utf16ToUtf8(const char16_t* in_text, std::size_t in_length) {
     std::string out;
-    if (!in_text) return out;
+    AssignUtf16ToUtf8(out, in_text, in_length);
+    return out;
+}
+
+void AssignUtf16ToUtf8(std::string& out, const char16_t* in_text, std::size_t in_length) {
+    out.clear();
+    if (!in_text) return;
     out.reserve(in_length);
     for (std::size_t i = 0; i < in_length; ++i) {
         char32_t u = in_text[i];
@@ -91,7 +102,6 @@ std::string Utf16ToUtf8(const char16_t* in_text, std::size_t in_length) {
             AppendUtf8(out, u);
         }
     }
-    return out;
 }
 
 std::string Utf16ToUtf8(const std::u16string& in_text) { return Utf16ToUtf8(in_text.data(), in_text.size()); }

@@ -4,15 +4,23 @@
 #include "Kit/ODBC/AppBuffer.h"
 #include "Kit/ODBC/Conversions.h"
 #include "Kit/ODBC/Text.h"
+#include "Kit/Support/SqlData.h"
 #include "tests/kit_odbc/GuardedBuffer.h"
+
+#include "tests/kit_odbc/ConversionCases.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace Simba::ODBC;
+using Simba::Support::SqlData;
 
 namespace {
 
@@ -43,7 +51,9 @@ TEST_P(Pieces, EachTruncatedPieceFillsTheBufferAndThePiecesJoin)
     const size_t total = c.wide ? wtext.size() : text.size();
     const size_t perPiece = c.bufLen / unit > 0 ? static_cast<size_t>(c.bufLen / unit - 1) : 0;
 
-    SqlValue v = SqlValue::MakeText(SQL_VARCHAR, text);
+    SqlData v(SQL_VARCHAR);
+    v.SetChars(text);
+    ConvScratch scratch;
     ConvTarget t;
     t.cType = c.wide ? SQL_C_WCHAR : SQL_C_CHAR;
     SQLLEN ind = 0;
@@ -56,7 +66,7 @@ TEST_P(Pieces, EachTruncatedPieceFillsTheBufferAndThePiecesJoin)
     for (int call = 0; call < 100000; ++call) {
         Guarded buf(static_cast<size_t>(c.bufLen));
         t.buf = buf.data();
-        ConvResult r = ConvertToC(v, t, &chunk);
+        ConvResult r = ConvertToC(v, t, &chunk, scratch);
         ASSERT_TRUE(buf.GuardsIntact()) << "call " << call;
         if (r.rc == SQL_NO_DATA) break;
         ASSERT_TRUE(SQL_SUCCEEDED(r.rc));
@@ -115,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Pieces, ::testing::ValuesIn(AllPieceCases()),
 // A bound buffer (no chunk state) gets the same cut.
 TEST(BoundText, CutsInsideACharacterWithinTheGuards)
 {
-    SqlValue v = SqlValue::MakeText(SQL_VARCHAR, "ab\xe2\x82\xac");
+    SqlData v(SQL_VARCHAR);
+    v.SetChars("ab\xe2\x82\xac");
+    ConvScratch scratch;
     Guarded buf(4);
     SQLLEN ind = 0;
     ConvTarget t;
@@ -123,7 +135,7 @@ TEST(BoundText, CutsInsideACharacterWithinTheGuards)
     t.buf = buf.data();
     t.bufLen = 4;
     t.lenPtr = t.indPtr = &ind;
-    ConvResult r = ConvertToC(v, t, nullptr);
+    ConvResult r = ConvertToC(v, t, nullptr, scratch);
     EXPECT_STREQ("01004", r.state);
     EXPECT_EQ(0, std::memcmp(buf.data(), "ab\xe2\0", 4));
     EXPECT_EQ(5, ind);
@@ -141,7 +153,9 @@ class NumericLiteral : public ::testing::TestWithParam<NumericCase> {};
 TEST_P(NumericLiteral, ExponentIsBoundedBeforeExpanding)
 {
     const NumericCase& c = GetParam();
-    SqlValue v = SqlValue::MakeText(SQL_VARCHAR, c.text);
+    SqlData v(SQL_VARCHAR);
+    v.SetChars(c.text);
+    ConvScratch scratch;
     Guarded buf(sizeof(SQL_NUMERIC_STRUCT));
     SQLLEN ind = 0;
     ConvTarget t;
@@ -151,7 +165,7 @@ TEST_P(NumericLiteral, ExponentIsBoundedBeforeExpanding)
     t.lenPtr = t.indPtr = &ind;
     t.precision = 38;
     t.scale = 2;
-    ConvResult r = ConvertToC(v, t, nullptr);
+    ConvResult r = ConvertToC(v, t, nullptr, scratch);
     EXPECT_EQ(c.rc, r.rc) << c.text;
     EXPECT_STREQ(c.state, r.state) << c.text;
     EXPECT_TRUE(buf.GuardsIntact());
@@ -165,6 +179,114 @@ INSTANTIATE_TEST_SUITE_P(Literals, NumericLiteral, ::testing::Values(
     NumericCase{"12.5e1", SQL_SUCCESS, nullptr},
     NumericCase{"1e-2000000000", SQL_SUCCESS_WITH_INFO, "01S07"},
     NumericCase{"1.5e", SQL_ERROR, "22018"}));
+
+// Every cell kind into every C type class, bound and in SQLGetData pieces,
+// through one converter per (cell, C type) as the statement layer keeps it:
+// the results are those recorded in the table, byte for byte.
+const char kConversionTable[] =
+#include "tests/kit_odbc/ConversionTable.inc"
+    ;
+
+std::vector<std::string> OutcomeLines(const ConversionCases::Cell& cell, const ConversionCases::Target& tg)
+{
+    std::vector<std::string> lines;
+    // The converter is chosen once and serves every size and both modes.
+    const ColumnConverter conv = ChooseConverter(cell.data.GetSqlType(), cell.data.GetSqlType(), tg.cType);
+    ConvScratch scratch;
+    for (SQLLEN size : tg.sizes)
+        for (int mode = 0; mode < 2; ++mode) {
+            ConvTarget t;
+            t.cType = tg.cType;
+            t.precision = tg.precision;
+            t.scale = tg.scale;
+            t.bufLen = size;
+            SQLLEN ind = -999;
+            t.lenPtr = t.indPtr = &ind;
+            ChunkState chunk;
+            std::string line =
+                cell.label + " " + tg.label + " " + std::to_string(size) + (mode ? " getdata" : " bound") + " =";
+            for (int call = 0; call < (mode ? 6 : 1); ++call) {
+                std::vector<unsigned char> buf(static_cast<size_t>(size) + 1, 0xEE);
+                t.buf = size ? buf.data() : nullptr;
+                ind = -999;
+                ConvResult r = ConvertCell(conv, cell.data, t, mode ? &chunk : nullptr, scratch);
+                line += " " + ConversionCases::Outcome(r.rc, r.state, ind, buf.data(), buf.size());
+                if (r.rc == SQL_NO_DATA || r.rc == SQL_ERROR) break;
+            }
+            lines.push_back(line);
+        }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (size_t k = 0; k < lines.size(); ++k) out += (k ? "\n" : "") + lines[k];
+    return out;
+}
+
+TEST(ConversionTable, EveryCellIntoEveryTypeAsRecorded)
+{
+    std::map<std::string, std::vector<std::string>> recorded;
+    std::istringstream in(kConversionTable);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string label, h;
+        if (!(words >> label)) continue;
+        while (words >> h) recorded[label].push_back(h);
+    }
+    const bool print = std::getenv("ZV_PRINT_CONVERSION_TABLE") != nullptr;
+    const auto targets = ConversionCases::Targets();
+    const auto cells = ConversionCases::Cells();
+    ASSERT_EQ(cells.size(), recorded.size());
+    for (const auto& cell : cells) {
+        const auto it = recorded.find(cell.label);
+        ASSERT_NE(recorded.end(), it) << cell.label;
+        ASSERT_EQ(targets.size(), it->second.size()) << cell.label;
+        std::string row = cell.label;
+        for (size_t k = 0; k < targets.size(); ++k) {
+            const std::vector<std::string> lines = OutcomeLines(cell, targets[k]);
+            const std::string h = ConversionCases::HexOf(ConversionCases::Fnv1a(Joined(lines)), 8);
+            row += " " + h;
+            EXPECT_EQ(it->second[k], h) << cell.label << " into " << targets[k].label << ":\n" << Joined(lines);
+        }
+        if (print) std::cout << row << "\n";
+    }
+}
+
+// A wide cell read as narrow text in pieces: the scratch form made for the
+// first piece serves the others, also when another cell used the scratch
+// before.
+TEST(WideCellPieces, JoinToTheCellsUtf8)
+{
+    SqlData w(SQL_WVARCHAR);
+    w.SetWChars(u"caf\u00e9 \U0001F600 na\u00efve");
+    const std::string expected = "caf\xc3\xa9 \xf0\x9f\x98\x80 na\xc3\xafve";
+    ConvScratch scratch;
+    SqlData other(SQL_WVARCHAR);
+    other.SetWChars(u"a much longer text that leaves the scratch larger than the next one");
+    ConvTarget t;
+    t.cType = SQL_C_CHAR;
+    SQLLEN ind = 0;
+    t.lenPtr = t.indPtr = &ind;
+    char big[128];
+    t.buf = big;
+    t.bufLen = sizeof big;
+    ASSERT_EQ(SQL_SUCCESS, ConvertToC(other, t, nullptr, scratch).rc);
+    ChunkState chunk;
+    std::string joined;
+    for (int call = 0; call < 100; ++call) {
+        Guarded buf(4);
+        t.buf = buf.data();
+        t.bufLen = 4;
+        ConvResult r = ConvertToC(w, t, &chunk, scratch);
+        ASSERT_TRUE(buf.GuardsIntact());
+        if (r.rc == SQL_NO_DATA) break;
+        ASSERT_TRUE(SQL_SUCCEEDED(r.rc));
+        joined += static_cast<const char*>(buf.data());
+    }
+    EXPECT_EQ(expected, joined);
+}
 
 TEST(AppBufferLength, ClampsToTheWidthOfTheWord)
 {

@@ -4,7 +4,10 @@
 #include "Kit/ODBC/ConnectionString.h"
 
 #include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,38 @@ TEST(ConnectionStringError, NamesTheKey)
     std::string error;
     EXPECT_FALSE(ConnectionString::Parse("UID=u;PWD={abc", attrs, error));
     EXPECT_EQ("unterminated brace in the value of PWD", error);
+}
+
+// Through the layer's own entry points (no Driver Manager in between): a
+// connection string that cannot be read fails the connect with HY000 and
+// the reason.
+TEST(ConnectionStringDiagnostic, UnreadableTextFailsTheConnectWithItsReason)
+{
+    SQLHENV env = SQL_NULL_HENV;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc));
+    const char* texts[] = {"DRIVER={ZvKitTest};UID=u;PWD={abc", "DRIVER={ZvKitTest};PWD={a}}"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        SQLCHAR out[256];
+        SQLSMALLINT outLen = 0;
+        EXPECT_EQ(SQL_ERROR, SQLDriverConnect(dbc, nullptr, (SQLCHAR*)text, SQL_NTS, out, sizeof out, &outLen,
+                                              SQL_DRIVER_NOPROMPT));
+        SQLCHAR state[6] = {0};
+        SQLCHAR message[512] = {0};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        ASSERT_EQ(SQL_SUCCESS,
+                  SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, message, sizeof message, &length));
+        EXPECT_STREQ("HY000", reinterpret_cast<const char*>(state));
+        EXPECT_NE(nullptr, std::strstr(reinterpret_cast<const char*>(message),
+                                       "Invalid connection string: unterminated brace in the value of PWD"))
+            << message;
+    }
+    EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DBC, dbc));
+    EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_ENV, env));
 }
 
 struct QuoteCase {

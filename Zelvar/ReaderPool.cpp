@@ -1,30 +1,42 @@
 #include "Zelvar/ReaderPool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <vector>
 
+#include "tools/Futex.h"
 #include "tools/xThread.h"
 
 namespace Simba { namespace RurevEduve {
 
+using ZelvarData::futexWait;
+using ZelvarData::futexWake;
+
 struct ReaderPool::Job {
     StartFunction start;
     void* arg;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
+    std::atomic<uint32_t> done{0};
+    std::atomic<uint32_t> waiters{0};
 };
 
 namespace {
 
+// A pool thread between readers. Each waits on a word of its own, so that
+// handing it a reader wakes that thread alone and it starts without taking
+// the pool's lock.
+struct Worker {
+    enum : uint32_t { Parked = 0, Given = 1, Quit = 2 };
+    std::atomic<uint32_t> word{Parked};
+    ReaderPool::JobPtr job;   // set with Given
+};
+
 struct PoolState {
     std::mutex mutex;
-    std::condition_variable work;         // a job is pending, or the last use went
-    std::condition_variable idleChanged;
-    std::deque<ReaderPool::JobPtr> pending;  // handed to idle threads
-    size_t idle = 0;
+    std::condition_variable idleChanged;   // a told-to-end thread left
+    std::vector<Worker*> idle;             // the last parked is handed work first
+    size_t ending = 0;                     // told to end, not gone yet
     int uses = 0;
 };
 
@@ -38,13 +50,39 @@ PoolState& State()
 
 void Finish(ReaderPool::Job& job)
 {
-    std::lock_guard<std::mutex> lock(job.mutex);
-    job.done = true;
-    job.ended.notify_all();
+    job.done.store(1);
+    if (job.waiters.load() != 0) futexWake(job.done);
+}
+
+// Parks self until it is given a reader (true) or told to end or its idle
+// time passed (false).
+bool Park(PoolState& pool, Worker& self)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(ReaderPool::IdleSeconds);
+    while (self.word.load() == Worker::Parked) {
+        const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) break;
+        futexWait(self.word, Worker::Parked, left);
+    }
+    if (self.word.load() == Worker::Given) return true;
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    switch (self.word.load()) {
+    case Worker::Given:
+        return true;
+    case Worker::Quit:
+        --pool.ending;
+        pool.idleChanged.notify_all();
+        return false;
+    default:   // idle too long, and still in the list
+        pool.idle.erase(std::find(pool.idle.begin(), pool.idle.end(), &self));
+        return false;
+    }
 }
 
 void ThreadMain(void* arg)
 {
+    Worker self;
     ReaderPool::JobPtr job = std::move(*static_cast<ReaderPool::JobPtr*>(arg));
     delete static_cast<ReaderPool::JobPtr*>(arg);
     PoolState& pool = State();
@@ -52,16 +90,14 @@ void ThreadMain(void* arg)
         job->start(job->arg);
         Finish(*job);
         job.reset();
-        std::unique_lock<std::mutex> lock(pool.mutex);
-        if (pool.uses == 0 || pool.idle >= static_cast<size_t>(ReaderPool::MaxIdleThreads)) return;
-        ++pool.idle;
-        pool.work.wait_for(lock, std::chrono::seconds(ReaderPool::IdleSeconds),
-                           [&] { return !pool.pending.empty() || pool.uses == 0; });
-        --pool.idle;
-        pool.idleChanged.notify_all();
-        if (pool.pending.empty()) return;
-        job = std::move(pool.pending.front());
-        pool.pending.pop_front();
+        {
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            if (pool.uses == 0 || pool.idle.size() >= static_cast<size_t>(ReaderPool::MaxIdleThreads)) return;
+            self.word.store(Worker::Parked);
+            pool.idle.push_back(&self);
+        }
+        if (!Park(pool, self)) return;
+        job = std::move(self.job);
     }
 }
 
@@ -79,8 +115,13 @@ ReaderPool::Use::~Use()
     PoolState& pool = State();
     std::unique_lock<std::mutex> lock(pool.mutex);
     if (--pool.uses > 0) return;
-    pool.work.notify_all();
-    pool.idleChanged.wait(lock, [&] { return pool.idle == 0 || pool.uses > 0; });
+    for (Worker* w : pool.idle) {
+        w->word.store(Worker::Quit);
+        futexWake(w->word, 1);
+    }
+    pool.ending += pool.idle.size();
+    pool.idle.clear();
+    pool.idleChanged.wait(lock, [&] { return pool.ending == 0 || pool.uses > 0; });
 }
 
 ReaderPool::JobPtr ReaderPool::Run(StartFunction start, void* arg)
@@ -91,9 +132,14 @@ ReaderPool::JobPtr ReaderPool::Run(StartFunction start, void* arg)
     PoolState& pool = State();
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
-        if (pool.idle > pool.pending.size()) {
-            pool.pending.push_back(job);
-            pool.work.notify_one();
+        if (!pool.idle.empty()) {
+            // Woken under the lock: the thread cannot leave (it takes the
+            // lock first) while its word is still being touched here.
+            Worker* w = pool.idle.back();
+            pool.idle.pop_back();
+            w->job = job;
+            w->word.store(Worker::Given);
+            futexWake(w->word, 1);
             return job;
         }
     }
@@ -109,9 +155,10 @@ ReaderPool::JobPtr ReaderPool::Run(StartFunction start, void* arg)
 
 void ReaderPool::Wait(const JobPtr& job)
 {
-    if (!job) return;
-    std::unique_lock<std::mutex> lock(job->mutex);
-    job->ended.wait(lock, [&] { return job->done; });
+    if (!job || job->done.load()) return;
+    job->waiters.fetch_add(1);
+    while (!job->done.load()) futexWait(job->done, 0, -1);
+    job->waiters.fetch_sub(1);
 }
 
 }} // namespace Simba::RurevEduve

@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -50,11 +51,11 @@ int pollFor(int handle, short events, int timeoutMillis, short& revents) {
     }
 }
 
-bool setBlocking(int handle, bool blocking) {
-    int flags = ::fcntl(handle, F_GETFL, 0);
-    if (flags < 0) return false;
-    flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
-    return ::fcntl(handle, F_SETFL, flags) == 0;
+bool setTimeout(int handle, int option, int milliseconds) {
+    timeval tv{};
+    tv.tv_sec = milliseconds / 1000;
+    tv.tv_usec = (milliseconds % 1000) * 1000;
+    return ::setsockopt(handle, SOL_SOCKET, option, &tv, sizeof tv) == 0;
 }
 
 std::string dotted(const sockaddr_in& address) {
@@ -75,6 +76,8 @@ std::string socketErrorText(int error) {
 void fillAddr(const std::string& host, uint16_t port, sockaddr_in& address) {
     std::memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1) return;   // dotted: nothing to look up
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -107,14 +110,16 @@ void TCPSocket::connect(const std::string& host, uint16_t port, uint16_t timeout
     static const char* const fn = "ZelvarData::TCPSocket::connect";
     sockaddr_in address;
     fillAddr(host, port, address);
-    if (!setBlocking(m_handle, false)) raiseErrno(ZelvarLog::TRACE, fn, 227, "ioctlsocket failed: %s", errno);
-    int rc;
-    do {
-        rc = ::connect(m_handle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (rc != 0 && errno == EINTR);
-    int error = rc == 0 ? 0 : errno;
-    if (rc != 0 && error == EINPROGRESS) {
-        const int64_t deadline = steadyMillis() + static_cast<int64_t>(timeout) * 1000;
+    if (stop && stop->load()) raiseErrno(ZelvarLog::TRACE, fn, 263, "Connect failed after timeout: %s", ECANCELED);
+    const int64_t deadline = steadyMillis() + static_cast<int64_t>(timeout) * 1000;
+    // A blocking connect waits at most one slice (the send time-out bounds
+    // it); a connection not made by then is waited for by polling.
+    int slice = timeout == 0 ? 1 : kPollSliceMillis;
+    if (!setTimeout(m_handle, SO_SNDTIMEO, slice))
+        raiseErrno(ZelvarLog::TRACE, fn, 227, "ioctlsocket failed: %s", errno);
+    int error = 0;
+    if (::connect(m_handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) error = errno;
+    if (error == EINPROGRESS || error == EALREADY || error == EINTR) {
         for (;;) {
             if (stop && stop->load()) {
                 error = ECANCELED;
@@ -139,7 +144,6 @@ void TCPSocket::connect(const std::string& host, uint16_t port, uint16_t timeout
             }
         }
     }
-    if (!setBlocking(m_handle, true)) raiseErrno(ZelvarLog::TRACE, fn, 245, "ioctlsocket failed: %s", errno);
     if (error != 0) raiseErrno(ZelvarLog::TRACE, fn, 263, "Connect failed after timeout: %s", error);
     m_connectedAddress = dotted(address);
 }
@@ -156,18 +160,29 @@ void TCPSocket::connect(const std::string& host, uint16_t port) {
 }
 
 void TCPSocket::send(const void* data, int32_t length, const std::atomic<bool>* stop) {
+    send(nullptr, 0, data, length > 0 ? static_cast<size_t>(length) : 0, stop);
+}
+
+void TCPSocket::send(const void* head, size_t headLength, const void* data, size_t length,
+                     const std::atomic<bool>* stop) {
     static const char* const fn = "ZelvarData::TCPSocket::send";
-    const char* p = static_cast<const char*>(data);
-    size_t left = length > 0 ? static_cast<size_t>(length) : 0;
-    int64_t lastProgress = steadyMillis();
-    while (left > 0) {
+    iovec parts[2] = {{const_cast<void*>(head), headLength}, {const_cast<void*>(data), length}};
+    iovec* part = headLength > 0 ? parts : parts + 1;
+    int count = static_cast<int>(parts + 2 - part);
+    int64_t lastProgress = 0;
+    while (count > 0 && part->iov_len == 0) ++part, --count;
+    while (count > 0) {
         if (stop && stop->load()) raiseErrno(ZelvarLog::TRACE, fn, 319, "Send failed: %s", ECANCELED);
-        ssize_t n = ::send(m_handle, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+        msghdr message{};
+        message.msg_iov = part;
+        message.msg_iovlen = static_cast<size_t>(count);
+        ssize_t n = ::sendmsg(m_handle, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) raiseErrno(ZelvarLog::TRACE, fn, 319, "Send failed: %s", errno);
             // The peer does not take the bytes: wait for room, looking at the
             // stop flag and the send time-out.
+            if (lastProgress == 0) lastProgress = steadyMillis();
             int wait = kPollSliceMillis;
             if (m_sendTimeoutMillis > 0) {
                 int64_t idle = steadyMillis() - lastProgress;
@@ -181,42 +196,82 @@ void TCPSocket::send(const void* data, int32_t length, const std::atomic<bool>* 
                 raiseErrno(ZelvarLog::TRACE, fn, 319, "Send failed: %s", errno);
             continue;
         }
-        p += n;
-        left -= static_cast<size_t>(n);
-        lastProgress = steadyMillis();
+        size_t sent = static_cast<size_t>(n);
+        while (count > 0 && sent >= part->iov_len) {
+            sent -= part->iov_len;
+            ++part;
+            --count;
+        }
+        if (count > 0) {
+            part->iov_base = static_cast<char*>(part->iov_base) + sent;
+            part->iov_len -= sent;
+        }
+        lastProgress = 0;
+    }
+}
+
+size_t TCPSocket::takeReadAhead(void* buffer, size_t size) {
+    size_t n = m_aheadEnd - m_aheadBegin;
+    if (n > size) n = size;
+    std::memcpy(buffer, m_ahead + m_aheadBegin, n);
+    m_aheadBegin += n;
+    return n;
+}
+
+size_t TCPSocket::receiveOnce(char* p, size_t size, int32_t timeout, bool& timedOut) {
+    static const char* const fn = "ZelvarData::TCPSocket::recvWithTimeOut";
+    // The handle is blocking: its receive time-out bounds the wait, so no
+    // poll comes before the read.
+    int flags = 0;
+    if (timeout <= 0) {
+        flags = MSG_DONTWAIT;
+    } else if (timeout != m_recvTimeoutMillis) {
+        if (!setTimeout(m_handle, SO_RCVTIMEO, timeout))
+            raiseErrno(ZelvarLog::TRACE, fn, 364, "Select on socket failed: %s", errno);
+        m_recvTimeoutMillis = timeout;
+    }
+    for (;;) {
+        ssize_t n = ::recv(m_handle, p, size, flags);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                timedOut = true;
+                return 0;
+            }
+            raiseErrno(ZelvarLog::TRACE, fn, 377, "Receive on socket failed: %s", errno);
+        }
+        if (n == 0)
+            throw ZVException(ExceptionMessage(),
+                              ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "The remote peer closed socket"),
+                              fn, "Socket", 384);
+        return static_cast<size_t>(n);
     }
 }
 
 uint32_t TCPSocket::recvWithTimeOut(void* buffer, int32_t size, int32_t timeout, bool& timedOut) {
-    static const char* const fn = "ZelvarData::TCPSocket::recvWithTimeOut";
     timedOut = false;
-    short revents = 0;
-    int r = pollFor(m_handle, POLLIN, timeout < 0 ? 0 : timeout, revents);
-    if (r < 0) raiseErrno(ZelvarLog::TRACE, fn, 364, "Select on socket failed: %s", errno);
-    if (r == 0) {
-        timedOut = true;
-        return 0;
-    }
-    if (revents & POLLNVAL) raiseErrno(ZelvarLog::TRACE, fn, 364, "Select on socket failed: %s", EBADF);
-    for (;;) {
-        ssize_t n = ::recv(m_handle, buffer, size > 0 ? static_cast<size_t>(size) : 0, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            raiseErrno(ZelvarLog::TRACE, fn, 377, "Receive on socket failed: %s", errno);
-        }
-        if (n == 0 && size > 0)
-            throw ZVException(ExceptionMessage(),
-                              ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "The remote peer closed socket"),
-                              fn, "Socket", 384);
-        return static_cast<uint32_t>(n);
-    }
+    if (size <= 0) return 0;
+    const size_t want = static_cast<size_t>(size);
+    if (m_aheadBegin < m_aheadEnd) return static_cast<uint32_t>(takeReadAhead(buffer, want));
+    if (want >= ReadAheadSize) return static_cast<uint32_t>(receiveOnce(static_cast<char*>(buffer), want, timeout, timedOut));
+    const size_t got = receiveOnce(m_ahead, ReadAheadSize, timeout, timedOut);
+    m_aheadBegin = 0;
+    m_aheadEnd = got;
+    return static_cast<uint32_t>(takeReadAhead(buffer, want));
 }
 
 int32_t TCPSocket::recv(void* buffer, int32_t size) {
+    if (size > 0 && m_aheadBegin < m_aheadEnd)
+        return static_cast<int32_t>(takeReadAhead(buffer, static_cast<size_t>(size)));
     for (;;) {
         ssize_t n = ::recv(m_handle, buffer, size > 0 ? static_cast<size_t>(size) : 0, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {   // a receive time-out was set earlier
+                short revents = 0;
+                pollFor(m_handle, POLLIN, -1, revents);
+                continue;
+            }
             raiseErrno(ZelvarLog::TRACE, "ZelvarData::TCPSocket::recv", 328, "Receive failed: %s", errno);
         }
         return static_cast<int32_t>(n);
@@ -267,11 +322,10 @@ std::string serverAddress(const TCPSocket& socket) {
 }
 
 bool TCPSocket::setSendTimeout(int32_t milliseconds) {
+    // Sends never block (each waits in poll slices), so the handle's own
+    // send time-out is left alone: the connect uses it.
     m_sendTimeoutMillis = milliseconds > 0 ? milliseconds : 0;
-    timeval tv{};
-    tv.tv_sec = milliseconds / 1000;
-    tv.tv_usec = (milliseconds % 1000) * 1000;
-    return ::setsockopt(m_handle, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
+    return true;
 }
 
 TCPServerSocket::TCPServerSocket(uint16_t localPort, int32_t queueLength)

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,8 +28,9 @@ public:
     TCPSocket(const TCPSocket&) = delete;
     TCPSocket& operator=(const TCPSocket&) = delete;
 
-    // Connects within timeout whole seconds (non-blocking connect and poll);
-    // a raised stop flag ends the wait at the next 100 ms look.
+    // Connects within timeout whole seconds (a blocking connect of at most
+    // 100 ms, then polls); a raised stop flag ends the wait at the next
+    // 100 ms look.
     void connect(const std::string& host, uint16_t port, uint16_t timeout,
                  const std::atomic<bool>* stop = nullptr);
     // Connects in blocking mode, without a time-out.
@@ -36,8 +38,13 @@ public:
     // Sends every byte of the buffer. Fails when the send time-out passes
     // without progress or when the stop flag is raised.
     void send(const void* data, int32_t length, const std::atomic<bool>* stop = nullptr);
-    // At most one wait of timeout milliseconds and one receive; 0 and timedOut
-    // after a time-out. Raises when the peer has closed the connection.
+    // Sends head and then data, gathered into as few writes as the system takes.
+    void send(const void* head, size_t headLength, const void* data, size_t length,
+              const std::atomic<bool>* stop = nullptr);
+    // At most one wait of timeout milliseconds (0: none) and one receive; 0
+    // and timedOut after a time-out. Raises when the peer has closed the
+    // connection. Short reads are served from a small read-ahead block, so
+    // a frame's header and a short body come in one system call.
     uint32_t recvWithTimeOut(void* buffer, int32_t size, int32_t timeout, bool& timedOut);
     // One blocking receive; 0 when the peer has closed the connection.
     int32_t recv(void* buffer, int32_t size);
@@ -50,8 +57,8 @@ public:
     const std::string& connectedAddress() const { return m_connectedAddress; }
     uint16_t getForeignPort() const;
 
-    // Sets the send time-out in milliseconds (0: none); true when the
-    // system accepted it.
+    // Sets the send time-out in milliseconds (0: none): how long send may
+    // go without progress. Always true.
     bool setSendTimeout(int32_t milliseconds);
     void close();
     int getHandle() const { return m_handle; }
@@ -60,9 +67,20 @@ public:
     static void loadWinSock();
 
 private:
+    // Reads shorter than this go through the read-ahead block.
+    static constexpr size_t ReadAheadSize = 4096;
+
+    // One receive into p; 0 and timedOut when the wait passed without data.
+    size_t receiveOnce(char* p, size_t size, int32_t timeout, bool& timedOut);
+    size_t takeReadAhead(void* buffer, size_t size);
+
     int m_handle;
     int32_t m_sendTimeoutMillis = 0;
+    int32_t m_recvTimeoutMillis = -1;   // the receive time-out set on the handle; -1: unknown
     std::string m_connectedAddress;
+    size_t m_aheadBegin = 0;
+    size_t m_aheadEnd = 0;
+    char m_ahead[ReadAheadSize];
 };
 
 // The server's address for texts: the one recorded at connect, else the

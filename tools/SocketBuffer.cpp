@@ -55,8 +55,8 @@ void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, boo
         std::memcpy(header, &beLength, 4);
         std::memcpy(header + 4, &beFlags, 4);
         std::memcpy(header + 8, &aux, 4);
-        socket.send(header, HeaderSize, stop);
-        if (length > 0) socket.send(data, length, stop);
+        // Header and body leave in one write: a short frame is one segment.
+        socket.send(header, HeaderSize, data, static_cast<size_t>(length), stop);
     } catch (const std::exception& e) {
         throw ZVException(ExceptionMessage(),
                           ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_MSG_SOCKET_BUFFER_SEND_FAILED,

@@ -1,6 +1,7 @@
 #include "tools/StaticObjectsPool.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
 namespace ZelvarData {
@@ -13,6 +14,17 @@ ReceiveBuffer::ReceiveBuffer(uint64_t size) : capacity(size), data(nullptr) {
 }
 
 ReceiveBuffer::~ReceiveBuffer() { std::free(data); }
+
+boost::posix_time::ptime poolLocalTime() {
+    thread_local std::time_t second = -1;
+    thread_local boost::posix_time::ptime value;
+    const std::time_t now = std::time(nullptr);
+    if (now != second) {
+        value = boost::posix_time::second_clock::local_time();
+        second = now;
+    }
+    return value;
+}
 
 namespace {
 // A heap block: the allocator's word beside the object, and the pointer

@@ -38,6 +38,10 @@ struct ReceiveBuffer {
 template <typename T>
 struct PoolTraits;
 
+// The local time in whole seconds, converted once per second and thread:
+// hand-backs come many times a second.
+boost::posix_time::ptime poolLocalTime();
+
 // The heap a parsed reply holds: the message, its sub-messages, the value
 // arrays and the text outside the strings' own storage. Walks the cells but
 // allocates nothing.
@@ -95,7 +99,7 @@ public:
             return;
         }
         try {
-            boost::posix_time::ptime now = boost::posix_time::second_clock::local_time();
+            boost::posix_time::ptime now = poolLocalTime();
             boost::mutex::scoped_lock lock(s.mutex);
             s.entries.push_back(Entry{std::unique_ptr<T>(object), now});
         } catch (...) {

@@ -1,5 +1,7 @@
 #include "tools/xMutex.h"
 
+#include "tools/Futex.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
@@ -19,9 +21,8 @@ xEvent::~xEvent() = default;
 
 void xEvent::Set()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_signalled = true;
-    m_cond.notify_all();
+    m_signalled.store(1);
+    if (m_waiters.load() != 0) ZelvarData::futexWake(m_signalled);
 }
 
 void xEvent::Signal()
@@ -36,23 +37,36 @@ void xEvent::Notify()
 
 void xEvent::Reset()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_signalled = false;
+    m_signalled.store(0);
 }
+
+namespace {
+// A result's reader signals its executor's event a few microseconds after
+// it was handed the reply: waited for by spinning, the hand-off costs no
+// sleep and no wake.
+constexpr int64_t kEventSpinMicros = 50;
+} // namespace
 
 bool xEvent::Wait(uint32_t timeoutMillis)
 {
-    try {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (timeoutMillis == 0) {
-            m_cond.wait(lock, [this] { return m_signalled.load(); });
-            return true;
+    if (ZelvarData::spinFor([this] { return m_signalled.load() != 0; }, kEventSpinMicros)) return true;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMillis);
+    // Counted in before the flag is looked at again, so that a Set either
+    // sees this waiter or is seen here.
+    m_waiters.fetch_add(1);
+    bool signalled;
+    while (!(signalled = m_signalled.load() != 0)) {
+        int64_t left = -1;
+        if (timeoutMillis != 0) {
+            const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()).count();
+            if (micros <= 0) break;
+            left = (micros + 999) / 1000;
         }
-        return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMillis),
-                               [this] { return m_signalled.load(); });
-    } catch (...) {
-        return false;
+        ZelvarData::futexWait(m_signalled, 0, left);
     }
+    m_waiters.fetch_sub(1);
+    return signalled;
 }
 
 // ---- xMutex guards ----

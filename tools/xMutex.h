@@ -32,9 +32,8 @@ public:
     bool Wait(uint32_t timeoutMillis);
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    std::atomic<bool> m_signalled{false};
+    std::atomic<uint32_t> m_signalled{0};
+    std::atomic<uint32_t> m_waiters{0};   // threads in Wait: Set wakes only when there are some
 };
 
 // An in-process lock that its holder may take again; locked through the guards.

@@ -118,6 +118,34 @@ TEST(Framing, LaterSmallFrameKeepsGrownBlock) {
     EXPECT_TRUE(last);
 }
 
+// Frames of sizes around the socket's read-ahead block, back to back: each
+// is read whole and in order, whether they arrive at once or in pieces.
+TEST(Framing, BackToBackFramesAroundTheReadAheadSize) {
+    const std::vector<uint32_t> sizes = {0, 1, 12, 4083, 4084, 4085, 4096, 5000, 70000, 3, 0, 4100};
+    std::string wire;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        wire += header(sizes[i], i + 1 == sizes.size() ? 2u : 0u) + body(sizes[i], static_cast<char>('a' + i));
+    for (size_t piece : {wire.size(), size_t(7), size_t(4090)}) {
+        Pair p;
+        std::thread writer([&] {
+            for (size_t at = 0; at < wire.size(); at += piece) p.peer.write(wire.substr(at, piece));
+        });
+        Block block(16);
+        std::atomic<bool> quit{false};
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            bool last = false, interrupted = false;
+            uint32_t aux = 1;
+            uint32_t length = SocketBuffer::receive(p.client, block.data, block.capacity, last, aux, quit, interrupted);
+            ASSERT_EQ(length, sizes[i]) << "frame " << i << " piece " << piece;
+            EXPECT_FALSE(interrupted);
+            EXPECT_EQ(last, i + 1 == sizes.size());
+            EXPECT_EQ(aux, 0u);
+            EXPECT_EQ(std::string(block.data, length), body(sizes[i], static_cast<char>('a' + i))) << "frame " << i;
+        }
+        writer.join();
+    }
+}
+
 TEST(Framing, QuitBeforeAnyByteReportsInterruption) {
     Pair p;
     Block block(16);
@@ -213,6 +241,19 @@ TEST(Framing, SentHeaderIsBigEndianWithLastFlag) {
     SocketBuffer::send(p.client, b.data(), 300, false, 0);
     EXPECT_EQ(p.peer.readHeaderAndBody(h), b);
     EXPECT_EQ(rawpeer::hex(h), "00 00 01 2c 00 00 00 00 00 00 00 00");
+}
+
+// Header and body of a short frame leave in one write, so the peer's first
+// read already holds the whole frame.
+TEST(Framing, ShortFrameLeavesInOneWrite) {
+    Pair p;
+    std::string b = body(300);
+    SocketBuffer::send(p.client, b.data(), 300, true, 0);
+    pollfd pfd{p.peer.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, 5000), 1);
+    char got[1024];
+    ASSERT_EQ(::recv(p.peer.fd(), got, sizeof got, 0), 312);
+    EXPECT_EQ(std::string(got + 12, 300), b);
 }
 
 TEST(Framing, SendToClosedPeerFails) {

@@ -138,6 +138,22 @@ TEST(xEvent, TimedWaitOnUnsetEventReturnsFalseAfterTheTimeout)
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(45));
 }
 
+// A Set racing with a waiter that is about to sleep is never lost, whether
+// it comes during the waiter's spin or after it went to sleep.
+TEST(xEvent, SetRacingAWaiterIsNeverLost)
+{
+    for (int round = 0; round < 400; ++round) {
+        xEvent ev;
+        bool released = false;
+        std::thread waiter([&] { released = ev.Wait(10000); });
+        if (round % 4 == 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        else if (round % 4 == 2) std::this_thread::sleep_for(std::chrono::microseconds(30));
+        ev.Set();
+        waiter.join();
+        ASSERT_TRUE(released) << "round " << round;
+    }
+}
+
 TEST(xEvent, ResetAndTheSetAliases)
 {
     xEvent ev;

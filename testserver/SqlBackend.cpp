@@ -205,7 +205,14 @@ public:
             case ZelvarDataMessage::REAL: col->add_valuefloat(isNull ? 0.f : static_cast<float>(asDouble(cell))); break;
             case ZelvarDataMessage::DOUBLE: col->add_valuedouble(isNull ? 0.0 : asDouble(cell)); break;
             case ZelvarDataMessage::TIMESTAMP: col->add_value64(isNull ? 0 : asTimestamp(cell, ts_)); break;
-            default: col->add_valuestring(isNull ? std::string() : asString(cell)); break;
+            default: {
+                // A cleared element of the reused frame keeps its buffer.
+                std::string* v = col->add_valuestring();
+                if (isNull) v->clear();
+                else if (cell.kind == Cell::Str) v->assign(cell.s);
+                else *v = asString(cell);
+                break;
+            }
             }
         }
         rows->set_size(++rowsInFrame_);
@@ -273,20 +280,26 @@ bool onlyBlankLeft(const char* p, const char* end) {
     return true;
 }
 
-Cell cellFromStatement(sqlite3_stmt* st, int k) {
-    switch (sqlite3_column_type(st, k)) {
-    case SQLITE_INTEGER: return Cell::of(static_cast<long long>(sqlite3_column_int64(st, k)));
-    case SQLITE_FLOAT: {
-        Cell c;
+// Fills c in place from column k of the current row; a text reuses the
+// cell's buffer from the row before.
+void cellFromStatement(sqlite3_stmt* st, int k, Cell& c) {
+    // One column call per cell; the value calls that follow take no lock.
+    sqlite3_value* v = sqlite3_column_value(st, k);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        c.kind = Cell::Int;
+        c.i = static_cast<long long>(sqlite3_value_int64(v));
+        break;
+    case SQLITE_FLOAT:
         c.kind = Cell::Dbl;
-        c.d = sqlite3_column_double(st, k);
-        return c;
-    }
-    case SQLITE_NULL: return Cell::null();
+        c.d = sqlite3_value_double(v);
+        break;
+    case SQLITE_NULL: c.kind = Cell::Null; break;
     default: {
-        const void* p = sqlite3_column_blob(st, k);
-        int n = sqlite3_column_bytes(st, k);
-        return Cell::of(std::string(static_cast<const char*>(p ? p : ""), static_cast<size_t>(n)));
+        const void* p = sqlite3_value_blob(v);
+        int n = sqlite3_value_bytes(v);
+        c.kind = Cell::Str;
+        c.s.assign(static_cast<const char*>(p ? p : ""), static_cast<size_t>(n));
     }
     }
 }
@@ -354,7 +367,10 @@ OdbcType odbcTypeOf(ColumnType t) {
 }  // namespace
 
 bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long long& out) {
-    std::string text = trim(textIn);
+    auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+    std::string trimmed;
+    if (!textIn.empty() && (blank(textIn.front()) || blank(textIn.back()))) trimmed = trim(textIn);
+    const std::string& text = trimmed.empty() ? textIn : trimmed;
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     long long frac = 0;
     int used = 0;
@@ -486,6 +502,8 @@ SqlBackend::SqlBackend(const std::string& path, int rowsPerFrame, TimestampEncod
         throw std::runtime_error("cannot open database " + path + ": " + msg);
     }
     sqlite3_busy_timeout(db_, 5000);
+    // Pages read through a mapping rather than copied by a read call each.
+    sqlite3_exec(db_, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
 }
 
 SqlBackend::~SqlBackend() {
@@ -587,7 +605,7 @@ void SqlBackend::runQuery(const std::string& sql, const Out& out) {
         try {
             std::vector<Cell> row(static_cast<size_t>(n));
             while (rc == SQLITE_ROW) {
-                for (int k = 0; k < n; ++k) row[static_cast<size_t>(k)] = cellFromStatement(st, k);
+                for (int k = 0; k < n; ++k) cellFromStatement(st, k, row[static_cast<size_t>(k)]);
                 if (!builder.addRow(row)) {
                     sqlite3_finalize(st);
                     return;

@@ -8,7 +8,7 @@ import sys
 from conftest import DRIVER, conn_str
 
 PROBE = r"""
-import ctypes, os, sys
+import ctypes, os, sys, time
 import pyodbc
 
 def threads():
@@ -24,7 +24,13 @@ open_result = threads()
 cur.fetchall()
 cur.close()
 cn.close()
-print(base, loaded, open_result, threads())
+# A thread told to end at the disconnect may still be on its way out.
+after = threads()
+deadline = time.monotonic() + 10
+while after > base + 2 and time.monotonic() < deadline:
+    time.sleep(0.05)
+    after = threads()
+print(base, loaded, open_result, after)
 """
 
 

@@ -4,7 +4,13 @@
  *   stop: ARGS = PHASE (prepare|execdirect|execute|fetch|tables|send)
  *         HOW (timeout|cancel) SECONDS; prints one RESULT line
  *   storm: ARGS = COUNT; cancels COUNT executes at varying delays
+ *   allocs: ARGS = SQL getdata|bindcol|wchar; reads every row twice, to
+ *         SQL_C_CHAR (wchar: SQLGetData to SQL_C_WCHAR):
+ *         once after a pause that lets the reader fill its queue, then again,
+ *         printing the rows and the heap allocations after its first fetch,
+ *         as counted by a preloaded zv_alloc_count() (-1 without one)
  * Prints what it checks; exits 0 when every check holds. */
+#include <dlfcn.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -300,6 +306,58 @@ static void blocks(SQLHDBC dbc, const char* query, SQLULEN array, int bindBoth)
     SQLFreeHandle(SQL_HANDLE_STMT, st);
 }
 
+static long alloc_count(void)
+{
+    long (*count)(void) = (long (*)(void))dlsym(RTLD_DEFAULT, "zv_alloc_count");
+    return count ? count() : -1;
+}
+
+static void read_all(SQLHDBC dbc, const char* sql, const char* how, int pause, int report)
+{
+    enum { COLS = 16, BLOCK = 100, CELL = 1024 };
+    static char cells[COLS][BLOCK][CELL];
+    static SQLLEN lens[COLS][BLOCK];
+    const int bind = strcmp(how, "bindcol") == 0;
+    const SQLSMALLINT ctype = strcmp(how, "wchar") == 0 ? SQL_C_WCHAR : SQL_C_CHAR;
+    SQLHSTMT st;
+    SQLULEN fetched = 0;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    if (bind) {
+        SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)BLOCK, 0);
+        SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    }
+    CHECK(SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)sql, SQL_NTS)), "execute %s", sql);
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(st, &cols);
+    if (cols > COLS) cols = COLS;
+    for (SQLSMALLINT c = 0; bind && c < cols; c++)
+        SQLBindCol(st, (SQLUSMALLINT)(c + 1), SQL_C_CHAR, cells[c], CELL, lens[c]);
+    if (pause) sleep((unsigned)pause);
+    long rows = 0, first = -1;
+    SQLRETURN rc;
+    while ((rc = SQLFetch(st)) != SQL_NO_DATA) {
+        CHECK(SQL_SUCCEEDED(rc), "fetch rc %d", rc);
+        if (!SQL_SUCCEEDED(rc)) break;
+        if (first < 0) first = alloc_count();
+        rows += bind ? (long)fetched : 1;
+        for (SQLSMALLINT c = 0; !bind && c < cols; c++) {
+            SQLLEN ind;
+            rc = SQLGetData(st, (SQLUSMALLINT)(c + 1), ctype, cells[c][0], CELL, &ind);
+            CHECK(SQL_SUCCEEDED(rc), "getdata rc %d", rc);
+        }
+    }
+    if (report) printf("rows=%ld allocs=%ld\n", rows, first < 0 ? -1 : alloc_count() - first);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+}
+
+/* The first reading holds as many replies at once as a reading can, so the
+ * second one meets recycled replies only. */
+static void count_allocs(SQLHDBC dbc, const char* sql, const char* how)
+{
+    read_all(dbc, sql, how, 3, 0);
+    read_all(dbc, sql, how, 0, 1);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {
@@ -325,6 +383,8 @@ int main(int argc, char** argv)
             stop_call(dbc, argv[3], argv[4], atof(argv[5]));
         } else if (strcmp(mode, "storm") == 0) {
             cancel_storm(dbc, argc > 3 ? atoi(argv[3]) : 50);
+        } else if (strcmp(mode, "allocs") == 0 && argc > 4) {
+            count_allocs(dbc, argv[3], argv[4]);
         } else if (strcmp(mode, "blocks") == 0 && argc > 4) {
             blocks(dbc, argv[3], (SQLULEN)atoi(argv[4]), argc > 5 ? atoi(argv[5]) != 1 : 1);
         }

@@ -21,6 +21,13 @@ with open(LONG_SQL, "w", encoding="utf-8") as f:
     long_texts = ["x" * 2046 + "😀", (MIXED[0] * 10 + MIXED[1] + MIXED[2] * 3) * 100, "é" * 5000 + "€" * 3000]
     for k, t in enumerate(long_texts):
         f.write("INSERT INTO texts VALUES (%d, '%s');\n" % (k, t))
+    # 100,000 rows of every wire type, with texts of 40 and 400 bytes.
+    f.write("CREATE TABLE wide (id BIGINT, n INTEGER, x DOUBLE, s40 VARCHAR(40), s400 VARCHAR(400), t TIMESTAMP,"
+            " k SMALLINT);\n"
+            "WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < 100000)\n"
+            "INSERT INTO wide SELECT i, i % 1000, i * 0.25, substr(printf('%07d', i) || hex(zeroblob(20)), 1, 40),"
+            " substr(printf('%07d', i) || hex(zeroblob(200)), 1, 400), datetime(1600000000 + i, 'unixepoch'),"
+            " i % 300 FROM seq;\n")
     f.write("CREATE TABLE badts (n INTEGER, t TIMESTAMP);\n")
     for n in range(1, 6):
         # Row 2 holds Unix seconds far past year 9999.
@@ -151,6 +158,24 @@ def memory_probe(options):
     error = re.search(r"^error (.*)$", r.stdout, re.M).group(1)
     peak, after = map(int, re.search(r"peak (\d+) after (\d+)", r.stdout).groups())
     return error, peak, after
+
+
+ALLOC_COUNT = os.environ.get("ZV_ALLOC_COUNT")
+
+
+# Once the replies a result holds at a time have been made, fetching makes no
+# heap allocation per row or per cell: neither the reader receiving and
+# parsing the replies nor the conversions into the application's buffers.
+@pytest.mark.skipif(not CLIENT or not ALLOC_COUNT, reason="C client or allocation counter not built")
+@pytest.mark.parametrize("mode", ["getdata", "bindcol", "wchar"])
+def test_fetching_allocates_nothing_per_row(text_cluster, mode):
+    r = subprocess.run([CLIENT, "allocs", conn_str(text_cluster.hosts), "select id, n, x, s40, s400, t, k from wide",
+                        mode], capture_output=True, text=True, timeout=300, env=dict(os.environ, LD_PRELOAD=ALLOC_COUNT))
+    assert r.returncode == 0, r.stdout + r.stderr
+    rows, allocs = map(int, re.search(r"rows=(\d+) allocs=(-?\d+)", r.stdout).groups())
+    print(mode, rows, "rows,", allocs, "allocations")
+    assert rows == 100000
+    assert 0 <= allocs < rows / 100, allocs
 
 
 def test_memory_of_huge_row_sets_is_bounded_and_returned():

@@ -271,8 +271,9 @@ std::vector<ColumnDesc> DescribeColumns(DSI::IResult* r)
     return out;
 }
 
-// The rows of a DSI result over the statement's described columns; each
-// column keeps one SqlData that every row's cell is retrieved into.
+// The rows of a DSI result over the statement's described columns (which
+// the statement keeps, and changes only after dropping its rows); each column
+// keeps one SqlData that every row's cell is retrieved into.
 class DsiRows : public RowSource {
 public:
     DsiRows(DSI::IResult* r, const std::vector<ColumnDesc>& cols) : m_result(r), m_cols(cols)

@@ -28,6 +28,7 @@ with open(LONG_SQL, "w", encoding="utf-8") as f:
             "INSERT INTO wide SELECT i, i % 1000, i * 0.25, substr(printf('%07d', i) || hex(zeroblob(20)), 1, 40),"
             " substr(printf('%07d', i) || hex(zeroblob(200)), 1, 400), datetime(1600000000 + i, 'unixepoch'),"
             " i % 300 FROM seq;\n")
+    f.write('CREATE TABLE "gr\u00f6\u00dfe_\u20ac" ("prix_\U0001F600" INTEGER, "na\u00efve" VARCHAR(10));\n')
     f.write("CREATE TABLE badts (n INTEGER, t TIMESTAMP);\n")
     for n in range(1, 6):
         # Row 2 holds Unix seconds far past year 9999.
@@ -158,6 +159,20 @@ def memory_probe(options):
     error = re.search(r"^error (.*)$", r.stdout, re.M).group(1)
     peak, after = map(int, re.search(r"peak (\d+) after (\d+)", r.stdout).groups())
     return error, peak, after
+
+
+# Catalog text travels as the server's UTF-8 until the application's buffer:
+# names of 2-, 3- and 4-byte characters come back whole, wide and narrow, and
+# a pattern's _ stands for one character of them.
+@pytest.mark.parametrize("wide", [True, False])
+def test_catalog_names_beyond_ascii(text_cluster, wide):
+    with connect(text_cluster.hosts) as cn:
+        if not wide:
+            cn.setdecoding(pyodbc.SQL_WCHAR, encoding="utf-8", ctype=pyodbc.SQL_CHAR)
+        cur = cn.cursor()
+        assert [r.table_name for r in cur.tables(table="gr__e\\__")] == ["gr\u00f6\u00dfe_\u20ac"]
+        cols = [r.column_name for r in cur.columns(table="gr\u00f6\u00dfe_\u20ac")]
+    assert cols == ["prix_\U0001F600", "na\u00efve"]
 
 
 ALLOC_COUNT = os.environ.get("ZV_ALLOC_COUNT")

@@ -155,7 +155,10 @@ ReaderPool::JobPtr ReaderPool::Run(StartFunction start, void* arg)
 
 void ReaderPool::Wait(const JobPtr& job)
 {
-    if (!job || job->done.load()) return;
+    if (!job) return;
+    // Waited for once its end marker was taken: the reader returns a step
+    // later, so a short spin spares the sleep and the wake.
+    if (ZelvarData::spinFor([&] { return job->done.load() != 0; }, WaitSpinMicros)) return;
     job->waiters.fetch_add(1);
     while (!job->done.load()) futexWait(job->done, 0, -1);
     job->waiters.fetch_sub(1);

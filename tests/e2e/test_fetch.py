@@ -1,6 +1,7 @@
 # The fetch path end to end: long texts in pieces through pyodbc, block
 # fetches that meet a failure, a bad cell the application never reads, and
 # the memory a reply may hold.
+import datetime
 import os
 import re
 import subprocess
@@ -29,6 +30,10 @@ with open(LONG_SQL, "w", encoding="utf-8") as f:
             " substr(printf('%07d', i) || hex(zeroblob(200)), 1, 400), datetime(1600000000 + i, 'unixepoch'),"
             " i % 300 FROM seq;\n")
     f.write('CREATE TABLE "gr\u00f6\u00dfe_\u20ac" ("prix_\U0001F600" INTEGER, "na\u00efve" VARCHAR(10));\n')
+    f.write("CREATE TABLE tstexts (n INTEGER, t TIMESTAMP);\n")
+    TS_TEXTS = [" 2020-01-02 03:04:05 ", "2020-01-02T03:04:05.5", "2020-01-02", None, "\t1999-12-31 23:59:59.123456\n"]
+    for k, t in enumerate(TS_TEXTS):
+        f.write("INSERT INTO tstexts VALUES (%d, %s);\n" % (k, "NULL" if t is None else "'%s'" % t))
     f.write("CREATE TABLE badts (n INTEGER, t TIMESTAMP);\n")
     for n in range(1, 6):
         # Row 2 holds Unix seconds far past year 9999.
@@ -54,6 +59,13 @@ def test_long_mixed_texts_come_back_whole(text_cluster, decoding):
             cn.setdecoding(pyodbc.SQL_CHAR, encoding="utf-16le", ctype=pyodbc.SQL_WCHAR)
         rows = cn.execute("select n, v from texts order by n").fetchall()
     assert [r.v for r in rows] == long_texts
+
+
+def test_timestamp_texts_with_blanks_fractions_and_nulls(text_cluster):
+    with connect(text_cluster.hosts) as cn:
+        got = [r.t for r in cn.execute("select n, t from tstexts order by n").fetchall()]
+    assert got == [datetime.datetime(2020, 1, 2, 3, 4, 5), datetime.datetime(2020, 1, 2, 3, 4, 5, 500000),
+                   datetime.datetime(2020, 1, 2), None, datetime.datetime(1999, 12, 31, 23, 59, 59, 123456)]
 
 
 def run_client(*args, timeout=120):

@@ -13,7 +13,7 @@ std::string StrArg::Get() const
     bool ok = true;
     std::string s = wide ? ArgStringW(static_cast<const SQLWCHAR*>(p), len, ok)
                          : ArgString(static_cast<const SQLCHAR*>(p), len, ok);
-    if (!ok) Throw("HY090");
+    if (!ok) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
     return s;
 }
 
@@ -30,7 +30,7 @@ SQLLEN PutString(Handle& h, const std::string& s, const OutStr& out)
     SQLLEN capBytes = out.capInChars ? out.cap * unit : out.cap;
     SQLLEN total = 0;
     bool truncated = AppBuffer::String(s, out.wide, out.buf, capBytes, &total);
-    if (truncated) h.AddDiag("01004");
+    if (truncated) h.AddDiag(DIAG_STR_RIGHT_TRUNC_WARNING);
     return out.capInChars ? total / unit : total;
 }
 

@@ -38,7 +38,7 @@ namespace Bridge {
 DSI::IDriver& Driver()
 {
     DSI::IDriver* d = DSI::GetOrCreateDriverSingleton(&CreateDriver);
-    if (!d) Throw("HY000", "The driver could not be created");
+    if (!d) Throw(DIAG_GENERAL_ERROR, "The driver could not be created");
     return *d;
 }
 
@@ -84,9 +84,9 @@ void RecordException(Handle& h)
         h.diag.records.back().native = e.GetNativeErrorCode();
     } catch (const std::exception& e) {
         // A driver hands its own exceptions over as ErrorException; any other is worded by what().
-        h.AddDiag("HY000", MessagePrefix() + e.what());
+        h.AddDiag(DIAG_GENERAL_ERROR, MessagePrefix() + e.what());
     } catch (...) {
-        h.AddDiag("HY000", MessagePrefix() + "Unknown error");
+        h.AddDiag(DIAG_GENERAL_ERROR, MessagePrefix() + "Unknown error");
     }
 }
 
@@ -105,7 +105,7 @@ void LogDiag(const DiagRecord& r) noexcept
 void NewEnvironment(Environment& e)
 {
     e.dsi.reset(Driver().CreateEnvironment());
-    if (!e.dsi) Throw("HY001");
+    if (!e.dsi) Throw(DIAG_MEM_ALLOC_ERR);
 }
 
 void SetOdbcVersion(Environment& e, int version)
@@ -116,15 +116,15 @@ void SetOdbcVersion(Environment& e, int version)
 void NewConnection(Connection& c)
 {
     c.dsi.reset(c.env->dsi->CreateConnection());
-    if (!c.dsi) Throw("HY001");
+    if (!c.dsi) Throw(DIAG_MEM_ALLOC_ERR);
 }
 
 void NewStatement(Statement& s)
 {
     s.dsi.reset(s.conn->dsi->CreateStatement());
-    if (!s.dsi) Throw("HY001");
+    if (!s.dsi) Throw(DIAG_MEM_ALLOC_ERR);
     s.engine.reset(s.dsi->CreateDataEngine());
-    if (!s.engine) Throw("HY001");
+    if (!s.engine) Throw(DIAG_MEM_ALLOC_ERR);
 }
 
 // ---- settings and connect ----------------------------------------------
@@ -345,7 +345,7 @@ void OpenResult(Statement& s)
 void Prepare(Statement& s, const std::string& text)
 {
     s.executor.reset(s.engine->Prepare(simba_wstring::FromUTF8(text)));
-    if (!s.executor) Throw("HY000", "The statement could not be prepared");
+    if (!s.executor) Throw(DIAG_GENERAL_ERROR, "The statement could not be prepared");
     // The columns are known once the statement is prepared.
     if (DSI::QueryResults* results = s.executor->GetResults()) {
         results->Reset();
@@ -378,7 +378,7 @@ void OpenCatalog(Statement& s, const CatalogRequest& req)
         restrictions[static_cast<DSI::DSIOutputMetadataColumnTag>(kv.first)] = simba_wstring::FromUTF8(kv.second);
     DSI::DSIMetadataSource* src =
         s.engine->MakeNewMetadataTable(static_cast<DSI::DSIMetadataTableId>(req.tableId), restrictions);
-    if (!src) Throw("HY000", "The catalog request could not be answered");
+    if (!src) Throw(DIAG_GENERAL_ERROR, "The catalog request could not be answered");
     std::unique_ptr<MetadataCursor> cursor(new DsiMetadataCursor(src));
     s.rows = MakeCatalogRows(std::move(cursor), req, s.Odbc3());
 }

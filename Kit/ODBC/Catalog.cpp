@@ -195,7 +195,7 @@ struct CatalogArg {
 // A numeric argument, passed on as decimal text.
 struct NumberArg {
     DSIOutputMetadataColumnTag tag;
-    const char* badState;  // SQLSTATE of a value outside `allowed`
+    SqlStateId badState;  // state of a value outside `allowed`
     int count;
     SQLUSMALLINT allowed[3];
 };
@@ -235,15 +235,15 @@ const CatalogSpec kCatalogSpecs[] = {
     {CatalogCall::Statistics, DSI_STATISTICS_METADATA, COLUMNS(kStatistics),
      {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {OA, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {OA, DSI_TABLE_NAME_COLUMN_TAG, REQ},
       NONE, NONE, NONE},
-     {{DSI_NON_UNIQUE_COLUMN_TAG, "HY100", 2, {SQL_INDEX_UNIQUE, SQL_INDEX_ALL}},
-      {DSI_CARDINALITY_COLUMN_TAG, "HY101", 2, {SQL_ENSURE, SQL_QUICK}}},
+     {{DSI_NON_UNIQUE_COLUMN_TAG, DIAG_UNIQUENESS_OPT_OUT_OF_RANGE, 2, {SQL_INDEX_UNIQUE, SQL_INDEX_ALL}},
+      {DSI_CARDINALITY_COLUMN_TAG, DIAG_ACCURACY_OPT_OUT_OF_RANGE, 2, {SQL_ENSURE, SQL_QUICK}}},
      "The table name is required"},
     {CatalogCall::SpecialColumns, DSI_SPECIAL_COLUMNS_METADATA, COLUMNS(kSpecialColumns),
      {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {OA, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {OA, DSI_TABLE_NAME_COLUMN_TAG, REQ},
       NONE, NONE, NONE},
-     {{DSI_COLUMN_TYPE_COLUMN_TAG, "HY097", 2, {SQL_BEST_ROWID, SQL_ROWVER}},
-      {DSI_SCOPE_COLUMN_TAG, "HY098", 3, {SQL_SCOPE_CURROW, SQL_SCOPE_TRANSACTION, SQL_SCOPE_SESSION}},
-      {DSI_NULLABLE_COLUMN_TAG, "HY099", 2, {SQL_NO_NULLS, SQL_NULLABLE}}},
+     {{DSI_COLUMN_TYPE_COLUMN_TAG, DIAG_COLUMN_TYPE_OUT_OF_RANGE, 2, {SQL_BEST_ROWID, SQL_ROWVER}},
+      {DSI_SCOPE_COLUMN_TAG, DIAG_SCOPE_TYPE_OUT_OF_RANGE, 3, {SQL_SCOPE_CURROW, SQL_SCOPE_TRANSACTION, SQL_SCOPE_SESSION}},
+      {DSI_NULLABLE_COLUMN_TAG, DIAG_NULLABLE_TYPE_OUT_OF_RANGE, 2, {SQL_NO_NULLS, SQL_NULLABLE}}},
      "The table name is required"},
     {CatalogCall::Procedures, DSI_PROCEDURES_METADATA, COLUMNS(kProcedures),
      {{OA, DSI_PROCEDURE_CAT_COLUMN_TAG, OPT}, {PV, DSI_PROCEDURE_SCHEM_COLUMN_TAG, OPT},
@@ -480,8 +480,8 @@ Arg Read(const StrArg& a)
 {
     Arg r;
     if (a.IsNull()) return r;
-    if (a.len != SQL_NTS && a.len < 0) Throw("HY090");
-    if (a.HasNul()) Throw("HY090", "A catalog argument holds a NUL character inside the length given");
+    if (a.len != SQL_NTS && a.len < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
+    if (a.HasNul()) Throw(DIAG_INVALID_STR_OR_BUF_LEN, "A catalog argument holds a NUL character inside the length given");
     r.null = false;
     r.text = a.Get();
     return r;
@@ -491,7 +491,7 @@ const CatalogSpec& SpecOf(CatalogCall call)
 {
     for (const CatalogSpec& spec : kCatalogSpecs)
         if (spec.call == call) return spec;
-    Throw("HY000", "Unknown catalog function");
+    Throw(DIAG_GENERAL_ERROR, "Unknown catalog function");
 }
 
 // The request of a call laid out in kCatalogSpecs.
@@ -510,9 +510,9 @@ CatalogRequest BuildRequest(const CatalogSpec& spec, const Arg (&a)[6], const SQ
             eitherGiven = eitherGiven || !a[i].null;
         }
         if (a[i].null) {
-            if (arg.need == ArgNeed::Required) Throw("HY009", spec.requiredMessage);
+            if (arg.need == ArgNeed::Required) Throw(DIAG_INVALID_USE_OF_NULL_PTR, spec.requiredMessage);
             if (metadataId && arg.kind != ArgKind::TypeList)
-                Throw("HY009", "A catalog argument may not be NULL when SQL_ATTR_METADATA_ID is true");
+                Throw(DIAG_INVALID_USE_OF_NULL_PTR, "A catalog argument may not be NULL when SQL_ATTR_METADATA_ID is true");
             continue;
         }
         if (arg.kind == ArgKind::TypeList) {
@@ -528,7 +528,7 @@ CatalogRequest BuildRequest(const CatalogSpec& spec, const Arg (&a)[6], const SQ
                                                                       : CatalogFilter::Exact;
         req.filters.push_back(CatalogFilter{kind, arg.tag, a[i].text, {}, 0});
     }
-    if (either && !eitherGiven) Throw("HY009", spec.requiredMessage);
+    if (either && !eitherGiven) Throw(DIAG_INVALID_USE_OF_NULL_PTR, spec.requiredMessage);
     for (int k = 0; k < 3 && spec.numbers[k].badState; ++k) {
         const NumberArg& num = spec.numbers[k];
         if (std::find(num.allowed, num.allowed + num.count, n[k]) == num.allowed + num.count) Throw(num.badState);
@@ -559,7 +559,7 @@ void Start(Statement& s, const CatalogRequest& req)
 SQLRETURN Catalog(SQLHSTMT h, CatalogCall call, const CatalogArgs& args)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (s.cursorOpen) Throw("24000");
+        if (s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
         Arg a[6];
         for (int i = 0; i < 6; ++i) a[i] = Read(args.s[i]);
         if (call == CatalogCall::Tables) {
@@ -584,7 +584,7 @@ SQLRETURN Catalog(SQLHSTMT h, CatalogCall call, const CatalogArgs& args)
 SQLRETURN GetTypeInfo(SQLHSTMT h, SQLSMALLINT type)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (s.cursorOpen) Throw("24000");
+        if (s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
         static const SQLSMALLINT known[] = {SQL_ALL_TYPES, SQL_CHAR, SQL_VARCHAR, SQL_LONGVARCHAR, SQL_WCHAR, SQL_WVARCHAR,
                                             SQL_WLONGVARCHAR, SQL_DECIMAL, SQL_NUMERIC, SQL_SMALLINT, SQL_INTEGER, SQL_REAL,
                                             SQL_FLOAT, SQL_DOUBLE, SQL_BIT, SQL_TINYINT, SQL_BIGINT, SQL_BINARY, SQL_VARBINARY,
@@ -592,7 +592,7 @@ SQLRETURN GetTypeInfo(SQLHSTMT h, SQLSMALLINT type)
                                             SQL_TYPE_TIMESTAMP, SQL_GUID, SQL_DATETIME};
         bool ok = false;
         for (SQLSMALLINT k : known) ok = ok || k == type;
-        if (!ok && !(type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND)) Throw("HY004");
+        if (!ok && !(type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND)) Throw(DIAG_INVALID_SQL_DATA_TYPE);
         CatalogRequest req;
         req.tableId = DSI_TYPE_INFO_METADATA;
         req.columns.assign(std::begin(kTypeInfo), std::end(kTypeInfo));

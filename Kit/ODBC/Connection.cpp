@@ -75,7 +75,7 @@ void ReadDsn(const std::string& dsn, Settings& out)
 
 void CheckNotConnected(Connection& c)
 {
-    if (c.connected) Throw("08002");
+    if (c.connected) Throw(DIAG_CONN_NAME_IN_USE);
 }
 
 // Runs the driver's connect, bounded by the login timeout. A connect that
@@ -123,7 +123,7 @@ void ConnectBounded(Connection& c, const Settings& settings)
         lock.unlock();
         worker.detach();
         Bridge::NewConnection(c);
-        Throw("HYT00", "Login timeout expired");
+        Throw(DIAG_TIMEOUT_EXPIRED, "Login timeout expired");
     }
     lock.unlock();
     worker.join();
@@ -157,7 +157,7 @@ void SettingsFromString(const std::string& text, Settings& settings, std::string
 {
     std::vector<ConnAttr> attrs;
     std::string error;
-    if (!ConnectionString::Parse(text, attrs, error)) Throw("HY000", "Invalid connection string: " + error);
+    if (!ConnectionString::Parse(text, attrs, error)) Throw(DIAG_GENERAL_ERROR, "Invalid connection string: " + error);
     for (const auto& a : attrs) {
         if (EqualsNoCase(a.key, "DSN")) dsn = a.value;
         else if (EqualsNoCase(a.key, "DRIVER")) driver = a.value;
@@ -194,8 +194,8 @@ SQLRETURN DriverConnect(SQLHDBC h, SQLHWND wnd, StrArg in, OutStr out, SQLSMALLI
         CheckNotConnected(c);
         if (completion != SQL_DRIVER_NOPROMPT && completion != SQL_DRIVER_COMPLETE && completion != SQL_DRIVER_PROMPT &&
             completion != SQL_DRIVER_COMPLETE_REQUIRED)
-            Throw("HY110");
-        if (out.cap < 0) Throw("HY090");
+            Throw(DIAG_INVALID_DRIVER_COMPLETION);
+        if (out.cap < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
         Settings settings;
         std::string dsn, driver;
         SettingsFromString(in.Get(), settings, dsn, driver);
@@ -216,7 +216,7 @@ SQLRETURN BrowseConnect(SQLHDBC h, StrArg in, OutStr out, SQLSMALLINT* outLen)
 {
     return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) -> SQLRETURN {
         CheckNotConnected(c);
-        if (out.cap < 0) Throw("HY090");
+        if (out.cap < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
         std::string text = c.browsing ? c.browseState + ";" + in.Get() : in.Get();
         Settings settings;
         std::string dsn, driver;
@@ -257,7 +257,7 @@ SQLRETURN BrowseConnect(SQLHDBC h, StrArg in, OutStr out, SQLSMALLINT* outLen)
 SQLRETURN Disconnect(SQLHDBC h)
 {
     return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) {
-        if (!c.connected && !c.browsing) Throw("08003");
+        if (!c.connected && !c.browsing) Throw(DIAG_CONN_NOT_OPEN);
         FreeStatements(c);
         c.browsing = false;
         c.browseState.clear();
@@ -275,24 +275,24 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
         SQLUINTEGER n = static_cast<SQLUINTEGER>(reinterpret_cast<SQLULEN>(v));
         switch (attr) {
         case SQL_ATTR_AUTOCOMMIT:
-            if (n != SQL_AUTOCOMMIT_ON && n != SQL_AUTOCOMMIT_OFF) Throw("HY024");
+            if (n != SQL_AUTOCOMMIT_ON && n != SQL_AUTOCOMMIT_OFF) Throw(DIAG_INVALID_ATTR_VALUE);
             c.autocommit = n;
             return SQL_SUCCESS;
         case SQL_ATTR_ACCESS_MODE:
         {
-            if (n != SQL_MODE_READ_ONLY && n != SQL_MODE_READ_WRITE) Throw("HY024");
+            if (n != SQL_MODE_READ_ONLY && n != SQL_MODE_READ_WRITE) Throw(DIAG_INVALID_ATTR_VALUE);
             InfoValue mode;
             if (n == SQL_MODE_READ_WRITE && Bridge::ConnProperty(c, DSI::DSI_CONN_ACCESS_MODE, mode) && mode.n == SQL_MODE_READ_ONLY)
-                return c.Warn("01S02", "The data source is read-only; the access mode stays read-only");
+                return c.Warn(DIAG_OPT_VAL_CHANGED, "The data source is read-only; the access mode stays read-only");
             Bridge::SetConnPropertyU32(c, DSI::DSI_CONN_ACCESS_MODE, n);
             return SQL_SUCCESS;
         }
         case SQL_ATTR_LOGIN_TIMEOUT:
-            if (c.connected) Throw("HY011");
+            if (c.connected) Throw(DIAG_ATTR_CANT_BE_SET_NOW);
             c.loginTimeout = n;
             return SQL_SUCCESS;
         case SQL_ATTR_CONNECTION_TIMEOUT:
-            if (n != 0) return c.Warn("01S02", "Connection timeouts are not supported; the value stays 0");
+            if (n != 0) return c.Warn(DIAG_OPT_VAL_CHANGED, "Connection timeouts are not supported; the value stays 0");
             return SQL_SUCCESS;
         case SQL_ATTR_CURRENT_CATALOG: {
             // Character attributes come with a length in bytes, also for the wide form.
@@ -305,16 +305,16 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
             std::string current = c.SettingValue("DATABASE");
             if (current.empty()) current = c.SettingValue("Instance");
             if (!EqualsNoCase(name, current))
-                return c.Warn("01S02", "The catalog of a connection cannot change; it stays " + current);
+                return c.Warn(DIAG_OPT_VAL_CHANGED, "The catalog of a connection cannot change; it stays " + current);
             return SQL_SUCCESS;
         }
         case SQL_ATTR_METADATA_ID: c.metadataId = n ? SQL_TRUE : SQL_FALSE; return SQL_SUCCESS;
         case SQL_ATTR_TXN_ISOLATION:
             // The data source has no transactions.
-            if (n != 0) return c.Warn("01S02", "Transactions are not supported; the isolation level stays 0");
+            if (n != 0) return c.Warn(DIAG_OPT_VAL_CHANGED, "Transactions are not supported; the isolation level stays 0");
             return SQL_SUCCESS;
         case SQL_ATTR_PACKET_SIZE:
-            if (n != 0) return c.Warn("01S02", "The packet size is the server's; the value stays 0");
+            if (n != 0) return c.Warn(DIAG_OPT_VAL_CHANGED, "The packet size is the server's; the value stays 0");
             return SQL_SUCCESS;
         case SQL_ATTR_QUIET_MODE: c.quietMode = v; return SQL_SUCCESS;
         case SQL_ATTR_ODBC_CURSORS:
@@ -326,12 +326,12 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
             return SQL_SUCCESS;
         case SQL_ATTR_AUTO_IPD:
         case SQL_ATTR_CONNECTION_DEAD:
-            Throw("HY092");
+            Throw(DIAG_INVALID_ATTR_OPT);
         case SQL_ATTR_ASYNC_ENABLE:
-            if (n != SQL_ASYNC_ENABLE_OFF) Throw("HYC00", "Asynchronous execution is not supported");
+            if (n != SQL_ASYNC_ENABLE_OFF) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Asynchronous execution is not supported");
             return SQL_SUCCESS;
         case SQL_ATTR_RESET_CONNECTION:
-            if (n != SQL_RESET_CONNECTION_YES) Throw("HY024");
+            if (n != SQL_RESET_CONNECTION_YES) Throw(DIAG_INVALID_ATTR_VALUE);
             FreeStatements(c);
             c.autocommit = SQL_AUTOCOMMIT_ON;
             c.metadataId = SQL_FALSE;
@@ -342,7 +342,7 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
         default:
             // Statement attributes set on the connection (ODBC 2 style) are
             // the Driver Manager's to keep.
-            Throw("HY092");
+            Throw(DIAG_INVALID_ATTR_OPT);
         }
     });
 }
@@ -376,12 +376,12 @@ SQLRETURN GetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER bu
         case SQL_ATTR_CURRENT_CATALOG: {
             std::string name = c.connected ? c.SettingValue("DATABASE") : c.currentCatalog;
             if (c.connected && name.empty()) name = c.SettingValue("Instance");
-            if (bufLen < 0) Throw("HY090");
+            if (bufLen < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
             AppBuffer::Length(strLen, PutString(c, name, OutStr{v, bufLen, wide, false}));
             return SQL_SUCCESS;
         }
         default:
-            Throw("HY092");
+            Throw(DIAG_INVALID_ATTR_OPT);
         }
     });
 }
@@ -390,7 +390,7 @@ SQLRETURN GetInfo(SQLHDBC h, SQLUSMALLINT type, SQLPOINTER v, SQLSMALLINT bufLen
 {
     return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) -> SQLRETURN {
         const InfoEntry* e = FindInfo(type);
-        if (!e) Throw("HY096");
+        if (!e) Throw(DIAG_INVALID_INFO_TYPE);
         InfoValue value;
         value.kind = e->kind;
         value.s = e->text ? e->text : "";
@@ -420,7 +420,7 @@ SQLRETURN GetInfo(SQLHDBC h, SQLUSMALLINT type, SQLPOINTER v, SQLSMALLINT bufLen
         }
         switch (value.kind) {
         case InfoValue::Str:
-            if (bufLen < 0) Throw("HY090");
+            if (bufLen < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
             AppBuffer::Length(strLen, PutString(c, value.s, OutStr{v, bufLen, wide, false}));
             break;
         case InfoValue::U16:
@@ -443,7 +443,7 @@ SQLRETURN GetInfo(SQLHDBC h, SQLUSMALLINT type, SQLPOINTER v, SQLSMALLINT bufLen
 SQLRETURN GetFunctions(SQLHDBC h, SQLUSMALLINT id, SQLUSMALLINT* supported)
 {
     return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection&) {
-        if (!supported) Throw("HY009");
+        if (!supported) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
         if (id == SQL_API_ODBC3_ALL_FUNCTIONS) FunctionBitmap(supported);
         else if (id == SQL_API_ALL_FUNCTIONS) FunctionList(supported);
         else *supported = IsFunctionImplemented(id) ? SQL_TRUE : SQL_FALSE;
@@ -454,10 +454,10 @@ SQLRETURN GetFunctions(SQLHDBC h, SQLUSMALLINT id, SQLUSMALLINT* supported)
 SQLRETURN NativeSql(SQLHDBC h, StrArg in, OutStr out, SQLINTEGER* outLen)
 {
     return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) {
-        if (!c.connected) Throw("08003");
-        if (in.IsNull()) Throw("HY009");
-        if (out.cap < 0) Throw("HY090");
-        if (in.HasNul()) Throw("HY090", "The statement text holds a NUL character inside the length given");
+        if (!c.connected) Throw(DIAG_CONN_NOT_OPEN);
+        if (in.IsNull()) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
+        if (out.cap < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
+        if (in.HasNul()) Throw(DIAG_INVALID_STR_OR_BUF_LEN, "The statement text holds a NUL character inside the length given");
         AppBuffer::Length(outLen, PutString(c, in.Get(), out));
         return SQL_SUCCESS;
     });

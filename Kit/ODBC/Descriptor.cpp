@@ -82,8 +82,8 @@ SQLSMALLINT VerboseType(SQLSMALLINT t, SQLSMALLINT* code)
 
 const ColumnDesc& ColumnOf(Statement& s, SQLUSMALLINT col)
 {
-    if (!s.prepared && !s.executed) Throw("HY010");
-    if (col == 0 || col > s.NumCols()) Throw("07009");
+    if (!s.prepared && !s.executed) Throw(DIAG_FUNC_SQNCE_ERR);
+    if (col == 0 || col > s.NumCols()) Throw(DIAG_INVALID_DESC_INDEX);
     return s.Columns()[col - 1];
 }
 
@@ -147,7 +147,7 @@ bool ColumnField(Statement& s, const ColumnDesc& c, SQLUSMALLINT field, std::str
     case SQL_DESC_UPDATABLE: num = c.updatable; return false;
     case SQL_DESC_DATETIME_INTERVAL_CODE: { SQLSMALLINT code = 0; VerboseType(t, &code); num = code; return false; }
     case SQL_DESC_DATETIME_INTERVAL_PRECISION: num = 0; return false;
-    default: Throw("HY091");
+    default: Throw(DIAG_INVALID_DESC_FIELD_ID);
     }
 }
 
@@ -160,7 +160,7 @@ SQLRETURN DescribeCol(SQLHSTMT h, SQLUSMALLINT col, OutStr name, SQLSMALLINT* na
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
         const ColumnDesc& c = ColumnOf(s, col);
-        if (name.cap < 0) Throw("HY090");
+        if (name.cap < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
         AppBuffer::Length(nameLen, PutString(s, c.label.empty() ? c.name : c.label, name));
         AppBuffer::Value<SQLSMALLINT>(type, TypeForVersion(c.sqlType, s.Odbc3()));
         AppBuffer::Value<SQLULEN>(size, c.columnSize);
@@ -174,7 +174,7 @@ SQLRETURN ColAttribute(SQLHSTMT h, SQLUSMALLINT col, SQLUSMALLINT field, SQLPOIN
                        SQLSMALLINT* strLen, SQLLEN* numAttr, bool wide)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (!s.prepared && !s.executed) Throw("HY010");
+        if (!s.prepared && !s.executed) Throw(DIAG_FUNC_SQNCE_ERR);
         std::string text;
         SQLLEN num = 0;
         if (field == SQL_DESC_COUNT || field == SQL_COLUMN_COUNT) {
@@ -183,7 +183,7 @@ SQLRETURN ColAttribute(SQLHSTMT h, SQLUSMALLINT col, SQLUSMALLINT field, SQLPOIN
         }
         const ColumnDesc& c = ColumnOf(s, col);
         if (ColumnField(s, c, field, text, num)) {
-            if (bufLen < 0 && charAttr) Throw("HY090");
+            if (bufLen < 0 && charAttr) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
             AppBuffer::Length(strLen, PutString(s, text, OutStr{charAttr, bufLen, wide, false}));
         } else {
             AppBuffer::Value<SQLLEN>(numAttr, num);
@@ -195,8 +195,8 @@ SQLRETURN ColAttribute(SQLHSTMT h, SQLUSMALLINT col, SQLUSMALLINT field, SQLPOIN
 SQLRETURN BindCol(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER ptr, SQLLEN bufLen, SQLLEN* ind)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (col == 0) Throw("07009", "Bookmark columns are not supported");
-        if (bufLen < 0) Throw("HY090");
+        if (col == 0) Throw(DIAG_INVALID_DESC_INDEX, "Bookmark columns are not supported");
+        if (bufLen < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
         Descriptor& ard = *s.ard;
         if (!ptr && !ind) {
             if (col <= static_cast<size_t>(ard.Count())) {
@@ -207,7 +207,7 @@ SQLRETURN BindCol(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
             }
             return SQL_SUCCESS;
         }
-        if (!IsKnownCType(cType)) Throw("HY003");
+        if (!IsKnownCType(cType)) Throw(DIAG_INVALID_APP_BUFFER_TYPE);
         DescRecord& r = ard.Rec(static_cast<SQLSMALLINT>(col));
         r.conciseType = cType;
         SQLSMALLINT code = 0;
@@ -278,7 +278,7 @@ SQLRETURN GetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTE
         }
         if (d.kind == DescKind::IRD) return IrdField(d, rec, field, v, bufLen, strLen, wide);
         if (field == SQL_DESC_COUNT) { AppBuffer::Value<SQLSMALLINT>(v, d.Count()); return SQL_SUCCESS; }
-        if (rec < 1) Throw("07009");
+        if (rec < 1) Throw(DIAG_INVALID_DESC_INDEX);
         if (rec > d.Count()) return SQL_NO_DATA;
         const DescRecord& r = d.recs[static_cast<size_t>(rec - 1)];
         switch (field) {
@@ -296,7 +296,7 @@ SQLRETURN GetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTE
         case SQL_DESC_UNNAMED: AppBuffer::Value<SQLSMALLINT>(v, r.unnamed); break;
         case SQL_DESC_PARAMETER_TYPE: AppBuffer::Value<SQLSMALLINT>(v, r.parameterType); break;
         case SQL_DESC_NAME: AppBuffer::Length(strLen, PutString(d, r.name, OutStr{v, bufLen, wide, false})); break;
-        default: Throw("HY091");
+        default: Throw(DIAG_INVALID_DESC_FIELD_ID);
         }
         return SQL_SUCCESS;
     });
@@ -306,29 +306,29 @@ SQLRETURN SetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTE
 {
     return Dispatch<Descriptor>(h, HandleType::Desc, [&](Descriptor& d) -> SQLRETURN {
         if (d.kind == DescKind::IRD && field != SQL_DESC_ARRAY_STATUS_PTR && field != SQL_DESC_ROWS_PROCESSED_PTR)
-            Throw("HY016");
+            Throw(DIAG_CANT_MODIFY_IRD);
         SQLLEN n = reinterpret_cast<SQLLEN>(v);
         switch (field) {
-        case SQL_DESC_ARRAY_SIZE: if (n <= 0) Throw("HY024"); d.arraySize = static_cast<SQLULEN>(n); return SQL_SUCCESS;
+        case SQL_DESC_ARRAY_SIZE: if (n <= 0) Throw(DIAG_INVALID_ATTR_VALUE); d.arraySize = static_cast<SQLULEN>(n); return SQL_SUCCESS;
         case SQL_DESC_ARRAY_STATUS_PTR: d.arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
         case SQL_DESC_BIND_OFFSET_PTR: d.bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
         case SQL_DESC_BIND_TYPE: d.bindType = static_cast<SQLULEN>(n); return SQL_SUCCESS;
         case SQL_DESC_ROWS_PROCESSED_PTR: d.rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
         case SQL_DESC_COUNT:
-            if (n < 0) Throw("07009");
+            if (n < 0) Throw(DIAG_INVALID_DESC_INDEX);
             d.recs.resize(static_cast<size_t>(n));
             return SQL_SUCCESS;
-        case SQL_DESC_ALLOC_TYPE: Throw("HY091");
+        case SQL_DESC_ALLOC_TYPE: Throw(DIAG_INVALID_DESC_FIELD_ID);
         default: break;
         }
-        if (rec < 1) Throw("07009");
+        if (rec < 1) Throw(DIAG_INVALID_DESC_INDEX);
         DescRecord& r = d.Rec(rec);
         switch (field) {
         case SQL_DESC_TYPE:
         case SQL_DESC_CONCISE_TYPE: {
             SQLSMALLINT t = static_cast<SQLSMALLINT>(n);
             if (t == SQL_DATETIME) { r.type = SQL_DATETIME; return SQL_SUCCESS; }
-            if (d.kind == DescKind::ARD && !IsKnownCType(t)) Throw("HY021");
+            if (d.kind == DescKind::ARD && !IsKnownCType(t)) Throw(DIAG_INCONSISTENT_DESC_INFO);
             SQLSMALLINT code = 0;
             r.conciseType = t;
             r.type = VerboseType(t, &code);
@@ -351,7 +351,7 @@ SQLRETURN SetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTE
         case SQL_DESC_LENGTH: r.length = static_cast<SQLULEN>(n); return SQL_SUCCESS;
         case SQL_DESC_PARAMETER_TYPE: r.parameterType = static_cast<SQLSMALLINT>(n); return SQL_SUCCESS;
         case SQL_DESC_NULLABLE: case SQL_DESC_UNNAMED: case SQL_DESC_NAME: return SQL_SUCCESS;
-        default: Throw("HY091");
+        default: Throw(DIAG_INVALID_DESC_FIELD_ID);
         }
     });
 }
@@ -361,10 +361,10 @@ SQLRETURN GetDescRec(SQLHDESC h, SQLSMALLINT rec, OutStr name, SQLSMALLINT* name
                      SQLSMALLINT* nullable)
 {
     return Dispatch<Descriptor>(h, HandleType::Desc, [&](Descriptor& d) -> SQLRETURN {
-        if (rec < 1) Throw("07009");
+        if (rec < 1) Throw(DIAG_INVALID_DESC_INDEX);
         if (d.kind == DescKind::IRD) {
             Statement& s = *d.stmt;
-            if (!s.prepared && !s.executed) Throw("HY007");
+            if (!s.prepared && !s.executed) Throw(DIAG_STMT_NOT_PREPARED);
             if (static_cast<size_t>(rec) > s.NumCols()) return SQL_NO_DATA;
             const ColumnDesc& c = s.Columns()[static_cast<size_t>(rec - 1)];
             SQLSMALLINT t = TypeForVersion(c.sqlType, s.Odbc3());
@@ -396,11 +396,11 @@ SQLRETURN CopyDesc(SQLHDESC src, SQLHDESC dst)
     std::shared_ptr<Handle> from = Registry::Find(src, HandleType::Desc);
     if (!from) return SQL_INVALID_HANDLE;
     return Dispatch<Descriptor>(dst, HandleType::Desc, [&](Descriptor& d) -> SQLRETURN {
-        if (d.kind == DescKind::IRD) Throw("HY016");
+        if (d.kind == DescKind::IRD) Throw(DIAG_CANT_MODIFY_IRD);
         Descriptor& s = static_cast<Descriptor&>(*from);
         if (&s == &d) return SQL_SUCCESS;
         std::lock_guard<std::recursive_mutex> lock(s.mutex);
-        if (s.kind == DescKind::IRD) Throw("HYC00", "Copying an implementation row descriptor is not supported");
+        if (s.kind == DescKind::IRD) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Copying an implementation row descriptor is not supported");
         d.arraySize = s.arraySize;
         d.arrayStatusPtr = s.arrayStatusPtr;
         d.bindOffsetPtr = s.bindOffsetPtr;

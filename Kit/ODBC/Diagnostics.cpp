@@ -11,100 +11,14 @@
 namespace Simba {
 namespace ODBC {
 
-void Throw(const char* state, const std::string& message)
+void Throw(SqlStateId state, const std::string& message)
 {
-    throw OdbcError{state, message};
+    throw OdbcError{Support::GetSqlState(state), message};
 }
-
-namespace {
-struct StateText {
-    const char* state;
-    const char* text;
-};
-const StateText kStateTexts[] = {
-    {"01000", "General warning"},
-    {"01004", "String data, right truncated"},
-    {"01S00", "Invalid connection string attribute"},
-    {"01S02", "Option value changed"},
-    {"01S07", "Fractional truncation"},
-    {"07005", "Prepared statement not a cursor-specification"},
-    {"07006", "Restricted data type attribute violation"},
-    {"07009", "Invalid descriptor index"},
-    {"08001", "Client unable to establish connection"},
-    {"08002", "Connection name in use"},
-    {"08003", "Connection does not exist"},
-    {"08S01", "Communication link failure"},
-    {"22002", "Indicator variable required but not supplied"},
-    {"22003", "Numeric value out of range"},
-    {"22007", "Invalid datetime format"},
-    {"22008", "Datetime field overflow"},
-    {"22018", "Invalid character value for cast specification"},
-    {"24000", "Invalid cursor state"},
-    {"25000", "Invalid transaction state"},
-    {"28000", "Invalid authorization specification"},
-    {"3D000", "Invalid catalog name"},
-    {"42000", "Syntax error or access violation"},
-    {"HY000", "General error"},
-    {"HY001", "Memory allocation error"},
-    {"HY003", "Invalid application buffer type"},
-    {"HY004", "Invalid SQL data type"},
-    {"HY007", "Associated statement is not prepared"},
-    {"HY008", "Operation canceled"},
-    {"HY009", "Invalid use of null pointer"},
-    {"HY010", "Function sequence error"},
-    {"HY011", "Attribute cannot be set now"},
-    {"HY016", "Cannot modify an implementation row descriptor"},
-    {"HY017", "Invalid use of an automatically allocated descriptor handle"},
-    {"HY024", "Invalid attribute value"},
-    {"HY090", "Invalid string or buffer length"},
-    {"HY091", "Invalid descriptor field identifier"},
-    {"HY092", "Invalid attribute/option identifier"},
-    {"HY096", "Invalid information type"},
-    {"HY097", "Column type out of range"},
-    {"HY098", "Scope type out of range"},
-    {"HY099", "Nullable type out of range"},
-    {"HY100", "Uniqueness option type out of range"},
-    {"HY101", "Accuracy option type out of range"},
-    {"HY103", "Invalid retrieval code"},
-    {"HY104", "Invalid precision or scale value"},
-    {"HY105", "Invalid parameter type"},
-    {"HY106", "Fetch type out of range"},
-    {"HY107", "Row value out of range"},
-    {"HY109", "Invalid cursor position"},
-    {"HY110", "Invalid driver completion"},
-    {"HY111", "Invalid bookmark value"},
-    {"HYC00", "Optional feature not implemented"},
-    {"HYT00", "Timeout expired"},
-    {"HYT01", "Connection timeout expired"},
-    {"IM001", "Driver does not support this function"},
-    {"IM008", "Dialog failed"},
-};
-
-struct StateMap {
-    const char* v3;
-    const char* v2;
-};
-const StateMap kOdbc2States[] = {
-    {"07005", "24000"}, {"07009", "S1002"}, {"42000", "37000"}, {"42S01", "S0001"},
-    {"42S02", "S0002"}, {"42S11", "S0011"}, {"42S12", "S0012"}, {"42S21", "S0021"},
-    {"42S22", "S0022"}, {"HY019", "22003"}, {"HY024", "S1009"}, {"HY007", "S1010"},
-    {"HYT00", "S1T00"}, {"HYT01", "S1T00"}, {"HYC00", "S1C00"}, {"22007", "22008"},
-};
-}  // namespace
 
 const char* StandardStateText(const std::string& state)
 {
-    for (const auto& s : kStateTexts)
-        if (state == s.state) return s.text;
-    return "General error";
-}
-
-std::string Odbc2State(const std::string& s)
-{
-    for (const auto& m : kOdbc2States)
-        if (s == m.v3) return m.v2;
-    if (s.size() == 5 && s[0] == 'H' && s[1] == 'Y') return "S1" + s.substr(2);
-    return s;
+    return Support::GetStandardText(static_cast<SqlStateId>(Support::GetDiagStateForSqlState(state)));
 }
 
 const char* ClassOrigin(const std::string& s)
@@ -133,7 +47,7 @@ namespace Api {
 namespace {
 std::string StateFor(const Handle& h, const DiagRecord& r)
 {
-    return h.odbcVersion == SQL_OV_ODBC2 ? Odbc2State(r.state) : r.state;
+    return h.odbcVersion == SQL_OV_ODBC2 ? Support::MapSqlStateToOdbc2(r.state) : r.state;
 }
 }  // namespace
 

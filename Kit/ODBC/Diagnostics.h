@@ -8,8 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "Kit/Support/DiagState.h"
+
 namespace Simba {
 namespace ODBC {
+
+// The states the layer raises, by name (DIAG_INVALID_CURSOR_STATE, ...).
+using Support::SqlStateId;
+#define ZV_SQLSTATE(number, name, odbc3, odbc2, text) using Support::name;
+#include "Kit/Support/SqlStates.def"
+#undef ZV_SQLSTATE
 
 struct DiagRecord {
     std::string state;        // ODBC 3 SQLSTATE, five characters
@@ -47,13 +55,10 @@ struct OdbcError {
     SQLLEN row = SQL_NO_ROW_NUMBER;
 };
 
-[[noreturn]] void Throw(const char* state, const std::string& message = std::string());
+[[noreturn]] void Throw(SqlStateId state, const std::string& message = std::string());
 
-// Standard text of a state the ODBC layer itself raises.
+// The standard text of an ODBC 3 SQLSTATE; "General error" for one not listed.
 const char* StandardStateText(const std::string& state);
-
-// The ODBC 2 spelling of an ODBC 3 SQLSTATE (S1xxx and friends).
-std::string Odbc2State(const std::string& state3);
 
 // "ISO 9075" for states of the SQL standard classes, "ODBC 3.0" otherwise.
 const char* ClassOrigin(const std::string& state);

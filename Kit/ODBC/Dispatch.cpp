@@ -15,7 +15,7 @@ SQLRETURN RecordCurrentException(Handle& h) noexcept
         } catch (const OdbcError& e) {
             h.AddDiag(e.state, e.message, e.row, e.column);
         } catch (const std::bad_alloc&) {
-            h.AddDiag("HY001");
+            h.AddDiag(DIAG_MEM_ALLOC_ERR);
         } catch (...) {
             Bridge::RecordException(h);
         }

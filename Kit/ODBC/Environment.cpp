@@ -16,6 +16,20 @@ namespace ODBC {
 Environment::Environment() : Handle(HandleType::Env) {}
 Environment::~Environment() = default;
 
+namespace {
+
+// A handle type the call does not know: HY092 on the handle given, when it
+// is one.
+SQLRETURN UnknownHandleType(SQLHANDLE h) noexcept
+{
+    for (HandleType t : {HandleType::Env, HandleType::Dbc, HandleType::Stmt, HandleType::Desc})
+        if (HandleSlot::Live(h, t))
+            return Dispatch<Handle>(h, t, [](Handle&) -> SQLRETURN { Throw(DIAG_INVALID_ATTR_OPT); });
+    return SQL_INVALID_HANDLE;
+}
+
+}  // namespace
+
 namespace Api {
 
 SQLRETURN AllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out)
@@ -36,9 +50,9 @@ SQLRETURN AllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out)
     }
     if (type == SQL_HANDLE_DBC) {
         return Dispatch<Environment>(in, HandleType::Env, [&](Environment& e) {
-            if (!out) Throw("HY009");
+            if (!out) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
             *out = SQL_NULL_HDBC;
-            if (!e.versionSet) Throw("HY010");
+            if (!e.versionSet) Throw(DIAG_FUNC_SQNCE_ERR);
             std::shared_ptr<Connection> conn(
                 new Connection(std::static_pointer_cast<Environment>(e.shared_from_this())));
             Bridge::NewConnection(*conn);
@@ -50,9 +64,9 @@ SQLRETURN AllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out)
     }
     if (type == SQL_HANDLE_STMT) {
         return Dispatch<Connection>(in, HandleType::Dbc, [&](Connection& c) {
-            if (!out) Throw("HY009");
+            if (!out) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
             *out = SQL_NULL_HSTMT;
-            if (!c.connected) Throw("08003");
+            if (!c.connected) Throw(DIAG_CONN_NOT_OPEN);
             std::shared_ptr<Statement> stmt(
                 new Statement(std::static_pointer_cast<Connection>(c.shared_from_this())));
             Bridge::NewStatement(*stmt);
@@ -68,9 +82,9 @@ SQLRETURN AllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out)
     }
     if (type == SQL_HANDLE_DESC) {
         return Dispatch<Connection>(in, HandleType::Dbc, [&](Connection& c) {
-            if (!out) Throw("HY009");
+            if (!out) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
             *out = SQL_NULL_HDESC;
-            if (!c.connected) Throw("08003");
+            if (!c.connected) Throw(DIAG_CONN_NOT_OPEN);
             std::shared_ptr<Descriptor> d(new Descriptor(DescKind::ARD, false));
             d->conn = &c;
             d->odbcVersion = c.odbcVersion;
@@ -83,7 +97,7 @@ SQLRETURN AllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out)
             return SQL_SUCCESS;
         });
     }
-    return Registry::FindAny(in) ? SQL_ERROR : SQL_INVALID_HANDLE;
+    return UnknownHandleType(in);
 }
 
 SQLRETURN FreeHandle(SQLSMALLINT type, SQLHANDLE h)
@@ -91,7 +105,7 @@ SQLRETURN FreeHandle(SQLSMALLINT type, SQLHANDLE h)
     switch (type) {
     case SQL_HANDLE_ENV:
         return Dispatch<Environment>(h, HandleType::Env, [&](Environment& e) {
-            if (!e.connections.empty()) Throw("HY010");
+            if (!e.connections.empty()) Throw(DIAG_FUNC_SQNCE_ERR);
             Registry::Remove(&e);
             return SQL_SUCCESS;
         });
@@ -120,7 +134,7 @@ SQLRETURN FreeHandle(SQLSMALLINT type, SQLHANDLE h)
         });
     case SQL_HANDLE_DESC:
         return Dispatch<Descriptor>(h, HandleType::Desc, [&](Descriptor& d) {
-            if (d.implicitDesc) Throw("HY017");
+            if (d.implicitDesc) Throw(DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC);
             Connection* c = d.conn;
             std::shared_ptr<Descriptor> keep;
             {
@@ -137,7 +151,7 @@ SQLRETURN FreeHandle(SQLSMALLINT type, SQLHANDLE h)
             return SQL_SUCCESS;
         });
     default:
-        return Registry::FindAny(h) ? SQL_ERROR : SQL_INVALID_HANDLE;
+        return UnknownHandleType(h);
     }
 }
 
@@ -147,26 +161,26 @@ SQLRETURN SetEnvAttr(SQLHENV h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER)
         SQLINTEGER n = static_cast<SQLINTEGER>(reinterpret_cast<SQLLEN>(v));
         switch (attr) {
         case SQL_ATTR_ODBC_VERSION:
-            if (!e.connections.empty()) Throw("HY010");
-            if (n != SQL_OV_ODBC2 && n != SQL_OV_ODBC3 && n != SQL_OV_ODBC3_80) Throw("HY024");
+            if (!e.connections.empty()) Throw(DIAG_FUNC_SQNCE_ERR);
+            if (n != SQL_OV_ODBC2 && n != SQL_OV_ODBC3 && n != SQL_OV_ODBC3_80) Throw(DIAG_INVALID_ATTR_VALUE);
             e.odbcVersion = n;
             e.versionSet = true;
             Bridge::SetOdbcVersion(e, n);
             return SQL_SUCCESS;
         case SQL_ATTR_CONNECTION_POOLING:
             if (n != SQL_CP_OFF && n != SQL_CP_ONE_PER_DRIVER && n != SQL_CP_ONE_PER_HENV)
-                Throw("HY024");
+                Throw(DIAG_INVALID_ATTR_VALUE);
             e.pooling = static_cast<SQLUINTEGER>(n);
             return SQL_SUCCESS;
         case SQL_ATTR_CP_MATCH:
-            if (n != SQL_CP_STRICT_MATCH && n != SQL_CP_RELAXED_MATCH) Throw("HY024");
+            if (n != SQL_CP_STRICT_MATCH && n != SQL_CP_RELAXED_MATCH) Throw(DIAG_INVALID_ATTR_VALUE);
             e.cpMatch = static_cast<SQLUINTEGER>(n);
             return SQL_SUCCESS;
         case SQL_ATTR_OUTPUT_NTS:
-            if (n != SQL_TRUE) Throw("HYC00", "Output strings are always NUL-terminated");
+            if (n != SQL_TRUE) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Output strings are always NUL-terminated");
             return SQL_SUCCESS;
         default:
-            Throw("HY092");
+            Throw(DIAG_INVALID_ATTR_OPT);
         }
     });
 }
@@ -180,7 +194,7 @@ SQLRETURN GetEnvAttr(SQLHENV h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, SQLIN
         case SQL_ATTR_CONNECTION_POOLING: n = static_cast<SQLINTEGER>(e.pooling); break;
         case SQL_ATTR_CP_MATCH: n = static_cast<SQLINTEGER>(e.cpMatch); break;
         case SQL_ATTR_OUTPUT_NTS: n = SQL_TRUE; break;
-        default: Throw("HY092");
+        default: Throw(DIAG_INVALID_ATTR_OPT);
         }
         AppBuffer::Value<SQLINTEGER>(v, n);
         AppBuffer::Length(strLen, sizeof(SQLINTEGER));
@@ -191,13 +205,13 @@ SQLRETURN GetEnvAttr(SQLHENV h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, SQLIN
 SQLRETURN EndTran(SQLSMALLINT handleType, SQLHANDLE h, SQLSMALLINT completion)
 {
     auto check = [&](Handle&) {
-        if (completion != SQL_COMMIT && completion != SQL_ROLLBACK) Throw("HY012");
+        if (completion != SQL_COMMIT && completion != SQL_ROLLBACK) Throw(DIAG_INVALID_TRANSACT_OPCODE);
         return SQL_SUCCESS;  // read-only data source: nothing to commit or roll back
     };
     if (handleType == SQL_HANDLE_ENV) return Dispatch<Environment>(h, HandleType::Env, check);
     if (handleType == SQL_HANDLE_DBC)
         return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) {
-            if (!c.connected) Throw("08003");
+            if (!c.connected) Throw(DIAG_CONN_NOT_OPEN);
             return check(c);
         });
     return SQL_INVALID_HANDLE;

@@ -26,7 +26,12 @@ void Handle::AddDiag(const std::string& state, const std::string& message, SQLLE
     diag.Add(std::move(r));
 }
 
-SQLRETURN Handle::Warn(const std::string& state, const std::string& message)
+void Handle::AddDiag(SqlStateId state, const std::string& message, SQLLEN row, SQLINTEGER column)
+{
+    AddDiag(Support::GetSqlState(state), message, row, column);
+}
+
+SQLRETURN Handle::Warn(SqlStateId state, const std::string& message)
 {
     AddDiag(state, message);
     return SQL_SUCCESS_WITH_INFO;

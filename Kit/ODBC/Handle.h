@@ -54,10 +54,13 @@ public:
     int odbcVersion = SQL_OV_ODBC3;  // of the environment
 
     // Adds a record. Warnings leave the return code; errors do not change it.
+    void AddDiag(SqlStateId state, const std::string& message = std::string(),
+                 SQLLEN row = SQL_NO_ROW_NUMBER, SQLINTEGER column = SQL_NO_COLUMN_NUMBER);
+    // The same for an ODBC 3 SQLSTATE given as text (from the data store).
     void AddDiag(const std::string& state, const std::string& message = std::string(),
                  SQLLEN row = SQL_NO_ROW_NUMBER, SQLINTEGER column = SQL_NO_COLUMN_NUMBER);
     // Adds a warning record and returns SQL_SUCCESS_WITH_INFO.
-    SQLRETURN Warn(const std::string& state, const std::string& message = std::string());
+    SQLRETURN Warn(SqlStateId state, const std::string& message = std::string());
 };
 
 }  // namespace ODBC

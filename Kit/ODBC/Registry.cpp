@@ -43,17 +43,11 @@ void Registry::Remove(Handle* h)
 
 std::shared_ptr<Handle> Registry::Find(void* h, HandleType t)
 {
-    std::shared_ptr<Handle> found = FindAny(h);
-    if (found && found->type != t) return nullptr;
-    return found;
-}
-
-std::shared_ptr<Handle> Registry::FindAny(void* h)
-{
     if (!h) return nullptr;
     std::lock_guard<std::mutex> lock(Reg().mutex);
     auto it = Reg().handles.find(h);
-    return it == Reg().handles.end() ? nullptr : it->second;
+    if (it == Reg().handles.end() || it->second->type != t) return nullptr;
+    return it->second;
 }
 
 }  // namespace ODBC

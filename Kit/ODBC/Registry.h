@@ -13,7 +13,6 @@ public:
     static void Add(const std::shared_ptr<Handle>& h);
     static void Remove(Handle* h);
     static std::shared_ptr<Handle> Find(void* h, HandleType t);
-    static std::shared_ptr<Handle> FindAny(void* h);
 };
 
 }  // namespace ODBC

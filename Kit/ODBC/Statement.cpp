@@ -136,10 +136,10 @@ namespace {
 
 std::string StatementText(const StrArg& a)
 {
-    if (a.IsNull()) Throw("HY009");
-    if (a.len != SQL_NTS && a.len < 0) Throw("HY090");
+    if (a.IsNull()) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
+    if (a.len != SQL_NTS && a.len < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
     if (a.HasNul())
-        Throw("HY090", "The statement text holds a NUL character inside the length given; it was not run");
+        Throw(DIAG_INVALID_STR_OR_BUF_LEN, "The statement text holds a NUL character inside the length given; it was not run");
     return a.Get();
 }
 
@@ -184,7 +184,7 @@ SQLRETURN ExecutePrepared(Statement& s)
 
 void CheckNotCursor(Statement& s)
 {
-    if (s.cursorOpen) Throw("24000");
+    if (s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
 }
 
 bool IsBound(const DescRecord& r) { return r.dataPtr || r.indicatorPtr || r.octetLengthPtr; }
@@ -348,8 +348,8 @@ SQLRETURN RunStoppable(Statement& s, const std::function<SQLRETURN()>& body, con
     // Whatever the interrupted wait raised, the call reports the stop alone.
     s.diag.Clear();
     onStop();
-    if (timedOut) Throw("HYT00", "Query timeout expired");
-    Throw("HY008");
+    if (timedOut) Throw(DIAG_TIMEOUT_EXPIRED, "Query timeout expired");
+    Throw(DIAG_OPERATION_CANCELED);
 }
 
 void StartStopSignal(Statement& s)
@@ -365,7 +365,7 @@ void StartStopSignal(Statement& s)
 // block there and is reported by the next fetch.
 SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray, SQLULEN* rowsFetched)
 {
-    if (!s.cursorOpen) Throw(s.executed ? "24000" : "HY010");
+    if (!s.cursorOpen) Throw(s.executed ? DIAG_INVALID_CURSOR_STATE : DIAG_FUNC_SQNCE_ERR);
     if (arraySize == 0) arraySize = 1;
     s.getDataChunk = ChunkState();
     s.lastGetDataColumn = 0;
@@ -472,7 +472,7 @@ SQLRETURN Prepare(SQLHSTMT h, StrArg sql)
 SQLRETURN Execute(SQLHSTMT h)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (!s.prepared) Throw("HY010");
+        if (!s.prepared) Throw(DIAG_FUNC_SQNCE_ERR);
         CheckNotCursor(s);
         return RunStoppable(s, [&] { return ExecutePrepared(s); }, [&] { DropExecution(s); });
     });
@@ -498,8 +498,8 @@ SQLRETURN ExecDirect(SQLHSTMT h, StrArg sql)
 SQLRETURN NumResultCols(SQLHSTMT h, SQLSMALLINT* count)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (!s.prepared && !s.executed) Throw("HY010");
-        if (!count) Throw("HY009");
+        if (!s.prepared && !s.executed) Throw(DIAG_FUNC_SQNCE_ERR);
+        if (!count) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
         *count = static_cast<SQLSMALLINT>(s.NumCols());
         return SQL_SUCCESS;
     });
@@ -508,7 +508,7 @@ SQLRETURN NumResultCols(SQLHSTMT h, SQLSMALLINT* count)
 SQLRETURN Fetch(SQLHSTMT h)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (s.fetchedWithExtended) Throw("HY010");
+        if (s.fetchedWithExtended) Throw(DIAG_FUNC_SQNCE_ERR);
         return FetchStoppable(s, s.ard->arraySize, s.ird->arrayStatusPtr, s.ird->rowsProcessedPtr, false);
     });
 }
@@ -516,11 +516,11 @@ SQLRETURN Fetch(SQLHSTMT h)
 SQLRETURN FetchScroll(SQLHSTMT h, SQLSMALLINT orientation, SQLLEN)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (s.fetchedWithExtended) Throw("HY010");
+        if (s.fetchedWithExtended) Throw(DIAG_FUNC_SQNCE_ERR);
         if (orientation != SQL_FETCH_NEXT) {
-            if (orientation < SQL_FETCH_NEXT || orientation > SQL_FETCH_BOOKMARK) Throw("HY106");
-            if (!s.cursorOpen) Throw(s.executed ? "24000" : "HY010");
-            Throw("HY106", "Only SQL_FETCH_NEXT is allowed on a forward-only cursor");
+            if (orientation < SQL_FETCH_NEXT || orientation > SQL_FETCH_BOOKMARK) Throw(DIAG_FETCH_TYPE_OUT_OF_RANGE);
+            if (!s.cursorOpen) Throw(s.executed ? DIAG_INVALID_CURSOR_STATE : DIAG_FUNC_SQNCE_ERR);
+            Throw(DIAG_FETCH_TYPE_OUT_OF_RANGE, "Only SQL_FETCH_NEXT is allowed on a forward-only cursor");
         }
         return FetchStoppable(s, s.ard->arraySize, s.ird->arrayStatusPtr, s.ird->rowsProcessedPtr, false);
     });
@@ -529,10 +529,10 @@ SQLRETURN FetchScroll(SQLHSTMT h, SQLSMALLINT orientation, SQLLEN)
 SQLRETURN ExtendedFetch(SQLHSTMT h, SQLUSMALLINT orientation, SQLLEN, SQLULEN* rowCount, SQLUSMALLINT* status)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (s.fetchedWithFetch) Throw("HY010");
+        if (s.fetchedWithFetch) Throw(DIAG_FUNC_SQNCE_ERR);
         if (orientation != SQL_FETCH_NEXT) {
-            if (!s.cursorOpen) Throw(s.executed ? "24000" : "HY010");
-            Throw("HY106", "Only SQL_FETCH_NEXT is allowed on a forward-only cursor");
+            if (!s.cursorOpen) Throw(s.executed ? DIAG_INVALID_CURSOR_STATE : DIAG_FUNC_SQNCE_ERR);
+            Throw(DIAG_FETCH_TYPE_OUT_OF_RANGE, "Only SQL_FETCH_NEXT is allowed on a forward-only cursor");
         }
         return FetchStoppable(s, s.rowsetSize, status, rowCount, true);
     });
@@ -541,20 +541,20 @@ SQLRETURN ExtendedFetch(SQLHSTMT h, SQLUSMALLINT orientation, SQLLEN, SQLULEN* r
 SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER ptr, SQLLEN bufLen, SQLLEN* ind)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) -> SQLRETURN {
-        if (!s.cursorOpen) Throw(s.executed ? "24000" : "HY010");
-        if (!s.fetchedWithFetch && !s.fetchedWithExtended) Throw("24000");
-        if (s.rowsetRows == 0) Throw("24000");
-        if (col == 0 || col > s.rows->Columns().size()) Throw("07009");
-        if (bufLen < 0) Throw("HY090");
+        if (!s.cursorOpen) Throw(s.executed ? DIAG_INVALID_CURSOR_STATE : DIAG_FUNC_SQNCE_ERR);
+        if (!s.fetchedWithFetch && !s.fetchedWithExtended) Throw(DIAG_INVALID_CURSOR_STATE);
+        if (s.rowsetRows == 0) Throw(DIAG_INVALID_CURSOR_STATE);
+        if (col == 0 || col > s.rows->Columns().size()) Throw(DIAG_INVALID_DESC_INDEX);
+        if (bufLen < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
         SQLSMALLINT precision = 38, scale = 0;
         if (cType == SQL_ARD_TYPE) {
-            if (col > static_cast<size_t>(s.ard->Count())) Throw("07009");
+            if (col > static_cast<size_t>(s.ard->Count())) Throw(DIAG_INVALID_DESC_INDEX);
             DescRecord& rec = s.ard->Rec(static_cast<SQLSMALLINT>(col));
             cType = rec.conciseType;
             precision = rec.precision;
             scale = rec.scale;
         }
-        if (!IsKnownCType(cType)) Throw("HY003");
+        if (!IsKnownCType(cType)) Throw(DIAG_INVALID_APP_BUFFER_TYPE);
         // Only the column last read keeps its progress.
         if (col != s.lastGetDataColumn) {
             s.getDataChunk = ChunkState();
@@ -611,8 +611,8 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
 SQLRETURN RowCount(SQLHSTMT h, SQLLEN* count)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (!s.executed) Throw("HY010");
-        if (!count) Throw("HY009");
+        if (!s.executed) Throw(DIAG_FUNC_SQNCE_ERR);
+        if (!count) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
         *count = -1;
         return SQL_SUCCESS;
     });
@@ -629,7 +629,7 @@ SQLRETURN MoreResults(SQLHSTMT h)
 SQLRETURN CloseCursor(SQLHSTMT h)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (!s.cursorOpen) Throw("24000");
+        if (!s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
         CloseCursorInternal(s);
         return SQL_SUCCESS;
     });
@@ -640,11 +640,18 @@ SQLRETURN Cancel(SQLHSTMT h)
     // No statement lock: the call must reach a statement that another
     // thread is executing.
     auto cancel = [&](Statement& s) -> SQLRETURN {
-        std::lock_guard<std::mutex> lock(s.cancelMutex);
-        if (!s.executing) return SQL_SUCCESS;  // idle: nothing to cancel
-        s.cancelRequested = true;
-        Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
-        return SQL_SUCCESS;
+        try {
+            std::lock_guard<std::mutex> lock(s.cancelMutex);
+            if (!s.executing) return SQL_SUCCESS;  // idle: nothing to cancel
+            s.cancelRequested = true;
+            Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
+            return SQL_SUCCESS;
+        } catch (...) {
+            // The record takes the statement lock: a call running on another
+            // thread has been asked to stop and is waited for.
+            std::lock_guard<std::recursive_mutex> lock(s.mutex);
+            return RecordCurrentException(s);
+        }
     };
     return DispatchKeepingDiag<Statement>(h, HandleType::Stmt, HandleLock::None, cancel);
 }
@@ -652,7 +659,7 @@ SQLRETURN Cancel(SQLHSTMT h)
 SQLRETURN NumParams(SQLHSTMT h, SQLSMALLINT* count)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (!s.prepared && !s.executed) Throw("HY010");
+        if (!s.prepared && !s.executed) Throw(DIAG_FUNC_SQNCE_ERR);
         AppBuffer::Value<SQLSMALLINT>(count, 0);
         return SQL_SUCCESS;
     });
@@ -661,14 +668,14 @@ SQLRETURN NumParams(SQLHSTMT h, SQLSMALLINT* count)
 SQLRETURN BindParameter(SQLHSTMT h)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement&) -> SQLRETURN {
-        Throw("HYC00", "Statements of this driver take no parameters");
+        Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Statements of this driver take no parameters");
     });
 }
 
 SQLRETURN GetCursorName(SQLHSTMT h, OutStr out, SQLSMALLINT* outLen)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (out.cap < 0) Throw("HY090");
+        if (out.cap < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
         if (s.cursorName.empty()) {
             char buf[48];
             std::snprintf(buf, sizeof buf, "SQL_CUR%p", static_cast<void*>(&s));
@@ -682,15 +689,15 @@ SQLRETURN GetCursorName(SQLHSTMT h, OutStr out, SQLSMALLINT* outLen)
 SQLRETURN SetCursorName(SQLHSTMT h, StrArg name)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        if (name.IsNull()) Throw("HY009");
+        if (name.IsNull()) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
         CheckNotCursor(s);
         std::string n = name.Get();
         if (n.empty() || n.size() > 128 || ToUpperAscii(n).rfind("SQLCUR", 0) == 0 ||
             ToUpperAscii(n).rfind("SQL_CUR", 0) == 0)
-            Throw("34000", "Invalid cursor name");
+            Throw(DIAG_INVALID_CURSOR_NAME, "Invalid cursor name");
         std::lock_guard<std::mutex> lock(s.conn->stmtMutex);
         for (Statement* other : s.conn->statements)
-            if (other != &s && EqualsNoCase(other->cursorName, n)) Throw("3C000", "Duplicate cursor name");
+            if (other != &s && EqualsNoCase(other->cursorName, n)) Throw(DIAG_DUPLICATE_CURSOR_NAME, "Duplicate cursor name");
         s.cursorName = n;
         return SQL_SUCCESS;
     });
@@ -706,7 +713,7 @@ SQLRETURN FreeStmt(SQLHSTMT h, SQLUSMALLINT option)
             s.ard->recs.clear();
             break;
         case SQL_RESET_PARAMS: s.apd->recs.clear(); s.ipd->recs.clear(); break;
-        default: Throw("HY092");
+        default: Throw(DIAG_INVALID_ATTR_OPT);
         }
         return SQL_SUCCESS;
     });
@@ -720,11 +727,11 @@ SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, boo
         SQLULEN n = reinterpret_cast<SQLULEN>(v);
         switch (attr) {
         case SQL_ATTR_ROW_ARRAY_SIZE:
-            if (n == 0) Throw("HY024");
+            if (n == 0) Throw(DIAG_INVALID_ATTR_VALUE);
             s.ard->arraySize = n;
             return SQL_SUCCESS;
         case SQL_ROWSET_SIZE:
-            if (n == 0) Throw("HY024");
+            if (n == 0) Throw(DIAG_INVALID_ATTR_VALUE);
             s.rowsetSize = n;
             return SQL_SUCCESS;
         case SQL_ATTR_ROW_BIND_TYPE: s.ard->bindType = n; return SQL_SUCCESS;
@@ -732,47 +739,47 @@ SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, boo
         case SQL_ATTR_ROW_STATUS_PTR: s.ird->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
         case SQL_ATTR_ROWS_FETCHED_PTR: s.ird->rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
         case SQL_ATTR_ROW_OPERATION_PTR: s.ard->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
-        case SQL_ATTR_PARAMSET_SIZE: if (n == 0) Throw("HY024"); s.apd->arraySize = n; return SQL_SUCCESS;
+        case SQL_ATTR_PARAMSET_SIZE: if (n == 0) Throw(DIAG_INVALID_ATTR_VALUE); s.apd->arraySize = n; return SQL_SUCCESS;
         case SQL_ATTR_PARAM_BIND_TYPE: s.apd->bindType = n; return SQL_SUCCESS;
         case SQL_ATTR_PARAM_BIND_OFFSET_PTR: s.apd->bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
         case SQL_ATTR_PARAM_OPERATION_PTR: s.apd->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
         case SQL_ATTR_PARAM_STATUS_PTR: s.ipd->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
         case SQL_ATTR_PARAMS_PROCESSED_PTR: s.ipd->rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
         case SQL_ATTR_CURSOR_TYPE:
-            if (s.cursorOpen) Throw("24000");
-            if (n != SQL_CURSOR_FORWARD_ONLY) return s.Warn("01S02", "Cursor type changed to forward-only");
+            if (s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
+            if (n != SQL_CURSOR_FORWARD_ONLY) return s.Warn(DIAG_OPT_VAL_CHANGED, "Cursor type changed to forward-only");
             return SQL_SUCCESS;
         case SQL_ATTR_CONCURRENCY:
-            if (s.cursorOpen) Throw("24000");
-            if (n != SQL_CONCUR_READ_ONLY) return s.Warn("01S02", "Concurrency changed to read-only");
+            if (s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
+            if (n != SQL_CONCUR_READ_ONLY) return s.Warn(DIAG_OPT_VAL_CHANGED, "Concurrency changed to read-only");
             return SQL_SUCCESS;
         case SQL_ATTR_CURSOR_SCROLLABLE:
-            if (n != SQL_NONSCROLLABLE) Throw("HYC00", "Scrollable cursors are not supported");
+            if (n != SQL_NONSCROLLABLE) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Scrollable cursors are not supported");
             return SQL_SUCCESS;
         case SQL_ATTR_CURSOR_SENSITIVITY:
-            if (n != SQL_UNSPECIFIED && n != SQL_INSENSITIVE) Throw("HYC00", "Sensitive cursors are not supported");
+            if (n != SQL_UNSPECIFIED && n != SQL_INSENSITIVE) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Sensitive cursors are not supported");
             return SQL_SUCCESS;
         case SQL_ATTR_MAX_ROWS: s.maxRows = n; return SQL_SUCCESS;
         case SQL_ATTR_QUERY_TIMEOUT: s.queryTimeout = n; return SQL_SUCCESS;
         case SQL_ATTR_MAX_LENGTH:
-            if (n != 0) return s.Warn("01S02", "Maximum length is not supported; the value stays 0");
+            if (n != 0) return s.Warn(DIAG_OPT_VAL_CHANGED, "Maximum length is not supported; the value stays 0");
             return SQL_SUCCESS;
         case SQL_ATTR_NOSCAN: s.noscan = n; return SQL_SUCCESS;
         case SQL_ATTR_KEYSET_SIZE: s.keysetSize = n; return SQL_SUCCESS;
         case SQL_ATTR_RETRIEVE_DATA:
-            if (n != SQL_RD_ON) return s.Warn("01S02", "Data is always retrieved");
+            if (n != SQL_RD_ON) return s.Warn(DIAG_OPT_VAL_CHANGED, "Data is always retrieved");
             return SQL_SUCCESS;
         case SQL_ATTR_USE_BOOKMARKS:
-            if (n != SQL_UB_OFF) Throw("HYC00", "Bookmarks are not supported");
+            if (n != SQL_UB_OFF) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Bookmarks are not supported");
             return SQL_SUCCESS;
         case SQL_ATTR_ASYNC_ENABLE:
-            if (n != SQL_ASYNC_ENABLE_OFF) Throw("HYC00", "Asynchronous execution is not supported");
+            if (n != SQL_ASYNC_ENABLE_OFF) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Asynchronous execution is not supported");
             return SQL_SUCCESS;
         case SQL_ATTR_SIMULATE_CURSOR:
-            if (n != SQL_SC_NON_UNIQUE) return s.Warn("01S02");
+            if (n != SQL_SC_NON_UNIQUE) return s.Warn(DIAG_OPT_VAL_CHANGED);
             return SQL_SUCCESS;
         case SQL_ATTR_ENABLE_AUTO_IPD:
-            if (n != SQL_FALSE) Throw("HYC00");
+            if (n != SQL_FALSE) Throw(DIAG_OPTL_FEAT_NOT_IMPLD);
             return SQL_SUCCESS;
         case SQL_ATTR_METADATA_ID: s.metadataId = n ? SQL_TRUE : SQL_FALSE; return SQL_SUCCESS;
         case SQL_ATTR_APP_ROW_DESC:
@@ -782,10 +789,10 @@ SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, boo
                 d = attr == SQL_ATTR_APP_ROW_DESC ? s.implicitArd.get() : s.implicitApd.get();
             } else {
                 auto ref = Registry::Find(v, HandleType::Desc);
-                if (!ref) Throw("HY024");
+                if (!ref) Throw(DIAG_INVALID_ATTR_VALUE);
                 d = static_cast<Descriptor*>(ref.get());
-                if (d->implicitDesc && d != s.implicitArd.get() && d != s.implicitApd.get()) Throw("HY017");
-                if (!d->implicitDesc && d->conn != s.conn.get()) Throw("HY024");
+                if (d->implicitDesc && d != s.implicitArd.get() && d != s.implicitApd.get()) Throw(DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC);
+                if (!d->implicitDesc && d->conn != s.conn.get()) Throw(DIAG_INVALID_ATTR_VALUE);
             }
             (attr == SQL_ATTR_APP_ROW_DESC ? s.ard : s.apd) = d;
             return SQL_SUCCESS;
@@ -793,10 +800,10 @@ SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, boo
         case SQL_ATTR_IMP_ROW_DESC:
         case SQL_ATTR_IMP_PARAM_DESC:
         case SQL_ATTR_ROW_NUMBER:
-            Throw("HY017");
+            Throw(DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC);
         case SQL_ATTR_FETCH_BOOKMARK_PTR: s.fetchBookmarkPtr = v; return SQL_SUCCESS;
         default:
-            Throw("HY092");
+            Throw(DIAG_INVALID_ATTR_OPT);
         }
     });
 }
@@ -851,7 +858,7 @@ SQLRETURN GetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, SQL
         case SQL_ATTR_IMP_ROW_DESC: return ptr(s.ird.get());
         case SQL_ATTR_IMP_PARAM_DESC: return ptr(s.ipd.get());
         case SQL_ATTR_FETCH_BOOKMARK_PTR: return ptr(s.fetchBookmarkPtr);
-        default: Throw("HY092");
+        default: Throw(DIAG_INVALID_ATTR_OPT);
         }
     });
 }

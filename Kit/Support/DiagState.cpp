@@ -7,134 +7,30 @@ namespace Support {
 namespace {
 
 struct StateRow {
+    DiagState number;
     const char* odbc3;
     const char* odbc2;
+    const char* text;
 };
 
-const StateRow kStates[] = {
-    {"00000", "00000"},  // 0
-    {"01000", "01000"},  // 1
-    {"01001", "01001"},  // 2
-    {"01002", "01002"},  // 3
-    {"01003", "01003"},  // 4
-    {"01004", "01004"},  // 5
-    {"01006", "01006"},  // 6
-    {"01007", "01007"},  // 7
-    {"01S00", "01S00"},  // 8
-    {"01S01", "01S01"},  // 9
-    {"01S02", "01S02"},  // 10
-    {"01S06", "01S06"},  // 11
-    {"01S07", "01S07"},  // 12
-    {"01S08", "01S08"},  // 13
-    {"01S09", "01S09"},  // 14
-    {"07001", "07001"},  // 15
-    {"07002", "07002"},  // 16
-    {"07005", "24000"},  // 17
-    {"07006", "07006"},  // 18
-    {"07009", "S1002"},  // 19
-    {"07S01", "07S01"},  // 20
-    {"08001", "08001"},  // 21
-    {"08002", "08002"},  // 22
-    {"08003", "08003"},  // 23
-    {"08004", "08004"},  // 24
-    {"08007", "08007"},  // 25
-    {"08S01", "08S01"},  // 26
-    {"21000", "21000"},  // 27
-    {"21S01", "21S01"},  // 28
-    {"21S02", "21S02"},  // 29
-    {"22001", "22001"},  // 30
-    {"22002", "22002"},  // 31
-    {"22003", "22003"},  // 32
-    {"22007", "22008"},  // 33
-    {"22008", "22008"},  // 34
-    {"22012", "22012"},  // 35
-    {"22015", "22015"},  // 36
-    {"22018", "22005"},  // 37
-    {"22019", "22019"},  // 38
-    {"22025", "22025"},  // 39
-    {"22026", "22026"},  // 40
-    {"23000", "23000"},  // 41
-    {"24000", "24000"},  // 42
-    {"25000", "25000"},  // 43
-    {"25S01", "25S01"},  // 44
-    {"25S02", "25S02"},  // 45
-    {"25S03", "25S03"},  // 46
-    {"28000", "28000"},  // 47
-    {"34000", "34000"},  // 48
-    {"3C000", "3C000"},  // 49
-    {"3D000", "3D000"},  // 50
-    {"3F000", "3F000"},  // 51
-    {"40001", "40001"},  // 52
-    {"40002", "40002"},  // 53
-    {"40003", "08S01"},  // 54
-    {"42000", "37000"},  // 55
-    {"42S01", "S0001"},  // 56
-    {"42S02", "S0002"},  // 57
-    {"42S11", "S0011"},  // 58
-    {"42S12", "S0012"},  // 59
-    {"42S21", "S0021"},  // 60
-    {"42S22", "S0022"},  // 61
-    {"44000", "44000"},  // 62
-    {"HY000", "S1000"},  // 63
-    {"HY001", "S1001"},  // 64
-    {"HY003", "S1003"},  // 65
-    {"HY004", "S1004"},  // 66
-    {"HY007", "S1010"},  // 67
-    {"HY008", "S1008"},  // 68
-    {"HY009", "S1009"},  // 69
-    {"HY010", "S1010"},  // 70
-    {"HY011", "S1011"},  // 71
-    {"HY012", "S1012"},  // 72
-    {"HY013", "S1000"},  // 73
-    {"HY014", "S1014"},  // 74
-    {"HY015", "S1015"},  // 75
-    {"HY016", "S1000"},  // 76
-    {"HY017", "S1000"},  // 77
-    {"HY018", "S1018"},  // 78
-    {"HY019", "S1000"},  // 79
-    {"HY020", "S1000"},  // 80
-    {"HY021", "S1000"},  // 81
-    {"HY024", "S1009"},  // 82
-    {"HY090", "S1090"},  // 83
-    {"HY091", "S1091"},  // 84
-    {"HY092", "S1092"},  // 85
-    {"HY095", "S1095"},  // 86
-    {"HY096", "S1096"},  // 87
-    {"HY097", "S1097"},  // 88
-    {"HY098", "S1098"},  // 89
-    {"HY099", "S1099"},  // 90
-    {"HY100", "S1100"},  // 91
-    {"HY101", "S1101"},  // 92
-    {"HY103", "S1103"},  // 93
-    {"HY104", "S1104"},  // 94
-    {"HY105", "S1105"},  // 95
-    {"HY106", "S1106"},  // 96
-    {"HY107", "S1107"},  // 97
-    {"HY109", "S1109"},  // 98
-    {"HY110", "S1110"},  // 99
-    {"HY111", "S1111"},  // 100
-    {"HYC00", "S1C00"},  // 101
-    {"HYT00", "S1T00"},  // 102
-    {"HYT01", "S1T00"},  // 103
-    {"IM001", "IM001"},  // 104
-    {"IM002", "IM002"},  // 105
-    {"IM003", "IM003"},  // 106
-    {"IM004", "IM004"},  // 107
-    {"IM005", "IM005"},  // 108
-    {"IM006", "IM006"},  // 109
-    {"IM007", "IM007"},  // 110
-    {"IM008", "IM008"},  // 111
-    {"IM009", "IM009"},  // 112
-    {"IM010", "IM010"},  // 113
-    {"IM011", "IM011"},  // 114
-    {"IM012", "IM012"},  // 115
-    {"IM013", "IM013"},  // 116
-    {"IM014", "IM014"},  // 117
-    {"IM015", "IM015"},  // 118
-    {"HY117", "S1000"},  // 119
+constexpr StateRow kStates[] = {
+    {0, "00000", "00000", ""},
+#define ZV_SQLSTATE(number, name, odbc3, odbc2, text) {number, odbc3, odbc2, text},
+#include "Kit/Support/SqlStates.def"
+#undef ZV_SQLSTATE
 };
 
-const DiagState kStateCount = static_cast<DiagState>(sizeof(kStates) / sizeof(kStates[0]));
+constexpr DiagState kStateCount = static_cast<DiagState>(sizeof(kStates) / sizeof(kStates[0]));
+
+// The rows are the numbers in order, so a number is its row.
+constexpr bool NumbersInOrder()
+{
+    for (DiagState i = 0; i < kStateCount; ++i)
+        if (kStates[i].number != i) return false;
+    return true;
+}
+static_assert(NumbersInOrder(), "SqlStates.def lists the numbers 1, 2, 3, ... in order");
+static_assert(kStateCount == DIAG_LAST_STATE + 1, "DIAG_LAST_STATE is the last number of SqlStates.def");
 
 }  // namespace
 
@@ -148,13 +44,18 @@ const char* GetOdbc2SqlState(DiagState in_state) {
     return kStates[in_state].odbc2;
 }
 
+const char* GetStandardText(SqlStateId in_state) {
+    if (in_state <= 0 || in_state >= kStateCount) return "General error";
+    return kStates[in_state].text;
+}
+
 std::string MapSqlStateToOdbc2(const std::string& in_odbc3State) {
     for (DiagState i = 0; i < kStateCount; ++i) {
         if (in_odbc3State == kStates[i].odbc3) return kStates[i].odbc2;
     }
+    if (in_odbc3State.size() == 5 && in_odbc3State.compare(0, 2, "HY") == 0) return "S1" + in_odbc3State.substr(2);
     return in_odbc3State;
 }
-
 DiagState GetDiagStateForSqlState(const std::string& in_sqlState) {
     for (DiagState i = 1; i < kStateCount; ++i) {
         if (in_sqlState == kStates[i].odbc3) return i;

@@ -172,6 +172,30 @@ TEST_F(HandleCheck, OnlyLiveHandlesOfTheRightTypeAreServed)
     desc = nullptr;  // freed by the last call
 }
 
+TEST_F(HandleCheck, UnknownHandleTypeOnALiveHandleIsRecordedThere)
+{
+    const std::vector<std::pair<std::string, SQLHANDLE>> live = {
+        {"environment", env}, {"connection", dbc}, {"statement", stmt}, {"descriptor", desc}};
+    for (const auto& [what, h] : live) {
+        for (const char* call : {"SQLAllocHandle", "SQLFreeHandle"}) {
+            SQLHANDLE out = nullptr;
+            SQLRETURN rc = std::string(call) == "SQLAllocHandle" ? api.AllocHandle(99, h, &out) : api.FreeHandle(99, h);
+            EXPECT_EQ(SQL_ERROR, rc) << call << " on the " << what;
+            SQLCHAR state[6] = {0}, text[128];
+            SQLINTEGER native;
+            SQLSMALLINT len;
+            SQLSMALLINT type = h == env ? SQL_HANDLE_ENV : h == dbc ? SQL_HANDLE_DBC : h == stmt ? SQL_HANDLE_STMT
+                                                                                              : SQL_HANDLE_DESC;
+            ASSERT_EQ(SQL_SUCCESS, api.GetDiagRec(type, h, 1, state, &native, text, sizeof text, &len))
+                << call << " on the " << what;
+            EXPECT_STREQ("HY092", reinterpret_cast<char*>(state)) << call << " on the " << what;
+        }
+    }
+    SQLHANDLE out = nullptr;
+    EXPECT_EQ(SQL_INVALID_HANDLE, api.AllocHandle(99, nullptr, &out));
+    EXPECT_EQ(SQL_INVALID_HANDLE, api.FreeHandle(99, nullptr));
+}
+
 TEST_F(HandleCheck, StatementFreedWhileAnotherThreadCalls)
 {
     for (int round = 0; round < 200; ++round) {

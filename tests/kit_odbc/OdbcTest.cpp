@@ -1244,6 +1244,38 @@ TEST_F(Odbc, CancelFromAnotherThreadReachesTheExecutor)
     EXPECT_EQ("1", Scalar("ROWS 1"));
 }
 
+TEST_F(Odbc, FailedCancelLeavesARecord)
+{
+    Connect();
+    std::atomic<bool> running{false};
+    SQLRETURN execRc = SQL_SUCCESS;
+    std::thread worker([&] {
+        running = true;
+        execRc = SQLExecDirect(stmt, (SQLCHAR*)"WAIT REFUSING CANCEL", SQL_NTS);
+    });
+    while (!running) std::this_thread::yield();
+    SQLRETURN cancelRc = SQL_SUCCESS;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // SQLCancel succeeds until the statement is under way, then the driver refuses it.
+    while (cancelRc == SQL_SUCCESS && std::chrono::steady_clock::now() < deadline) {
+        cancelRc = SQLCancel(stmt);
+        if (cancelRc == SQL_SUCCESS) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    ASSERT_EQ(SQL_ERROR, cancelRc);
+    bool recorded = false;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLCHAR state[6] = {0}, msg[512] = {0};
+        SQLINTEGER native;
+        SQLSMALLINT len;
+        if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, i, state, &native, msg, sizeof msg, &len))) break;
+        if (std::string(reinterpret_cast<char*>(state)) == "HY018" &&
+            std::string(reinterpret_cast<char*>(msg)).find("refuses to cancel") != std::string::npos)
+            recorded = true;
+    }
+    EXPECT_TRUE(recorded) << "execute " << execRc << ", first record " << Describe(SQL_HANDLE_STMT, stmt);
+}
+
 TEST_F(Odbc, QueryTimeoutCancelsTheWait)
 {
     Connect();

@@ -161,6 +161,8 @@ public:
     TestExecutor(const std::string& sql, TestConnection* conn);
     void CancelExecute() override
     {
+        if (m_refuseCancel)
+            throw ErrorException(DIAG_SERVER_DECLINED_CANCEL, DRIVER_ERROR, "TestCancelRefused");
         std::lock_guard<std::mutex> lock(m_mutex);
         m_cancelled = true;
         m_cv.notify_all();
@@ -170,7 +172,7 @@ public:
     {
         if (m_wait) {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_cv.wait_for(lock, std::chrono::seconds(20), [&] { return m_cancelled; });
+            m_cv.wait_for(lock, std::chrono::seconds(m_refuseCancel ? 1 : 20), [&] { return m_cancelled; });
         }
     }
     QueryResults* GetResults() override { return &m_results; }
@@ -179,6 +181,7 @@ public:
 private:
     QueryResults m_results;
     bool m_wait = false;
+    bool m_refuseCancel = false;  // the cancel fails; the wait ends after a second
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_cancelled = false;
@@ -549,8 +552,9 @@ TestExecutor::TestExecutor(const std::string& sql, TestConnection* conn)
         rows.push_back({I(g_unservedTagReads), I(g_movesAfterEnd), I(g_sourcesMade), I(g_resets)});
     } else if (up == "NOCOLS") {
         // a statement without result columns (DDL)
-    } else if (up == "WAIT") {
+    } else if (up == "WAIT" || up == "WAIT REFUSING CANCEL") {
         m_wait = true;
+        m_refuseCancel = up != "WAIT";
         cols = {{"x", SQL_INTEGER, 0}};
         rows.push_back({I(1)});
     } else {

@@ -57,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{DIAG_INVALID_INFO_TYPE, "HY096", "S1096"},
                       StateCase{DIAG_FETCH_TYPE_OUT_OF_RANGE, "HY106", "S1106"},
                       StateCase{DIAG_TIMEOUT_EXPIRED, "HYT00", "S1T00"},
-                      StateCase{DIAG_DRIVER_NOT_SUPPORT_FUNC, "IM001", "IM001"}),
+                      StateCase{DIAG_DRIVER_NOT_SUPPORT_FUNC, "IM001", "IM001"},
+                      StateCase{DIAG_NON_CHAR_BIN_DATA_IN_PIECES, "HY019", "22003"},
+                      StateCase{DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC, "HY017", "S1017"}),
     [](const ::testing::TestParamInfo<StateCase>& i) { return std::string("state_") + std::to_string(i.param.state); });
 
 TEST(DiagState, UnknownNumbersAreGeneralErrors) {
@@ -68,6 +70,16 @@ TEST(DiagState, UnknownNumbersAreGeneralErrors) {
     EXPECT_EQ(MapSqlStateToOdbc2("ZZZZZ"), "ZZZZZ");
     EXPECT_TRUE(IsWarningSqlState("01004"));
     EXPECT_FALSE(IsWarningSqlState("HY000"));
+}
+
+TEST(DiagState, StandardTextsAndUnlistedOdbc2Forms) {
+    EXPECT_STREQ(GetStandardText(DIAG_INVALID_STR_OR_BUF_LEN), "Invalid string or buffer length");
+    EXPECT_STREQ(GetStandardText(DIAG_INCONSISTENT_DESC_INFO), "Inconsistent descriptor information");
+    EXPECT_STREQ(GetStandardText(DIAG_INVALID_TRANSACT_OPCODE), "Invalid transaction operation code");
+    EXPECT_STREQ(GetStandardText(static_cast<SqlStateId>(10000)), "General error");
+    EXPECT_EQ(MapSqlStateToOdbc2("HY999"), "S1999");
+    EXPECT_EQ(MapSqlStateToOdbc2("HY"), "HY");
+    EXPECT_EQ(MapSqlStateToOdbc2("42S99"), "42S99");
 }
 
 TEST(ErrorExceptionTest, DiagStateFormCarriesEveryField) {

@@ -90,6 +90,30 @@ inline std::vector<Cell> Cells()
     ts("ts_epoch", 1970, 1, 1, 0, 0, 0, 0);
     ts("ts_max", 9999, 12, 31, 23, 59, 59, 999999999);
     { SqlData d(SQL_VARBINARY); d.SetChars(std::string("\x00\x01\xab", 3)); add("binary_3", d); }
+    // The kit's other storage forms, which this driver's results do not use.
+    { SqlData d(SQL_TINYINT); d.SetInt8(-5); add("tinyint_neg", d); }
+    { SqlData d(SQL_TINYINT, true); d.SetUInt8(200); add("utinyint_200", d); }
+    { SqlData d(SQL_BIT); d.SetInt8(1); add("bit_1", d); }
+    { SqlData d(SQL_SMALLINT, true); d.SetUInt16(65535); add("usmall_max", d); }
+    { SqlData d(SQL_INTEGER, true); d.SetUInt32(4000000000u); add("uint_4e9", d); }
+    { SqlData d(SQL_INTEGER); d.SetInt64(5000000000LL); add("int_written_wide", d); }
+    { SqlData d(SQL_FLOAT); d.SetDouble(-2.5); add("float_neg", d); }
+    { SqlData d(SQL_CHAR); d.SetChars("char text"); add("char_text", d); }
+    { SqlData d(SQL_LONGVARCHAR); d.SetChars(std::string(300, 'y')); add("longvarchar_300", d); }
+    { SqlData d(SQL_NUMERIC); d.SetChars("-123.4500"); add("numeric_text", d); }
+    { SqlData d(SQL_WCHAR); d.SetWChars(u"\u00e9"); add("wchar_e", d); }
+    {
+        SqlData d(SQL_TYPE_DATE);
+        d.SetDate(Simba::Support::TDWDate(2021, 3, 4));
+        add("date_2021", d);
+    }
+    {
+        SqlData d(SQL_TYPE_TIME);
+        d.SetTime(Simba::Support::TDWTime(13, 14, 15, 500));
+        add("time_frac", d);
+    }
+    { SqlData d(SQL_BINARY); d.SetChars(std::string("\xff\x00", 2)); add("binary_2", d); }
+    { SqlData d(SQL_GUID); d.SetChars(std::string("0123456789abcdef")); add("guid", d); }
     { SqlData d(SQL_INTEGER); d.SetNull(true); add("null_int", d); }
     { SqlData d(SQL_VARCHAR); d.SetNull(true); add("null_text", d); }
     { SqlData d(SQL_VARCHAR); add("unwritten_text", d); }

@@ -587,8 +587,12 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
             cell = s.getDataCell;
         }
         ColumnConverter& conv = s.getDataConverters[col - 1];
-        if (conv.appType != cType)
+        if (conv.appType != cType) {
             conv = ChooseConverter(s.rows->StorageType(col - 1), s.rows->Columns()[col - 1].sqlType, cType);
+            // Pieces in another C type start the value again: the progress
+            // so far counts units of the other form.
+            chunk = ChunkState();
+        }
         ConvTarget t;
         t.cType = conv.cType;
         t.buf = ptr;

@@ -93,6 +93,13 @@ static void chunked_getdata(SQLHDBC dbc)
     SQLLEN ind;
     SQLRETURN rc;
     int pieces = 0;
+    /* Pieces in another C type start the value again. */
+    SQLWCHAR wide[4];
+    rc = SQLGetData(st, 1, SQL_C_CHAR, piece, sizeof piece, &ind);
+    CHECK(rc == SQL_SUCCESS_WITH_INFO && strcmp(piece, "h\xc3\xa9") == 0, "first piece: rc %d '%s'", rc, piece);
+    rc = SQLGetData(st, 1, SQL_C_WCHAR, wide, sizeof wide, &ind);
+    CHECK(rc == SQL_SUCCESS_WITH_INFO && ind == 22 && wide[0] == 'h' && wide[1] == 0xe9 && wide[2] == 'l' &&
+          wide[3] == 0, "wide piece after a narrow one: rc %d ind %ld", rc, (long)ind);
     while ((rc = SQLGetData(st, 1, SQL_C_CHAR, piece, sizeof piece, &ind)) != SQL_NO_DATA) {
         CHECK(SQL_SUCCEEDED(rc), "getdata rc %d", rc);
         if (!SQL_SUCCEEDED(rc)) break;

@@ -78,7 +78,7 @@ void RecordException(Handle& h)
         }
         if (text.empty()) text = e.what();
         std::string state = e.GetSqlState();
-        if (state.size() != 5) state = "HY000";
+        if (state.size() != 5) state = Support::GetSqlState(DIAG_GENERAL_ERROR);
         h.AddDiag(state, MessagePrefix() + text, static_cast<SQLLEN>(e.GetRowNumber()),
                   static_cast<SQLINTEGER>(e.GetColumnNumber()));
         h.diag.records.back().native = e.GetNativeErrorCode();

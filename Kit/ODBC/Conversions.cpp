@@ -124,8 +124,8 @@ std::u16string_view WideText(Ctx& c)
 }
 
 ConvResult Ok() { return ConvResult{}; }
-ConvResult Warn(const char* s) { ConvResult r; r.rc = SQL_SUCCESS_WITH_INFO; r.state = s; return r; }
-ConvResult Fail(const char* s) { ConvResult r; r.rc = SQL_ERROR; r.state = s; return r; }
+ConvResult Warn(SqlStateId s) { ConvResult r; r.rc = SQL_SUCCESS_WITH_INFO; r.state = s; return r; }
+ConvResult Fail(SqlStateId s) { ConvResult r; r.rc = SQL_ERROR; r.state = s; return r; }
 
 void PutLength(const Ctx& c, SQLLEN len)
 {
@@ -270,14 +270,14 @@ bool ParseNumber(const std::string& in, double& d, bool& isInt, int64_t& i)
 
 // The value as a number: integer when exact, else double.
 // Returns 22018 for text that is not a number.
-const char* AsNumber(Ctx& c, bool& isInt, int64_t& i, double& d)
+SqlStateId AsNumber(Ctx& c, bool& isInt, int64_t& i, double& d)
 {
     switch (c.v.kind) {
-    case CellView::Integer: isInt = true; i = c.v.i; d = static_cast<double>(i); return nullptr;
-    case CellView::Real: isInt = false; d = c.v.d; return nullptr;
+    case CellView::Integer: isInt = true; i = c.v.i; d = static_cast<double>(i); return SqlStateId{};
+    case CellView::Real: isInt = false; d = c.v.d; return SqlStateId{};
     case CellView::Text:
-    case CellView::WText: if (!ParseNumber(std::string(NarrowText(c)), d, isInt, i)) return "22018"; return nullptr;
-    default: return "07006";
+    case CellView::WText: if (!ParseNumber(std::string(NarrowText(c)), d, isInt, i)) return DIAG_INVALID_CHAR_VAL_FOR_CAST; return SqlStateId{};
+    default: return DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION;
     }
 }
 
@@ -319,7 +319,7 @@ void StoreInt(const Ctx& c, const IntRange& r, int64_t x, uint64_t ux, bool useU
 
 using Converter = ConvResult (*)(Ctx&);
 
-ConvResult Restricted(Ctx&) { return Fail("07006"); }
+ConvResult Restricted(Ctx&) { return Fail(DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION); }
 
 // Text pieces: used for text sources into CHAR/WCHAR and binary targets.
 ConvResult TextPieces(Ctx& c, bool wide, bool binary, std::string_view narrow, std::u16string_view w)
@@ -337,7 +337,7 @@ ConvResult TextPieces(Ctx& c, bool wide, bool binary, std::string_view narrow, s
         c.chunk->offset += used;
         if (used == remaining) c.chunk->done = true;
     }
-    if (used < remaining) return Warn("01004");
+    if (used < remaining) return Warn(DIAG_STR_RIGHT_TRUNC_WARNING);
     return Ok();
 }
 
@@ -404,14 +404,14 @@ ConvResult WholeText(Ctx& c, const char* p, size_t len, bool wide, size_t mustFi
 {
     SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
     SQLLEN need = static_cast<SQLLEN>(len + 1) * unit;
-    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, nullptr};
+    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, SqlStateId{}};
     bool cut = c.t.buf && c.t.bufLen < need;
-    if (cut && c.t.bufLen < static_cast<SQLLEN>(mustFit + 1) * unit) return Fail("22003");
+    if (cut && c.t.bufLen < static_cast<SQLLEN>(mustFit + 1) * unit) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
     SQLLEN total = 0;
     PutAscii(p, len, wide, c.t.buf, c.t.bufLen, &total);
     PutLength(c, total);
     if (c.chunk) c.chunk->done = true;
-    return cut ? Warn("01004") : Ok();
+    return cut ? Warn(DIAG_STR_RIGHT_TRUNC_WARNING) : Ok();
 }
 
 size_t SignificantPart(const char* p, size_t len)
@@ -455,36 +455,36 @@ ConvResult ToInt(Ctx& c)
     bool isInt = false;
     int64_t i = 0;
     double d = 0;
-    if (const char* st = AsNumber(c, isInt, i, d)) return Fail(st);
+    if (SqlStateId st = AsNumber(c, isInt, i, d)) return Fail(st);
     IntRange r = RangeOf(c.cType);
     bool fractional = false;
     if (c.v.kind == CellView::Integer && c.v.isUnsigned) {
         uint64_t u = static_cast<uint64_t>(c.v.i);
-        if (u > r.max) return Fail("22003");
+        if (u > r.max) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
         StoreInt(c, r, 0, u, true);
         return Ok();
     }
     if (!isInt) {
-        if (std::isnan(d)) return Fail("22003");
+        if (std::isnan(d)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
         double t = std::trunc(d);
         fractional = (t != d);
         if (r.isSigned) {
-            if (t < static_cast<double>(r.min) || t >= 9223372036854775808.0 || t > static_cast<double>(r.max)) return Fail("22003");
+            if (t < static_cast<double>(r.min) || t >= 9223372036854775808.0 || t > static_cast<double>(r.max)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
             i = static_cast<int64_t>(t);
         } else {
-            if (t < 0 || t >= 18446744073709551616.0 || t > static_cast<double>(r.max)) return Fail("22003");
+            if (t < 0 || t >= 18446744073709551616.0 || t > static_cast<double>(r.max)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
             StoreInt(c, r, 0, static_cast<uint64_t>(t), true);
-            return fractional ? Warn("01S07") : Ok();
+            return fractional ? Warn(DIAG_FRACTIONAL_TRUNC) : Ok();
         }
     }
     if (r.isSigned) {
-        if (i < r.min || (i > 0 && static_cast<uint64_t>(i) > r.max)) return Fail("22003");
+        if (i < r.min || (i > 0 && static_cast<uint64_t>(i) > r.max)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
         StoreInt(c, r, i, 0, false);
     } else {
-        if (i < 0 || static_cast<uint64_t>(i) > r.max) return Fail("22003");
+        if (i < 0 || static_cast<uint64_t>(i) > r.max) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
         StoreInt(c, r, 0, static_cast<uint64_t>(i), true);
     }
-    return fractional ? Warn("01S07") : Ok();
+    return fractional ? Warn(DIAG_FRACTIONAL_TRUNC) : Ok();
 }
 
 ConvResult ToBit(Ctx& c)
@@ -492,13 +492,13 @@ ConvResult ToBit(Ctx& c)
     bool isInt = false;
     int64_t i = 0;
     double d = 0;
-    if (const char* st = AsNumber(c, isInt, i, d)) return Fail(st);
+    if (SqlStateId st = AsNumber(c, isInt, i, d)) return Fail(st);
     if (isInt) d = static_cast<double>(i);
-    if (std::isnan(d) || d < 0 || d >= 2) return Fail("22003");
+    if (std::isnan(d) || d < 0 || d >= 2) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
     unsigned char b = d >= 1 ? 1 : 0;
     AppBuffer::Fixed(c.t.buf, &b, 1);
     PutLength(c, 1);
-    return (d == 0 || d == 1) ? Ok() : Warn("01S07");
+    return (d == 0 || d == 1) ? Ok() : Warn(DIAG_FRACTIONAL_TRUNC);
 }
 
 ConvResult ToFloatImpl(Ctx& c, bool single)
@@ -506,10 +506,10 @@ ConvResult ToFloatImpl(Ctx& c, bool single)
     bool isInt = false;
     int64_t i = 0;
     double d = 0;
-    if (const char* st = AsNumber(c, isInt, i, d)) return Fail(st);
+    if (SqlStateId st = AsNumber(c, isInt, i, d)) return Fail(st);
     if (isInt) d = c.v.isUnsigned ? static_cast<double>(static_cast<uint64_t>(i)) : static_cast<double>(i);
     if (single) {
-        if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) return Fail("22003");
+        if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
         float f = static_cast<float>(d);
         AppBuffer::Value(c.t.buf, f);
         PutLength(c, sizeof f);
@@ -524,15 +524,15 @@ ConvResult ToDouble(Ctx& c) { return ToFloatImpl(c, false); }
 
 // Turns a numeric literal ("-1.5e-3", " 12.50 ") into its digits and the
 // number of them after the decimal point; the sign is dropped. The exponent
-// is bounded before any digit is added: nullptr, or 22018 for a malformed
+// is bounded before any digit is added: no state, or 22018 for a malformed
 // literal, 22003 for a magnitude no numeric can hold. lost is set when a
 // nonzero value is too small for any scale (it becomes 0).
-const char* PlainDecimal(const std::string& in, std::string& digits, int& fracDigits, bool& lost)
+SqlStateId PlainDecimal(const std::string& in, std::string& digits, int& fracDigits, bool& lost)
 {
     const int kMaxDigits = 400;
     lost = false;
     size_t b = in.find_first_not_of(" \t"), e = in.find_last_not_of(" \t");
-    if (b == std::string::npos) return "22018";
+    if (b == std::string::npos) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
     std::string s = in.substr(b, e - b + 1);
     if (!s.empty() && (s[0] == '-' || s[0] == '+')) s = s.substr(1);
     long exp10 = 0;
@@ -541,9 +541,9 @@ const char* PlainDecimal(const std::string& in, std::string& digits, int& fracDi
         size_t k = ePos + 1;
         bool neg = false;
         if (k < s.size() && (s[k] == '+' || s[k] == '-')) neg = s[k++] == '-';
-        if (k == s.size()) return "22018";
+        if (k == s.size()) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
         for (; k < s.size(); ++k) {
-            if (!isdigit(static_cast<unsigned char>(s[k]))) return "22018";
+            if (!isdigit(static_cast<unsigned char>(s[k]))) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
             if (exp10 < 1000000) exp10 = exp10 * 10 + (s[k] - '0');
         }
         if (neg) exp10 = -exp10;
@@ -552,26 +552,26 @@ const char* PlainDecimal(const std::string& in, std::string& digits, int& fracDi
     size_t dot = s.find('.');
     digits = dot == std::string::npos ? s : s.substr(0, dot) + s.substr(dot + 1);
     long frac = dot == std::string::npos ? 0 : static_cast<long>(s.size() - dot - 1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return "22018";
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
     size_t nz = digits.find_first_not_of('0');
     if (nz == std::string::npos) {
         digits = "0";
         fracDigits = 0;
-        return nullptr;
+        return SqlStateId{};
     }
     digits.erase(0, nz);
     frac -= exp10;
     // Digits before the decimal point once the exponent is applied.
-    if (static_cast<long>(digits.size()) - frac > kMaxDigits) return "22003";
+    if (static_cast<long>(digits.size()) - frac > kMaxDigits) return DIAG_NUMERIC_OUT_OF_RANGE;
     if (frac > kMaxDigits) {
         digits = "0";
         fracDigits = 0;
         lost = true;
-        return nullptr;
+        return SqlStateId{};
     }
     if (frac < 0) digits.append(static_cast<size_t>(-frac), '0');
     fracDigits = frac < 0 ? 0 : static_cast<int>(frac);
-    return nullptr;
+    return SqlStateId{};
 }
 
 ConvResult ToNumeric(Ctx& c)
@@ -579,7 +579,7 @@ ConvResult ToNumeric(Ctx& c)
     bool isInt = false;
     int64_t i = 0;
     double d = 0;
-    if (const char* st = AsNumber(c, isInt, i, d)) return Fail(st);
+    if (SqlStateId st = AsNumber(c, isInt, i, d)) return Fail(st);
     // Decimal digits of the value: integer part and fraction.
     std::string digits;
     bool negative = false;
@@ -590,13 +590,13 @@ ConvResult ToNumeric(Ctx& c)
         uint64_t u = c.v.isUnsigned ? static_cast<uint64_t>(i) : (negative ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i));
         digits = std::to_string(u);
     } else {
-        if (!std::isfinite(d)) return Fail("22003");
+        if (!std::isfinite(d)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
         negative = d < 0;
         // The literal's own digits for text, the shortest exact form of a double otherwise.
         std::string lit = c.v.kind == CellView::Text || c.v.kind == CellView::WText
                               ? std::string(NarrowText(c))
                               : FormatReal(std::fabs(d), c.v.sqlType == SQL_REAL);
-        if (const char* st = PlainDecimal(lit, digits, fracDigits, lost)) return Fail(st);
+        if (SqlStateId st = PlainDecimal(lit, digits, fracDigits, lost)) return Fail(st);
     }
     int scale = c.t.scale;
     bool truncated = lost;
@@ -612,7 +612,7 @@ ConvResult ToNumeric(Ctx& c)
     size_t nz = digits.find_first_not_of('0');
     digits = nz == std::string::npos ? "0" : digits.substr(nz);
     int precision = c.t.precision > 0 ? c.t.precision : 38;
-    if (static_cast<int>(digits.size()) > precision && digits != "0") return Fail("22003");
+    if (static_cast<int>(digits.size()) > precision && digits != "0") return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
     // Magnitude as a 128-bit little-endian integer.
     unsigned char val[SQL_MAX_NUMERIC_LEN] = {0};
     for (char ch : digits) {
@@ -622,7 +622,7 @@ ConvResult ToNumeric(Ctx& c)
             val[k] = static_cast<unsigned char>(x & 0xFF);
             carry = x >> 8;
         }
-        if (carry) return Fail("22003");
+        if (carry) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
     }
     SQL_NUMERIC_STRUCT n{};
     n.precision = static_cast<SQLCHAR>(precision);
@@ -631,7 +631,7 @@ ConvResult ToNumeric(Ctx& c)
     std::memcpy(n.val, val, sizeof val);
     AppBuffer::Value(c.t.buf, n);
     PutLength(c, sizeof n);
-    return truncated ? Warn("01S07") : Ok();
+    return truncated ? Warn(DIAG_FRACTIONAL_TRUNC) : Ok();
 }
 
 bool ValidDate(int y, int m, int d)
@@ -644,12 +644,12 @@ bool ValidDate(int y, int m, int d)
 }
 
 // Parses "yyyy-mm-dd", "hh:mm:ss" or "yyyy-mm-dd hh:mm:ss[.f]".
-// Returns nullptr or the state to raise.
-const char* ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bool& hasDate, bool& hasTime)
+// Returns no state or the state to raise.
+SqlStateId ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bool& hasDate, bool& hasTime)
 {
     std::string s = in;
     size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "22018";
+    if (b == std::string::npos) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
     s = s.substr(b, s.find_last_not_of(" \t") - b + 1);
     ts = SQL_TIMESTAMP_STRUCT{};
     hasDate = hasTime = false;
@@ -658,19 +658,19 @@ const char* ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, b
     if (std::sscanf(p, "%4d-%2d-%2d%n", &y, &mo, &d, &n) == 3 && n == 10) {
         hasDate = true;
         p += n;
-        if (!ValidDate(y, mo, d)) return "22008";
+        if (!ValidDate(y, mo, d)) return DIAG_DATETIME_FIELD_OVERFLOW;
         ts.year = static_cast<SQLSMALLINT>(y);
         ts.month = static_cast<SQLUSMALLINT>(mo);
         ts.day = static_cast<SQLUSMALLINT>(d);
         if (*p == ' ' || *p == 'T') ++p;
-        else if (*p) return "22018";
+        else if (*p) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
     }
     if (*p) {
         n = 0;
-        if (std::sscanf(p, "%2d:%2d:%2d%n", &h, &mi, &sec, &n) != 3 || n != 8) return "22018";
+        if (std::sscanf(p, "%2d:%2d:%2d%n", &h, &mi, &sec, &n) != 3 || n != 8) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
         hasTime = true;
         p += n;
-        if (h > 23 || mi > 59 || sec > 59 || h < 0 || mi < 0 || sec < 0) return "22008";
+        if (h > 23 || mi > 59 || sec > 59 || h < 0 || mi < 0 || sec < 0) return DIAG_DATETIME_FIELD_OVERFLOW;
         ts.hour = static_cast<SQLUSMALLINT>(h);
         ts.minute = static_cast<SQLUSMALLINT>(mi);
         ts.second = static_cast<SQLUSMALLINT>(sec);
@@ -685,34 +685,34 @@ const char* ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, b
             while (digits < 9) { frac *= 10; ++digits; }
             ts.fraction = static_cast<SQLUINTEGER>(frac);
         }
-        if (*p) return "22018";
+        if (*p) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
     }
-    if (!hasDate && !hasTime) return "22018";
-    return nullptr;
+    if (!hasDate && !hasTime) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
+    return SqlStateId{};
 }
 
-const char* SourceTimestamp(Ctx& c, SQL_TIMESTAMP_STRUCT& ts, bool& hasDate, bool& hasTime)
+SqlStateId SourceTimestamp(Ctx& c, SQL_TIMESTAMP_STRUCT& ts, bool& hasDate, bool& hasTime)
 {
     if (c.v.kind == CellView::Timestamp) {
         ts = c.v.ts;
         hasDate = hasTime = true;
-        return nullptr;
+        return SqlStateId{};
     }
     if (c.v.kind == CellView::Text || c.v.kind == CellView::WText)
         return ParseDateTimeText(std::string(NarrowText(c)), ts, hasDate, hasTime);
-    return "07006";
+    return DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION;
 }
 
 ConvResult ToDate(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
     bool hd, ht;
-    if (const char* st = SourceTimestamp(c, ts, hd, ht)) return Fail(st);
-    if (!hd) return Fail("22018");
+    if (SqlStateId st = SourceTimestamp(c, ts, hd, ht)) return Fail(st);
+    if (!hd) return Fail(DIAG_INVALID_CHAR_VAL_FOR_CAST);
     SQL_DATE_STRUCT out{ts.year, ts.month, ts.day};
     AppBuffer::Value(c.t.buf, out);
     PutLength(c, sizeof out);
-    if (ht && (ts.hour || ts.minute || ts.second || ts.fraction)) return Warn("01S07");
+    if (ht && (ts.hour || ts.minute || ts.second || ts.fraction)) return Warn(DIAG_FRACTIONAL_TRUNC);
     return Ok();
 }
 
@@ -720,20 +720,20 @@ ConvResult ToTime(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
     bool hd, ht;
-    if (const char* st = SourceTimestamp(c, ts, hd, ht)) return Fail(st);
-    if (!ht) return Fail("22018");
+    if (SqlStateId st = SourceTimestamp(c, ts, hd, ht)) return Fail(st);
+    if (!ht) return Fail(DIAG_INVALID_CHAR_VAL_FOR_CAST);
     SQL_TIME_STRUCT out{ts.hour, ts.minute, ts.second};
     AppBuffer::Value(c.t.buf, out);
     PutLength(c, sizeof out);
-    return ts.fraction ? Warn("01S07") : Ok();
+    return ts.fraction ? Warn(DIAG_FRACTIONAL_TRUNC) : Ok();
 }
 
 ConvResult ToTimestamp(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
     bool hd, ht;
-    if (const char* st = SourceTimestamp(c, ts, hd, ht)) return Fail(st);
-    if (!hd) return Fail("22018");
+    if (SqlStateId st = SourceTimestamp(c, ts, hd, ht)) return Fail(st);
+    if (!hd) return Fail(DIAG_INVALID_CHAR_VAL_FOR_CAST);
     AppBuffer::Value(c.t.buf, ts);
     PutLength(c, sizeof ts);
     return Ok();
@@ -758,8 +758,8 @@ ConvResult FixedToBinary(Ctx& c)
         if (c.v.sqlType == SQL_REAL) { float f = static_cast<float>(c.v.d); n = 4; std::memcpy(raw, &f, n); }
         else { n = 8; std::memcpy(raw, &c.v.d, n); }
     }
-    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, nullptr};
-    if (c.t.buf && c.t.bufLen < static_cast<SQLLEN>(n)) return Fail("22003");
+    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, SqlStateId{}};
+    if (c.t.buf && c.t.bufLen < static_cast<SQLLEN>(n)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
     AppBuffer::Fixed(c.t.buf, raw, n);
     PutLength(c, static_cast<SQLLEN>(n));
     if (c.chunk) c.chunk->done = true;
@@ -959,14 +959,14 @@ ColumnConverter ChooseConverter(SQLSMALLINT storageType, SQLSMALLINT columnType,
 ConvResult ConvertCell(const ColumnConverter& conv, const SqlData& d, const ConvTarget& t, ChunkState* chunk,
                        ConvScratch& scratch)
 {
-    if (chunk && chunk->done) return ConvResult{SQL_NO_DATA, nullptr};
+    if (chunk && chunk->done) return ConvResult{SQL_NO_DATA, SqlStateId{}};
     if (d.IsNull() || !d.HasBeenWritten()) {
-        if (!t.indPtr) return Fail("22002");
+        if (!t.indPtr) return Fail(DIAG_INDICATOR_VAR_REQUIRED);
         AppBuffer::Length(t.indPtr, SQL_NULL_DATA);
         if (chunk) chunk->done = true;
         return Ok();
     }
-    if (!conv.write) return Fail("HY003");
+    if (!conv.write) return Fail(DIAG_INVALID_APP_BUFFER_TYPE);
     CellView v;
     v.kind = static_cast<CellView::Kind>(conv.kind);
     v.sqlType = d.GetSqlType();

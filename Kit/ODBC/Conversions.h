@@ -4,6 +4,8 @@
 // application's buffer goes through AppBuffer.
 #pragma once
 
+#include "Kit/ODBC/Diagnostics.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -46,7 +48,7 @@ struct ConvScratch {
 
 struct ConvResult {
     SQLRETURN rc = SQL_SUCCESS;
-    const char* state = nullptr;  // 01004, 01S07, 07006, 22002, 22003, 22008, 22018, HY003
+    SqlStateId state{};  // none, or 01004, 01S07, 07006, 22002, 22003, 22008, 22018, HY003
 };
 
 struct CellView;

@@ -13,7 +13,7 @@ namespace ODBC {
 
 void Throw(SqlStateId state, const std::string& message)
 {
-    throw OdbcError{Support::GetSqlState(state), message};
+    throw OdbcError{state, message};
 }
 
 const char* StandardStateText(const std::string& state)

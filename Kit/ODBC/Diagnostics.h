@@ -49,7 +49,7 @@ public:
 
 // An error the ODBC layer raises itself.
 struct OdbcError {
-    std::string state;
+    SqlStateId state;
     std::string message;  // empty: the standard text of the state
     SQLINTEGER column = SQL_NO_COLUMN_NUMBER;
     SQLLEN row = SQL_NO_ROW_NUMBER;

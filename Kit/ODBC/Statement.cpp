@@ -60,6 +60,11 @@ void CloseCursorInternal(Statement& s)
         try {
             s.rows->Close();
         } catch (...) {
+            // The cursor is closed all the same; the failure stays as a warning.
+            size_t before = s.diag.records.size();
+            RecordCurrentException(s);
+            for (size_t k = before; k < s.diag.records.size(); ++k)
+                s.diag.records[k].state = Support::GetSqlState(DIAG_GENERAL_WARNING);
         }
     }
     s.rows.reset();

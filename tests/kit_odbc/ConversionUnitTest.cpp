@@ -24,6 +24,9 @@ using Simba::Support::SqlData;
 
 namespace {
 
+// The SQLSTATE of a conversion's outcome, null for none.
+const char* StateOf(const ConvResult& r) { return r.state ? Simba::Support::GetSqlState(r.state) : nullptr; }
+
 struct PieceCase {
     bool wide;
     SQLLEN bufLen;
@@ -84,11 +87,11 @@ TEST_P(Pieces, EachTruncatedPieceFillsTheBufferAndThePiecesJoin)
         }
         consumed += got;
         if (r.rc == SQL_SUCCESS) {
-            EXPECT_EQ(nullptr, r.state);
+            EXPECT_EQ(nullptr, StateOf(r));
             EXPECT_LE(got, perPiece);
             continue;
         }
-        ASSERT_STREQ("01004", r.state);
+        ASSERT_STREQ("01004", StateOf(r));
         EXPECT_EQ(perPiece, got) << "a truncated piece fills the buffer";
         if (perPiece == 0) return;  // nothing fits beside the terminator: no progress, ever
     }
@@ -136,7 +139,7 @@ TEST(BoundText, CutsInsideACharacterWithinTheGuards)
     t.bufLen = 4;
     t.lenPtr = t.indPtr = &ind;
     ConvResult r = ConvertToC(v, t, nullptr, scratch);
-    EXPECT_STREQ("01004", r.state);
+    EXPECT_STREQ("01004", StateOf(r));
     EXPECT_EQ(0, std::memcmp(buf.data(), "ab\xe2\0", 4));
     EXPECT_EQ(5, ind);
     EXPECT_TRUE(buf.GuardsIntact());
@@ -167,7 +170,7 @@ TEST_P(NumericLiteral, ExponentIsBoundedBeforeExpanding)
     t.scale = 2;
     ConvResult r = ConvertToC(v, t, nullptr, scratch);
     EXPECT_EQ(c.rc, r.rc) << c.text;
-    EXPECT_STREQ(c.state, r.state) << c.text;
+    EXPECT_STREQ(c.state, StateOf(r)) << c.text;
     EXPECT_TRUE(buf.GuardsIntact());
 }
 
@@ -210,7 +213,7 @@ std::vector<std::string> OutcomeLines(const ConversionCases::Cell& cell, const C
                 t.buf = size ? buf.data() : nullptr;
                 ind = -999;
                 ConvResult r = ConvertCell(conv, cell.data, t, mode ? &chunk : nullptr, scratch);
-                line += " " + ConversionCases::Outcome(r.rc, r.state, ind, buf.data(), buf.size());
+                line += " " + ConversionCases::Outcome(r.rc, StateOf(r), ind, buf.data(), buf.size());
                 if (r.rc == SQL_NO_DATA || r.rc == SQL_ERROR) break;
             }
             lines.push_back(line);

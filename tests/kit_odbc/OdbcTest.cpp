@@ -237,6 +237,20 @@ TEST_F(Odbc, StatementWithoutColumnsLeavesNoCursor)
     EXPECT_EQ(SQL_SUCCESS, SQLFetch(stmt));
 }
 
+TEST_F(Odbc, FailedCloseLeavesAWarningAndAClosedCursor)
+{
+    Connect();
+    Exec("ROWS 2 CLOSEFAILS");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLCloseCursor(stmt));
+    Diag d = FirstDiag(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ("01000", d.state);
+    EXPECT_NE(std::string::npos, d.message.find("fails to close the cursor")) << d.message;
+    EXPECT_EQ(SQL_ERROR, SQLFetch(stmt));  // no cursor
+    Exec("ROWS 1");
+    EXPECT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+}
+
 TEST_F(Odbc, FreedStatementAndDisconnectFreesStatements)
 {
     Connect();

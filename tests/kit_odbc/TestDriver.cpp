@@ -96,9 +96,11 @@ public:
         }
     }
 
-    // Test faults: row numbers (1-based) whose move or name cell fails.
+    // Test faults: row numbers (1-based) whose move or name cell fails; a
+    // close that fails.
     size_t m_failAt = 0;
     size_t m_badCellRow = 0;
+    bool m_closeFails = false;
 
     bool RetrieveData(simba_uint16 col, SqlData* data, simba_signed_native offset, simba_signed_native max) override
     {
@@ -127,7 +129,11 @@ public:
     IColumns* GetSelectColumns() override { return &m_columns; }
 
 protected:
-    void DoCloseCursor() override { m_closed = true; }
+    void DoCloseCursor() override
+    {
+        m_closed = true;
+        if (m_closeFails) throw ErrorException(DIAG_GENERAL_ERROR, DRIVER_ERROR, "TestCloseRefused");
+    }
     bool MoveToNextRow() override
     {
         if (m_closed) return false;
@@ -533,6 +539,7 @@ TestExecutor::TestExecutor(const std::string& sql, TestConnection* conn)
         auto* r = new CannedResult(cols, std::move(rows));
         if (at != std::string::npos) r->m_failAt = static_cast<size_t>(std::atoi(sql.c_str() + at + 8));
         if (bad != std::string::npos) r->m_badCellRow = static_cast<size_t>(std::atoi(sql.c_str() + bad + 9));
+        r->m_closeFails = up.find(" CLOSEFAILS") != std::string::npos;
         m_results.AddResult(r);
         return;
     } else if (up.rfind("TEXT ", 0) == 0) {

@@ -57,7 +57,6 @@ ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xE
       m_needNext(true),
       m_isCloseCursor(*m_stop),
       m_receiveFailed(false),
-      m_readerDone(false),
       m_firstSignalled(false),
       m_endReached(false),
       m_readerStarted(false),
@@ -70,7 +69,6 @@ ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xE
     m_traceRows = m_log && m_log->GetLogLevel() >= LOG_TRACE;
     m_queue.reset(new RespondQueue(QueueCapacity, QueueByteBudget));
     readMetaData();
-    m_readerDone = false;
     m_reader = ReaderPool::Run(&ZVResult::ReaderThreadEntry, this);
     m_readerStarted = true;
 }
@@ -171,7 +169,6 @@ void ZVResult::readRowstoQueue()
         if (m_firstResultEvent) m_firstResultEvent->Set();
     }
     ULLogText(m_log, LOG_INFO, kClass, "readRowstoQueue", "readRowstoQueue has ended");
-    m_readerDone = true;
     // The end marker goes last: once the destructor has taken it, nothing
     // here touches the result any more.
     m_queue->Push(RespondPtr());

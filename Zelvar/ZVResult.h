@@ -98,7 +98,6 @@ private:
     bool m_needNext;
     std::atomic<bool>& m_isCloseCursor;   // the stop signal
     std::atomic<bool> m_receiveFailed;
-    std::atomic<bool> m_readerDone;
     std::atomic<bool> m_firstSignalled;
     bool m_endReached;
     bool m_readerStarted;

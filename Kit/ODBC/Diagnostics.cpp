@@ -86,12 +86,10 @@ SQLRETURN GetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT rec, SQLS
         case SQL_DIAG_NUMBER: AppBuffer::Value<SQLINTEGER>(v, static_cast<SQLINTEGER>(d.records.size())); return SQL_SUCCESS;
         case SQL_DIAG_RETURNCODE: AppBuffer::Value<SQLRETURN>(v, d.returnCode); return SQL_SUCCESS;
         case SQL_DIAG_ROW_COUNT:
-            if (type != SQL_HANDLE_STMT) return SQL_ERROR;
-            AppBuffer::Value<SQLLEN>(v, d.rowCount);
-            return SQL_SUCCESS;
         case SQL_DIAG_CURSOR_ROW_COUNT:
+            // The layer counts no rows here.
             if (type != SQL_HANDLE_STMT) return SQL_ERROR;
-            AppBuffer::Value<SQLLEN>(v, d.cursorRowCount);
+            AppBuffer::Value<SQLLEN>(v, 0);
             return SQL_SUCCESS;
         case SQL_DIAG_DYNAMIC_FUNCTION:
             if (type != SQL_HANDLE_STMT) return SQL_ERROR;

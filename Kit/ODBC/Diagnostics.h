@@ -34,8 +34,6 @@ public:
         records.clear();
         errorCursor = 0;
         returnCode = SQL_SUCCESS;
-        rowCount = 0;
-        cursorRowCount = 0;
     }
 
     void Add(DiagRecord r) { records.push_back(std::move(r)); }
@@ -43,8 +41,6 @@ public:
     std::vector<DiagRecord> records;
     size_t errorCursor = 0;   // SQLError dequeues from here
     SQLRETURN returnCode = SQL_SUCCESS;
-    SQLLEN rowCount = 0;
-    SQLLEN cursorRowCount = 0;
 };
 
 // An error the ODBC layer raises itself.

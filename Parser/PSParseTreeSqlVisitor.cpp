@@ -66,6 +66,18 @@ inline bool IsOfKind(PSParseNode* in_node, PSNonTerminalType in_kind)
            (in_kind == in_node->GetNonTerminalType());
 }
 
+// The select's row limit after its text, where limits are written as LIMIT.
+void AppendLimit(PSSql92Generator* in_generator, simba_wstring& io_text,
+                 PSNonTerminalParseNode* in_select)
+{
+    PSParseNode* limit = in_select->GetChild(PS_SELECT_STATEMENT_LIMIT);
+    if (in_generator->IsUseLimit() && (PS_DT_NULL != limit->GetDataType()))
+    {
+        io_text += simba_wstring(u" ");
+        io_text += in_generator->GenerateSelectLimit(limit->GetAsNonTerminalParseNode());
+    }
+}
+
 // Counts the nesting of nonterminal visits for the life of one visit.
 class DepthGuard
 {
@@ -122,8 +134,7 @@ void PSParseTreeSqlVisitor::VisitNonTerminalParseNode(PSNonTerminalParseNode* in
         m_stackLimit = StackLimitOfThisThread();
     }
     DepthGuard guard(m_depth, m_stackLimit);
-    simba_wstring text = VisitNonTerminal(in_node);
-    m_result = std::move(text);
+    m_result = VisitNonTerminal(in_node);
 }
 
 simba_wstring PSParseTreeSqlVisitor::VisitNonTerminal(PSNonTerminalParseNode* in_node)
@@ -251,12 +262,7 @@ simba_wstring PSParseTreeSqlVisitor::VisitSelect(PSNonTerminalParseNode* in_node
     PSSql92Generator* g = m_generator;
     simba_wstring text(u"(");
     text += g->GenerateSelectStatement(in_node);
-    PSParseNode* limit = in_node->GetChild(PS_SELECT_STATEMENT_LIMIT);
-    if (g->IsUseLimit() && (PS_DT_NULL != limit->GetDataType()))
-    {
-        text += simba_wstring(u" ");
-        text += g->GenerateSelectLimit(limit->GetAsNonTerminalParseNode());
-    }
+    AppendLimit(g, text, in_node);
     text += simba_wstring(u")");
     return text;
 }
@@ -280,12 +286,7 @@ simba_wstring PSParseTreeSqlVisitor::VisitSortedSelect(PSNonTerminalParseNode* i
     text += g->GenerateSelectStatement(selectNode);
     text += simba_wstring(u" ");
     text += g->GenerateOrderBy(orderBy->GetAsNonTerminalParseNode());
-    PSParseNode* limit = selectNode->GetChild(PS_SELECT_STATEMENT_LIMIT);
-    if (g->IsUseLimit() && (PS_DT_NULL != limit->GetDataType()))
-    {
-        text += simba_wstring(u" ");
-        text += g->GenerateSelectLimit(limit->GetAsNonTerminalParseNode());
-    }
+    AppendLimit(g, text, selectNode);
     text += simba_wstring(u")");
     return text;
 }
@@ -298,15 +299,13 @@ void PSParseTreeSqlVisitor::VisitNullParseNode(PSNullParseNode* /*in_node*/)
 void PSParseTreeSqlVisitor::VisitFlagParseNode(PSFlagParseNode* in_node)
 {
     CheckNode(in_node, 506);
-    simba_wstring text = in_node->GetStringValue();
-    m_result = std::move(text);
+    m_result = in_node->GetStringValue();
 }
 
 void PSParseTreeSqlVisitor::VisitIdentifierParseNode(PSIdentifierParseNode* in_node)
 {
     CheckNode(in_node, 513);
-    simba_wstring text = m_generator->GenerateIdentifier(in_node);
-    m_result = std::move(text);
+    m_result = m_generator->GenerateIdentifier(in_node);
 }
 
 void PSParseTreeSqlVisitor::VisitParameterParseNode(PSParameterParseNode* in_node)
@@ -344,22 +343,19 @@ void PSParseTreeSqlVisitor::VisitLiteralParseNode(PSLiteralParseNode* in_node)
 void PSParseTreeSqlVisitor::VisitIntervalLiteralParseNode(PSIntervalLiteralParseNode* in_node)
 {
     CheckNode(in_node, 578);
-    simba_wstring text = m_generator->GenerateIntervalLiteral(in_node);
-    m_result = std::move(text);
+    m_result = m_generator->GenerateIntervalLiteral(in_node);
 }
 
 void PSParseTreeSqlVisitor::VisitIntervalDataTypeParseNode(PSIntervalDataTypeParseNode* in_node)
 {
     CheckNode(in_node, 571);
-    simba_wstring text = in_node->GetStringValue();
-    m_result = std::move(text);
+    m_result = in_node->GetStringValue();
 }
 
 void PSParseTreeSqlVisitor::VisitScalarOrAggrFnParseNode(PSScalarOrAggrFnParseNode* in_node)
 {
     CheckNode(in_node, 586);
-    simba_wstring text = in_node->GetStringValue();
-    m_result = std::move(text);
+    m_result = in_node->GetStringValue();
 }
 
 }} // namespace Simba::SQLEngine

@@ -1607,70 +1607,53 @@ PSParseNode* CaseClauses(PSParseNode* in_node, std::size_t in_index,
 simba_wstring PSSql92Generator::GenerateSearchedCase(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_SEARCHED_CASE, __LINE__);
-    const Keywords& kw = KW();
     simba_wstring out = NewText();
-    AppendText(out, kw.CASE);
-
-    PSParseNode* clauses = CaseClauses(in_node, PS_SEARCHED_CASE_CLAUSES, PS_NT_SEARCHED_WHEN_CLAUSE_LIST, __LINE__);
-    const std::size_t count = clauses->GetChildCount();
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        PSParseNode* clause = clauses->GetChild(i);
-        CheckKind(clause, PS_NT_SEARCHED_WHEN_CLAUSE, __LINE__);
-        AppendWithSpace(out, kw.WHEN);
-        AppendWithSpace(out, Visit(clause->GetChild(PS_WHEN_CLAUSE_WHEN)));
-        AppendWithSpace(out, kw.THEN);
-        AppendWithSpace(out, Visit(clause->GetChild(PS_WHEN_CLAUSE_THEN)));
-    }
-
-    if (in_node->GetChildCount() <= PS_SEARCHED_CASE_ELSE)
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
-    PSParseNode* elseClause = in_node->GetChild(PS_SEARCHED_CASE_ELSE);
-    if (!IsAbsent(elseClause))
-    {
-        CheckKind(elseClause, PS_NT_ELSE_CLAUSE, __LINE__);
-        AppendWithSpace(out, kw.ELSE);
-        AppendWithSpace(out, Visit(elseClause->GetChild(PS_ELSE_CLAUSE_VALUE)));
-    }
-    AppendText(out, kw.END);
+    AppendText(out, KW().CASE);
+    AppendCaseClauses(out, in_node, PS_SEARCHED_CASE_CLAUSES, PS_NT_SEARCHED_WHEN_CLAUSE_LIST,
+                      PS_NT_SEARCHED_WHEN_CLAUSE, PS_SEARCHED_CASE_ELSE);
     return out;
 }
 
 simba_wstring PSSql92Generator::GenerateSimpleCase(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_SIMPLE_CASE, __LINE__);
-    const Keywords& kw = KW();
     simba_wstring out = NewText();
-    AppendText(out, kw.CASE);
+    AppendText(out, KW().CASE);
     AppendWithSpace(out, Visit(in_node->GetChild(PS_SIMPLE_CASE_OPERAND)));
+    AppendCaseClauses(out, in_node, PS_SIMPLE_CASE_CLAUSES, PS_NT_SIMPLE_WHEN_CLAUSE_LIST,
+                      PS_NT_SIMPLE_WHEN_CLAUSE, PS_SIMPLE_CASE_ELSE);
+    return out;
+}
 
-    PSParseNode* clauses = CaseClauses(in_node, PS_SIMPLE_CASE_CLAUSES, PS_NT_SIMPLE_WHEN_CLAUSE_LIST, __LINE__);
+void PSSql92Generator::AppendCaseClauses(simba_wstring& io_text, PSNonTerminalParseNode* in_node,
+                                         std::size_t in_clauses, PSNonTerminalType in_listKind,
+                                         PSNonTerminalType in_clauseKind, std::size_t in_else)
+{
+    const Keywords& kw = KW();
+    PSParseNode* clauses = CaseClauses(in_node, in_clauses, in_listKind, __LINE__);
     const std::size_t count = clauses->GetChildCount();
     for (std::size_t i = 0; i < count; ++i)
     {
         PSParseNode* clause = clauses->GetChild(i);
-        CheckKind(clause, PS_NT_SIMPLE_WHEN_CLAUSE, __LINE__);
-        AppendWithSpace(out, kw.WHEN);
-        AppendWithSpace(out, Visit(clause->GetChild(PS_WHEN_CLAUSE_WHEN)));
-        AppendWithSpace(out, kw.THEN);
-        AppendWithSpace(out, Visit(clause->GetChild(PS_WHEN_CLAUSE_THEN)));
+        CheckKind(clause, in_clauseKind, __LINE__);
+        AppendWithSpace(io_text, kw.WHEN);
+        AppendWithSpace(io_text, Visit(clause->GetChild(PS_WHEN_CLAUSE_WHEN)));
+        AppendWithSpace(io_text, kw.THEN);
+        AppendWithSpace(io_text, Visit(clause->GetChild(PS_WHEN_CLAUSE_THEN)));
     }
 
-    if (in_node->GetChildCount() <= PS_SIMPLE_CASE_ELSE)
+    if (in_node->GetChildCount() <= in_else)
     {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
-    PSParseNode* elseClause = in_node->GetChild(PS_SIMPLE_CASE_ELSE);
+    PSParseNode* elseClause = in_node->GetChild(in_else);
     if (!IsAbsent(elseClause))
     {
         CheckKind(elseClause, PS_NT_ELSE_CLAUSE, __LINE__);
-        AppendWithSpace(out, kw.ELSE);
-        AppendWithSpace(out, Visit(elseClause->GetChild(PS_ELSE_CLAUSE_VALUE)));
+        AppendWithSpace(io_text, kw.ELSE);
+        AppendWithSpace(io_text, Visit(elseClause->GetChild(PS_ELSE_CLAUSE_VALUE)));
     }
-    AppendText(out, kw.END);
-    return out;
+    AppendText(io_text, kw.END);
 }
 
 // ---------------------------------------------------------------------------

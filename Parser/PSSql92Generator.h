@@ -185,6 +185,10 @@ private:
     // only the operands are written through the visitor.
     simba_wstring GenerateChain(PSNonTerminalParseNode* in_node);
     void AppendTypeAttributes(simba_wstring& io_text, PSParseNode* in_parameters);
+    // The WHEN ... THEN ... clauses, the ELSE clause where there is one, and END.
+    void AppendCaseClauses(simba_wstring& io_text, PSNonTerminalParseNode* in_node,
+                           std::size_t in_clauses, PSNonTerminalType in_listKind,
+                           PSNonTerminalType in_clauseKind, std::size_t in_else);
 
     static const std::size_t MAX_SPARE_TEXTS = 64;
 

@@ -1,4 +1,5 @@
 #include "DataEngine/Metadata/ULCatalogSources.h"
+#include "DataEngine/Metadata/ULSourceSupport.h"
 
 #include <sqlext.h>
 
@@ -7,9 +8,6 @@
 #include "Core/ULConnection.h"
 #include "Core/ULKitError.h"
 #include "Core/ULLog.h"
-#include "Kit/Support/DSITypeUtilities.h"
-#include "Kit/Support/DiagState.h"
-#include "Kit/Support/ErrorException.h"
 #include "Kit/Support/SettingValue.h"
 #include "tools/VersionTools.h"
 #include "tools/ZelvarProtobufResultSet.h"
@@ -22,11 +20,6 @@ using namespace Simba::Support;
 using namespace Simba::DSI;
 
 namespace {
-ErrorException SourceError(const char* key)
-{
-    return ErrorException(DIAG_STMT_COMPLETION_UNKNOWN, DRIVER_ERROR, simba_wstring(key));
-}
-
 // An integer in the buffer's own type.
 void WriteInteger(SqlData* data, int64_t v)
 {
@@ -73,12 +66,27 @@ const ULReplyCell kPrimaryKeyCells[] = {
 };
 }
 
+#define UL_CATALOG_REPLY(cls, command, schemaTag, tableTag, cells, missingKey)                                    \
+    {cls, "Simba::RurevEduve::" cls "::" cls, command, schemaTag, tableTag, cells, sizeof(cells) / sizeof(cells[0]), \
+     missingKey}
+const ULCatalogReply kTablesReply = UL_CATALOG_REPLY("ULTablesMetadataSource", CatalogCommand::Tables,
+    DSI_TABLE_SCHEM_COLUMN_TAG, DSI_TABLE_NAME_COLUMN_TAG, kTableCells, "ULMetadataColumnNotFound");
+const ULCatalogReply kColumnsReply = UL_CATALOG_REPLY("ULColumnsMetadataSource", CatalogCommand::Columns,
+    DSI_TABLE_SCHEM_COLUMN_TAG, DSI_TABLE_NAME_COLUMN_TAG, kColumnCells, "ULMetadataColumnNotFound");
+const ULCatalogReply kSchemasReply = UL_CATALOG_REPLY("ULSchemaOnlyMetadataSource", CatalogCommand::Schemas,
+    DSI_TABLE_SCHEM_COLUMN_TAG, DSI_TABLE_NAME_COLUMN_TAG, kSchemaCells, "ULMetadataColumnNotFound");
+const ULCatalogReply kPrimaryKeysReply = UL_CATALOG_REPLY("ULPrimaryKeysMetadataSource", CatalogCommand::PrimaryKeys,
+    DSI_PK_TABLE_SCHEM_COLUMN_TAG, DSI_PK_TABLE_NAME_COLUMN_TAG, kPrimaryKeyCells, "ULPrimaryKeyMetadataNotFound");
+#undef UL_CATALOG_REPLY
+
 ULServerMetadataSource::ULServerMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
-                                               ULConnection* connection, const char* className,
+                                               ULConnection* connection, const ULCatalogReply& reply,
                                                ZelvarData::StopSignalPtr stop)
     : DSIMetadataSource(restrictions), m_log(log), m_connection(connection),
-      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_className(className), m_started(false)
+      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_reply(reply), m_started(false)
 {
+    ULEntrance(log, reply.className, reply.className, reply.fullName, __FILE__, __LINE__);
+    Open(reply.command, reply.schemaTag, reply.tableTag);
 }
 
 ULServerMetadataSource::~ULServerMetadataSource()
@@ -132,12 +140,13 @@ try {
     RethrowToKit();
 }
 
-bool ULServerMetadataSource::ServeCell(const ULReplyCell* cells, size_t count, const char* missingKey,
-                                       DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
-                                       simba_signed_native maxSize)
+bool ULServerMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
+                                         simba_signed_native maxSize)
 try {
-    const ULReplyCell* cell = std::find_if(cells, cells + count, [tag](const ULReplyCell& c) { return c.tag == tag; });
-    if (cell == cells + count) throw SourceError(missingKey);
+    const ULReplyCell* cells = m_reply.cells;
+    const ULReplyCell* end = cells + m_reply.count;
+    const ULReplyCell* cell = std::find_if(cells, end, [tag](const ULReplyCell& c) { return c.tag == tag; });
+    if (cell == end) throw SourceError(m_reply.missingKey);
     switch (cell->kind) {
     case ULCell::Catalog: return DSITypeUtilities::OutputWString(GetCurrentCatalog(), data, offset, maxSize);
     case ULCell::Text: return m_result->RetrieveDataWCHAR(cell->column, data, offset, maxSize);
@@ -145,8 +154,7 @@ try {
     case ULCell::Radix: {
         // The radix only applies to numeric types: the type is read for this tag alone.
         const simba_int16 dataType = static_cast<simba_int16>(m_result->RetrieveDataAsInteger(cell->column));
-        if (DSITypeUtilities::IsApproximateNumericType(dataType) || DSITypeUtilities::IsIntegerType(dataType) ||
-            DSITypeUtilities::IsExactNumericType(dataType))
+        if (IsNumericType(dataType))
             WriteInteger(data, 10);
         else
             data->SetNull(true);
@@ -158,62 +166,6 @@ try {
     return false;
 } catch (...) {
     RethrowToKit();
-}
-
-ULTablesMetadataSource::ULTablesMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
-                                               ULConnection* connection, ZelvarData::StopSignalPtr stop)
-    : ULServerMetadataSource(log, restrictions, connection, "ULTablesMetadataSource", std::move(stop))
-{
-    UL_ENTRANCE(log, "ULTablesMetadataSource", "ULTablesMetadataSource");
-    Open(CatalogCommand::Tables, DSI_TABLE_SCHEM_COLUMN_TAG, DSI_TABLE_NAME_COLUMN_TAG);
-}
-
-bool ULTablesMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
-                                         simba_signed_native maxSize)
-{
-    return ServeCell(kTableCells, "ULMetadataColumnNotFound", tag, data, offset, maxSize);
-}
-
-ULColumnsMetadataSource::ULColumnsMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
-                                                 ULConnection* connection, ZelvarData::StopSignalPtr stop)
-    : ULServerMetadataSource(log, restrictions, connection, "ULColumnsMetadataSource", std::move(stop))
-{
-    UL_ENTRANCE(log, "ULColumnsMetadataSource", "ULColumnsMetadataSource");
-    Open(CatalogCommand::Columns, DSI_TABLE_SCHEM_COLUMN_TAG, DSI_TABLE_NAME_COLUMN_TAG);
-}
-
-bool ULColumnsMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
-                                          simba_signed_native maxSize)
-{
-    return ServeCell(kColumnCells, "ULMetadataColumnNotFound", tag, data, offset, maxSize);
-}
-
-ULSchemaOnlyMetadataSource::ULSchemaOnlyMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
-                                                       ULConnection* connection, ZelvarData::StopSignalPtr stop)
-    : ULServerMetadataSource(log, restrictions, connection, "ULSchemaOnlyMetadataSource", std::move(stop))
-{
-    UL_ENTRANCE(log, "ULSchemaOnlyMetadataSource", "ULSchemaOnlyMetadataSource");
-    Open(CatalogCommand::Schemas, DSI_TABLE_SCHEM_COLUMN_TAG, DSI_TABLE_NAME_COLUMN_TAG);
-}
-
-bool ULSchemaOnlyMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
-                                             simba_signed_native maxSize)
-{
-    return ServeCell(kSchemaCells, "ULMetadataColumnNotFound", tag, data, offset, maxSize);
-}
-
-ULPrimaryKeysMetadataSource::ULPrimaryKeysMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
-                                                         ULConnection* connection, ZelvarData::StopSignalPtr stop)
-    : ULServerMetadataSource(log, restrictions, connection, "ULPrimaryKeysMetadataSource", std::move(stop))
-{
-    UL_ENTRANCE(log, "ULPrimaryKeysMetadataSource", "ULPrimaryKeysMetadataSource");
-    Open(CatalogCommand::PrimaryKeys, DSI_PK_TABLE_SCHEM_COLUMN_TAG, DSI_PK_TABLE_NAME_COLUMN_TAG);
-}
-
-bool ULPrimaryKeysMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
-                                              simba_signed_native maxSize)
-{
-    return ServeCell(kPrimaryKeyCells, "ULPrimaryKeyMetadataNotFound", tag, data, offset, maxSize);
 }
 
 ULCatalogOnlyMetadataSource::ULCatalogOnlyMetadataSource(const DSIMetadataRestrictions& restrictions)

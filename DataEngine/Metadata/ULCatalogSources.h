@@ -25,6 +25,24 @@ struct ULReplyCell {
     Simba::Support::simba_uint16 column;
 };
 
+// One catalog command's source: its class (for the entry trace), the command
+// and the restrictions it carries, the cells of its reply, and the key raised
+// for a tag it has no cell for.
+struct ULCatalogReply {
+    const char* className;
+    const char* fullName;
+    CatalogCommand command;
+    Simba::DSI::DSIOutputMetadataColumnTag schemaTag;
+    Simba::DSI::DSIOutputMetadataColumnTag tableTag;
+    const ULReplyCell* cells;
+    size_t count;
+    const char* missingKey;
+};
+extern const ULCatalogReply kTablesReply;
+extern const ULCatalogReply kColumnsReply;
+extern const ULCatalogReply kSchemasReply;
+extern const ULCatalogReply kPrimaryKeysReply;
+
 // A source over the reply of one catalog command.
 class ULServerMetadataSource : public Simba::DSI::DSIMetadataSource {
 public:
@@ -35,65 +53,43 @@ public:
     // The restriction of a tag as UTF-8 text; empty when absent.
     std::string GetRestrictionText(Simba::DSI::DSIOutputMetadataColumnTag tag) const;
 
+    // Serves a tag by its cell in the reply's table; an unknown tag raises
+    // the reply's missing key.
+    bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
+                     Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
+
 protected:
+    // Sends the reply's command, built from the schema and table restrictions.
     ULServerMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
-                           ULConnection* connection, const char* className, ZelvarData::StopSignalPtr stop);
+                           ULConnection* connection, const ULCatalogReply& reply, ZelvarData::StopSignalPtr stop);
     // Builds the command from the schema and table restrictions, sends it and
     // reads the reply's metadata.
     void Open(CatalogCommand kind, Simba::DSI::DSIOutputMetadataColumnTag schemaTag,
               Simba::DSI::DSIOutputMetadataColumnTag tableTag);
-    // Serves a tag by its cell in the table; an unknown tag raises missingKey.
-    bool ServeCell(const ULReplyCell* cells, size_t count, const char* missingKey,
-                   Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
-                   Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize);
-    template <size_t N>
-    bool ServeCell(const ULReplyCell (&cells)[N], const char* missingKey, Simba::DSI::DSIOutputMetadataColumnTag tag,
-                   Simba::Support::SqlData* data, Simba::Support::simba_signed_native offset,
-                   Simba::Support::simba_signed_native maxSize)
-    {
-        return ServeCell(cells, N, missingKey, tag, data, offset, maxSize);
-    }
 
     Simba::Support::ILogger* m_log;
     ULConnection* m_connection;
     std::unique_ptr<ZVResult> m_result;
     ZelvarData::StopSignalPtr m_stop;   // the statement's; watched by the command's waits
     std::string m_command;
-    const char* m_className;
+    const ULCatalogReply& m_reply;
     bool m_started;
 };
 
-class ULTablesMetadataSource : public ULServerMetadataSource {
+// The source of one catalog command.
+template <const ULCatalogReply& Reply>
+class ULCatalogReplySource final : public ULServerMetadataSource {
 public:
-    ULTablesMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
-                           ULConnection* connection, ZelvarData::StopSignalPtr stop = nullptr);
-    bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
-                     Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
+    ULCatalogReplySource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
+                         ULConnection* connection, ZelvarData::StopSignalPtr stop = nullptr)
+        : ULServerMetadataSource(log, restrictions, connection, Reply, std::move(stop))
+    {
+    }
 };
-
-class ULColumnsMetadataSource : public ULServerMetadataSource {
-public:
-    ULColumnsMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
-                            ULConnection* connection, ZelvarData::StopSignalPtr stop = nullptr);
-    bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
-                     Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
-};
-
-class ULSchemaOnlyMetadataSource : public ULServerMetadataSource {
-public:
-    ULSchemaOnlyMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
-                               ULConnection* connection, ZelvarData::StopSignalPtr stop = nullptr);
-    bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
-                     Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
-};
-
-class ULPrimaryKeysMetadataSource : public ULServerMetadataSource {
-public:
-    ULPrimaryKeysMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
-                                ULConnection* connection, ZelvarData::StopSignalPtr stop = nullptr);
-    bool GetMetadata(Simba::DSI::DSIOutputMetadataColumnTag tag, Simba::Support::SqlData* data,
-                     Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
-};
+using ULTablesMetadataSource = ULCatalogReplySource<kTablesReply>;
+using ULColumnsMetadataSource = ULCatalogReplySource<kColumnsReply>;
+using ULSchemaOnlyMetadataSource = ULCatalogReplySource<kSchemasReply>;
+using ULPrimaryKeysMetadataSource = ULCatalogReplySource<kPrimaryKeysReply>;
 
 class ULCatalogOnlyMetadataSource : public Simba::DSI::DSIMetadataSource {
 public:

@@ -2,9 +2,7 @@
 
 #include <sqlext.h>
 
-#include "Kit/Support/DSITypeUtilities.h"
-#include "Kit/Support/DiagState.h"
-#include "Kit/Support/ErrorException.h"
+#include "DataEngine/Metadata/ULSourceSupport.h"
 
 namespace Simba { namespace RurevEduve {
 
@@ -12,11 +10,6 @@ using namespace Simba::Support;
 using namespace Simba::DSI;
 
 namespace {
-ErrorException SourceError(const char* key)
-{
-    return ErrorException(DIAG_STMT_COMPLETION_UNKNOWN, DRIVER_ERROR, simba_wstring(key));
-}
-
 void WriteInt16(SqlData* data, simba_int16 v)
 {
     if (data->GetSqlType() == SQL_INTEGER) data->SetInt32(v);
@@ -37,11 +30,6 @@ bool Null(SqlData* data)
     return false;
 }
 
-bool IsNumeric(simba_int16 t)
-{
-    return DSITypeUtilities::IsApproximateNumericType(t) || DSITypeUtilities::IsExactNumericType(t) ||
-           DSITypeUtilities::IsIntegerType(t);
-}
 }
 
 ULTypeInfoMetadataSource::ULTypeInfoMetadataSource(const DSIMetadataRestrictions& restrictions, bool odbc3)
@@ -142,12 +130,12 @@ bool ULTypeInfoMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlDa
     case DSI_CASE_SENSITIVE_COLUMN_TAG: WriteInt16(data, r.caseSensitive); return false;
     case DSI_SEARCHABLE_COLUMN_TAG: WriteInt16(data, r.searchable); return false;
     case DSI_UNSIGNED_ATTRIBUTE_COLUMN_TAG:
-        if (!IsNumeric(t) || r.unsignedAttribute == -1) return Null(data);
+        if (!IsNumericType(t) || r.unsignedAttribute == -1) return Null(data);
         WriteInt16(data, r.unsignedAttribute);
         return false;
     case DSI_FIXED_PREC_SCALE_COLUMN_TAG: WriteInt16(data, r.fixedPrecScale); return false;
     case DSI_AUTO_UNIQUE_VALUE_COLUMN_TAG:
-        if (!IsNumeric(t) || r.autoUnique == -1) return Null(data);
+        if (!IsNumericType(t) || r.autoUnique == -1) return Null(data);
         WriteInt16(data, r.autoUnique);
         return false;
     case DSI_MINIMUM_SCALE_COLUMN_TAG:

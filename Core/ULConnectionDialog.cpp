@@ -165,22 +165,13 @@ BOOL ULConnectionDialog::CommandHandler(HWND window, WPARAM wParam)
         TestResultDialog::Show(window, testSettings.get());
         return TRUE;
     }
-    case IDC_UID:
-    case IDC_PWD:
-    case IDC_DSN:
-    case IDC_HOST:
-    case IDC_PORT:
-    case IDC_INSTANCE: {
+    default: {
+        if (!IsField(LOWORD(wParam))) return FALSE;
         WORD code = HIWORD(wParam);
-        if (code == EN_KILLFOCUS || code == EN_CHANGE) {
-            BOOL enable = FieldHasText(window, IDC_HOST) && FieldHasText(window, IDC_INSTANCE);
-            EnableWindow(GetDlgItem(window, ID_OK), enable);
-            EnableWindow(GetDlgItem(window, ID_TEST), enable);
-        }
+        if (code == EN_KILLFOCUS || code == EN_CHANGE)
+            EnableOkAndTest(window, FieldHasText(window, IDC_HOST) && FieldHasText(window, IDC_INSTANCE));
         return TRUE;
     }
-    default:
-        return FALSE;
     }
 }
 

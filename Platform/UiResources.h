@@ -37,7 +37,24 @@ constexpr int IDC_DSN = 1003;
 constexpr int IDC_HOST = 1004;
 constexpr int IDC_PORT = 1005;
 constexpr int IDC_INSTANCE = 1006;
+
+// True for the dialogs' edit fields, IDC_UID to IDC_INSTANCE.
+constexpr bool IsField(int id) { return id >= IDC_UID && id <= IDC_INSTANCE; }
+
+// OK and Test are enabled together.
+inline void EnableOkAndTest(HWND window, BOOL enable)
+{
+    EnableWindow(GetDlgItem(window, ID_OK), enable);
+    EnableWindow(GetDlgItem(window, ID_TEST), enable);
+}
 }  // namespace DsnDialogControls
+
+// What a dialog procedure returns for a message it does not handle itself:
+// the window's destruction is taken as handled.
+constexpr INT_PTR DefaultDialogResult(UINT message)
+{
+    return (message == WM_DESTROY || message == WM_NCDESTROY) ? TRUE : FALSE;
+}
 
 // Dialog ids and string ids of the library's resources.
 constexpr int IDD_ADD_DSN = 105;

@@ -69,22 +69,13 @@ INT_PTR ConfigurationDialog::DialogProc(HWND window, UINT message, WPARAM wParam
         case ID_TEST:
             OnTest(window, s_settings);
             return TRUE;
-        case IDC_UID:
-        case IDC_PWD:
-        case IDC_DSN:
-        case IDC_HOST:
-        case IDC_PORT:
-        case IDC_INSTANCE:
+        default:
+            if (!IsField(LOWORD(wParam))) return FALSE;
             if (HIWORD(wParam) == EN_CHANGE) UpdateButtons(window);
             return TRUE;
-        default:
-            return FALSE;
         }
-    case WM_DESTROY:
-    case WM_NCDESTROY:
-        return TRUE;
     default:
-        return FALSE;
+        return ZelvarPlatform::DefaultDialogResult(message);
     }
 }
 
@@ -110,8 +101,7 @@ void ConfigurationDialog::UpdateButtons(HWND window)
     BOOL enable = !GetItemText(IDC_DSN, window).IsEmpty() &&
                   !GetItemText(IDC_HOST, window).IsEmpty() &&
                   !GetItemText(IDC_INSTANCE, window).IsEmpty();
-    EnableWindow(GetDlgItem(window, ID_OK), enable);
-    EnableWindow(GetDlgItem(window, ID_TEST), enable);
+    EnableOkAndTest(window, enable);
 }
 
 simba_wstring ConfigurationDialog::GetItemText(int id, HWND window)

@@ -57,11 +57,8 @@ INT_PTR TestResultDialog::DialogProc(HWND window, UINT message, WPARAM wParam, L
             return TRUE;
         }
         return FALSE;
-    case WM_DESTROY:
-    case WM_NCDESTROY:
-        return TRUE;
     default:
-        return FALSE;
+        return ZelvarPlatform::DefaultDialogResult(message);
     }
 }
 

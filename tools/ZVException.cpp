@@ -29,6 +29,16 @@ std::string formatText(const char* format, va_list args)
     return std::string(buffer); // vsnprintf cut an over-long text at the buffer's end
 }
 
+// The format and the text it writes with the arguments; no format leaves both
+// as they are.
+void setFormatted(std::string& format, std::string& text, const char* fmt, va_list args)
+{
+    if (fmt == nullptr)
+        return;
+    format = fmt;
+    text = formatText(fmt, args);
+}
+
 bool isBlank(const std::string& s)
 {
     return s.find_first_not_of(" \t\n\v\f\r") == std::string::npos;
@@ -53,12 +63,9 @@ ExceptionMessage::ExceptionMessage() : format(ZV_DUMMY_INFO) {}
 
 ExceptionMessage::ExceptionMessage(const char* fmt, ...)
 {
-    if (fmt == nullptr)
-        return;
-    format = fmt;
     va_list args;
     va_start(args, fmt);
-    text = formatText(fmt, args);
+    setFormatted(format, text, fmt, args);
     va_end(args);
 }
 
@@ -70,12 +77,9 @@ ExceptionInfo::ExceptionInfo()
 ExceptionInfo::ExceptionInfo(int32_t sev, int32_t cat, const char* fmt, ...)
     : severity(sev), category(cat)
 {
-    if (fmt == nullptr)
-        return;
-    format = fmt;
     va_list args;
     va_start(args, fmt);
-    text = formatText(fmt, args);
+    setFormatted(format, text, fmt, args);
     va_end(args);
 }
 

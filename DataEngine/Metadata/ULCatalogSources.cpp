@@ -154,7 +154,7 @@ try {
     case ULCell::Radix: {
         // The radix only applies to numeric types: the type is read for this tag alone.
         const simba_int16 dataType = static_cast<simba_int16>(m_result->RetrieveDataAsInteger(cell->column));
-        if (IsNumericType(dataType))
+        if (HasNumericRadix(dataType))
             WriteInteger(data, 10);
         else
             data->SetNull(true);

@@ -14,7 +14,7 @@ inline Simba::Support::ErrorException SourceError(const char* key)
 }
 
 // True for the types that have a numeric radix.
-inline bool IsNumericType(Simba::Support::simba_int16 type)
+inline bool HasNumericRadix(Simba::Support::simba_int16 type)
 {
     using Simba::Support::DSITypeUtilities;
     return DSITypeUtilities::IsApproximateNumericType(type) || DSITypeUtilities::IsExactNumericType(type) ||

@@ -130,12 +130,12 @@ bool ULTypeInfoMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlDa
     case DSI_CASE_SENSITIVE_COLUMN_TAG: WriteInt16(data, r.caseSensitive); return false;
     case DSI_SEARCHABLE_COLUMN_TAG: WriteInt16(data, r.searchable); return false;
     case DSI_UNSIGNED_ATTRIBUTE_COLUMN_TAG:
-        if (!IsNumericType(t) || r.unsignedAttribute == -1) return Null(data);
+        if (!HasNumericRadix(t) || r.unsignedAttribute == -1) return Null(data);
         WriteInt16(data, r.unsignedAttribute);
         return false;
     case DSI_FIXED_PREC_SCALE_COLUMN_TAG: WriteInt16(data, r.fixedPrecScale); return false;
     case DSI_AUTO_UNIQUE_VALUE_COLUMN_TAG:
-        if (!IsNumericType(t) || r.autoUnique == -1) return Null(data);
+        if (!HasNumericRadix(t) || r.autoUnique == -1) return Null(data);
         WriteInt16(data, r.autoUnique);
         return false;
     case DSI_MINIMUM_SCALE_COLUMN_TAG:

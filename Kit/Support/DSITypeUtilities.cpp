@@ -167,6 +167,20 @@ bool DSITypeUtilities::IsNumericType(simba_int16 t) {
     return IsApproximateNumericType(t) || IsIntegerType(t) || IsExactNumericType(t) || t == SQL_BIT;
 }
 
+simba_uint32 DSITypeUtilities::GetFixedNumericLength(simba_int16 t) {
+    switch (t) {
+    case SQL_BIT:
+    case SQL_TINYINT: return 1;
+    case SQL_SMALLINT: return 2;
+    case SQL_INTEGER:
+    case SQL_REAL: return 4;
+    case SQL_BIGINT:
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return 8;
+    default: return 0;
+    }
+}
+
 bool DSITypeUtilities::IsCharacterType(simba_int16 t) {
     return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR;
 }

@@ -58,6 +58,9 @@ public:
     // ODBC 2 date/time codes (9, 10, 11) to the ODBC 3 ones (91, 92, 93); others unchanged.
     static simba_int16 ToOdbc3DateTimeType(simba_int16 in_sqlType);
 
+    // The bytes of a bit, integer or approximate numeric value; 0 for other types.
+    static simba_uint32 GetFixedNumericLength(simba_int16 in_sqlType);
+
     // The default C type of a SQL type (SQL_C_DEFAULT's meaning).
     static simba_int16 GetDefaultCType(simba_int16 in_sqlType, bool in_isUnsigned = false);
 };

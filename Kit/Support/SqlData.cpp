@@ -82,15 +82,8 @@ const void* SqlData::GetBuffer() const {
 }
 
 simba_uint32 SqlData::GetLength() const {
+    if (const simba_uint32 fixed = DSITypeUtilities::GetFixedNumericLength(GetSqlType())) return fixed;
     switch (GetSqlType()) {
-    case SQL_BIT:
-    case SQL_TINYINT: return 1;
-    case SQL_SMALLINT: return 2;
-    case SQL_INTEGER:
-    case SQL_REAL: return 4;
-    case SQL_BIGINT:
-    case SQL_FLOAT:
-    case SQL_DOUBLE: return 8;
     case SQL_TYPE_DATE:
     case SQL_DATE: return sizeof(TDWDate);
     case SQL_TYPE_TIME:

@@ -116,15 +116,8 @@ simba_int16 SqlTypeMetadata::GetDecimalDigits() const {
 }
 
 simba_uint32 SqlTypeMetadata::GetOctetLength() const {
+    if (const simba_uint32 fixed = DSITypeUtilities::GetFixedNumericLength(m_sqlType)) return fixed;
     switch (m_sqlType) {
-    case SQL_BIT:
-    case SQL_TINYINT: return 1;
-    case SQL_SMALLINT: return 2;
-    case SQL_INTEGER:
-    case SQL_REAL: return 4;
-    case SQL_BIGINT:
-    case SQL_FLOAT:
-    case SQL_DOUBLE: return 8;
     case SQL_DECIMAL:
     case SQL_NUMERIC: return static_cast<simba_uint32>(m_precision) + 2;
     case SQL_TYPE_DATE:

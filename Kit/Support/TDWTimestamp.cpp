@@ -1,5 +1,6 @@
 #include "Kit/Support/TDWTimestamp.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "Kit/Support/ErrorException.h"
@@ -22,11 +23,18 @@ simba_int32 DaysInMonth(simba_int32 y, simba_int32 m) {
                          std::vector<simba_wstring>{simba_wstring(text)});
 }
 
+__attribute__((format(printf, 1, 2))) std::string Printed(const char* format, ...) {
+    char buf[96];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    return buf;
+}
+
 std::string Fields(simba_int32 y, simba_int32 mo, simba_int32 d, simba_int32 h, simba_int32 mi, simba_int32 s,
                    simba_int64 f) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%d-%d-%d %d:%d:%d.%lld", y, mo, d, h, mi, s, static_cast<long long>(f));
-    return buf;
+    return Printed("%d-%d-%d %d:%d:%d.%lld", y, mo, d, h, mi, s, static_cast<long long>(f));
 }
 
 }  // namespace
@@ -45,9 +53,7 @@ TDWDate::TDWDate(simba_int16 in_year, simba_uint16 in_month, simba_uint16 in_day
 }
 
 std::string TDWDate::ToString() const {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", Year, Month, Day);
-    return buf;
+    return Printed("%04d-%02u-%02u", Year, Month, Day);
 }
 
 bool TDWTime::IsValid(simba_int32 in_hour, simba_int32 in_minute, simba_int32 in_second, simba_int64 in_fraction) {
@@ -65,9 +71,7 @@ TDWTime::TDWTime(simba_uint16 in_hour, simba_uint16 in_minute, simba_uint16 in_s
 }
 
 std::string TDWTime::ToString() const {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", Hour, Minute, Second);
-    return buf;
+    return Printed("%02u:%02u:%02u", Hour, Minute, Second);
 }
 
 bool TDWTimestamp::IsValid(simba_int32 in_year, simba_int32 in_month, simba_int32 in_day, simba_int32 in_hour,
@@ -89,22 +93,15 @@ TDWTimestamp::TDWTimestamp(simba_int16 in_year, simba_uint16 in_month, simba_uin
 }
 
 std::string TDWTimestamp::ToString(simba_int32 in_fractionDigits) const {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", Year, Month, Day, Hour, Minute, Second);
-    std::string out = buf;
-    if (in_fractionDigits > 0) {
-        char f[16];
-        std::snprintf(f, sizeof f, "%09u", Fraction);
-        out += ".";
-        out.append(f, in_fractionDigits > 9 ? 9 : static_cast<size_t>(in_fractionDigits));
-    } else if (in_fractionDigits < 0 && Fraction != 0) {
-        char f[16];
-        std::snprintf(f, sizeof f, "%09u", Fraction);
-        std::string s = f;
-        while (!s.empty() && s.back() == '0') s.pop_back();
-        out += "." + s;
-    }
-    return out;
+    std::string out = Printed("%04d-%02u-%02u %02u:%02u:%02u", Year, Month, Day, Hour, Minute, Second);
+    if (in_fractionDigits == 0 || (in_fractionDigits < 0 && Fraction == 0)) return out;
+    // A given number of digits, or all but the trailing zeros.
+    std::string fraction = Printed("%09u", Fraction);
+    if (in_fractionDigits > 0)
+        fraction.resize(in_fractionDigits > 9 ? 9 : static_cast<size_t>(in_fractionDigits));
+    else
+        while (fraction.back() == '0') fraction.pop_back();
+    return out + "." + fraction;
 }
 
 bool operator==(const TDWTimestamp& a, const TDWTimestamp& b) {

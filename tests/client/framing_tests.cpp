@@ -178,22 +178,30 @@ TEST(Framing, QuitDuringBodyReportsInterruption) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 }
 
+// One receive into the block that must fail; check looks at its exception.
+template <class Check>
+void ExpectReceiveFailure(Pair& p, Block& block, Check check, int32_t timeoutMs = 0) {
+    bool last, interrupted;
+    uint32_t aux;
+    std::atomic<bool> quit{false};
+    try {
+        SocketBuffer::receive(p.client, block.data, block.capacity, last, aux, quit, interrupted, timeoutMs);
+        FAIL() << "no exception";
+    } catch (const ZVException& e) {
+        check(e);
+    }
+}
+
 TEST(Framing, PeerClosingAfterHeaderIsAReceiveFailure) {
     Pair p;
     p.peer.write(header(50, 2));
     p.peer.close();
     Block block(16);
-    bool last, interrupted;
-    uint32_t aux;
-    std::atomic<bool> quit{false};
-    try {
-        SocketBuffer::receive(p.client, block.data, block.capacity, last, aux, quit, interrupted);
-        FAIL() << "no exception";
-    } catch (const ZVException& e) {
+    ExpectReceiveFailure(p, block, [](const ZVException& e) {
         EXPECT_EQ(textOf(e), "[] Socket Buffer receive: failed, reason: The remote peer closed socket");
         ASSERT_NE(e.getNested(), nullptr);
         EXPECT_EQ(textOf(*e.getNested()), "The remote peer closed socket");
-    }
+    });
 }
 
 TEST(Framing, OversizedLengthIsRefusedBeforeAllocation) {
@@ -201,16 +209,10 @@ TEST(Framing, OversizedLengthIsRefusedBeforeAllocation) {
     p.peer.write(header(SocketBuffer::MaxFrameLength + 1, 2));
     Block block(16);
     char* before = block.data;
-    bool last, interrupted;
-    uint32_t aux;
-    std::atomic<bool> quit{false};
-    try {
-        SocketBuffer::receive(p.client, block.data, block.capacity, last, aux, quit, interrupted);
-        FAIL() << "no exception";
-    } catch (const ZVException& e) {
+    ExpectReceiveFailure(p, block, [](const ZVException& e) {
         EXPECT_EQ(textOf(e).rfind("[] Socket Buffer receive: failed, reason: Frame length 67108865 exceeds", 0), 0u)
             << textOf(e);
-    }
+    });
     EXPECT_EQ(block.capacity, 16u);
     EXPECT_EQ(block.data, before);
 }
@@ -218,16 +220,13 @@ TEST(Framing, OversizedLengthIsRefusedBeforeAllocation) {
 TEST(Framing, BoundedReceiveTimesOut) {
     Pair p;
     Block block(16);
-    bool last, interrupted;
-    uint32_t aux;
-    std::atomic<bool> quit{false};
     auto t0 = std::chrono::steady_clock::now();
-    try {
-        SocketBuffer::receive(p.client, block.data, block.capacity, last, aux, quit, interrupted, 250);
-        FAIL() << "no exception";
-    } catch (const ZVException& e) {
-        EXPECT_EQ(textOf(e), "[] Socket Buffer receive: failed, reason: Receive timed out after 250 ms");
-    }
+    ExpectReceiveFailure(
+        p, block,
+        [](const ZVException& e) {
+            EXPECT_EQ(textOf(e), "[] Socket Buffer receive: failed, reason: Receive timed out after 250 ms");
+        },
+        250);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 }
 

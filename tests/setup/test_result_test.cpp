@@ -59,6 +59,17 @@ protected:
     ScriptedUiBackend m_ui;
 };
 
+// Settings for the server at hostPort, instance "inst".
+DSNSettings SettingsFor(const std::string& hostPort, const char* uid = "bob", const char* pwd = "pw")
+{
+    DSNSettings s;
+    s.SetHost(U(hostPort));
+    s.SetInstance(u"inst");
+    s.SetUID(U(uid));
+    s.SetPWD(U(pwd));
+    return s;
+}
+
 TEST_F(TestResultTest, LoadResourceStringReadsTableOrSaysItCannot)
 {
     EXPECT_EQ(Simba::RurevEduve::LoadResourceString(110).GetU16String(), kSuccess);
@@ -71,11 +82,7 @@ TEST_F(TestResultTest, SuccessfulConnectShowsSuccess)
 {
     TestServer server(ServerArgs());
     ASSERT_TRUE(server.Ok());
-    DSNSettings s;
-    s.SetHost(U(server.HostPort()));
-    s.SetInstance(u"inst");
-    s.SetUID(u"bob");
-    s.SetPWD(u"pw");
+    DSNSettings s = SettingsFor(server.HostPort());
     EXPECT_EQ(RunTest(s), kSuccess);
 }
 
@@ -86,11 +93,7 @@ TEST_F(TestResultTest, SecondInstanceInSameProcessShowsGenericFailure)
     TestServer first(ServerArgs());
     TestServer second({"--user", "bob", "--password", "pw", "--instance", "other"});
     ASSERT_TRUE(first.Ok() && second.Ok());
-    DSNSettings a;
-    a.SetHost(U(first.HostPort()));
-    a.SetInstance(u"inst");
-    a.SetUID(u"bob");
-    a.SetPWD(u"pw");
+    DSNSettings a = SettingsFor(first.HostPort());
     EXPECT_EQ(RunTest(a), kSuccess);
     DSNSettings b = a;
     b.SetHost(U(second.HostPort()));
@@ -123,11 +126,7 @@ TEST_P(TestResultFailure, ShowsFailedWithTheReason)
         ASSERT_TRUE(gone.Ok());
         hostPort = gone.HostPort();
     }
-    DSNSettings s;
-    s.SetHost(U(hostPort));
-    s.SetInstance(u"inst");
-    s.SetUID(U(c.uid));
-    s.SetPWD(U(c.pwd));
+    DSNSettings s = SettingsFor(hostPort, c.uid, c.pwd);
     std::u16string text = RunTest(s);
     ASSERT_EQ(text.rfind(kFailed, 0), 0u) << simba_wstring(text).GetAsUTF8();
     std::u16string reason = text.substr(kFailed.size());

@@ -169,11 +169,9 @@ TEST(xEvent, ResetAndTheSetAliases)
 
 // ---- SysSemaphore ----
 
-TEST(SysSemaphore, FreeSlotsConventionStartsFull)
+// A lock on the empty semaphore waits until one unlock.
+void ExpectLockWaitsForUnlock(SysSemaphore& sem)
 {
-    SysSemaphore sem(100, 0);
-    for (int i = 0; i < 100; ++i)
-        sem.lock();
     std::atomic<bool> got{false};
     std::thread t([&] {
         sem.lock();
@@ -186,19 +184,18 @@ TEST(SysSemaphore, FreeSlotsConventionStartsFull)
     t.join();
 }
 
+TEST(SysSemaphore, FreeSlotsConventionStartsFull)
+{
+    SysSemaphore sem(100, 0);
+    for (int i = 0; i < 100; ++i)
+        sem.lock();
+    ExpectLockWaitsForUnlock(sem);
+}
+
 TEST(SysSemaphore, QueuedItemsConventionStartsEmpty)
 {
     SysSemaphore sem(100, 100);
-    std::atomic<bool> got{false};
-    std::thread t([&] {
-        sem.lock();
-        got = true;
-    });
-    settle();
-    EXPECT_FALSE(got);
-    sem.unlock();
-    EXPECT_TRUE(eventually([&] { return got.load(); }));
-    t.join();
+    ExpectLockWaitsForUnlock(sem);
 }
 
 struct SemFailure {

@@ -369,6 +369,12 @@ try {
     case SQL_CHAR:
     case SQL_VARCHAR: {
         const std::string& s = c.valuestring(r);
+        // The whole text into a buffer that takes views: left in the reply,
+        // which stays while the row is current.
+        if (offset == 0 && maxSize == RETRIEVE_ALL_DATA && data->IsCharsViewAllowed() && data->IsCharacterData()) {
+            data->SetCharsView(s.data(), s.size());
+            return false;
+        }
         return DSITypeUtilities::OutputString(s.data(), s.size(), data, offset, maxSize);
     }
     case SQL_INTEGER: data->SetInt32(c.value32(r)); return false;

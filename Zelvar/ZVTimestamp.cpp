@@ -23,32 +23,43 @@ bool CheckClock(const ZVTimestampFields& f, std::string& error)
 
 bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, std::string& error)
 {
-    const int64_t dayNumber = v / kMicrosPerDay;
-    const int64_t t = v % kMicrosPerDay;
-    if (t < 0 || dayNumber < 0) {
+    if (v < 0) {
         error = kTimestampYearRange;
         return false;
     }
-    // Julian day number to the proleptic Gregorian calendar.
-    const int64_t z = dayNumber - 2440588 + 719468;  // days since 0000-03-01
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    const uint64_t u = static_cast<uint64_t>(v);
+    const uint64_t dayNumber = u / kMicrosPerDay;
+    const uint64_t t = u - dayNumber * kMicrosPerDay;
+    // Julian day number to the proleptic Gregorian calendar, in days since
+    // 0000-03-01; a day before it, or past 12000, is outside the years anyway.
+    const int64_t zs = static_cast<int64_t>(dayNumber) - 2440588 + 719468;
+    if (zs < 0 || zs > 4400000) {
+        error = kTimestampYearRange;
+        return false;
+    }
+    const uint32_t z = static_cast<uint32_t>(zs);
+    const uint32_t era = z / 146097;
+    const uint32_t doe = z - era * 146097;
+    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const uint32_t mp = (5 * doy + 2) / 153;
+    const uint32_t m = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t y = static_cast<int64_t>(yoe + era * 400 + (m <= 2 ? 1 : 0));
     if (y < kMinYear || y > kMaxYear) {
         error = kTimestampYearRange;
         return false;
     }
     out.year = static_cast<decltype(out.year)>(y);
-    out.month = static_cast<uint32_t>(m);
-    out.day = static_cast<uint32_t>(doy - (153 * mp + 2) / 5 + 1);
-    out.hour = static_cast<uint32_t>(t / 3600000000LL);
-    out.minute = static_cast<uint32_t>((t / 60000000LL) % 60);
-    out.second = static_cast<uint32_t>((t / 1000000LL) % 60);
-    out.fraction = static_cast<uint32_t>((t % 1000000LL) * 1000);
+    out.month = m;
+    out.day = doy - (153 * mp + 2) / 5 + 1;
+    // Under a day: seconds fit 32 bits.
+    const uint32_t secs = static_cast<uint32_t>(t / 1000000u);
+    const uint32_t micros = static_cast<uint32_t>(t - static_cast<uint64_t>(secs) * 1000000u);
+    const uint32_t minutes = secs / 60;
+    out.hour = minutes / 60;
+    out.minute = minutes - out.hour * 60;
+    out.second = secs - minutes * 60;
+    out.fraction = micros * 1000;
     return CheckClock(out, error);
 }
 

@@ -281,7 +281,11 @@ public:
         DSI::IColumns* dsiCols = r->GetSelectColumns();
         Support::simba_uint16 n = dsiCols ? dsiCols->GetColumnCount() : 0;
         m_data.reserve(n);
-        for (Support::simba_uint16 i = 0; i < n; ++i) m_data.emplace_back(dsiCols->GetColumn(i)->GetMetadata());
+        for (Support::simba_uint16 i = 0; i < n; ++i) {
+            m_data.emplace_back(dsiCols->GetColumn(i)->GetMetadata());
+            // Text may stay in the result's row: a cell lives no longer than its row.
+            m_data.back().AllowCharsView(true);
+        }
     }
 
     const std::vector<ColumnDesc>& Columns() const override { return m_cols; }

@@ -178,9 +178,34 @@ size_t WriteGeneral(bool negative, const char* digits, int n, int exp10, int pre
 // double of at most 15 such digits has them as its 15-digit rounding (which
 // therefore reads back), one of 17 has them as its 17-digit rounding, and
 // one of 16 needs "%.17g". False for zero and subnormals.
+// Digits of a double that is a decimal of at most 15 digits with up to 8
+// after the point (N / 10^s reads back as d): those digits are the ones its
+// shortest form has. False for the others.
+bool ShortDecimal(double d, char* out, size_t& len)
+{
+    static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const double a = std::fabs(d);
+    if (!(a < 1e15)) return false;
+    for (int s = 0; s <= 8; ++s) {
+        const double x = a * kPow10[s];
+        if (x >= 1e15) return false;
+        if (x != std::floor(x)) continue;
+        const uint64_t n = static_cast<uint64_t>(x);
+        if (static_cast<double>(n) / kPow10[s] != a) return false;
+        char digits[20];
+        int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+        const int exp10 = count - 1 - s;
+        while (count > 1 && digits[count - 1] == '0') --count;
+        len = WriteGeneral(d < 0, digits, count, exp10, 15, out);
+        return true;
+    }
+    return false;
+}
+
 bool FormatDoubleOnce(double d, char* out, size_t& len)
 {
     if (!std::isnormal(d)) return false;
+    if (ShortDecimal(d, out, len)) return true;
     char sci[40];
     char* e = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific).ptr;
     const char* p = sci;
@@ -423,17 +448,37 @@ size_t SignificantPart(const char* p, size_t len)
     return len;
 }
 
+// The text of a number (at most 32 bytes) into out.
+size_t FormatNumberTo(const CellView& v, char* out)
+{
+    if (v.kind != CellView::Integer) return FormatRealTo(v.d, v.sqlType == SQL_REAL, out);
+    char* e = v.isUnsigned ? std::to_chars(out, out + 32, static_cast<uint64_t>(v.i)).ptr
+                           : std::to_chars(out, out + 32, v.i).ptr;
+    return static_cast<size_t>(e - out);
+}
+
+// Whether a whole text of up to maxLen bytes goes straight into the
+// application's narrow buffer: it fits with its terminator.
+bool FitsNarrow(const Ctx& c, bool wide, size_t maxLen)
+{
+    return !wide && c.t.buf && c.t.bufLen > static_cast<SQLLEN>(maxLen);
+}
+
+// Ends a whole text written in place by the formatter.
+ConvResult EndInPlace(Ctx& c, size_t len)
+{
+    static_cast<char*>(c.t.buf)[len] = '\0';
+    PutLength(c, static_cast<SQLLEN>(len));
+    if (c.chunk) c.chunk->done = true;
+    return Ok();
+}
+
 ConvResult NumberToChar(Ctx& c, bool wide)
 {
+    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, SqlStateId{}};
+    if (FitsNarrow(c, wide, 32)) return EndInPlace(c, FormatNumberTo(c.v, static_cast<char*>(c.t.buf)));
     char buf[32];
-    size_t len;
-    if (c.v.kind == CellView::Integer) {
-        char* e = c.v.isUnsigned ? std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(c.v.i)).ptr
-                                 : std::to_chars(buf, buf + sizeof buf, c.v.i).ptr;
-        len = static_cast<size_t>(e - buf);
-    } else {
-        len = FormatRealTo(c.v.d, c.v.sqlType == SQL_REAL, buf);
-    }
+    size_t len = FormatNumberTo(c.v, buf);
     return WholeText(c, buf, len, wide, SignificantPart(buf, len));
 }
 ConvResult NumToChar(Ctx& c) { return NumberToChar(c, false); }
@@ -443,6 +488,8 @@ size_t FormatTimestampTo(const SQL_TIMESTAMP_STRUCT& ts, char* out);
 
 ConvResult TsToCharImpl(Ctx& c, bool wide)
 {
+    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, SqlStateId{}};
+    if (FitsNarrow(c, wide, 64)) return EndInPlace(c, FormatTimestampTo(c.v.ts, static_cast<char*>(c.t.buf)));
     char buf[64];
     size_t len = FormatTimestampTo(c.v.ts, buf);
     return WholeText(c, buf, len, wide, 19);
@@ -792,7 +839,7 @@ void ReadFloat(const SqlData& d, CellView& v) { v.d = d.GetFloat(); }
 void ReadDouble(const SqlData& d, CellView& v) { v.d = d.GetDouble(); }
 void ReadChars(const SqlData& d, CellView& v)
 {
-    const std::string& s = d.GetChars();
+    const std::string_view s = d.GetCharsView();
     v.s = s.data();
     v.n = s.size();
 }

@@ -20,6 +20,46 @@ SqlData::SqlData(const SqlTypeMetadata* in_metadata)
     Reset();
 }
 
+SqlData::SqlData(const SqlData& in_other)
+    : m_kind(in_other.m_kind),
+      m_metadata(in_other.m_metadata),
+      m_isNull(in_other.m_isNull),
+      m_written(in_other.m_written),
+      m_fixed(in_other.m_fixed),
+      m_date(in_other.m_date),
+      m_time(in_other.m_time),
+      m_timestamp(in_other.m_timestamp),
+      m_chars(in_other.m_chars),
+      m_wchars(in_other.m_wchars) {
+    if (in_other.m_view) m_chars.assign(in_other.m_view, in_other.m_viewLength);
+}
+
+SqlData& SqlData::operator=(const SqlData& in_other) {
+    if (this == &in_other) return *this;
+    m_kind = in_other.m_kind;
+    m_metadata = in_other.m_metadata;
+    m_isNull = in_other.m_isNull;
+    m_written = in_other.m_written;
+    m_fixed = in_other.m_fixed;
+    m_date = in_other.m_date;
+    m_time = in_other.m_time;
+    m_timestamp = in_other.m_timestamp;
+    if (in_other.m_view) m_chars.assign(in_other.m_view, in_other.m_viewLength);
+    else m_chars = in_other.m_chars;
+    m_wchars = in_other.m_wchars;
+    m_view = nullptr;
+    m_viewLength = 0;
+    return *this;
+}
+
+// Text held as a view becomes the buffer's own before it is changed.
+void SqlData::OwnView() {
+    if (!m_view) return;
+    m_chars.assign(m_view, m_viewLength);
+    m_view = nullptr;
+    m_viewLength = 0;
+}
+
 bool SqlData::IsCharacterData() const {
     simba_int16 t = GetSqlType();
     return DSITypeUtilities::IsCharacterType(t) || DSITypeUtilities::IsBinaryType(t) ||
@@ -38,6 +78,8 @@ void SqlData::Reset() {
     m_timestamp = TDWTimestamp();
     m_chars.clear();
     m_wchars.clear();
+    m_view = nullptr;
+    m_viewLength = 0;
 }
 
 void SqlData::SetNull(bool in_isNull) {
@@ -62,6 +104,7 @@ SqlData::StoredKind SqlData::KindOfType() const {
 
 void* SqlData::GetBuffer() {
     MarkWritten();
+    OwnView();
     m_kind = KindOfType();
     return const_cast<void*>(static_cast<const SqlData*>(this)->GetBuffer());
 }
@@ -75,7 +118,7 @@ const void* SqlData::GetBuffer() const {
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP: return &m_timestamp;
     default:
-        if (IsCharacterData()) return m_chars.data();
+        if (IsCharacterData()) return m_view ? m_view : m_chars.data();
         if (IsWideCharacterData()) return m_wchars.data();
         return &m_fixed;
     }
@@ -92,7 +135,7 @@ simba_uint32 SqlData::GetLength() const {
     case SQL_TIMESTAMP: return sizeof(TDWTimestamp);
     default:
         if (IsWideCharacterData()) return static_cast<simba_uint32>(m_wchars.size() * 2);
-        return static_cast<simba_uint32>(m_chars.size());
+        return static_cast<simba_uint32>(m_view ? m_viewLength : m_chars.size());
     }
 }
 
@@ -112,12 +155,15 @@ void SqlData::SetTimestamp(const TDWTimestamp& v) { MarkWritten(); m_timestamp =
 
 void SqlData::SetChars(const char* in_bytes, simba_unsigned_native in_length) {
     MarkWritten();
+    m_view = nullptr;
+    m_viewLength = 0;
     if (in_bytes) m_chars.assign(in_bytes, in_length);
     else m_chars.clear();
 }
 
 void SqlData::AppendChars(const char* in_bytes, simba_unsigned_native in_length) {
     MarkWritten();
+    OwnView();
     if (in_bytes) m_chars.append(in_bytes, in_length);
 }
 

@@ -24,9 +24,15 @@
 // buffer not-null, zero/empty and "not written" (HasBeenWritten() false):
 // the ODBC layer resets a buffer before each retrieval and treats a buffer
 // left unwritten as NULL.
+//
+// A buffer whose owner allows it (AllowCharsView) may instead take text as a
+// view into the data store's own storage (SetCharsView), valid while the
+// store's row is current; GetCharsView reads either form. A copy of such a
+// buffer owns its bytes.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "Kit/Support/SqlTypeMetadata.h"
 #include "Kit/Support/TDWTimestamp.h"
@@ -40,8 +46,8 @@ public:
     explicit SqlData(simba_int16 in_sqlType, bool in_isUnsigned = false);
     explicit SqlData(const SqlTypeMetadata& in_metadata);
     explicit SqlData(const SqlTypeMetadata* in_metadata);
-    SqlData(const SqlData&) = default;
-    SqlData& operator=(const SqlData&) = default;
+    SqlData(const SqlData& in_other);
+    SqlData& operator=(const SqlData& in_other);
 
     const SqlTypeMetadata* GetMetadata() const { return &m_metadata; }
     simba_int16 GetSqlType() const { return m_metadata.GetSqlType(); }
@@ -80,6 +86,15 @@ public:
     void SetWChars(const char16_t* in_units, simba_unsigned_native in_length);
     void SetWChars(const std::u16string& in_units) { SetWChars(in_units.data(), in_units.size()); }
     void AppendWChars(const char16_t* in_units, simba_unsigned_native in_length);
+    // Text left where the data store keeps it (see above).
+    void AllowCharsView(bool in_allow) { m_viewAllowed = in_allow; }
+    bool IsCharsViewAllowed() const { return m_viewAllowed; }
+    void SetCharsView(const char* in_bytes, simba_unsigned_native in_length)
+    {
+        MarkWritten();
+        m_view = in_bytes;
+        m_viewLength = in_length;
+    }
 
     // Typed getters. A number reads back whatever width it was written with
     // (SetInt64 into a SQL_INTEGER buffer reads as GetInt32 cast to 32 bits,
@@ -99,6 +114,10 @@ public:
     const TDWTime& GetTime() const { return m_time; }
     const TDWTimestamp& GetTimestamp() const { return m_timestamp; }
     const std::string& GetChars() const { return m_chars; }
+    std::string_view GetCharsView() const
+    {
+        return m_view ? std::string_view(m_view, m_viewLength) : std::string_view(m_chars);
+    }
     const std::u16string& GetWChars() const { return m_wchars; }
 
     // Any numeric value widened to 64 bits (floats truncated).
@@ -113,6 +132,7 @@ private:
                       KIND_F32, KIND_F64 };
     void MarkWritten() { m_written = true; m_isNull = false; }
     StoredKind KindOfType() const;
+    void OwnView();
 
     StoredKind m_kind;
 
@@ -131,6 +151,9 @@ private:
     TDWTimestamp m_timestamp;
     std::string m_chars;
     std::u16string m_wchars;
+    const char* m_view = nullptr;   // text in the data store's storage, or null
+    simba_unsigned_native m_viewLength = 0;
+    bool m_viewAllowed = false;
 };
 
 }  // namespace Support

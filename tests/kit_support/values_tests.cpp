@@ -253,4 +253,32 @@ TEST(SqlDataTest, ResetForgetsTheValueAndTheNullFlag) {
     EXPECT_EQ(t.GetTimestamp().Second, 1);
 }
 
+// Text left in the store's storage: read in place, owned by every copy and
+// before any change, so nothing reads the storage once it is gone.
+TEST(SqlDataTest, ViewedTextIsCopiedOutBeforeItsStorageGoes) {
+    std::string store = "name-0000001";
+    SqlData d(SQL_VARCHAR);
+    d.AllowCharsView(true);
+    d.SetCharsView(store.data(), store.size());
+    EXPECT_EQ(d.GetCharsView().data(), store.data());
+    EXPECT_EQ(d.GetLength(), store.size());
+    EXPECT_TRUE(d.HasBeenWritten());
+    SqlData copied(d);
+    SqlData assigned(SQL_VARCHAR);
+    assigned = d;
+    SqlData appended(d);
+    appended.AllowCharsView(true);
+    appended.SetCharsView(store.data(), 4);
+    appended.AppendChars("!", 1);
+    store.assign(store.size(), 'x');
+    EXPECT_EQ(copied.GetCharsView(), "name-0000001");
+    EXPECT_EQ(copied.GetChars(), "name-0000001");
+    EXPECT_FALSE(copied.IsCharsViewAllowed());
+    EXPECT_EQ(assigned.GetCharsView(), "name-0000001");
+    EXPECT_EQ(appended.GetCharsView(), "name!");
+    d.Reset();
+    EXPECT_EQ(d.GetCharsView(), "");
+    EXPECT_TRUE(d.IsCharsViewAllowed());
+}
+
 }  // namespace

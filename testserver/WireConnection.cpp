@@ -79,12 +79,24 @@ bool WireConnection::readFrame(std::string& body, bool& last, int timeoutMillis,
     return length == 0 || readExact(&body[0], length, deadline);
 }
 
-bool WireConnection::writeExact(const char* p, size_t n, int dribbleMicros) {
+bool WireConnection::writeExact(const char* p, size_t n, const char* q, size_t m, int dribbleMicros) {
+    // Both pieces in one send where the socket takes them.
     size_t sent = 0;
-    while (sent < n) {
+    while (sent < n + m) {
         if (stop_.load()) return false;
-        size_t chunk = dribbleMicros > 0 ? 1 : n - sent;
-        ssize_t k = ::send(fd_, p + sent, chunk, MSG_NOSIGNAL);
+        iovec iov[2];
+        int pieces = 0;
+        if (sent < n) iov[pieces++] = {const_cast<char*>(p + sent), n - sent};
+        const size_t fromQ = sent > n ? sent - n : 0;
+        if (m > fromQ) iov[pieces++] = {const_cast<char*>(q + fromQ), m - fromQ};
+        if (dribbleMicros > 0) {
+            iov[0].iov_len = 1;
+            pieces = 1;
+        }
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = static_cast<size_t>(pieces);
+        ssize_t k = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
         if (k < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
@@ -95,7 +107,7 @@ bool WireConnection::writeExact(const char* p, size_t n, int dribbleMicros) {
             return false;
         }
         sent += static_cast<size_t>(k);
-        if (dribbleMicros > 0 && sent < n)
+        if (dribbleMicros > 0 && sent < n + m)
             std::this_thread::sleep_for(std::chrono::microseconds(dribbleMicros));
     }
     return true;
@@ -106,12 +118,7 @@ bool WireConnection::writeRaw(uint32_t announced, uint32_t flags, const std::str
     putBigEndian(header, announced);
     putBigEndian(header + 4, flags);
     putBigEndian(header + 8, 0);
-    if (dribbleMicros > 0) {
-        std::string all(header, sizeof header);
-        all += body;
-        return writeExact(all.data(), all.size(), dribbleMicros);
-    }
-    return writeExact(header, sizeof header, 0) && writeExact(body.data(), body.size(), 0);
+    return writeExact(header, sizeof header, body.data(), body.size(), dribbleMicros);
 }
 
 bool WireConnection::writeFrame(const std::string& body, bool last, int dribbleMicros) {

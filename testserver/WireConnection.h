@@ -37,7 +37,8 @@ public:
 
 private:
     bool readExact(char* p, size_t n, int64_t deadlineMs);
-    bool writeExact(const char* p, size_t n, int dribbleMicros);
+    // p's n bytes, then q's m bytes.
+    bool writeExact(const char* p, size_t n, const char* q, size_t m, int dribbleMicros);
 
     int fd_;
     const std::atomic<bool>& stop_;

@@ -149,6 +149,8 @@ try {
         stop = m_stop;
     }
     if (m_results) m_results->Reset();
+    // A short reply is read here in full, without a reader thread.
+    if (ZVResult* current = CurrentResult()) current->ReadFirstResult();
     // The reader or a cancel signals the event; a stop raised elsewhere
     // (SQLCancel on the statement, the query time-out) is seen within 100 ms.
     while (!m_firstResultEvent->Wait(100))

@@ -69,8 +69,6 @@ ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xE
     m_traceRows = m_log && m_log->GetLogLevel() >= LOG_TRACE;
     m_queue.reset(new RespondQueue(QueueCapacity, QueueByteBudget));
     readMetaData();
-    m_reader = ReaderPool::Run(&ZVResult::ReaderThreadEntry, this);
-    m_readerStarted = true;
 }
 
 ZVResult::~ZVResult()
@@ -125,6 +123,24 @@ void ZVResult::ReaderThreadEntry(void* arg)
     static_cast<ZVResult*>(arg)->readRowstoQueue();
 }
 
+void ZVResult::ReadFirstResult()
+{
+    if (m_readerStarted) return;
+    m_readerStarted = true;
+    // The calling thread reads up to the first result itself; a pool thread
+    // reads the rest only when the reply goes on.
+    if (readOneToQueue() && m_stream && !m_stream->atEnd()) {
+        try {
+            m_reader = ReaderPool::Run(&ZVResult::ReaderThreadEntry, this);
+            return;
+        } catch (...) {
+            endReader();
+            throw;
+        }
+    }
+    endReader();
+}
+
 RespondPtr ZVResult::GetNextRespond()
 {
     bool last = false;
@@ -133,31 +149,41 @@ RespondPtr ZVResult::GetNextRespond()
 
 void ZVResult::readRowstoQueue()
 {
-    for (;;) {
-        RespondPtr m;
-        // Nothing more is read while the queue holds its byte budget.
-        if (!m_queue->WaitForRoom(m_isCloseCursor)) break;
-        try {
-            m = GetNextRespond();
-        } catch (const std::exception& e) {
-            if (!m_isCloseCursor.load()) {
-                m_receiveError = getExceptionText(e);
-                m_receiveFailed = true;
-            }
-            break;
-        } catch (...) {
-            if (!m_isCloseCursor.load()) m_receiveFailed = true;
-            break;
-        }
-        if (!m) break;
-        if (!m_firstSignalled.load()) {
-            m_firstSignalled = true;
-            if (m_firstResultEvent) m_firstResultEvent->Set();
-        }
-        const size_t bytes = ZelvarData::respondParsedSize(*m);
-        if (bytes > m_largestResponse.load()) m_largestResponse = bytes;
-        m_queue->Push(std::move(m), bytes);
+    while (readOneToQueue()) {
     }
+    endReader();
+}
+
+bool ZVResult::readOneToQueue()
+{
+    RespondPtr m;
+    // Nothing more is read while the queue holds its byte budget.
+    if (!m_queue->WaitForRoom(m_isCloseCursor)) return false;
+    try {
+        m = GetNextRespond();
+    } catch (const std::exception& e) {
+        if (!m_isCloseCursor.load()) {
+            m_receiveError = getExceptionText(e);
+            m_receiveFailed = true;
+        }
+        return false;
+    } catch (...) {
+        if (!m_isCloseCursor.load()) m_receiveFailed = true;
+        return false;
+    }
+    if (!m) return false;
+    if (!m_firstSignalled.load()) {
+        m_firstSignalled = true;
+        if (m_firstResultEvent) m_firstResultEvent->Set();
+    }
+    const size_t bytes = ZelvarData::respondParsedSize(*m);
+    if (bytes > m_largestResponse.load()) m_largestResponse = bytes;
+    m_queue->Push(std::move(m), bytes);
+    return true;
+}
+
+void ZVResult::endReader()
+{
     if (m_isCloseCursor.load()) {
         ULLogText(m_log, LOG_INFO, kClass, "readRowstoQueue", "readRowstoQueue is terminated due to close cursor");
         // A reply stopped part-way is never read again: its connections
@@ -261,6 +287,7 @@ try {
         return false;
     }
     if (m_endReached) return false;
+    ReadFirstResult();
     if (m_needNext) {
         m_needNext = false;
         m_rowIndex = 0;

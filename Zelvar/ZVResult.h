@@ -1,7 +1,8 @@
 #pragma once
 // The result set over one server reply: reads the column metadata at
-// construction, then a reader thread keeps a bounded queue of responses
-// filled while the application fetches rows.
+// construction; the executing thread reads up to the first result, then a
+// reader thread keeps a bounded queue of responses filled while the
+// application fetches rows.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -65,6 +66,9 @@ public:
     // Raises the close flag only (safe from another thread, unlike the
     // kit's CloseCursor, which also resets the row state).
     void RequestClose() { DoCloseCursor(); }
+    // Reads the reply up to its first result on the calling thread, unless
+    // reading has begun; a reader thread takes the rest of a longer reply.
+    void ReadFirstResult();
     // True once the cursor was closed or the end of the reply was fetched.
     bool IsFinished() const { return m_isCloseCursor.load() || m_endReached; }
 
@@ -75,6 +79,10 @@ protected:
 private:
     static void ReaderThreadEntry(void* arg);
     void readRowstoQueue();
+    // Queues the next response; false once the reply ended, failed or was stopped.
+    bool readOneToQueue();
+    // Pushes the end marker after the last response.
+    void endReader();
     void readMetaData();
     Simba::DSI::IColumn* createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData& meta);
     RespondPtr GetNextRespond();

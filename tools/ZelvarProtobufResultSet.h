@@ -50,6 +50,8 @@ public:
     std::shared_ptr<ZelvarDataMessage::Respond> getNextMsg(const std::atomic<bool>& quit, bool& last);
 
     size_t streamCount() const { return streams.size(); }
+    // True once every stream has delivered its frame marked last.
+    bool atEnd() const { return streamIndex < 0 || static_cast<size_t>(streamIndex) >= streams.size(); }
 
 private:
     int32_t streamIndex = 0;

@@ -225,6 +225,14 @@ bool IsPlainWord(const simba_wstring& in_text)
 
 } // namespace
 
+// The methods whose text is one shared emitter's, once the node is of its kind.
+#define PS_GENERATE_AS(method, kind, text)                                   \
+    simba_wstring PSSql92Generator::method(PSNonTerminalParseNode* in_node) \
+    {                                                                       \
+        CheckKind(in_node, kind, __LINE__);                                 \
+        return text;                                                        \
+    }
+
 // ---------------------------------------------------------------------------
 // Frame.
 
@@ -494,11 +502,7 @@ simba_wstring PSSql92Generator::GenerateSelectLimit(PSNonTerminalParseNode* in_n
     return out;
 }
 
-simba_wstring PSSql92Generator::GenerateSelectList(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_SELECT_LIST, __LINE__);
-    return GenerateCommaList(in_node);
-}
+PS_GENERATE_AS(GenerateSelectList, PS_NT_SELECT_LIST, GenerateCommaList(in_node))
 
 simba_wstring PSSql92Generator::GenerateTableReferenceList(PSNonTerminalParseNode* in_node)
 {
@@ -569,35 +573,11 @@ simba_wstring PSSql92Generator::GenerateOrderBy(PSNonTerminalParseNode* in_node)
     return out;
 }
 
-simba_wstring PSSql92Generator::GenerateCrossJoin(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_CROSS_JOIN, __LINE__);
-    return Parenthesized(GenerateBinaryOperation(in_node, KW().CROSS_JOIN));
-}
-
-simba_wstring PSSql92Generator::GenerateFullOuterJoin(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_FULL_OUTER_JOIN, __LINE__);
-    return Parenthesized(GenerateJoin(in_node));
-}
-
-simba_wstring PSSql92Generator::GenerateInnerJoin(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_INNER_JOIN, __LINE__);
-    return Parenthesized(GenerateJoin(in_node));
-}
-
-simba_wstring PSSql92Generator::GenerateLeftOuterJoin(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_LEFT_OUTER_JOIN, __LINE__);
-    return Parenthesized(GenerateJoin(in_node));
-}
-
-simba_wstring PSSql92Generator::GenerateRightOuterJoin(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_OUTER_JOIN, __LINE__);
-    return Parenthesized(GenerateJoin(in_node));
-}
+PS_GENERATE_AS(GenerateCrossJoin, PS_NT_CROSS_JOIN, Parenthesized(GenerateBinaryOperation(in_node, KW().CROSS_JOIN)))
+PS_GENERATE_AS(GenerateFullOuterJoin, PS_NT_FULL_OUTER_JOIN, Parenthesized(GenerateJoin(in_node)))
+PS_GENERATE_AS(GenerateInnerJoin, PS_NT_INNER_JOIN, Parenthesized(GenerateJoin(in_node)))
+PS_GENERATE_AS(GenerateLeftOuterJoin, PS_NT_LEFT_OUTER_JOIN, Parenthesized(GenerateJoin(in_node)))
+PS_GENERATE_AS(GenerateRightOuterJoin, PS_NT_OUTER_JOIN, Parenthesized(GenerateJoin(in_node)))
 
 simba_wstring PSSql92Generator::GenerateOuterJoinEscape(PSNonTerminalParseNode* in_node)
 {
@@ -610,74 +590,21 @@ simba_wstring PSSql92Generator::GenerateOuterJoinEscape(PSNonTerminalParseNode* 
     return out;
 }
 
-simba_wstring PSSql92Generator::GenerateExcept(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_EXCEPT, __LINE__);
-    return GenerateBinaryOperation(in_node, KW().EXCEPT);
-}
-
-simba_wstring PSSql92Generator::GenerateExceptAll(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_EXCEPT_ALL, __LINE__);
-    return GenerateBinaryOperation(in_node, KW().EXCEPT_ALL);
-}
-
-simba_wstring PSSql92Generator::GenerateUnion(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_UNION, __LINE__);
-    return Parenthesized(GenerateBinaryOperation(in_node, KW().UNION));
-}
-
-simba_wstring PSSql92Generator::GenerateUnionAll(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_UNION_ALL, __LINE__);
-    return Parenthesized(GenerateBinaryOperation(in_node, KW().UNION_ALL));
-}
+PS_GENERATE_AS(GenerateExcept, PS_NT_EXCEPT, GenerateBinaryOperation(in_node, KW().EXCEPT))
+PS_GENERATE_AS(GenerateExceptAll, PS_NT_EXCEPT_ALL, GenerateBinaryOperation(in_node, KW().EXCEPT_ALL))
+PS_GENERATE_AS(GenerateUnion, PS_NT_UNION, Parenthesized(GenerateBinaryOperation(in_node, KW().UNION)))
+PS_GENERATE_AS(GenerateUnionAll, PS_NT_UNION_ALL, Parenthesized(GenerateBinaryOperation(in_node, KW().UNION_ALL)))
 
 // ---------------------------------------------------------------------------
 // Predicates, boolean operators, aggregates and column references.
 
-simba_wstring PSSql92Generator::GenerateEqualsOp(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_EQUALS_OP, __LINE__);
-    return GenerateBinaryOperation(in_node, KW().EQ);
-}
-
-simba_wstring PSSql92Generator::GenerateNotEqualsOp(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_NOT_EQUALS_OP, __LINE__);
-    return GenerateBinaryOperation(in_node, KW().NE);
-}
-
-simba_wstring PSSql92Generator::GenerateGreaterThanOp(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_GREATER_THAN_OP, __LINE__);
-    return GenerateBinaryOperation(in_node, KW().GT);
-}
-
-simba_wstring PSSql92Generator::GenerateGreaterThanOrEqualsOp(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_GREATER_THAN_OR_EQUALS_OP, __LINE__);
-    return GenerateBinaryOperation(in_node, KW().GE);
-}
-
-simba_wstring PSSql92Generator::GenerateLessThanOp(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_LESS_THAN_OP, __LINE__);
-    return GenerateBinaryOperation(in_node, KW().LT);
-}
-
-simba_wstring PSSql92Generator::GenerateLessThanOrEqualsOp(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_LESS_THAN_OR_EQUALS_OP, __LINE__);
-    return GenerateBinaryOperation(in_node, KW().LE);
-}
-
-simba_wstring PSSql92Generator::GenerateNot(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_NOT, __LINE__);
-    return Parenthesized(GenerateNotOperation(in_node));
-}
+PS_GENERATE_AS(GenerateEqualsOp, PS_NT_EQUALS_OP, GenerateBinaryOperation(in_node, KW().EQ))
+PS_GENERATE_AS(GenerateNotEqualsOp, PS_NT_NOT_EQUALS_OP, GenerateBinaryOperation(in_node, KW().NE))
+PS_GENERATE_AS(GenerateGreaterThanOp, PS_NT_GREATER_THAN_OP, GenerateBinaryOperation(in_node, KW().GT))
+PS_GENERATE_AS(GenerateGreaterThanOrEqualsOp, PS_NT_GREATER_THAN_OR_EQUALS_OP, GenerateBinaryOperation(in_node, KW().GE))
+PS_GENERATE_AS(GenerateLessThanOp, PS_NT_LESS_THAN_OP, GenerateBinaryOperation(in_node, KW().LT))
+PS_GENERATE_AS(GenerateLessThanOrEqualsOp, PS_NT_LESS_THAN_OR_EQUALS_OP, GenerateBinaryOperation(in_node, KW().LE))
+PS_GENERATE_AS(GenerateNot, PS_NT_NOT, Parenthesized(GenerateNotOperation(in_node)))
 
 simba_wstring PSSql92Generator::GenerateBetween(PSNonTerminalParseNode* in_node)
 {
@@ -777,77 +704,18 @@ simba_wstring PSSql92Generator::GenerateQuantifiedComparison(PSNonTerminalParseN
     return out;
 }
 
-simba_wstring PSSql92Generator::GenerateValueList(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_VALUE_LIST, __LINE__);
-    return Parenthesized(GenerateCommaList(in_node));
-}
-
-simba_wstring PSSql92Generator::GenerateAnd(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_AND, __LINE__);
-    return GenerateChain(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateOr(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_OR, __LINE__);
-    return GenerateChain(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateAvg(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_AVG, __LINE__);
-    return GenerateAggregate(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateCount(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_COUNT, __LINE__);
-    return GenerateAggregate(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateMax(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_MAX, __LINE__);
-    return GenerateAggregate(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateMin(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_MIN, __LINE__);
-    return GenerateAggregate(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateStddev(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_STDDEV, __LINE__);
-    return GenerateAggregate(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateStddevPop(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_STDDEV_POP, __LINE__);
-    return GenerateAggregate(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateSum(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_SUM, __LINE__);
-    return GenerateAggregate(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateVar(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_VAR, __LINE__);
-    return GenerateAggregate(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateVarPop(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_VAR_POP, __LINE__);
-    return GenerateAggregate(in_node);
-}
+PS_GENERATE_AS(GenerateValueList, PS_NT_VALUE_LIST, Parenthesized(GenerateCommaList(in_node)))
+PS_GENERATE_AS(GenerateAnd, PS_NT_AND, GenerateChain(in_node))
+PS_GENERATE_AS(GenerateOr, PS_NT_OR, GenerateChain(in_node))
+PS_GENERATE_AS(GenerateAvg, PS_NT_AVG, GenerateAggregate(in_node))
+PS_GENERATE_AS(GenerateCount, PS_NT_COUNT, GenerateAggregate(in_node))
+PS_GENERATE_AS(GenerateMax, PS_NT_MAX, GenerateAggregate(in_node))
+PS_GENERATE_AS(GenerateMin, PS_NT_MIN, GenerateAggregate(in_node))
+PS_GENERATE_AS(GenerateStddev, PS_NT_STDDEV, GenerateAggregate(in_node))
+PS_GENERATE_AS(GenerateStddevPop, PS_NT_STDDEV_POP, GenerateAggregate(in_node))
+PS_GENERATE_AS(GenerateSum, PS_NT_SUM, GenerateAggregate(in_node))
+PS_GENERATE_AS(GenerateVar, PS_NT_VAR, GenerateAggregate(in_node))
+PS_GENERATE_AS(GenerateVarPop, PS_NT_VAR_POP, GenerateAggregate(in_node))
 
 simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* in_node)
 {
@@ -1052,17 +920,8 @@ simba_wstring PSSql92Generator::GenerateQualifiedName(PSNonTerminalParseNode* in
 // ---------------------------------------------------------------------------
 // Names and literals.
 
-simba_wstring PSSql92Generator::GenerateTableName(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_TABLE_NAME, __LINE__);
-    return GenerateQualifiedName(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateProcedureName(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_PROCEDURE_NAME, __LINE__);
-    return GenerateQualifiedName(in_node);
-}
+PS_GENERATE_AS(GenerateTableName, PS_NT_TABLE_NAME, GenerateQualifiedName(in_node))
+PS_GENERATE_AS(GenerateProcedureName, PS_NT_PROCEDURE_NAME, GenerateQualifiedName(in_node))
 
 simba_wstring PSSql92Generator::GenerateIdentifier(PSParseNode* in_node)
 {
@@ -1141,23 +1000,9 @@ simba_wstring PSSql92Generator::GenerateNullLiteral(PSParseNode* in_node)
 
 // The value of a date, time or timestamp literal is written as a quoted
 // string with its inner quotes doubled again, so that it stays one literal.
-simba_wstring PSSql92Generator::GenerateDateLiteral(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_DATE_LITERAL_STR, __LINE__);
-    return KW().DATE + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__);
-}
-
-simba_wstring PSSql92Generator::GenerateTimeLiteral(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_TIME_LITERAL, __LINE__);
-    return KW().TIME + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__);
-}
-
-simba_wstring PSSql92Generator::GenerateTimestampLiteral(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_TIMESTAMP_LITERAL, __LINE__);
-    return KW().TIMESTAMP + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__);
-}
+PS_GENERATE_AS(GenerateDateLiteral, PS_NT_DATE_LITERAL_STR, KW().DATE + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__))
+PS_GENERATE_AS(GenerateTimeLiteral, PS_NT_TIME_LITERAL, KW().TIME + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__))
+PS_GENERATE_AS(GenerateTimestampLiteral, PS_NT_TIMESTAMP_LITERAL, KW().TIMESTAMP + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__))
 
 simba_wstring PSSql92Generator::GenerateIntervalLiteral(PSParseNode* in_node)
 {
@@ -1300,35 +1145,11 @@ simba_wstring PSSql92Generator::GenerateArithmeticOperand(PSParseNode* in_node)
     return Visit(in_node);
 }
 
-simba_wstring PSSql92Generator::GenerateBinaryMinus(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_BINARY_MINUS_SIGN, __LINE__);
-    return GenerateChain(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateBinaryPlus(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_BINARY_PLUS_SIGN, __LINE__);
-    return GenerateChain(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateConcat(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_CONCAT_SIGN, __LINE__);
-    return GenerateChain(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateDivision(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_DIVISION_SIGN, __LINE__);
-    return GenerateChain(in_node);
-}
-
-simba_wstring PSSql92Generator::GenerateMultiplication(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_MULTIPLICATION_SIGN, __LINE__);
-    return GenerateChain(in_node);
-}
+PS_GENERATE_AS(GenerateBinaryMinus, PS_NT_BINARY_MINUS_SIGN, GenerateChain(in_node))
+PS_GENERATE_AS(GenerateBinaryPlus, PS_NT_BINARY_PLUS_SIGN, GenerateChain(in_node))
+PS_GENERATE_AS(GenerateConcat, PS_NT_CONCAT_SIGN, GenerateChain(in_node))
+PS_GENERATE_AS(GenerateDivision, PS_NT_DIVISION_SIGN, GenerateChain(in_node))
+PS_GENERATE_AS(GenerateMultiplication, PS_NT_MULTIPLICATION_SIGN, GenerateChain(in_node))
 
 simba_wstring PSSql92Generator::GenerateUnaryMinus(PSNonTerminalParseNode* in_node)
 {
@@ -1342,11 +1163,7 @@ simba_wstring PSSql92Generator::GenerateUnaryMinus(PSNonTerminalParseNode* in_no
     return KW().MINUS + operand;
 }
 
-simba_wstring PSSql92Generator::GenerateUnaryPlus(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_UNARY_PLUS_SIGN, __LINE__);
-    return KW().PLUS + GenerateArithmeticOperand(in_node->GetChild(PS_UNARY_OPERAND));
-}
+PS_GENERATE_AS(GenerateUnaryPlus, PS_NT_UNARY_PLUS_SIGN, KW().PLUS + GenerateArithmeticOperand(in_node->GetChild(PS_UNARY_OPERAND)))
 
 simba_wstring PSSql92Generator::GenerateScalarOrAggrFn(PSNonTerminalParseNode* in_node)
 {
@@ -1759,5 +1576,7 @@ simba_wstring PSSql92Generator::GenerateProcedureParameters(PSNonTerminalParseNo
     CheckNotNull(in_node, __LINE__);
     return Parenthesized(GenerateCommaList(in_node));
 }
+
+#undef PS_GENERATE_AS
 
 }} // namespace Simba::SQLEngine

@@ -1261,21 +1261,25 @@ TEST_F(Odbc, CancelFromAnotherThreadReachesTheExecutor)
 TEST_F(Odbc, FailedCancelLeavesARecord)
 {
     Connect();
-    std::atomic<bool> running{false};
     SQLRETURN execRc = SQL_SUCCESS;
-    std::thread worker([&] {
-        running = true;
-        execRc = SQLExecDirect(stmt, (SQLCHAR*)"WAIT REFUSING CANCEL", SQL_NTS);
-    });
-    while (!running) std::this_thread::yield();
     SQLRETURN cancelRc = SQL_SUCCESS;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // SQLCancel succeeds until the statement is under way, then the driver refuses it.
-    while (cancelRc == SQL_SUCCESS && std::chrono::steady_clock::now() < deadline) {
-        cancelRc = SQLCancel(stmt);
-        if (cancelRc == SQL_SUCCESS) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A cancel that lands before that stops the statement: run it again.
+    for (int attempt = 0; attempt < 20 && cancelRc == SQL_SUCCESS; ++attempt) {
+        std::atomic<bool> running{false}, done{false};
+        std::thread worker([&] {
+            running = true;
+            execRc = SQLExecDirect(stmt, (SQLCHAR*)"WAIT REFUSING CANCEL", SQL_NTS);
+            done = true;
+        });
+        while (!running) std::this_thread::yield();
+        while (cancelRc == SQL_SUCCESS && !done) {
+            cancelRc = SQLCancel(stmt);
+            if (cancelRc == SQL_SUCCESS) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        worker.join();
+        if (cancelRc == SQL_SUCCESS) SQLFreeStmt(stmt, SQL_CLOSE);
     }
-    worker.join();
     ASSERT_EQ(SQL_ERROR, cancelRc);
     bool recorded = false;
     for (SQLSMALLINT i = 1;; ++i) {

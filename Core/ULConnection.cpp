@@ -19,7 +19,8 @@
 #include "tools/VersionTools.h"
 #include "tools/xThread.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 using namespace Simba::Support;
 using namespace Simba::DSI;
@@ -47,27 +48,20 @@ ErrorException Sqlstate(const char* state, const char* key, const std::string& p
     return ErrorException(simba_wstring(state), DRIVER_ERROR, simba_wstring(key),
                           std::vector<simba_wstring>{FromAnsiString(param)});
 }
-}
+}  // namespace
 
 ULConnection::ULConnection(IEnvironment* environment)
-    : DSIConnection(environment, true),
-      m_dbmsName("Zelvar"),
-      m_specialCharacters("0123456789"),
-      m_timestampLevel(0),
+    : DSIConnection(environment, true), m_dbmsName("Zelvar"), m_specialCharacters("0123456789"), m_timestampLevel(0),
       m_catalogPatternLevel(0)
 {
     if (GetTraceLevel() != 0)
         TraceWrite(1, "Simba::RurevEduve::ULConnection::ULConnection", __FILE__, __LINE__, "Entering function");
     ILogger* log = GetConnectionLog();
-    if (log && log->GetLogLevel() >= LOG_TRACE)
-        log->LogFunctionEntrance("Simba::RurevEduve", kClass, "ULConnection");
+    if (log && log->GetLogLevel() >= LOG_TRACE) log->LogFunctionEntrance("Simba::RurevEduve", kClass, "ULConnection");
     SetConnectionProperties();
 }
 
-ULConnection::~ULConnection()
-{
-    m_hostPool.reset();
-}
+ULConnection::~ULConnection() { m_hostPool.reset(); }
 
 ILogger* ULConnection::GetConnectionLog()
 {
@@ -142,8 +136,10 @@ void ULConnection::LogInputSettings(const DSIConnSettingRequestMap& settings)
        << ". input_connectionSettings: num of elements: " << settings.size() << "\n";
     for (const auto& entry : settings) {
         os << ToAnsiString(entry.first) << "=";
-        if (IsMaskedKey(entry.first)) os << "*************";
-        else os << entry.second.GetStringValue();
+        if (IsMaskedKey(entry.first))
+            os << "*************";
+        else
+            os << entry.second.GetStringValue();
         os << "\n";
     }
     LogLine(LOG_TRACE, "LogInputSettings", os.str());
@@ -221,8 +217,7 @@ try {
     const bool confirmed = ULConnectionDialog::Show(module, settings, parentWindow, promptType == PROMPT_REQUIRED);
     auto it = settings.find(simba_wstring("Host"));
     if (it == settings.end()) it = settings.find(simba_wstring("SERVER"));
-    if (it != settings.end())
-        it->second = SettingValue(SemicolonsToCommas(it->second.GetStringValue()));
+    if (it != settings.end()) it->second = SettingValue(SemicolonsToCommas(it->second.GetStringValue()));
     return confirmed;
 } catch (...) {
     RethrowToKit();
@@ -274,9 +269,9 @@ try {
     const std::string rewritten = RewriteHostList(m_hostList);
     LogLine(LOG_INFO, "Connect", "Host list: " + rewritten);
     if (!m_hostPool->setHosts(rewritten, false))
-        throw ErrorException(simba_wstring("28000"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
-                             std::vector<simba_wstring>{FromAnsiString(m_hostPool->getLastError()),
-                                                        DriverMessage("HostListFormat")});
+        throw ErrorException(
+            simba_wstring("28000"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
+            std::vector<simba_wstring>{FromAnsiString(m_hostPool->getLastError()), DriverMessage("HostListFormat")});
     if (!m_hostPool->do_connect(&m_connectStop)) {
         const std::string error = m_hostPool->getLastError();
         LogLine(LOG_ERROR, "Connect", "Failed to create new session " + error);
@@ -316,10 +311,7 @@ try {
     RethrowToKit();
 }
 
-void ULConnection::Disconnect()
-{
-    UL_ENTRANCE(GetConnectionLog(), "ULConnection", "Disconnect");
-}
+void ULConnection::Disconnect() { UL_ENTRANCE(GetConnectionLog(), "ULConnection", "Disconnect"); }
 
 void ULConnection::OnCancel()
 {
@@ -328,16 +320,14 @@ void ULConnection::OnCancel()
     m_connectStop.store(true);
 }
 
-void ULConnection::ClearCancel()
-{
-    UL_ENTRANCE(GetConnectionLog(), "ULConnection", "ClearCancel");
-}
+void ULConnection::ClearCancel() { UL_ENTRANCE(GetConnectionLog(), "ULConnection", "ClearCancel"); }
 
 bool ULConnection::SendQuery(const std::string& text, ZelvarData::ZelvarProtobufResultSet* stream,
-                              const std::atomic<bool>* stop)
+                             const std::atomic<bool>* stop)
 {
     if (!m_hostPool) return false;
     return m_hostPool->do_query(UpToNul(text), stream, true, stop);
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

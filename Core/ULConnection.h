@@ -15,9 +15,10 @@
 namespace ZelvarData {
 class LoadAwareHostPool;
 class ZelvarProtobufResultSet;
-}
+}  // namespace ZelvarData
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 class ULConnection : public Simba::DSI::DSIConnection {
 public:
@@ -29,8 +30,7 @@ public:
     void Disconnect() override;
     Simba::Support::ILogger* GetConnectionLog() override;
     bool PromptDialog(Simba::Support::DSIConnSettingResponseMap& responseMap,
-                      Simba::Support::DSIConnSettingRequestMap& settings,
-                      Simba::Support::simba_handle parentWindow,
+                      Simba::Support::DSIConnSettingRequestMap& settings, Simba::Support::simba_handle parentWindow,
                       Simba::DSI::DSIPromptType promptType) override;
     void UpdateConnectionSettings(const Simba::Support::DSIConnSettingRequestMap& settings,
                                   Simba::Support::DSIConnSettingResponseMap& responseMap) override;
@@ -67,11 +67,12 @@ private:
     Simba::Support::simba_wstring m_dbmsName;
     Simba::Support::simba_wstring m_specialCharacters;
     std::unique_ptr<ZelvarData::LoadAwareHostPool> m_hostPool;
-    ReaderPool::Use m_readerThreads;   // result readers' threads are kept while connections exist
-    std::atomic<bool> m_connectStop{false};   // raised by OnCancel: the connect sweep ends
+    ReaderPool::Use m_readerThreads;         // result readers' threads are kept while connections exist
+    std::atomic<bool> m_connectStop{false};  // raised by OnCancel: the connect sweep ends
     int32_t m_timestampLevel;
     int32_t m_catalogPatternLevel;
-    Simba::Support::simba_wstring m_dbmsVersion;   // of the last successful connect; null before
+    Simba::Support::simba_wstring m_dbmsVersion;  // of the last successful connect; null before
 };
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

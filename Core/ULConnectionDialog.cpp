@@ -33,9 +33,8 @@ const struct {
     int id;
     const char16_t* key;
 } kFieldsShown[] = {
-    {IDC_DSN, u"DSN"},       {IDC_UID, u"UID"},     {IDC_PWD, u"PWD"},
-    {IDC_HOST, u"Host"},     {IDC_PORT, u"Port"},   {IDC_INSTANCE, u"Instance"},
-    {IDC_HOST, u"SERVER"},   {IDC_INSTANCE, u"DATABASE"},
+    {IDC_DSN, u"DSN"},   {IDC_UID, u"UID"},           {IDC_PWD, u"PWD"},     {IDC_HOST, u"Host"},
+    {IDC_PORT, u"Port"}, {IDC_INSTANCE, u"Instance"}, {IDC_HOST, u"SERVER"}, {IDC_INSTANCE, u"DATABASE"},
 };
 
 simba_wstring ReadField(HWND window, int id)
@@ -63,8 +62,7 @@ std::string Ids()
 void Inform(const char* function, const char* method, const std::string& line, int sourceLine)
 {
     if (Simba::Support::GetTraceLevel() != 0)
-        Simba::Support::TraceWrite(1, function, "Core/ULConnectionDialog.cpp", sourceLine, "%s",
-                                   line.c_str());
+        Simba::Support::TraceWrite(1, function, "Core/ULConnectionDialog.cpp", sourceLine, "%s", line.c_str());
     Simba::Support::ILogger* log = ULConnectionDialog::GetDialogLog();
     if (log != nullptr && log->GetLogLevel() > Simba::Support::LOG_DEBUG)
         log->LogTrace("Simba::RurevEduve", "ULConnectionDialog", method, "%s", line.c_str());
@@ -72,15 +70,14 @@ void Inform(const char* function, const char* method, const std::string& line, i
 
 }  // namespace
 
-bool ULConnectionDialog::Show(Simba::Support::simba_handle moduleHandle,
-                              DSIConnSettingRequestMap& settings,
+bool ULConnectionDialog::Show(Simba::Support::simba_handle moduleHandle, DSIConnSettingRequestMap& settings,
                               Simba::Support::simba_handle parentWindow, bool requiredOnly)
 {
-    INT_PTR result = DialogBoxParamW(
-        static_cast<HINSTANCE>(moduleHandle), MAKEINTRESOURCEW(ZelvarPlatform::IDD_CONFIGURE_DSN),
-        static_cast<HWND>(parentWindow),
-        requiredOnly ? &ULConnectionDialog::RequiredDialogProc : &ULConnectionDialog::DialogProc,
-        reinterpret_cast<LPARAM>(&settings));
+    INT_PTR result =
+        DialogBoxParamW(static_cast<HINSTANCE>(moduleHandle), MAKEINTRESOURCEW(ZelvarPlatform::IDD_CONFIGURE_DSN),
+                        static_cast<HWND>(parentWindow),
+                        requiredOnly ? &ULConnectionDialog::RequiredDialogProc : &ULConnectionDialog::DialogProc,
+                        reinterpret_cast<LPARAM>(&settings));
     // A dialog that cannot open is no answer of the user's: the connect fails.
     if (result == -1)
         throw Simba::Support::ErrorException(Simba::Support::DIAG_DIALOG_FAILED, Simba::Support::DRIVER_ERROR,
@@ -91,25 +88,18 @@ bool ULConnectionDialog::Show(Simba::Support::simba_handle moduleHandle,
 INT_PTR ULConnectionDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        return Initialize(window, reinterpret_cast<DSIConnSettingRequestMap*>(lParam), 0);
-    case WM_COMMAND:
-        return CommandHandler(window, wParam);
-    default:
-        return FALSE;
+    case WM_INITDIALOG: return Initialize(window, reinterpret_cast<DSIConnSettingRequestMap*>(lParam), 0);
+    case WM_COMMAND: return CommandHandler(window, wParam);
+    default: return FALSE;
     }
 }
 
-INT_PTR ULConnectionDialog::RequiredDialogProc(HWND window, UINT message, WPARAM wParam,
-                                               LPARAM lParam)
+INT_PTR ULConnectionDialog::RequiredDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        return Initialize(window, reinterpret_cast<DSIConnSettingRequestMap*>(lParam), 1);
-    case WM_COMMAND:
-        return CommandHandler(window, wParam);
-    default:
-        return FALSE;
+    case WM_INITDIALOG: return Initialize(window, reinterpret_cast<DSIConnSettingRequestMap*>(lParam), 1);
+    case WM_COMMAND: return CommandHandler(window, wParam);
+    default: return FALSE;
     }
 }
 
@@ -146,15 +136,12 @@ BOOL ULConnectionDialog::CommandHandler(HWND window, WPARAM wParam)
             (*settings)[simba_wstring(u"Port")] = SettingValue(ReadField(window, IDC_PORT));
             (*settings)[simba_wstring(u"DATABASE")] = SettingValue(ReadField(window, IDC_INSTANCE));
             Inform("Simba::RurevEduve::ULConnectionDialog::CommandHandler", "CommandHandler",
-                   "Database: " + (*settings)[simba_wstring(u"DATABASE")].GetStringValue() + Ids(),
-                   __LINE__);
+                   "Database: " + (*settings)[simba_wstring(u"DATABASE")].GetStringValue() + Ids(), __LINE__);
         }
         EndDialog(window, IDOK);
         return TRUE;
     }
-    case ID_CANCEL:
-        EndDialog(window, 0);
-        return FALSE;
+    case ID_CANCEL: EndDialog(window, 0); return FALSE;
     case ID_TEST: {
         auto testSettings = std::make_unique<DSNSettings>();
         testSettings->SetPWD(ReadField(window, IDC_PWD));

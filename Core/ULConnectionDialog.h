@@ -14,14 +14,12 @@ class ULConnectionDialog {
 public:
     // True when the user confirmed with OK, false for Cancel; a dialog that cannot
     // open throws the kit's ErrorException (IM008).
-    static bool Show(Simba::Support::simba_handle moduleHandle,
-                     Simba::Support::DSIConnSettingRequestMap& settings,
+    static bool Show(Simba::Support::simba_handle moduleHandle, Simba::Support::DSIConnSettingRequestMap& settings,
                      Simba::Support::simba_handle parentWindow, bool requiredOnly);
 
     static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static INT_PTR RequiredDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static BOOL Initialize(HWND window, Simba::Support::DSIConnSettingRequestMap* settings,
-                           int requiredOnly);
+    static BOOL Initialize(HWND window, Simba::Support::DSIConnSettingRequestMap* settings, int requiredOnly);
     static BOOL CommandHandler(HWND window, WPARAM wParam);
     static Simba::Support::ILogger* GetDialogLog();
 };

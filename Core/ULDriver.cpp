@@ -14,7 +14,8 @@
 #include "Kit/Support/ErrorException.h"
 #include "Kit/Support/SimbaSettingReader.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 using namespace Simba::Support;
 using namespace Simba::DSI;
@@ -42,8 +43,7 @@ ULDriver::~ULDriver() = default;
 void ULDriver::SetDriverProperties()
 {
     SetProperty(DSI_DRIVER_DRIVER_NAME, AttributeData::MakeNewWStringAttributeData(simba_wstring("ZelvarODBC")));
-    SetProperty(DSI_DRIVER_DRIVER_VER,
-                AttributeData::MakeNewWStringAttributeData(simba_wstring(DriverVersion())));
+    SetProperty(DSI_DRIVER_DRIVER_VER, AttributeData::MakeNewWStringAttributeData(simba_wstring(DriverVersion())));
     SetProperty(DSI_DRIVER_STRING_DATA_ENCODING, AttributeData::MakeNewInt16AttributeData(0));
     SetProperty(DSI_DRIVER_WIDE_STRING_DATA_ENCODING, AttributeData::MakeNewInt16AttributeData(1));
 }
@@ -63,7 +63,8 @@ ILogger* ULDriver::GetDriverLog()
     return m_driverLog.get();
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba
 
 Simba::DSI::IDriver* CreateDriver(Simba::Support::simba_handle& out_moduleHandle)
 {

@@ -6,7 +6,8 @@
 #include "Kit/Support/CriticalSection.h"
 #include "Kit/Support/FileLogger.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 class ULDriver : public Simba::DSI::DSIDriver {
 public:
@@ -27,4 +28,5 @@ private:
 // The module handle of the library holding the driver.
 Simba::Support::simba_handle ULModuleHandle();
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

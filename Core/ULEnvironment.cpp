@@ -5,7 +5,8 @@
 #include "Core/ULLog.h"
 #include "Kit/DSI/IDriver.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 ULEnvironment::ULEnvironment(Simba::DSI::IDriver* driver) : Simba::DSI::DSIEnvironment(driver)
 {
@@ -22,4 +23,5 @@ try {
     RethrowToKit();
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -2,7 +2,8 @@
 // One environment per ODBC environment handle; logs into the driver log.
 #include "Kit/DSI/DSIEnvironment.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 class ULEnvironment : public Simba::DSI::DSIEnvironment {
 public:
@@ -11,4 +12,5 @@ public:
     Simba::DSI::IConnection* CreateConnection() override;
 };
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

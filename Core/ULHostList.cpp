@@ -5,7 +5,8 @@
 #include <boost/regex.hpp>
 #include <sstream>
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 std::string RewriteHostList(const std::string& hosts)
 {
@@ -23,16 +24,14 @@ std::string RewriteHostList(const std::string& hosts)
 
 std::string AppendPortIfMissing(const std::string& hosts, bool hasPort, const std::string& port)
 {
-    if (hasPort && hosts.find(':') == std::string::npos)
-        return hosts + ":" + port;
+    if (hasPort && hosts.find(':') == std::string::npos) return hosts + ":" + port;
     return hosts;
 }
 
 std::string StripServerPrefix(const std::string& version)
 {
     static const std::string prefix = "ZelvarServer ";
-    if (version.compare(0, prefix.size(), prefix) == 0)
-        return version.substr(prefix.size());
+    if (version.compare(0, prefix.size(), prefix) == 0) return version.substr(prefix.size());
     return version;
 }
 
@@ -56,9 +55,7 @@ std::string DriverVersion()
     return FormatDottedVersion(UL_VERSION_MAJOR, UL_VERSION_MINOR, UL_VERSION_PATCH, UL_VERSION_TWEAK);
 }
 
-std::string MakeClientVersion()
-{
-    return "ODBC version: " + DriverVersion();
-}
+std::string MakeClientVersion() { return "ODBC version: " + DriverVersion(); }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -2,7 +2,8 @@
 // Host-list and version texts of a connection.
 #include <string>
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 // Applies the four fixed rewrites ({} removed, ?, -> ;, .colon__. -> :,
 // .semicolon__. -> ;) that turn a settings host text into the pool's list.
@@ -23,4 +24,5 @@ std::string FormatDottedVersion(int a, int b, int c, int d);
 std::string DriverVersion();
 std::string MakeClientVersion();
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

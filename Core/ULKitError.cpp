@@ -6,7 +6,8 @@
 #include "Kit/Support/ErrorException.h"
 #include "tools/ZVException.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 using namespace Simba::Support;
 
@@ -28,4 +29,5 @@ void RethrowToKit()
     }
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -5,7 +5,8 @@
 //     catch (...) { RethrowToKit(); }
 // so that the kit words an error without knowing the client library.
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 // Called inside a catch block. The kit's ErrorException (and the parser's,
 // derived from it), std::bad_alloc and anything not a std::exception go on
@@ -14,4 +15,5 @@ namespace Simba { namespace RurevEduve {
 // text is getExceptionText's (also its one message parameter).
 [[noreturn]] void RethrowToKit();
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

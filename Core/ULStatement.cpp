@@ -5,16 +5,12 @@
 #include "Core/ULLog.h"
 #include "DataEngine/ULDataEngine.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
-ULStatement::ULStatement(ULConnection* connection) : Simba::DSI::DSIStatement(connection, true)
-{
-}
+ULStatement::ULStatement(ULConnection* connection) : Simba::DSI::DSIStatement(connection, true) {}
 
-ULStatement::~ULStatement()
-{
-    UL_ENTRANCE(GetLog(), "ULStatement", "~ULStatement");
-}
+ULStatement::~ULStatement() { UL_ENTRANCE(GetLog(), "ULStatement", "~ULStatement"); }
 
 Simba::DSI::IDataEngine* ULStatement::CreateDataEngine()
 try {
@@ -44,4 +40,5 @@ ZelvarData::StopSignalPtr ULStatement::CurrentStopSignal()
     return m_stop;
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -5,7 +5,8 @@
 #include "Kit/DSI/DSIStatement.h"
 #include "tools/StopSignal.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 class ULConnection;
 
@@ -26,4 +27,5 @@ private:
     ZelvarData::StopSignalPtr m_stop = ZelvarData::makeStopSignal();
 };
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -10,7 +10,8 @@
 #include "Kit/DSI/DSIMetadataSource.h"
 #include "Kit/Support/SettingValue.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 using namespace Simba::DSI;
 
@@ -51,4 +52,5 @@ try {
     RethrowToKit();
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

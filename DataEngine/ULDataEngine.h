@@ -3,7 +3,8 @@
 // metadata sources.
 #include "Kit/DSI/DSIDataEngine.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 class ULStatement;
 
@@ -12,8 +13,10 @@ public:
     explicit ULDataEngine(ULStatement* statement);
     ~ULDataEngine() override;
     Simba::DSI::IQueryExecutor* Prepare(const Simba::Support::simba_wstring& sql) override;
-    Simba::DSI::DSIMetadataSource* MakeNewMetadataTable(
-        Simba::DSI::DSIMetadataTableId id, const Simba::DSI::DSIMetadataRestrictions& restrictions) override;
+    Simba::DSI::DSIMetadataSource*
+    MakeNewMetadataTable(Simba::DSI::DSIMetadataTableId id,
+                         const Simba::DSI::DSIMetadataRestrictions& restrictions) override;
 };
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

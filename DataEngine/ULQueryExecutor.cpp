@@ -10,7 +10,8 @@
 #include "tools/ZelvarProtobufResultSet.h"
 #include "Zelvar/ZVResult.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 using namespace Simba::Support;
 
@@ -27,18 +28,14 @@ std::string ULQueryExecutor::StatementToSend(const std::string& sql) const
 
 ULQueryExecutor::ULQueryExecutor(ILogger* log, ULConnection* connection, std::string sql,
                                  ZelvarData::StopSignalPtr stop)
-    : m_log(log),
-      m_connection(connection),
-      m_firstResultEvent(new xEvent()),
-      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()),
-      m_cancelled(false)
+    : m_log(log), m_connection(connection), m_firstResultEvent(new xEvent()),
+      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_cancelled(false)
 {
     UL_ENTRANCE(m_log, "ULQueryExecutor", "ULQueryExecutor");
     // The statement as the application wrote it, passed as plain text so
     // that a "%" in it stays as it is.
     if (GetTraceLevel() != 0)
-        TraceWrite(1, "Simba::RurevEduve::ULQueryExecutor::ULQueryExecutor", __FILE__, __LINE__, "%s",
-                   sql.c_str());
+        TraceWrite(1, "Simba::RurevEduve::ULQueryExecutor::ULQueryExecutor", __FILE__, __LINE__, "%s", sql.c_str());
     if (m_log && m_log->GetLogLevel() >= LOG_INFO)
         m_log->LogText(LOG_INFO, "Simba::RurevEduve", kClass, "SQL Command", sql.c_str());
     m_sql = StatementToSend(sql);
@@ -113,10 +110,7 @@ void ULQueryExecutor::PushParamData(simba_uint16, const void*, simba_signed_nati
     UL_ENTRANCE(m_log, "ULQueryExecutor", "PushParamData");
 }
 
-void ULQueryExecutor::FinalizePushedParamData()
-{
-    UL_ENTRANCE(m_log, "ULQueryExecutor", "FinalizePushedParamData");
-}
+void ULQueryExecutor::FinalizePushedParamData() { UL_ENTRANCE(m_log, "ULQueryExecutor", "FinalizePushedParamData"); }
 
 void ULQueryExecutor::Execute()
 try {
@@ -133,7 +127,7 @@ try {
             std::lock_guard<std::mutex> lock(m_resultsLock);
             old = std::move(m_results);
         }
-        old.reset();   // stops and waits for the old reader
+        old.reset();  // stops and waits for the old reader
         m_firstResultEvent->Reset();
         {
             std::lock_guard<std::mutex> lock(m_resultsLock);
@@ -158,10 +152,10 @@ try {
     const bool cancelled = m_cancelled.load() || stop->load();
     ULLogText(m_log, LOG_INFO, kClass, "Execute",
               cancelled ? "Query has been canceled" : "finished waiting until first result arrived");
-    if (cancelled)
-        throw ErrorException(DIAG_OPERATION_CANCELED, DRIVER_ERROR, simba_wstring("QueryCanceled"));
+    if (cancelled) throw ErrorException(DIAG_OPERATION_CANCELED, DRIVER_ERROR, simba_wstring("QueryCanceled"));
 } catch (...) {
     RethrowToKit();
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -12,7 +12,8 @@
 #include "tools/StopSignal.h"
 #include "tools/xMutex.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 class ULConnection;
 class ZVResult;
@@ -46,13 +47,14 @@ private:
 
     Simba::Support::ILogger* m_log;
     ULConnection* m_connection;
-    std::string m_sql;   // the text that is sent
+    std::string m_sql;  // the text that is sent
     std::unique_ptr<Simba::DSI::QueryResults> m_results;
     std::unique_ptr<xEvent> m_firstResultEvent;
-    ZelvarData::StopSignalPtr m_stop;   // guarded by m_resultsLock when replaced
+    ZelvarData::StopSignalPtr m_stop;  // guarded by m_resultsLock when replaced
     std::atomic<bool> m_cancelled;
-    bool m_awaitingExecute = false;      // sent by the constructor, not yet executed
-    mutable std::mutex m_resultsLock;   // m_results against CancelExecute on another thread
+    bool m_awaitingExecute = false;    // sent by the constructor, not yet executed
+    mutable std::mutex m_resultsLock;  // m_results against CancelExecute on another thread
 };
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -5,20 +5,18 @@
 // literals lose the keyword TIMESTAMP. Row limits are written as LIMIT.
 #include "Parser/PSSql92Generator.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
-class ULSql92Generator : public Simba::SQLEngine::PSSql92Generator
-{
+class ULSql92Generator : public Simba::SQLEngine::PSSql92Generator {
 public:
     ULSql92Generator(bool in_flag, bool in_useLimit);
     virtual ~ULSql92Generator();
 
-    virtual Simba::Support::simba_wstring GenerateOuterJoinEscape(
-        Simba::SQLEngine::PSNonTerminalParseNode* in_node);
-    virtual Simba::Support::simba_wstring GenerateScalarOrAggrFn(
-        Simba::SQLEngine::PSNonTerminalParseNode* in_node);
-    virtual Simba::Support::simba_wstring GenerateTimestampLiteral(
-        Simba::SQLEngine::PSNonTerminalParseNode* in_node);
+    virtual Simba::Support::simba_wstring GenerateOuterJoinEscape(Simba::SQLEngine::PSNonTerminalParseNode* in_node);
+    virtual Simba::Support::simba_wstring GenerateScalarOrAggrFn(Simba::SQLEngine::PSNonTerminalParseNode* in_node);
+    virtual Simba::Support::simba_wstring GenerateTimestampLiteral(Simba::SQLEngine::PSNonTerminalParseNode* in_node);
 };
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

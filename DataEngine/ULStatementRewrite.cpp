@@ -9,7 +9,8 @@
 #include "Parser/ParseSqlStatement.h"
 #include "Parser/SEErrors.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 using Simba::Support::simba_wstring;
 using namespace Simba::SQLEngine;
@@ -19,66 +20,53 @@ namespace {
 // An informational line of the query executor, traced too.
 void LogCommandInfo(Simba::Support::ILogger* in_log, const std::string& in_text)
 {
-    if (Simba::Support::GetTraceLevel() != 0)
-    {
-        Simba::Support::TraceWrite(1, "Simba::RurevEduve::ULQueryExecutor::ULQueryExecutor",
-                                   __FILE__, __LINE__, "%s", in_text.c_str());
+    if (Simba::Support::GetTraceLevel() != 0) {
+        Simba::Support::TraceWrite(1, "Simba::RurevEduve::ULQueryExecutor::ULQueryExecutor", __FILE__, __LINE__, "%s",
+                                   in_text.c_str());
     }
-    if ((nullptr != in_log) && (in_log->GetLogLevel() >= Simba::Support::LOG_INFO))
-    {
-        in_log->LogText(Simba::Support::LOG_INFO, "Simba::RurevEduve", "ULQueryExecutor",
-                        "SQL Command", in_text.c_str());
+    if ((nullptr != in_log) && (in_log->GetLogLevel() >= Simba::Support::LOG_INFO)) {
+        in_log->LogText(Simba::Support::LOG_INFO, "Simba::RurevEduve", "ULQueryExecutor", "SQL Command",
+                        in_text.c_str());
     }
 }
 
-} // namespace
+}  // namespace
 
-std::string RewriteStatement(Simba::Support::ILogger* in_log,
-                             const PSParserLimits::PropertyReader& in_getProperty,
+std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimits::PropertyReader& in_getProperty,
                              const std::string& in_sql)
 {
-    if (IsDropView(in_sql))
-    {
-        return in_sql;
-    }
+    if (IsDropView(in_sql)) { return in_sql; }
 
     std::unique_ptr<PSRootParseNode> tree;
-    try
-    {
+    try {
         tree.reset(ParseSqlStatement(in_getProperty, simba_wstring::FromUTF8(in_sql), false));
-    }
-    catch (const SESqlEngineException& e)
-    {
-        if (SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION != e.GetDiagState())
-        {
+    } catch (const SESqlEngineException& e) {
+        if (SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION != e.GetDiagState()) {
             // The same diagnostic state, component, key, parameters, row and column.
             throw SESqlEngineException(e);
         }
-        LogCommandInfo(in_log, "Continue with pass through mod after parser exception :" +
-                                   std::to_string(e.GetDiagState()));
+        LogCommandInfo(in_log,
+                       "Continue with pass through mod after parser exception :" + std::to_string(e.GetDiagState()));
         return in_sql;
     }
 
-    if (!tree || (nullptr == tree->GetRoot()))
-    {
+    if (!tree || (nullptr == tree->GetRoot())) {
         // No tree to write: nothing to rewrite.
         return in_sql;
     }
 
-    try
-    {
+    try {
         std::string text;
         {
             ULSql92Generator generator(true, true);
             text = Simba::Support::ToAnsiString(generator.GenerateSqlStatement(tree->GetRoot()));
         }
         return text;
-    }
-    catch (...)
-    {
+    } catch (...) {
         LogCommandInfo(in_log, "This command isn't supported by sqlGenerator 92 though passed the if clause");
         return in_sql;
     }
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

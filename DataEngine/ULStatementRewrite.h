@@ -5,7 +5,8 @@
 #include "Kit/Support/ILogger.h"
 #include "Parser/PSParserLimits.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 // The text to send for a statement as the application wrote it (UTF-8).
 //
@@ -19,4 +20,5 @@ std::string RewriteStatement(Simba::Support::ILogger* in_log,
                              const Simba::SQLEngine::PSParserLimits::PropertyReader& in_getProperty,
                              const std::string& in_sql);
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

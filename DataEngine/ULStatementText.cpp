@@ -3,11 +3,12 @@
 #include <strings.h>
 #include <vector>
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 namespace {
 bool IsSeparator(char c) { return c == ',' || c == '\t' || c == '\n' || c == ' '; }
-}
+}  // namespace
 
 bool IsDropView(const std::string& sql)
 {
@@ -27,8 +28,8 @@ bool IsDropView(const std::string& sql)
         cur.push_back(sql[i]);
         ++i;
     }
-    return tokens.size() >= 2 && strcasecmp(tokens[0].c_str(), "DROP") == 0
-        && strcasecmp(tokens[1].c_str(), "VIEW") == 0;
+    return tokens.size() >= 2 && strcasecmp(tokens[0].c_str(), "DROP") == 0 &&
+           strcasecmp(tokens[1].c_str(), "VIEW") == 0;
 }
 
 std::string EscapePercent(const std::string& text)
@@ -42,9 +43,7 @@ std::string EscapePercent(const std::string& text)
     return out;
 }
 
-std::string UpToNul(const std::string& text)
-{
-    return std::string(text.c_str());
-}
+std::string UpToNul(const std::string& text) { return std::string(text.c_str()); }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -2,7 +2,8 @@
 // Text helpers of the query executor.
 #include <string>
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 // True when the first two words (separated by runs of comma, tab, line feed
 // or blank) are DROP and VIEW, case-insensitively.
@@ -14,4 +15,5 @@ std::string EscapePercent(const std::string& text);
 // The text up to its first NUL character.
 std::string UpToNul(const std::string& text);
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -2,7 +2,8 @@
 // Visitor over the parse-tree node classes: one operation per node class.
 // Each node's Accept calls the operation of its own class.
 
-namespace Simba { namespace SQLEngine {
+namespace Simba {
+namespace SQLEngine {
 
 class PSNonTerminalParseNode;
 class PSNullParseNode;
@@ -14,8 +15,7 @@ class PSIntervalLiteralParseNode;
 class PSIntervalDataTypeParseNode;
 class PSScalarOrAggrFnParseNode;
 
-class IParseTreeVisitor
-{
+class IParseTreeVisitor {
 public:
     virtual ~IParseTreeVisitor() {}
 
@@ -30,4 +30,5 @@ public:
     virtual void VisitScalarOrAggrFnParseNode(PSScalarOrAggrFnParseNode* in_node) = 0;
 };
 
-}} // namespace Simba::SQLEngine
+}  // namespace SQLEngine
+}  // namespace Simba

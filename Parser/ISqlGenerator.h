@@ -2,14 +2,14 @@
 // Interface of a generator that writes a parse tree back as SQL text.
 #include "Kit/Support/simba_wstring.h"
 
-namespace Simba { namespace SQLEngine {
+namespace Simba {
+namespace SQLEngine {
 
 using Simba::Support::simba_wstring;
 
 class PSRootParseNode;
 
-class ISqlGenerator
-{
+class ISqlGenerator {
 public:
     virtual ~ISqlGenerator() {}
 
@@ -20,4 +20,5 @@ public:
     virtual void SetParseTree(PSRootParseNode* in_tree) = 0;
 };
 
-}} // namespace Simba::SQLEngine
+}  // namespace SQLEngine
+}  // namespace Simba

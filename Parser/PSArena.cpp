@@ -20,9 +20,7 @@ std::size_t RoundUp(std::size_t in_size) { return (in_size + ALIGNMENT - 1) & ~(
 PSArena::PSArena() : m_cursor(nullptr), m_left(0), m_nextBlockSize(FIRST_BLOCK_SIZE) {}
 
 PSArena::PSArena(PSArena&& in_other) noexcept
-    : m_blocks(std::move(in_other.m_blocks)),
-      m_cursor(in_other.m_cursor),
-      m_left(in_other.m_left),
+    : m_blocks(std::move(in_other.m_blocks)), m_cursor(in_other.m_cursor), m_left(in_other.m_left),
       m_nextBlockSize(in_other.m_nextBlockSize)
 {
     in_other.m_blocks.clear();
@@ -65,9 +63,7 @@ void* PSArena::Carve(std::size_t in_size, bool in_aligned)
         m_blocks.emplace_back(new char[m_nextBlockSize]);
         m_cursor = m_blocks.back().get();
         m_left = m_nextBlockSize;
-        if (m_nextBlockSize < LARGEST_BLOCK_SIZE) {
-            m_nextBlockSize *= 2;
-        }
+        if (m_nextBlockSize < LARGEST_BLOCK_SIZE) { m_nextBlockSize *= 2; }
     }
     char* piece = m_cursor;
     m_cursor += size;

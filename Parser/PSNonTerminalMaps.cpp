@@ -48,7 +48,7 @@ struct MapOwner {
 struct KindEntry {
     PSNonTerminalType kind;
     const char* name;
-    const char* sqlText;   // nullptr: the name
+    const char* sqlText;  // nullptr: the name
 };
 
 constexpr KindEntry KIND_ENTRIES[] = {
@@ -64,9 +64,7 @@ static_assert(sizeof(KIND_ENTRIES) / sizeof(KIND_ENTRIES[0]) == 142, "142 kinds 
 constexpr bool KindsInRange()
 {
     for (const KindEntry& entry : KIND_ENTRIES) {
-        if (entry.kind < 0 || entry.kind >= KIND_LIMIT) {
-            return false;
-        }
+        if (entry.kind < 0 || entry.kind >= KIND_LIMIT) { return false; }
     }
     return true;
 }
@@ -86,9 +84,7 @@ KindTextMap* CreateNonTerminalSqlTextMap()
 KindTextMap* CreateNonTerminalNameMap()
 {
     std::unique_ptr<KindTextMap> map(new KindTextMap);
-    for (const KindEntry& entry : KIND_ENTRIES) {
-        map->emplace(entry.kind, simba_wstring(entry.name));
-    }
+    for (const KindEntry& entry : KIND_ENTRIES) { map->emplace(entry.kind, simba_wstring(entry.name)); }
     return map.release();
 }
 
@@ -107,12 +103,8 @@ namespace {
 const simba_wstring* Lookup(const std::atomic<const KindTextMap*>& in_map, PSNonTerminalType in_kind)
 {
     const KindTextMap* map = in_map.load(std::memory_order_acquire);
-    if (map == nullptr) {
-        return nullptr;
-    }
-    if (in_kind < 0 || in_kind >= KIND_LIMIT || !map->present[in_kind]) {
-        return nullptr;
-    }
+    if (map == nullptr) { return nullptr; }
+    if (in_kind < 0 || in_kind >= KIND_LIMIT || !map->present[in_kind]) { return nullptr; }
     return &map->text[in_kind];
 }
 }  // namespace

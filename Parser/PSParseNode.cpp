@@ -90,9 +90,7 @@ simba_wstring Prefixed(const char* in_prefix, const simba_wstring& in_text)
 
 bool IsChainOperator(const PSParseNode* in_node)
 {
-    if (in_node == nullptr || in_node->GetDataType() != PS_DT_NONTERMINAL) {
-        return false;
-    }
+    if (in_node == nullptr || in_node->GetDataType() != PS_DT_NONTERMINAL) { return false; }
     switch (in_node->GetNonTerminalType()) {
     case PS_NT_AND:
     case PS_NT_OR:
@@ -100,10 +98,8 @@ bool IsChainOperator(const PSParseNode* in_node)
     case PS_NT_BINARY_MINUS_SIGN:
     case PS_NT_MULTIPLICATION_SIGN:
     case PS_NT_DIVISION_SIGN:
-    case PS_NT_CONCAT_SIGN:
-        return true;
-    default:
-        return false;
+    case PS_NT_CONCAT_SIGN: return true;
+    default: return false;
     }
 }
 
@@ -127,16 +123,10 @@ PSParseNode* PSParseNode::GetChild(simba_uint64) const { ThrowInvalidArgument(BA
 void PSParseNode::SetChild(simba_uint64, PSParseNode*) { ThrowInvalidOperation("SetChild", BASE, 51); }
 PSParseNode* PSParseNode::TakeChild(simba_uint64) { ThrowInvalidOperation("TakeChild", BASE, 57); }
 PSFlagType PSParseNode::GetFlagValue() const { ThrowInvalidOperation("GetFlagValue", BASE, 69); }
-PSIntervalType PSParseNode::GetIntervalDataType() const
-{
-    ThrowInvalidOperation("GetIntervalDataType", BASE, 75);
-}
+PSIntervalType PSParseNode::GetIntervalDataType() const { ThrowInvalidOperation("GetIntervalDataType", BASE, 75); }
 PSLiteralType PSParseNode::GetLiteralType() const { ThrowInvalidOperation("GetLiteralType", BASE, 93); }
 simba_wstring PSParseNode::ToString() const { return simba_wstring(""); }
-PSNonTerminalType PSParseNode::GetNonTerminalType() const
-{
-    ThrowInvalidOperation("GetNonTerminalType", BASE, 87);
-}
+PSNonTerminalType PSParseNode::GetNonTerminalType() const { ThrowInvalidOperation("GetNonTerminalType", BASE, 87); }
 const simba_wstring& PSParseNode::GetStringValue() const { return m_value; }
 void PSParseNode::SetStringValue(const simba_wstring& in_value) { m_value = in_value; }
 PSNonTerminalParseNode* PSParseNode::GetAsNonTerminalParseNode()
@@ -147,86 +137,57 @@ PSNonTerminalParseNode* PSParseNode::GetAsNonTerminalParseNode()
 // ---- PSNonTerminalParseNode ----
 
 PSNonTerminalParseNode::PSNonTerminalParseNode(PSNonTerminalType in_kind)
-    : m_children(m_inlineChildren),
-      m_childCount(0),
-      m_childCapacity(INLINE_CHILDREN),
-      m_kind(in_kind),
-      m_kindName(nullptr),
-      m_sqlText(nullptr)
+    : m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN), m_kind(in_kind),
+      m_kindName(nullptr), m_sqlText(nullptr)
 {
     const simba_wstring* name = LookupNonTerminalName(in_kind);
-    if (name == nullptr) {
-        ThrowInvalidArgument(NONTERMINAL, 371);
-    }
+    if (name == nullptr) { ThrowInvalidArgument(NONTERMINAL, 371); }
     const simba_wstring* sqlText = LookupNonTerminalSqlText(in_kind);
-    if (sqlText == nullptr) {
-        ThrowInvalidArgument(NONTERMINAL, 379);
-    }
+    if (sqlText == nullptr) { ThrowInvalidArgument(NONTERMINAL, 379); }
     m_kindName = name;
     m_sqlText = sqlText;
 }
 
 // Copies the texts and kind only; Clone copies the children.
 PSNonTerminalParseNode::PSNonTerminalParseNode(const PSNonTerminalParseNode& in_other)
-    : PSParseNode(in_other),
-      m_children(m_inlineChildren),
-      m_childCount(0),
-      m_childCapacity(INLINE_CHILDREN),
-      m_kind(in_other.m_kind),
-      m_kindName(in_other.m_kindName),
-      m_sqlText(in_other.m_sqlText)
-{
-}
+    : PSParseNode(in_other), m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN),
+      m_kind(in_other.m_kind), m_kindName(in_other.m_kindName), m_sqlText(in_other.m_sqlText)
+{}
 
 PSNonTerminalParseNode::~PSNonTerminalParseNode()
 {
-    if (m_children != m_inlineChildren) {
-        delete[] m_children;
-    }
+    if (m_children != m_inlineChildren) { delete[] m_children; }
 }
 
 void PSNonTerminalParseNode::PushChild(PSParseNode* in_node)
 {
     if (m_childCount == m_childCapacity) {
-        if (m_childCapacity > UINT32_MAX / 2) {
-            throw std::bad_alloc();
-        }
+        if (m_childCapacity > UINT32_MAX / 2) { throw std::bad_alloc(); }
         const simba_uint32 capacity = m_childCapacity * 2;
         PSParseNode** grown = new PSParseNode*[capacity];
         std::copy(m_children, m_children + m_childCount, grown);
-        if (m_children != m_inlineChildren) {
-            delete[] m_children;
-        }
+        if (m_children != m_inlineChildren) { delete[] m_children; }
         m_children = grown;
         m_childCapacity = capacity;
     }
     m_children[m_childCount++] = in_node;
 }
 
-void PSNonTerminalParseNode::Accept(IParseTreeVisitor* in_visitor)
-{
-    in_visitor->VisitNonTerminalParseNode(this);
-}
+void PSNonTerminalParseNode::Accept(IParseTreeVisitor* in_visitor) { in_visitor->VisitNonTerminalParseNode(this); }
 
 void PSNonTerminalParseNode::AddChild(PSParseNode* in_node)
 {
-    if (in_node == nullptr) {
-        ThrowInvalidArgument(NONTERMINAL, 441);
-    }
+    if (in_node == nullptr) { ThrowInvalidArgument(NONTERMINAL, 441); }
     PushChild(in_node);
 }
 
 void PSNonTerminalParseNode::AddChildren(PSParseNode* in_node)
 {
-    if (in_node == nullptr) {
-        ThrowInvalidArgument(NONTERMINAL, 449);
-    }
+    if (in_node == nullptr) { ThrowInvalidArgument(NONTERMINAL, 449); }
     PSNodeIterator it(in_node);
     while (it.HasMore()) {
         PSParseNode* child = it.GetNext();
-        if (child->GetDataType() != PS_DT_NULL) {
-            PushChild(child);
-        }
+        if (child->GetDataType() != PS_DT_NULL) { PushChild(child); }
     }
 }
 
@@ -234,17 +195,13 @@ simba_uint64 PSNonTerminalParseNode::GetChildCount() const { return m_childCount
 
 PSParseNode* PSNonTerminalParseNode::GetChild(simba_uint64 in_index) const
 {
-    if (in_index >= m_childCount) {
-        ThrowInvalidArgument(NONTERMINAL, 472);
-    }
+    if (in_index >= m_childCount) { ThrowInvalidArgument(NONTERMINAL, 472); }
     return m_children[in_index];
 }
 
 void PSNonTerminalParseNode::SetChild(simba_uint64 in_index, PSParseNode* in_node)
 {
-    if (in_index >= m_childCount) {
-        ThrowInvalidArgument(NONTERMINAL, 480);
-    }
+    if (in_index >= m_childCount) { ThrowInvalidArgument(NONTERMINAL, 480); }
     m_children[in_index] = in_node;
 }
 
@@ -257,19 +214,14 @@ PSParseNode* PSNonTerminalParseNode::Clone() const
     // if a later child cannot be cloned.
     std::vector<std::unique_ptr<PSParseNode>> made;
     made.reserve(m_childCount);
-    for (simba_uint32 i = 0; i < m_childCount; ++i) {
-        made.emplace_back(m_children[i]->Clone());
-    }
-    for (auto& child : made) {
-        copy->AddChild(child.release());
-    }
+    for (simba_uint32 i = 0; i < m_childCount; ++i) { made.emplace_back(m_children[i]->Clone()); }
+    for (auto& child : made) { copy->AddChild(child.release()); }
     return copy.release();
 }
 
 // ---- Leaves ----
 
-PSIdentifierParseNode::PSIdentifierParseNode(simba_wstring in_text, bool in_quoted)
-    : m_quoted(in_quoted)
+PSIdentifierParseNode::PSIdentifierParseNode(simba_wstring in_text, bool in_quoted) : m_quoted(in_quoted)
 {
     m_value = std::move(in_text);
 }
@@ -289,8 +241,7 @@ PSParseNode* PSNullParseNode::Clone() const { return new PSNullParseNode(*this);
 
 PSFlagParseNode::PSFlagParseNode(PSNonTerminalType in_flagKind, PSFlagType in_flagValue)
     : m_flagValue(in_flagValue), m_flagKind(in_flagKind)
-{
-}
+{}
 void PSFlagParseNode::Accept(IParseTreeVisitor* in_visitor) { in_visitor->VisitFlagParseNode(this); }
 const simba_wstring& PSFlagParseNode::GetStringValue() const
 {
@@ -304,20 +255,15 @@ PSParseNode* PSFlagParseNode::Clone() const { return new PSFlagParseNode(*this);
 
 PSScalarOrAggrFnParseNode::PSScalarOrAggrFnParseNode(simba_wstring in_functionName, bool in_quoted)
     : m_functionName(std::move(in_functionName)), m_quoted(in_quoted)
-{
-}
+{}
 void PSScalarOrAggrFnParseNode::Accept(IParseTreeVisitor* in_visitor)
 {
     in_visitor->VisitScalarOrAggrFnParseNode(this);
 }
-simba_wstring PSScalarOrAggrFnParseNode::ToString() const
-{
-    return Prefixed("PS_DT_SCALARORAGGRFN", m_functionName);
-}
+simba_wstring PSScalarOrAggrFnParseNode::ToString() const { return Prefixed("PS_DT_SCALARORAGGRFN", m_functionName); }
 PSParseNode* PSScalarOrAggrFnParseNode::Clone() const { return new PSScalarOrAggrFnParseNode(*this); }
 
-PSLiteralParseNode::PSLiteralParseNode(simba_wstring in_text, PSLiteralType in_type)
-    : m_type(in_type)
+PSLiteralParseNode::PSLiteralParseNode(simba_wstring in_text, PSLiteralType in_type) : m_type(in_type)
 {
     m_value = std::move(in_text);
 }
@@ -325,10 +271,8 @@ void PSLiteralParseNode::Accept(IParseTreeVisitor* in_visitor) { in_visitor->Vis
 simba_wstring PSLiteralParseNode::ToString() const { return Prefixed("PS_DT_LITERAL", m_value); }
 PSParseNode* PSLiteralParseNode::Clone() const { return new PSLiteralParseNode(*this); }
 
-PSParameterParseNode::PSParameterParseNode(simba_uint16 in_index, bool in_named)
-    : m_index(in_index), m_named(in_named)
-{
-}
+PSParameterParseNode::PSParameterParseNode(simba_uint16 in_index, bool in_named) : m_index(in_index), m_named(in_named)
+{}
 void PSParameterParseNode::Accept(IParseTreeVisitor* in_visitor) { in_visitor->VisitParameterParseNode(this); }
 simba_wstring PSParameterParseNode::ToString() const
 {
@@ -369,9 +313,7 @@ PSIntervalDataTypeParseNode::PSIntervalDataTypeParseNode(PSIntervalType in_type,
 }
 
 PSIntervalDataTypeParseNode::PSIntervalDataTypeParseNode(const PSIntervalDataTypeParseNode& in_other)
-    : PSParseNode(in_other),
-      m_type(in_other.m_type),
-      m_leadingPrecision(in_other.m_leadingPrecision),
+    : PSParseNode(in_other), m_type(in_other.m_type), m_leadingPrecision(in_other.m_leadingPrecision),
       m_fractionalPrecision(in_other.m_fractionalPrecision)
 {
     BuildSqlText();
@@ -386,17 +328,38 @@ void PSIntervalDataTypeParseNode::BuildSqlText()
     bool fractionalTrailer = false;
     switch (m_type) {
     case PS_INTERVAL_YEAR: leading = "YEAR"; break;
-    case PS_INTERVAL_YEAR_TO_MONTH: leading = "YEAR"; trailing = " TO MONTH"; break;
+    case PS_INTERVAL_YEAR_TO_MONTH:
+        leading = "YEAR";
+        trailing = " TO MONTH";
+        break;
     case PS_INTERVAL_MONTH: leading = "MONTH"; break;
     case PS_INTERVAL_DAY: leading = "DAY"; break;
-    case PS_INTERVAL_DAY_TO_HOUR: leading = "DAY"; trailing = " TO HOUR"; break;
-    case PS_INTERVAL_DAY_TO_MINUTE: leading = "DAY"; trailing = " TO MINUTE"; break;
-    case PS_INTERVAL_DAY_TO_SECOND: leading = "DAY"; fractionalTrailer = true; break;
+    case PS_INTERVAL_DAY_TO_HOUR:
+        leading = "DAY";
+        trailing = " TO HOUR";
+        break;
+    case PS_INTERVAL_DAY_TO_MINUTE:
+        leading = "DAY";
+        trailing = " TO MINUTE";
+        break;
+    case PS_INTERVAL_DAY_TO_SECOND:
+        leading = "DAY";
+        fractionalTrailer = true;
+        break;
     case PS_INTERVAL_HOUR: leading = "HOUR"; break;
-    case PS_INTERVAL_HOUR_TO_MINUTE: leading = "HOUR"; trailing = " TO MINUTE"; break;
-    case PS_INTERVAL_HOUR_TO_SECOND: leading = "HOUR"; fractionalTrailer = true; break;
+    case PS_INTERVAL_HOUR_TO_MINUTE:
+        leading = "HOUR";
+        trailing = " TO MINUTE";
+        break;
+    case PS_INTERVAL_HOUR_TO_SECOND:
+        leading = "HOUR";
+        fractionalTrailer = true;
+        break;
     case PS_INTERVAL_MINUTE: leading = "MINUTE"; break;
-    case PS_INTERVAL_MINUTE_TO_SECOND: leading = "MINUTE"; fractionalTrailer = true; break;
+    case PS_INTERVAL_MINUTE_TO_SECOND:
+        leading = "MINUTE";
+        fractionalTrailer = true;
+        break;
     case PS_INTERVAL_SECOND: break;
     }
     simba_wstring text("INTERVAL ");

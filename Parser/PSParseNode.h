@@ -194,8 +194,8 @@ private:
 
 class PSIntervalLiteralParseNode : public PSParseNode {
 public:
-    PSIntervalLiteralParseNode(PSLiteralType in_type, const simba_wstring& in_text,
-                               simba_uint32 in_leadingPrecision, simba_uint32 in_fractionalPrecision);
+    PSIntervalLiteralParseNode(PSLiteralType in_type, const simba_wstring& in_text, simba_uint32 in_leadingPrecision,
+                               simba_uint32 in_fractionalPrecision);
     PSIntervalLiteralParseNode(const PSIntervalLiteralParseNode& in_other) = default;
 
     PSDataType GetDataType() const override { return PS_DT_INTERVAL_LITERAL; }

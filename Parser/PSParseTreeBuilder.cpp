@@ -27,12 +27,8 @@ simba_wstring Widen(const char* in_text)
 {
     std::size_t length = 0;
     bool ascii = true;
-    for (; in_text[length] != '\0'; ++length) {
-        ascii = ascii && static_cast<unsigned char>(in_text[length]) < 0x80;
-    }
-    if (!ascii) {
-        return simba_wstring::FromUTF8(in_text, length);
-    }
+    for (; in_text[length] != '\0'; ++length) { ascii = ascii && static_cast<unsigned char>(in_text[length]) < 0x80; }
+    if (!ascii) { return simba_wstring::FromUTF8(in_text, length); }
     return simba_wstring(std::u16string(in_text, in_text + length));
 }
 
@@ -41,9 +37,7 @@ std::string Narrow(const simba_wstring& in_text)
 {
     const std::u16string& text = in_text.GetU16String();
     for (char16_t c : text) {
-        if (c >= 0x80) {
-            return in_text.GetAsUTF8();
-        }
+        if (c >= 0x80) { return in_text.GetAsUTF8(); }
     }
     return std::string(text.begin(), text.end());
 }
@@ -56,32 +50,23 @@ bool IsLimitValue(const PSParseNode* in_value)
 }  // namespace
 
 PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_wstring& in_statement)
-    : m_root(nullptr),
-      m_limits(in_limits),
-      m_nextParameterIndex(0),
-      m_ruleCounts(nullptr)
+    : m_root(nullptr), m_limits(in_limits), m_nextParameterIndex(0), m_ruleCounts(nullptr)
 {
     if (in_limits == nullptr) {
         throw SEInvalidArgumentException({simba_wstring("PSParseTreeBuilder"), simba_wstring("74")});
     }
     m_statement = Narrow(in_statement);
-    if (!in_limits->IsLimitsOnly()) {
-        in_limits->CheckStatementLength(in_statement.size());
-    }
+    if (!in_limits->IsLimitsOnly()) { in_limits->CheckStatementLength(in_statement.size()); }
     // About one node for every two bytes of SQL, so the list rarely grows.
     m_nodes.reserve(std::min<std::size_t>(m_statement.size() / 2 + 16, 1 << 20));
 }
 
 PSParseTreeBuilder::~PSParseTreeBuilder()
 {
-    for (PSParseNode* node : m_nodes) {
-        node->~PSParseNode();
-    }
+    for (PSParseNode* node : m_nodes) { node->~PSParseNode(); }
     PSScannerStop(m_scanner);
     ReleaseArena();
-    for (void* block : m_parserStacks) {
-        std::free(block);
-    }
+    for (void* block : m_parserStacks) { std::free(block); }
 }
 
 void PSParseTreeBuilder::ReleaseArena() { m_textArena.Release(); }
@@ -120,12 +105,8 @@ PSRootParseNode* PSParseTreeBuilder::Parse()
         parameters.push_back(simba_wstring(MarkStatement(m_errorInfo.errorColumn)));
         throw PSParserException(m_errorInfo, simba_wstring("ParsingFailure"), parameters);
     }
-    if (result != 0) {
-        throw PSParserLogicException(simba_wstring("UknownParsingFailure"));
-    }
-    if (m_root == nullptr) {
-        return nullptr;
-    }
+    if (result != 0) { throw PSParserLogicException(simba_wstring("UknownParsingFailure")); }
+    if (m_root == nullptr) { return nullptr; }
     // A tree can only be that deep with more nodes than levels.
     if (m_nodes.size() > PS_MAX_TREE_DEPTH && MaxDepth() > PS_MAX_TREE_DEPTH) {
         PSParserErrorInfo info = m_errorInfo;
@@ -135,9 +116,8 @@ PSRootParseNode* PSParseTreeBuilder::Parse()
         throw PSParserException(info, simba_wstring("ParsingFailure"),
                                 {info.message, simba_wstring(MarkStatement(info.errorColumn))});
     }
-    PSNonTerminalParseNode* root = m_root->GetDataType() == PS_DT_NONTERMINAL
-                                       ? m_root->GetAsNonTerminalParseNode()
-                                       : nullptr;
+    PSNonTerminalParseNode* root =
+        m_root->GetDataType() == PS_DT_NONTERMINAL ? m_root->GetAsNonTerminalParseNode() : nullptr;
     PSRootParseNode* holder = new PSRootParseNode(root, std::move(m_nodes), std::move(m_nodeArena));
     m_nodes.clear();
     m_root = nullptr;
@@ -150,9 +130,7 @@ std::string PSParseTreeBuilder::MarkStatement(simba_int32 in_errorColumn) const
     // UTF-8 character so the marker never splits one.
     long long position = in_errorColumn <= 0 ? 0 : static_cast<long long>(in_errorColumn) - 1;
     const long long length = static_cast<long long>(m_statement.size());
-    if (position > length) {
-        position = length;
-    }
+    if (position > length) { position = length; }
     while (position > 0 && position < length &&
            (static_cast<unsigned char>(m_statement[static_cast<std::size_t>(position)]) & 0xC0) == 0x80) {
         --position;
@@ -173,12 +151,8 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
         auto [node, depth] = pending.back();
         pending.pop_back();
         deepest = std::max(deepest, depth);
-        if (deepest > PS_MAX_TREE_DEPTH) {
-            break;
-        }
-        if (node->GetDataType() != PS_DT_NONTERMINAL) {
-            continue;
-        }
+        if (deepest > PS_MAX_TREE_DEPTH) { break; }
+        if (node->GetDataType() != PS_DT_NONTERMINAL) { continue; }
         const simba_uint64 count = node->GetChildCount();
         const bool chain = IsChainOperator(node);
         for (simba_uint64 i = 0; i < count; ++i) {
@@ -191,8 +165,7 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
     return deepest;
 }
 
-template <typename NodeT, typename... Args>
-NodeT* PSParseTreeBuilder::Register(Args&&... in_args)
+template<typename NodeT, typename... Args> NodeT* PSParseTreeBuilder::Register(Args&&... in_args)
 {
     void* memory;
     try {
@@ -214,16 +187,12 @@ PSNonTerminalParseNode* PSParseTreeBuilder::CreateNonTerminalNode(PSNonTerminalT
                                                                   std::initializer_list<PSParseNode*> in_children)
 {
     for (PSParseNode* child : in_children) {
-        if (child == nullptr) {
-            return nullptr;
-        }
+        if (child == nullptr) { return nullptr; }
     }
     try {
         PSNonTerminalParseNode* node = Register<PSNonTerminalParseNode>(in_kind);
         if (node != nullptr) {
-            for (PSParseNode* child : in_children) {
-                node->AddChild(child);
-            }
+            for (PSParseNode* child : in_children) { node->AddChild(child); }
         }
         return node;
     } catch (const std::bad_alloc&) {
@@ -231,10 +200,7 @@ PSNonTerminalParseNode* PSParseTreeBuilder::CreateNonTerminalNode(PSNonTerminalT
     }
 }
 
-PSParseNode* PSParseTreeBuilder::CreateNullNode()
-{
-    return Register<PSNullParseNode>();
-}
+PSParseNode* PSParseTreeBuilder::CreateNullNode() { return Register<PSNullParseNode>(); }
 
 PSParseNode* PSParseTreeBuilder::CreateIdentifierNode(const char* in_text, bool in_quoted)
 {
@@ -270,22 +236,15 @@ PSParseNode* PSParseTreeBuilder::CreateScalarOrAggrFnNode(const char* in_name, b
 
 PSParseNode* PSParseTreeBuilder::CreateParameterNode(bool in_omittedArgument)
 {
-    if (in_omittedArgument) {
-        return Register<PSParameterParseNode>(static_cast<simba_uint16>(0xFFFF), true);
-    }
+    if (in_omittedArgument) { return Register<PSParameterParseNode>(static_cast<simba_uint16>(0xFFFF), true); }
     PSParseNode* node = Register<PSParameterParseNode>(m_nextParameterIndex, false);
-    if (node != nullptr) {
-        ++m_nextParameterIndex;
-    }
+    if (node != nullptr) { ++m_nextParameterIndex; }
     return node;
 }
 
-simba_uint32 PSParseTreeBuilder::ReadPrecision(PSParseNode* in_precision, simba_uint32 in_low,
-                                               const char* in_rangeKey)
+simba_uint32 PSParseTreeBuilder::ReadPrecision(PSParseNode* in_precision, simba_uint32 in_low, const char* in_rangeKey)
 {
-    if (in_precision == nullptr || in_precision->GetDataType() != PS_DT_LITERAL) {
-        return 9;
-    }
+    if (in_precision == nullptr || in_precision->GetDataType() != PS_DT_LITERAL) { return 9; }
     // Range-checked on the digits themselves: a value is never narrowed first.
     const std::u16string& digits = in_precision->GetStringValue().GetU16String();
     simba_uint32 value = 0;
@@ -301,9 +260,7 @@ simba_uint32 PSParseTreeBuilder::ReadPrecision(PSParseNode* in_precision, simba_
             break;
         }
     }
-    if (!inRange || value < in_low) {
-        throw PSParserException(m_errorInfo, simba_wstring(in_rangeKey));
-    }
+    if (!inRange || value < in_low) { throw PSParserException(m_errorInfo, simba_wstring(in_rangeKey)); }
     return value;
 }
 
@@ -313,9 +270,7 @@ PSParseNode* PSParseTreeBuilder::CreateIntervalDataTypeNode(PSIntervalType in_ty
     const simba_uint32 leading = ReadPrecision(in_leading, 1, "LeadingPrecisionRangeError");
     const simba_uint32 fractional = ReadPrecision(in_fractional, 0, "FractionalPrecisionRangeError");
     PSParseNode* type = Register<PSIntervalDataTypeParseNode>(in_type, leading, fractional);
-    if (type == nullptr) {
-        return nullptr;
-    }
+    if (type == nullptr) { return nullptr; }
     return CreateNonTerminalNode(PS_NT_DATA_TYPE, {type});
 }
 
@@ -329,9 +284,7 @@ PSParseNode* PSParseTreeBuilder::CreateIntervalLiteralNode(PSLiteralType in_kind
             text = text.Substr(1, text.GetLength() - 2);
             text.Trim();
         }
-        if (in_sign != nullptr && in_sign->GetDataType() == PS_DT_LITERAL) {
-            text = in_sign->GetStringValue() + text;
-        }
+        if (in_sign != nullptr && in_sign->GetDataType() == PS_DT_LITERAL) { text = in_sign->GetStringValue() + text; }
         const simba_uint32 leading = ReadPrecision(in_leading, 1, "LeadingPrecisionRangeError");
         const simba_uint32 fractional = ReadPrecision(in_fractional, 0, "FractionalPrecisionRangeError");
         return Register<PSIntervalLiteralParseNode>(in_kind, text, leading, fractional);
@@ -387,9 +340,7 @@ void PSParseTreeBuilder::MoveErrorColumnBack(PSLocation* io_location, std::size_
 bool PSParseTreeBuilder::CheckLimitValue(PSParseNode* in_limit, std::size_t& out_back)
 {
     PSParseNode* value = in_limit->GetChild(PS_LIMIT_VALUE);
-    if (IsLimitValue(value)) {
-        return true;
-    }
+    if (IsLimitValue(value)) { return true; }
     out_back = value->GetStringValue().size();
     return false;
 }
@@ -397,11 +348,8 @@ bool PSParseTreeBuilder::CheckLimitValue(PSParseNode* in_limit, std::size_t& out
 PSParseTreeBuilder::LimitMoveResult PSParseTreeBuilder::MoveLimit(PSParseNode* in_limit, PSParseNode* in_target,
                                                                   std::size_t& out_back)
 {
-    if (in_limit->GetDataType() == PS_DT_NULL) {
-        return LIMIT_OK;
-    }
-    if (in_target->GetDataType() != PS_DT_NONTERMINAL ||
-        in_target->GetNonTerminalType() != PS_NT_SELECT_STATEMENT) {
+    if (in_limit->GetDataType() == PS_DT_NULL) { return LIMIT_OK; }
+    if (in_target->GetDataType() != PS_DT_NONTERMINAL || in_target->GetNonTerminalType() != PS_NT_SELECT_STATEMENT) {
         out_back = in_limit->GetChild(PS_LIMIT_VALUE)->GetStringValue().size() + 6;
         return LIMIT_SYNTAX_ERROR;
     }
@@ -414,13 +362,9 @@ PSParseTreeBuilder::LimitMoveResult PSParseTreeBuilder::MoveLimit(PSParseNode* i
         return LIMIT_SYNTAX_ERROR;
     }
     PSParseNode* percent = CreateNullNode();
-    if (percent == nullptr) {
-        return LIMIT_ABORT;
-    }
+    if (percent == nullptr) { return LIMIT_ABORT; }
     PSParseNode* rowLimit = CreateNonTerminalNode(PS_NT_SELECT_LIMIT, {value, percent});
-    if (rowLimit == nullptr) {
-        return LIMIT_ABORT;
-    }
+    if (rowLimit == nullptr) { return LIMIT_ABORT; }
     DeleteNode(in_target->GetChild(PS_SELECT_STATEMENT_LIMIT));
     in_target->SetChild(PS_SELECT_STATEMENT_LIMIT, rowLimit);
     DeleteNode(in_limit);
@@ -435,18 +379,14 @@ void* PSParseTreeBuilder::AllocateParserStack(std::size_t in_size)
         return nullptr;
     }
     void* block = std::malloc(in_size);
-    if (block != nullptr) {
-        m_parserStacks.push_back(block);
-    }
+    if (block != nullptr) { m_parserStacks.push_back(block); }
     return block;
 }
 
 void PSParseTreeBuilder::FreeParserStack(void* in_block)
 {
     auto it = std::find(m_parserStacks.begin(), m_parserStacks.end(), in_block);
-    if (it != m_parserStacks.end()) {
-        m_parserStacks.erase(it);
-    }
+    if (it != m_parserStacks.end()) { m_parserStacks.erase(it); }
     std::free(in_block);
 }
 

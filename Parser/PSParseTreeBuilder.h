@@ -109,8 +109,7 @@ private:
     static const char PLAIN_TEXT_MARK = 0;
     static const char QUOTED_TEXT_MARK = 1;
 
-    template <typename NodeT, typename... Args>
-    NodeT* Register(Args&&... in_args);
+    template<typename NodeT, typename... Args> NodeT* Register(Args&&... in_args);
     simba_uint32 ReadPrecision(PSParseNode* in_precision, simba_uint32 in_low, const char* in_rangeKey);
     std::size_t MaxDepth() const;
     void ReleaseArena();

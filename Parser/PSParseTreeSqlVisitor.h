@@ -9,14 +9,14 @@
 #include <cstddef>
 #include <utility>
 
-namespace Simba { namespace SQLEngine {
+namespace Simba {
+namespace SQLEngine {
 
 using Simba::Support::simba_wstring;
 
 class PSSql92Generator;
 
-class PSParseTreeSqlVisitor : public IParseTreeVisitor
-{
+class PSParseTreeSqlVisitor : public IParseTreeVisitor {
 public:
     // in_generator: the generator called back (not owned, never null).
     explicit PSParseTreeSqlVisitor(PSSql92Generator* in_generator);
@@ -57,4 +57,5 @@ private:
     const char* m_stackLimit;
 };
 
-}} // namespace Simba::SQLEngine
+}  // namespace SQLEngine
+}  // namespace Simba

@@ -13,27 +13,11 @@ simba_wstring Decimal(simba_uint32 in_value) { return simba_wstring::UIntToStrin
 }  // namespace
 
 PSParserLimits::PSParserLimits(bool in_limitsOnly)
-    : m_keywordList(""),
-      m_maxCharLiteralLen(0),
-      m_maxStatementLen(0),
-      m_maxCatalogNameLen(0),
-      m_maxColumnNameLen(0),
-      m_maxColumnsInGroupBy(0),
-      m_maxColumnsInOrderBy(0),
-      m_maxColumnsInSelect(0),
-      m_maxIdentifierLen(0),
-      m_maxProcedureNameLen(0),
-      m_maxSchemaNameLen(0),
-      m_maxTableNameLen(0),
-      m_maxTablesInSelect(0),
-      m_selectItems(0),
-      m_orderByItems(0),
-      m_groupByItems(0),
-      m_tables(0),
-      m_escapesAllowed(true),
-      m_limitsOnly(in_limitsOnly)
-{
-}
+    : m_keywordList(""), m_maxCharLiteralLen(0), m_maxStatementLen(0), m_maxCatalogNameLen(0), m_maxColumnNameLen(0),
+      m_maxColumnsInGroupBy(0), m_maxColumnsInOrderBy(0), m_maxColumnsInSelect(0), m_maxIdentifierLen(0),
+      m_maxProcedureNameLen(0), m_maxSchemaNameLen(0), m_maxTableNameLen(0), m_maxTablesInSelect(0), m_selectItems(0),
+      m_orderByItems(0), m_groupByItems(0), m_tables(0), m_escapesAllowed(true), m_limitsOnly(in_limitsOnly)
+{}
 
 void PSParserLimits::ReadLimits(const PropertyReader& in_getProperty)
 {
@@ -66,12 +50,8 @@ void PSParserLimits::ReadLimits(const PropertyReader& in_getProperty)
 
 void PSParserLimits::BuildReservedWordSet()
 {
-    if (m_keywordList.IsEmpty()) {
-        return;
-    }
-    for (const simba_wstring& piece : m_keywordList.Split(u',')) {
-        m_reservedWords.insert(piece.GetUpper());
-    }
+    if (m_keywordList.IsEmpty()) { return; }
+    for (const simba_wstring& piece : m_keywordList.Split(u',')) { m_reservedWords.insert(piece.GetUpper()); }
 }
 
 void PSParserLimits::SetLimit(PSLimitPropertyId in_id, simba_uint32 in_value)
@@ -96,12 +76,8 @@ void PSParserLimits::SetLimit(PSLimitPropertyId in_id, simba_uint32 in_value)
 
 void PSParserLimits::CheckReservedWord(const simba_wstring& in_word) const
 {
-    if (m_reservedWords.empty()) {
-        return;
-    }
-    if (m_reservedWords.count(in_word.GetUpper()) != 0) {
-        ThrowSqlError(SE_ERR_ReservedKeywordUsed, {in_word});
-    }
+    if (m_reservedWords.empty()) { return; }
+    if (m_reservedWords.count(in_word.GetUpper()) != 0) { ThrowSqlError(SE_ERR_ReservedKeywordUsed, {in_word}); }
 }
 
 void PSParserLimits::CheckIdentifierLength(const char* in_text, std::size_t in_length) const
@@ -129,13 +105,9 @@ void PSParserLimits::CheckStatementLength(std::size_t in_length) const
 
 void PSParserLimits::CheckName(const PSParseNode* in_name, simba_uint16 in_limit, simba_int32 in_errorId) const
 {
-    if (m_limitsOnly || in_limit == 0 || in_name == nullptr) {
-        return;
-    }
+    if (m_limitsOnly || in_limit == 0 || in_name == nullptr) { return; }
     const simba_wstring& text = in_name->GetStringValue();
-    if (text.size() > in_limit) {
-        ThrowSqlError(static_cast<SEErrorId>(in_errorId), {text, Decimal(in_limit)});
-    }
+    if (text.size() > in_limit) { ThrowSqlError(static_cast<SEErrorId>(in_errorId), {text, Decimal(in_limit)}); }
 }
 
 void PSParserLimits::CheckCatalogName(const PSParseNode* in_name) const
@@ -165,13 +137,9 @@ void PSParserLimits::CheckProcedureName(const PSParseNode* in_name) const
 
 void PSParserLimits::Count(simba_uint16& io_counter, simba_uint16 in_limit, simba_int32 in_errorId)
 {
-    if (m_limitsOnly || in_limit == 0) {
-        return;
-    }
+    if (m_limitsOnly || in_limit == 0) { return; }
     ++io_counter;
-    if (io_counter > in_limit) {
-        ThrowSqlError(static_cast<SEErrorId>(in_errorId), {Decimal(in_limit)});
-    }
+    if (io_counter > in_limit) { ThrowSqlError(static_cast<SEErrorId>(in_errorId), {Decimal(in_limit)}); }
 }
 
 void PSParserLimits::CountSelectItem()

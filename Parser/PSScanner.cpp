@@ -31,18 +31,14 @@ static_assert(KEYWORD_COUNT == 117, "117 keywords and the closing entry");
 constexpr int CompareWords(const char* in_a, const char* in_b)
 {
     std::size_t i = 0;
-    while (in_a[i] != '\0' && in_a[i] == in_b[i]) {
-        ++i;
-    }
+    while (in_a[i] != '\0' && in_a[i] == in_b[i]) { ++i; }
     return static_cast<unsigned char>(in_a[i]) - static_cast<unsigned char>(in_b[i]);
 }
 
 constexpr bool KeywordsSorted()
 {
     for (std::size_t i = 1; i < KEYWORD_COUNT; ++i) {
-        if (CompareWords(KEYWORDS[i - 1].word, KEYWORDS[i].word) >= 0) {
-            return false;
-        }
+        if (CompareWords(KEYWORDS[i - 1].word, KEYWORDS[i].word) >= 0) { return false; }
     }
     return true;
 }
@@ -76,21 +72,51 @@ constexpr TextValuedTable MakeTextValuedTable()
 }
 constexpr TextValuedTable TEXT_VALUED = MakeTextValuedTable();
 
-const char* const SQL_TYPE_NAMES[] = {
-    "SQL_BIGINT", "SQL_BINARY", "SQL_BIT", "SQL_CHAR", "SQL_DATE", "SQL_DECIMAL", "SQL_DOUBLE",
-    "SQL_FLOAT", "SQL_GUID", "SQL_INTEGER", "SQL_INTERVAL_DAY", "SQL_INTERVAL_DAY_TO_HOUR",
-    "SQL_INTERVAL_DAY_TO_MINUTE", "SQL_INTERVAL_DAY_TO_SECOND", "SQL_INTERVAL_HOUR",
-    "SQL_INTERVAL_HOUR_TO_MINUTE", "SQL_INTERVAL_HOUR_TO_SECOND", "SQL_INTERVAL_MINUTE",
-    "SQL_INTERVAL_MINUTE_TO_SECOND", "SQL_INTERVAL_MONTH", "SQL_INTERVAL_SECOND", "SQL_INTERVAL_YEAR",
-    "SQL_INTERVAL_YEAR_TO_MONTH", "SQL_LONGVARBINARY", "SQL_LONGVARCHAR", "SQL_NUMERIC", "SQL_REAL",
-    "SQL_SMALLINT", "SQL_TIME", "SQL_TIMESTAMP", "SQL_TYPE_DATE", "SQL_TYPE_TIME", "SQL_TYPE_TIMESTAMP",
-    "SQL_TINYINT", "SQL_VARBINARY", "SQL_VARCHAR", "SQL_WCHAR", "SQL_WLONGVARCHAR", "SQL_WVARCHAR"};
+const char* const SQL_TYPE_NAMES[] = {"SQL_BIGINT",
+                                      "SQL_BINARY",
+                                      "SQL_BIT",
+                                      "SQL_CHAR",
+                                      "SQL_DATE",
+                                      "SQL_DECIMAL",
+                                      "SQL_DOUBLE",
+                                      "SQL_FLOAT",
+                                      "SQL_GUID",
+                                      "SQL_INTEGER",
+                                      "SQL_INTERVAL_DAY",
+                                      "SQL_INTERVAL_DAY_TO_HOUR",
+                                      "SQL_INTERVAL_DAY_TO_MINUTE",
+                                      "SQL_INTERVAL_DAY_TO_SECOND",
+                                      "SQL_INTERVAL_HOUR",
+                                      "SQL_INTERVAL_HOUR_TO_MINUTE",
+                                      "SQL_INTERVAL_HOUR_TO_SECOND",
+                                      "SQL_INTERVAL_MINUTE",
+                                      "SQL_INTERVAL_MINUTE_TO_SECOND",
+                                      "SQL_INTERVAL_MONTH",
+                                      "SQL_INTERVAL_SECOND",
+                                      "SQL_INTERVAL_YEAR",
+                                      "SQL_INTERVAL_YEAR_TO_MONTH",
+                                      "SQL_LONGVARBINARY",
+                                      "SQL_LONGVARCHAR",
+                                      "SQL_NUMERIC",
+                                      "SQL_REAL",
+                                      "SQL_SMALLINT",
+                                      "SQL_TIME",
+                                      "SQL_TIMESTAMP",
+                                      "SQL_TYPE_DATE",
+                                      "SQL_TYPE_TIME",
+                                      "SQL_TYPE_TIMESTAMP",
+                                      "SQL_TINYINT",
+                                      "SQL_VARBINARY",
+                                      "SQL_VARCHAR",
+                                      "SQL_WCHAR",
+                                      "SQL_WLONGVARCHAR",
+                                      "SQL_WVARCHAR"};
 
 static_assert(sizeof(SQL_TYPE_NAMES) / sizeof(SQL_TYPE_NAMES[0]) == 39, "39 data type names");
 
-const char* const TSI_NAMES[] = {"SQL_TSI_DAY", "SQL_TSI_HOUR", "SQL_TSI_FRAC_SECOND",
+const char* const TSI_NAMES[] = {"SQL_TSI_DAY",    "SQL_TSI_HOUR",  "SQL_TSI_FRAC_SECOND",
                                  "SQL_TSI_MINUTE", "SQL_TSI_MONTH", "SQL_TSI_QUARTER",
-                                 "SQL_TSI_SECOND", "SQL_TSI_WEEK", "SQL_TSI_YEAR"};
+                                 "SQL_TSI_SECOND", "SQL_TSI_WEEK",  "SQL_TSI_YEAR"};
 
 // Longest number text a token may hold (its buffer is one byte more).
 const std::size_t MAX_NUMBER_LENGTH = 1100;
@@ -101,26 +127,19 @@ bool EqualsIgnoreCase(const char* in_text, std::size_t in_length, const char* in
 {
     std::size_t i = 0;
     for (; i < in_length; ++i) {
-        if (in_word[i] == '\0' || AsciiUpper(in_text[i]) != AsciiUpper(in_word[i])) {
-            return false;
-        }
+        if (in_word[i] == '\0' || AsciiUpper(in_text[i]) != AsciiUpper(in_word[i])) { return false; }
     }
     return in_word[i] == '\0';
 }
 
-simba_wstring Wide(const char* in_text, std::size_t in_length)
-{
-    return simba_wstring::FromUTF8(in_text, in_length);
-}
+simba_wstring Wide(const char* in_text, std::size_t in_length) { return simba_wstring::FromUTF8(in_text, in_length); }
 
 std::size_t Collapse(char* io_text, std::size_t in_length, char in_a, char in_b)
 {
     std::size_t out = 0;
     for (std::size_t i = 0; i < in_length; ++i) {
         io_text[out++] = io_text[i];
-        if ((io_text[i] == in_a || io_text[i] == in_b) && i + 1 < in_length && io_text[i + 1] == io_text[i]) {
-            ++i;
-        }
+        if ((io_text[i] == in_a || io_text[i] == in_b) && i + 1 < in_length && io_text[i + 1] == io_text[i]) { ++i; }
     }
     io_text[out] = '\0';
     return out;
@@ -141,22 +160,16 @@ void PSScannerFatalError(const char*)
 
 int LookupKeyword(const char* in_text, std::size_t in_length)
 {
-    if (in_length == 0 || in_length > MAX_KEYWORD_LENGTH) {
-        return 0;
-    }
+    if (in_length == 0 || in_length > MAX_KEYWORD_LENGTH) { return 0; }
     char upper[MAX_KEYWORD_LENGTH + 1];
-    for (std::size_t i = 0; i < in_length; ++i) {
-        upper[i] = AsciiUpper(in_text[i]);
-    }
+    for (std::size_t i = 0; i < in_length; ++i) { upper[i] = AsciiUpper(in_text[i]); }
     upper[in_length] = '\0';
     std::size_t low = 0;
     std::size_t high = KEYWORD_COUNT;
     while (low < high) {
         const std::size_t middle = (low + high) / 2;
         const int order = CompareWords(upper, KEYWORDS[middle].word);
-        if (order == 0) {
-            return KEYWORDS[middle].token;
-        }
+        if (order == 0) { return KEYWORDS[middle].token; }
         if (order < 0) {
             high = middle;
         } else {
@@ -175,9 +188,7 @@ bool IsTextValuedKeyword(int in_token)
 const char* LookupSqlTypeName(const char* in_text, std::size_t in_length)
 {
     for (const char* name : SQL_TYPE_NAMES) {
-        if (EqualsIgnoreCase(in_text, in_length, name)) {
-            return name;
-        }
+        if (EqualsIgnoreCase(in_text, in_length, name)) { return name; }
     }
     return nullptr;
 }
@@ -185,15 +196,16 @@ const char* LookupSqlTypeName(const char* in_text, std::size_t in_length)
 bool IsTsiIntervalName(const char* in_text, std::size_t in_length)
 {
     for (const char* name : TSI_NAMES) {
-        if (EqualsIgnoreCase(in_text, in_length, name)) {
-            return true;
-        }
+        if (EqualsIgnoreCase(in_text, in_length, name)) { return true; }
     }
     return false;
 }
 
 std::size_t UnescapeBackquotes(char* io_text, std::size_t in_length) { return Collapse(io_text, in_length, '`', '`'); }
-std::size_t UnescapeDoubleQuotes(char* io_text, std::size_t in_length) { return Collapse(io_text, in_length, '"', '"'); }
+std::size_t UnescapeDoubleQuotes(char* io_text, std::size_t in_length)
+{
+    return Collapse(io_text, in_length, '"', '"');
+}
 std::size_t UnescapeBrackets(char* io_text, std::size_t in_length) { return Collapse(io_text, in_length, '[', ']'); }
 
 void PSStepLocation(PSLocation* io_location, std::size_t in_length)
@@ -207,17 +219,13 @@ void PSStepLocation(PSLocation* io_location, std::size_t in_length)
 
 int PSIntegerToken(const char* in_text, std::size_t in_length)
 {
-    if (in_length <= 18) {
-        return T_USINT_LIT;
-    }
-    if (in_length == 19 && std::memcmp(in_text, "9223372036854775808", 19) < 0) {
-        return T_USINT_LIT;
-    }
+    if (in_length <= 18) { return T_USINT_LIT; }
+    if (in_length == 19 && std::memcmp(in_text, "9223372036854775808", 19) < 0) { return T_USINT_LIT; }
     return T_DECNUM_LIT;
 }
 
-int PSScanCharLiteral(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
-                      PSParseTreeBuilder* in_builder, PSParserLimits* in_limits)
+int PSScanCharLiteral(const char* in_text, std::size_t in_length, YYSTYPE* out_value, PSParseTreeBuilder* in_builder,
+                      PSParserLimits* in_limits)
 {
     in_limits->CheckCharLiteralLength(in_text, in_length);
     char* value = in_builder->CopyTokenText(in_text, in_length);
@@ -225,9 +233,7 @@ int PSScanCharLiteral(const char* in_text, std::size_t in_length, YYSTYPE* out_v
     std::size_t out = 1;
     for (std::size_t i = 1; i + 1 < in_length; ++i) {
         value[out++] = value[i];
-        if (value[i] == '\'') {
-            ++i;
-        }
+        if (value[i] == '\'') { ++i; }
     }
     value[out++] = '\'';
     value[out] = '\0';
@@ -235,8 +241,8 @@ int PSScanCharLiteral(const char* in_text, std::size_t in_length, YYSTYPE* out_v
     return T_CHAR_STR_LIT;
 }
 
-int PSScanTsiName(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
-                  PSParseTreeBuilder* in_builder, PSParserLimits* in_limits)
+int PSScanTsiName(const char* in_text, std::size_t in_length, YYSTYPE* out_value, PSParseTreeBuilder* in_builder,
+                  PSParserLimits* in_limits)
 {
     in_limits->CheckIdentifierLength(in_text, in_length);
     out_value->text = in_builder->CopyTokenText(in_text, in_length);
@@ -250,15 +256,13 @@ int PSScanTypeName(const char* in_text, std::size_t in_length, YYSTYPE* out_valu
 {
     in_limits->CheckIdentifierLength(in_text, in_length);
     const char* name = LookupSqlTypeName(in_text, in_length);
-    if (name == nullptr) {
-        ThrowSqlError(SE_ERR_InvalidSqlDataTypeSpecified, {Wide(in_text, in_length)});
-    }
+    if (name == nullptr) { ThrowSqlError(SE_ERR_InvalidSqlDataTypeSpecified, {Wide(in_text, in_length)}); }
     out_value->text = name;
     return T_DATATYPE;
 }
 
-int PSScanNumber(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
-                 PSParseTreeBuilder* in_builder, int in_token)
+int PSScanNumber(const char* in_text, std::size_t in_length, YYSTYPE* out_value, PSParseTreeBuilder* in_builder,
+                 int in_token)
 {
     if (in_length > MAX_NUMBER_LENGTH) {
         // Beyond the supported length: a syntax error at this token.
@@ -283,20 +287,16 @@ int PSScanQuotedIdentifier(const char* in_text, std::size_t in_length, char in_o
     return T_QIDENTIFIER;
 }
 
-int PSScanWord(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
-               PSParseTreeBuilder* in_builder, PSParserLimits* in_limits)
+int PSScanWord(const char* in_text, std::size_t in_length, YYSTYPE* out_value, PSParseTreeBuilder* in_builder,
+               PSParserLimits* in_limits)
 {
     const int keyword = LookupKeyword(in_text, in_length);
     if (keyword == T_CURRENT_DATE || keyword == T_CURRENT_TIME || keyword == T_CURRENT_TIMESTAMP) {
         out_value->text = in_builder->CopyTokenText(in_text, in_length);
         return keyword;
     }
-    if (keyword != 0 && !IsTextValuedKeyword(keyword)) {
-        return keyword;
-    }
-    if (in_limits->HasReservedWords()) {
-        in_limits->CheckReservedWord(Wide(in_text, in_length));
-    }
+    if (keyword != 0 && !IsTextValuedKeyword(keyword)) { return keyword; }
+    if (in_limits->HasReservedWords()) { in_limits->CheckReservedWord(Wide(in_text, in_length)); }
     in_limits->CheckIdentifierLength(in_text, in_length);
     out_value->text = in_builder->CopyTokenText(in_text, in_length);
     return keyword != 0 ? keyword : T_IDENTIFIER;

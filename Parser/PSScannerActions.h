@@ -28,17 +28,17 @@ void PSStepLocation(PSLocation* io_location, std::size_t in_length);
 // T_USINT_LIT or T_DECNUM_LIT for a run of digits.
 int PSIntegerToken(const char* in_text, std::size_t in_length);
 
-int PSScanCharLiteral(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
-                      PSParseTreeBuilder* in_builder, PSParserLimits* in_limits);
-int PSScanTsiName(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
-                  PSParseTreeBuilder* in_builder, PSParserLimits* in_limits);
+int PSScanCharLiteral(const char* in_text, std::size_t in_length, YYSTYPE* out_value, PSParseTreeBuilder* in_builder,
+                      PSParserLimits* in_limits);
+int PSScanTsiName(const char* in_text, std::size_t in_length, YYSTYPE* out_value, PSParseTreeBuilder* in_builder,
+                  PSParserLimits* in_limits);
 int PSScanTypeName(const char* in_text, std::size_t in_length, YYSTYPE* out_value, PSParserLimits* in_limits);
-int PSScanNumber(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
-                 PSParseTreeBuilder* in_builder, int in_token);
+int PSScanNumber(const char* in_text, std::size_t in_length, YYSTYPE* out_value, PSParseTreeBuilder* in_builder,
+                 int in_token);
 int PSScanQuotedIdentifier(const char* in_text, std::size_t in_length, char in_open, YYSTYPE* out_value,
                            PSParseTreeBuilder* in_builder, PSParserLimits* in_limits);
-int PSScanWord(const char* in_text, std::size_t in_length, YYSTYPE* out_value,
-               PSParseTreeBuilder* in_builder, PSParserLimits* in_limits);
+int PSScanWord(const char* in_text, std::size_t in_length, YYSTYPE* out_value, PSParseTreeBuilder* in_builder,
+               PSParserLimits* in_limits);
 
 // Collapse doubled delimiters of quoted identifiers into io_text (NUL-terminated); return the new length.
 std::size_t UnescapeBackquotes(char* io_text, std::size_t in_length);

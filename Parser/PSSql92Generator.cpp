@@ -4,15 +4,15 @@
 #include "Parser/PSParseTreeSqlVisitor.h"
 #include "Parser/SEErrors.h"
 
-namespace Simba { namespace SQLEngine {
+namespace Simba {
+namespace SQLEngine {
 
 namespace {
 
 const char* const SOURCE = "PSSql92Generator";
 
 // Keyword and punctuation texts, built once.
-struct Keywords
-{
+struct Keywords {
     const simba_wstring BLANK{u" "};
     const simba_wstring DOT{u"."};
     const simba_wstring COMMA{u","};
@@ -114,18 +114,12 @@ inline bool IsNonTerminalOfKind(const PSParseNode* in_node, PSNonTerminalType in
 
 inline void CheckKind(const PSParseNode* in_node, PSNonTerminalType in_kind, int in_line)
 {
-    if (!IsNonTerminalOfKind(in_node, in_kind))
-    {
-        ThrowInvalidArgument(SOURCE, in_line);
-    }
+    if (!IsNonTerminalOfKind(in_node, in_kind)) { ThrowInvalidArgument(SOURCE, in_line); }
 }
 
 inline void CheckNotNull(const PSParseNode* in_node, int in_line)
 {
-    if (nullptr == in_node)
-    {
-        ThrowInvalidArgument(SOURCE, in_line);
-    }
+    if (nullptr == in_node) { ThrowInvalidArgument(SOURCE, in_line); }
 }
 
 [[noreturn]] void ThrowInvalidParseTree(int in_line)
@@ -143,8 +137,7 @@ inline PSNonTerminalParseNode* AsNonTerminal(PSParseNode* in_node, int in_line)
 }
 
 // How a chain operator writes itself around its two operands.
-struct ChainOperator
-{
+struct ChainOperator {
     const char16_t* open;
     const char16_t* separator;
     const char16_t* close;
@@ -161,19 +154,15 @@ const ChainOperator* ChainOperatorOf(const PSParseNode* in_node)
     static const ChainOperator TIMES_OP{u"(", u" * ", u")", true};
     static const ChainOperator DIVIDE_OP{u"(", u" / ", u")", true};
     static const ChainOperator CONCAT_OP{u"", u" + ", u"", false};
-    if (!IsChainOperator(in_node))
-    {
-        return nullptr;
-    }
-    switch (in_node->GetNonTerminalType())
-    {
-        case PS_NT_AND: return &AND_OP;
-        case PS_NT_OR: return &OR_OP;
-        case PS_NT_BINARY_PLUS_SIGN: return &PLUS_OP;
-        case PS_NT_BINARY_MINUS_SIGN: return &MINUS_OP;
-        case PS_NT_MULTIPLICATION_SIGN: return &TIMES_OP;
-        case PS_NT_DIVISION_SIGN: return &DIVIDE_OP;
-        default: return &CONCAT_OP;
+    if (!IsChainOperator(in_node)) { return nullptr; }
+    switch (in_node->GetNonTerminalType()) {
+    case PS_NT_AND: return &AND_OP;
+    case PS_NT_OR: return &OR_OP;
+    case PS_NT_BINARY_PLUS_SIGN: return &PLUS_OP;
+    case PS_NT_BINARY_MINUS_SIGN: return &MINUS_OP;
+    case PS_NT_MULTIPLICATION_SIGN: return &TIMES_OP;
+    case PS_NT_DIVISION_SIGN: return &DIVIDE_OP;
+    default: return &CONCAT_OP;
     }
 }
 
@@ -183,92 +172,63 @@ void AppendDoubled(simba_wstring& io_out, const simba_wstring& in_text, std::siz
 {
     const std::u16string& text = in_text.GetU16String();
     std::u16string& out = io_out.GetU16String();
-    for (std::size_t i = in_from; i < in_end; ++i)
-    {
+    for (std::size_t i = in_from; i < in_end; ++i) {
         const char16_t c = text[i];
         out += c;
-        if (c == in_quote)
-        {
-            out += c;
-        }
+        if (c == in_quote) { out += c; }
     }
 }
 
 inline bool IsWordStart(char16_t c)
 {
-    return ((c >= u'A') && (c <= u'Z')) || ((c >= u'a') && (c <= u'z')) || (c == u'_') ||
-           (c >= 0x80);
+    return ((c >= u'A') && (c <= u'Z')) || ((c >= u'a') && (c <= u'z')) || (c == u'_') || (c >= 0x80);
 }
 
-inline bool IsWordPart(char16_t c)
-{
-    return IsWordStart(c) || ((c >= u'0') && (c <= u'9'));
-}
+inline bool IsWordPart(char16_t c) { return IsWordStart(c) || ((c >= u'0') && (c <= u'9')); }
 
 // True when the text could be written as a plain, unquoted word.
 bool IsPlainWord(const simba_wstring& in_text)
 {
     const std::u16string& text = in_text.GetU16String();
-    if (text.empty() || !IsWordStart(text[0]))
-    {
-        return false;
-    }
-    for (char16_t c : text)
-    {
-        if (!IsWordPart(c))
-        {
-            return false;
-        }
+    if (text.empty() || !IsWordStart(text[0])) { return false; }
+    for (char16_t c : text) {
+        if (!IsWordPart(c)) { return false; }
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // The methods whose text is one shared emitter's, once the node is of its kind.
-#define PS_GENERATE_AS(method, kind, text)                                   \
-    simba_wstring PSSql92Generator::method(PSNonTerminalParseNode* in_node) \
-    {                                                                       \
-        CheckKind(in_node, kind, __LINE__);                                 \
-        return text;                                                        \
+#define PS_GENERATE_AS(method, kind, text)                                                                             \
+    simba_wstring PSSql92Generator::method(PSNonTerminalParseNode* in_node)                                            \
+    {                                                                                                                  \
+        CheckKind(in_node, kind, __LINE__);                                                                            \
+        return text;                                                                                                   \
     }
 
 // ---------------------------------------------------------------------------
 // Frame.
 
-PSSql92Generator::PSSql92Generator(bool /*in_flag*/, bool in_useLimit) :
-    m_parseTree(nullptr),
-    m_visitor(nullptr),
-    m_useLimit(in_useLimit)
+PSSql92Generator::PSSql92Generator(bool /*in_flag*/, bool in_useLimit)
+    : m_parseTree(nullptr), m_visitor(nullptr), m_useLimit(in_useLimit)
 {
     m_visitor = new PSParseTreeSqlVisitor(this);
 }
 
-PSSql92Generator::~PSSql92Generator()
-{
-    delete m_visitor;
-}
+PSSql92Generator::~PSSql92Generator() { delete m_visitor; }
 
-void PSSql92Generator::SetParseTree(PSRootParseNode* in_tree)
-{
-    m_parseTree = in_tree;
-}
+void PSSql92Generator::SetParseTree(PSRootParseNode* in_tree) { m_parseTree = in_tree; }
 
 simba_wstring PSSql92Generator::GenerateSql()
 {
-    if (nullptr == m_parseTree)
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    if (nullptr == m_parseTree) { ThrowInvalidArgument(SOURCE, __LINE__); }
     return GenerateSqlStatement(m_parseTree->GetRoot());
 }
 
 simba_wstring PSSql92Generator::NewText()
 {
-    if (m_spareTexts.empty())
-    {
-        return simba_wstring(u"");
-    }
+    if (m_spareTexts.empty()) { return simba_wstring(u""); }
     std::u16string buffer = std::move(m_spareTexts.back());
     m_spareTexts.pop_back();
     buffer.clear();
@@ -280,8 +240,7 @@ void PSSql92Generator::AppendText(simba_wstring& io_text, simba_wstring&& in_pie
     io_text += in_piece;
     std::u16string& buffer = in_piece.GetU16String();
     // Only buffers of their own are worth keeping (short texts live inside the string).
-    if ((buffer.capacity() > 15) && (m_spareTexts.size() < MAX_SPARE_TEXTS))
-    {
+    if ((buffer.capacity() > 15) && (m_spareTexts.size() < MAX_SPARE_TEXTS)) {
         m_spareTexts.push_back(std::move(buffer));
     }
 }
@@ -314,25 +273,19 @@ simba_wstring PSSql92Generator::Visit(PSParseNode* in_node)
     return m_visitor->TakeSqlString();
 }
 
-simba_wstring PSSql92Generator::GenerateSelectWithLimit(
-    PSNonTerminalParseNode* in_select,
-    PSNonTerminalParseNode* in_orderBy)
+simba_wstring PSSql92Generator::GenerateSelectWithLimit(PSNonTerminalParseNode* in_select,
+                                                        PSNonTerminalParseNode* in_orderBy)
 {
     simba_wstring out = NewText();
-    if (nullptr == in_orderBy)
-    {
+    if (nullptr == in_orderBy) {
         AppendText(out, GenerateSelectStatement(in_select));
-    }
-    else
-    {
+    } else {
         AppendWithSpace(out, GenerateSelectStatement(in_select));
         AppendText(out, GenerateOrderBy(in_orderBy));
     }
-    if (m_useLimit)
-    {
+    if (m_useLimit) {
         PSParseNode* limit = in_select->GetChild(PS_SELECT_STATEMENT_LIMIT);
-        if (!IsAbsent(limit))
-        {
+        if (!IsAbsent(limit)) {
             AppendText(out, KW().BLANK);
             AppendText(out, GenerateSelectLimit(AsNonTerminal(limit, __LINE__)));
         }
@@ -343,91 +296,72 @@ simba_wstring PSSql92Generator::GenerateSelectWithLimit(
 simba_wstring PSSql92Generator::GenerateSqlStatement(PSParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    if (PS_DT_NONTERMINAL != in_node->GetDataType())
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    if (PS_DT_NONTERMINAL != in_node->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
     PSNonTerminalParseNode* node = in_node->GetAsNonTerminalParseNode();
 
-    switch (node->GetNonTerminalType())
-    {
-        case PS_NT_ALTER_TABLE_STATEMENT:
-        case PS_NT_CREATE_INDEX_STATEMENT:
-        case PS_NT_CREATE_TABLE_STATEMENT:
-        case PS_NT_CREATE_VIEW_STATEMENT:
-        case PS_NT_DELETE_STATEMENT_SEARCHED:
-        case PS_NT_DROP_INDEX_STATEMENT:
-        case PS_NT_DROP_TABLE_STATEMENT:
-        case PS_NT_DROP_VIEW_STATEMENT:
-        case PS_NT_GRANT_STATEMENT:
-        case PS_NT_INSERT_STATEMENT:
-        case PS_NT_MERGE_STATEMENT:
-        case PS_NT_REVOKE_STATEMENT:
-        case PS_NT_SET_CATALOG:
-        case PS_NT_SET_SCHEMA:
-        case PS_NT_UPDATE_STATEMENT_SEARCHED:
-            throw SESqlErrorException(SEErrorDescriptor(SE_ERR_FeatureNotSupported));
+    switch (node->GetNonTerminalType()) {
+    case PS_NT_ALTER_TABLE_STATEMENT:
+    case PS_NT_CREATE_INDEX_STATEMENT:
+    case PS_NT_CREATE_TABLE_STATEMENT:
+    case PS_NT_CREATE_VIEW_STATEMENT:
+    case PS_NT_DELETE_STATEMENT_SEARCHED:
+    case PS_NT_DROP_INDEX_STATEMENT:
+    case PS_NT_DROP_TABLE_STATEMENT:
+    case PS_NT_DROP_VIEW_STATEMENT:
+    case PS_NT_GRANT_STATEMENT:
+    case PS_NT_INSERT_STATEMENT:
+    case PS_NT_MERGE_STATEMENT:
+    case PS_NT_REVOKE_STATEMENT:
+    case PS_NT_SET_CATALOG:
+    case PS_NT_SET_SCHEMA:
+    case PS_NT_UPDATE_STATEMENT_SEARCHED: throw SESqlErrorException(SEErrorDescriptor(SE_ERR_FeatureNotSupported));
 
-        case PS_NT_SELECT_STATEMENT:
-            return GenerateSelectWithLimit(node, nullptr);
+    case PS_NT_SELECT_STATEMENT: return GenerateSelectWithLimit(node, nullptr);
 
-        case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
-            return GenerateSelectWithLimit(AsNonTerminal(node->GetChild(PS_SORTED_SELECT_SELECT), __LINE__),
-                                           AsNonTerminal(node->GetChild(PS_SORTED_SELECT_ORDER_BY), __LINE__));
+    case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
+        return GenerateSelectWithLimit(AsNonTerminal(node->GetChild(PS_SORTED_SELECT_SELECT), __LINE__),
+                                       AsNonTerminal(node->GetChild(PS_SORTED_SELECT_ORDER_BY), __LINE__));
 
-        case PS_NT_UNION:
-            return GenerateUnion(node);
-        case PS_NT_UNION_ALL:
-            return GenerateUnionAll(node);
-        case PS_NT_EXCEPT:
-            return GenerateExcept(node);
-        case PS_NT_EXCEPT_ALL:
-            return GenerateExceptAll(node);
-        case PS_NT_PROCEDURE_CALL:
-            return GenerateProcedureCall(node);
+    case PS_NT_UNION: return GenerateUnion(node);
+    case PS_NT_UNION_ALL: return GenerateUnionAll(node);
+    case PS_NT_EXCEPT: return GenerateExcept(node);
+    case PS_NT_EXCEPT_ALL: return GenerateExceptAll(node);
+    case PS_NT_PROCEDURE_CALL: return GenerateProcedureCall(node);
 
-        default:
-            ThrowInvalidOperation("GenerateSqlStatement", SOURCE, __LINE__);
+    default: ThrowInvalidOperation("GenerateSqlStatement", SOURCE, __LINE__);
     }
 }
 
 simba_wstring PSSql92Generator::GenerateSubTree(PSParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    switch (in_node->GetNonTerminalType())
-    {
-        case PS_NT_ALTER_TABLE_STATEMENT:
-        case PS_NT_CREATE_INDEX_STATEMENT:
-        case PS_NT_CREATE_TABLE_STATEMENT:
-        case PS_NT_CREATE_VIEW_STATEMENT:
-        case PS_NT_DELETE_STATEMENT_SEARCHED:
-        case PS_NT_DROP_INDEX_STATEMENT:
-        case PS_NT_DROP_TABLE_STATEMENT:
-        case PS_NT_DROP_VIEW_STATEMENT:
-        case PS_NT_GRANT_STATEMENT:
-        case PS_NT_INSERT_STATEMENT:
-        case PS_NT_MERGE_STATEMENT:
-        case PS_NT_PROCEDURE_CALL:
-        case PS_NT_REVOKE_STATEMENT:
-        case PS_NT_SELECT_STATEMENT:
-        case PS_NT_SET_CATALOG:
-        case PS_NT_SET_SCHEMA:
-        case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
-        case PS_NT_UPDATE_STATEMENT_SEARCHED:
-            return GenerateSqlStatement(in_node);
+    switch (in_node->GetNonTerminalType()) {
+    case PS_NT_ALTER_TABLE_STATEMENT:
+    case PS_NT_CREATE_INDEX_STATEMENT:
+    case PS_NT_CREATE_TABLE_STATEMENT:
+    case PS_NT_CREATE_VIEW_STATEMENT:
+    case PS_NT_DELETE_STATEMENT_SEARCHED:
+    case PS_NT_DROP_INDEX_STATEMENT:
+    case PS_NT_DROP_TABLE_STATEMENT:
+    case PS_NT_DROP_VIEW_STATEMENT:
+    case PS_NT_GRANT_STATEMENT:
+    case PS_NT_INSERT_STATEMENT:
+    case PS_NT_MERGE_STATEMENT:
+    case PS_NT_PROCEDURE_CALL:
+    case PS_NT_REVOKE_STATEMENT:
+    case PS_NT_SELECT_STATEMENT:
+    case PS_NT_SET_CATALOG:
+    case PS_NT_SET_SCHEMA:
+    case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
+    case PS_NT_UPDATE_STATEMENT_SEARCHED: return GenerateSqlStatement(in_node);
 
-        case PS_NT_SORTED_SELECT_STATEMENT:
-        {
-            if (PS_DT_NONTERMINAL != in_node->GetDataType())
-            {
-                break;
-            }
-            return GenerateSelectWithLimit(AsNonTerminal(in_node->GetChild(PS_SORTED_SELECT_SELECT), __LINE__),
-                                           AsNonTerminal(in_node->GetChild(PS_SORTED_SELECT_ORDER_BY), __LINE__));
-        }
+    case PS_NT_SORTED_SELECT_STATEMENT: {
+        if (PS_DT_NONTERMINAL != in_node->GetDataType()) { break; }
+        return GenerateSelectWithLimit(AsNonTerminal(in_node->GetChild(PS_SORTED_SELECT_SELECT), __LINE__),
+                                       AsNonTerminal(in_node->GetChild(PS_SORTED_SELECT_ORDER_BY), __LINE__));
+    }
 
-        default:
-            break;
+    default: break;
     }
     return Visit(in_node);
 }
@@ -443,44 +377,34 @@ simba_wstring PSSql92Generator::GenerateSelectStatement(PSNonTerminalParseNode* 
     AppendWithSpace(out, KW().SELECT);
 
     PSParseNode* quantifier = in_node->GetChild(PS_SELECT_STATEMENT_QUANTIFIER);
-    if (!IsAbsent(quantifier))
-    {
-        AppendWithSpace(out, quantifier->GetStringValue());
-    }
+    if (!IsAbsent(quantifier)) { AppendWithSpace(out, quantifier->GetStringValue()); }
 
     PSParseNode* limit = in_node->GetChild(PS_SELECT_STATEMENT_LIMIT);
-    if (!m_useLimit && !IsAbsent(limit))
-    {
-        AppendWithSpace(out, GenerateSelectLimit(AsNonTerminal(limit, __LINE__)));
-    }
+    if (!m_useLimit && !IsAbsent(limit)) { AppendWithSpace(out, GenerateSelectLimit(AsNonTerminal(limit, __LINE__))); }
 
     AppendText(out, GenerateSelectList(AsNonTerminal(in_node->GetChild(PS_SELECT_STATEMENT_SELECT_LIST), __LINE__)));
 
     PSParseNode* from = in_node->GetChild(PS_SELECT_STATEMENT_FROM);
-    if (!IsAbsent(from))
-    {
+    if (!IsAbsent(from)) {
         AppendText(out, KW().BLANK);
         AppendWithSpace(out, KW().FROM);
         AppendText(out, GenerateTableReferenceList(AsNonTerminal(from, __LINE__)));
     }
 
     PSParseNode* where = in_node->GetChild(PS_SELECT_STATEMENT_WHERE);
-    if (!IsAbsent(where))
-    {
+    if (!IsAbsent(where)) {
         AppendText(out, KW().BLANK);
         AppendText(out, GenerateWhereClause(AsNonTerminal(where, __LINE__)));
     }
 
     PSParseNode* groupBy = in_node->GetChild(PS_SELECT_STATEMENT_GROUP_BY);
-    if (!IsAbsent(groupBy))
-    {
+    if (!IsAbsent(groupBy)) {
         AppendText(out, KW().BLANK);
         AppendText(out, GenerateGroupBy(AsNonTerminal(groupBy, __LINE__)));
     }
 
     PSParseNode* having = in_node->GetChild(PS_SELECT_STATEMENT_HAVING);
-    if (!IsAbsent(having))
-    {
+    if (!IsAbsent(having)) {
         AppendText(out, KW().BLANK);
         AppendText(out, GenerateHaving(AsNonTerminal(having, __LINE__)));
     }
@@ -494,8 +418,7 @@ simba_wstring PSSql92Generator::GenerateSelectLimit(PSNonTerminalParseNode* in_n
     simba_wstring out = NewText();
     AppendWithSpace(out, m_useLimit ? KW().LIMIT : KW().TOP);
     AppendText(out, Visit(in_node->GetChild(PS_SELECT_LIMIT_VALUE)));
-    if (!m_useLimit && !IsAbsent(in_node->GetChild(PS_SELECT_LIMIT_PERCENT)))
-    {
+    if (!m_useLimit && !IsAbsent(in_node->GetChild(PS_SELECT_LIMIT_PERCENT))) {
         AppendText(out, KW().BLANK);
         AppendText(out, KW().PERCENT);
     }
@@ -512,20 +435,15 @@ simba_wstring PSSql92Generator::GenerateTableReferenceList(PSNonTerminalParseNod
     PSNodeIterator it(in_node);
     bool first = true;
     bool afterEscape = false;
-    while (it.HasMore())
-    {
+    while (it.HasMore()) {
         PSParseNode* child = it.GetNext();
         simba_wstring text = Visit(child);
         // An outer-join escape written as such stands only between commas.
         const bool escape = IsNonTerminalOfKind(child, PS_NT_OUTER_JOIN_VT) && (u'{' == text.CharAt(0));
-        if (!first)
-        {
-            if (escape || afterEscape)
-            {
+        if (!first) {
+            if (escape || afterEscape) {
                 AppendText(out, KW().COMMA_BLANK);
-            }
-            else
-            {
+            } else {
                 AppendText(out, KW().BLANK);
                 AppendWithSpace(out, KW().CROSS_JOIN);
             }
@@ -601,7 +519,8 @@ PS_GENERATE_AS(GenerateUnionAll, PS_NT_UNION_ALL, Parenthesized(GenerateBinaryOp
 PS_GENERATE_AS(GenerateEqualsOp, PS_NT_EQUALS_OP, GenerateBinaryOperation(in_node, KW().EQ))
 PS_GENERATE_AS(GenerateNotEqualsOp, PS_NT_NOT_EQUALS_OP, GenerateBinaryOperation(in_node, KW().NE))
 PS_GENERATE_AS(GenerateGreaterThanOp, PS_NT_GREATER_THAN_OP, GenerateBinaryOperation(in_node, KW().GT))
-PS_GENERATE_AS(GenerateGreaterThanOrEqualsOp, PS_NT_GREATER_THAN_OR_EQUALS_OP, GenerateBinaryOperation(in_node, KW().GE))
+PS_GENERATE_AS(GenerateGreaterThanOrEqualsOp, PS_NT_GREATER_THAN_OR_EQUALS_OP,
+               GenerateBinaryOperation(in_node, KW().GE))
 PS_GENERATE_AS(GenerateLessThanOp, PS_NT_LESS_THAN_OP, GenerateBinaryOperation(in_node, KW().LT))
 PS_GENERATE_AS(GenerateLessThanOrEqualsOp, PS_NT_LESS_THAN_OR_EQUALS_OP, GenerateBinaryOperation(in_node, KW().LE))
 PS_GENERATE_AS(GenerateNot, PS_NT_NOT, Parenthesized(GenerateNotOperation(in_node)))
@@ -612,17 +531,11 @@ simba_wstring PSSql92Generator::GenerateBetween(PSNonTerminalParseNode* in_node)
 
     simba_wstring out = NewText();
     AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
-    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue())
-    {
-        AppendWithSpace(out, KW().NOT);
-    }
+    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue()) { AppendWithSpace(out, KW().NOT); }
     AppendWithSpace(out, KW().BETWEEN);
 
     PSParseNode* bounds = in_node->GetChild(PS_BETWEEN_BOUNDS);
-    if (!IsNonTerminalOfKind(bounds, PS_NT_AND) || (2 != bounds->GetChildCount()))
-    {
-        ThrowInvalidParseTree(__LINE__);
-    }
+    if (!IsNonTerminalOfKind(bounds, PS_NT_AND) || (2 != bounds->GetChildCount())) { ThrowInvalidParseTree(__LINE__); }
     AppendWithSpace(out, Visit(bounds->GetChild(PS_BINARY_LEFT)));
     AppendWithSpace(out, KW().AND);
     AppendText(out, Visit(bounds->GetChild(PS_BINARY_RIGHT)));
@@ -643,10 +556,7 @@ simba_wstring PSSql92Generator::GenerateIn(PSNonTerminalParseNode* in_node)
     CheckKind(in_node, PS_NT_IN, __LINE__);
     simba_wstring out = NewText();
     AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
-    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue())
-    {
-        AppendWithSpace(out, KW().NOT);
-    }
+    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue()) { AppendWithSpace(out, KW().NOT); }
     AppendWithSpace(out, KW().IN);
     AppendText(out, Visit(in_node->GetChild(PS_IN_VALUES)));
     return out;
@@ -657,15 +567,11 @@ simba_wstring PSSql92Generator::GenerateLike(PSNonTerminalParseNode* in_node)
     CheckKind(in_node, PS_NT_LIKE, __LINE__);
     simba_wstring out = NewText();
     AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
-    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue())
-    {
-        AppendWithSpace(out, KW().NOT);
-    }
+    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue()) { AppendWithSpace(out, KW().NOT); }
     AppendWithSpace(out, KW().LIKE);
     AppendText(out, Visit(in_node->GetChild(PS_LIKE_PATTERN)));
     PSParseNode* escape = in_node->GetChild(PS_LIKE_ESCAPE);
-    if (!IsAbsent(escape))
-    {
+    if (!IsAbsent(escape)) {
         AppendText(out, KW().BLANK);
         AppendWithSpace(out, KW().ESCAPE);
         AppendText(out, Visit(escape));
@@ -679,12 +585,9 @@ simba_wstring PSSql92Generator::GenerateNullPredicate(PSNonTerminalParseNode* in
     simba_wstring out = NewText();
     AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
     AppendWithSpace(out, KW().IS);
-    if (PS_FLAG_IS == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue())
-    {
+    if (PS_FLAG_IS == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue()) {
         AppendText(out, KW().NULL_);
-    }
-    else
-    {
+    } else {
         AppendText(out, KW().NOT_NULL);
     }
     return out;
@@ -723,47 +626,28 @@ simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* 
 
     simba_wstring out = NewText();
     PSParseNode* catalog = in_node->GetChild(PS_COLUMN_REFERENCE_CATALOG);
-    if (!IsAbsent(catalog))
-    {
-        if (PS_DT_IDENTIFIER != catalog->GetDataType())
-        {
-            ThrowInvalidArgument(SOURCE, __LINE__);
-        }
+    if (!IsAbsent(catalog)) {
+        if (PS_DT_IDENTIFIER != catalog->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
         AppendWithDot(out, GenerateIdentifier(catalog));
     }
-    for (std::size_t i = PS_COLUMN_REFERENCE_SCHEMA; i <= PS_COLUMN_REFERENCE_TABLE; ++i)
-    {
+    for (std::size_t i = PS_COLUMN_REFERENCE_SCHEMA; i <= PS_COLUMN_REFERENCE_TABLE; ++i) {
         PSParseNode* part = in_node->GetChild(i);
-        if (!IsAbsent(part))
-        {
-            if (PS_DT_IDENTIFIER != part->GetDataType())
-            {
-                ThrowInvalidArgument(SOURCE, __LINE__);
-            }
+        if (!IsAbsent(part)) {
+            if (PS_DT_IDENTIFIER != part->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
             AppendWithDot(out, GenerateIdentifier(part));
-        }
-        else if (!out.IsEmpty())
-        {
+        } else if (!out.IsEmpty()) {
             AppendText(out, KW().DOT);
         }
     }
 
     PSParseNode* column = in_node->GetChild(PS_COLUMN_REFERENCE_COLUMN);
     CheckNotNull(column, __LINE__);
-    if (PS_DT_FLAG == column->GetDataType())
-    {
-        if (PS_FLAG_STAR != column->GetFlagValue())
-        {
-            ThrowInvalidArgument(SOURCE, __LINE__);
-        }
+    if (PS_DT_FLAG == column->GetDataType()) {
+        if (PS_FLAG_STAR != column->GetFlagValue()) { ThrowInvalidArgument(SOURCE, __LINE__); }
         AppendText(out, KW().STAR);
-    }
-    else if (PS_DT_IDENTIFIER == column->GetDataType())
-    {
+    } else if (PS_DT_IDENTIFIER == column->GetDataType()) {
         AppendText(out, GenerateIdentifier(column));
-    }
-    else
-    {
+    } else {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
     return out;
@@ -776,10 +660,7 @@ simba_wstring PSSql92Generator::GenerateBinaryOperation(PSNonTerminalParseNode* 
                                                         const simba_wstring& in_operator)
 {
     CheckNotNull(in_node, __LINE__);
-    if (2 != in_node->GetChildCount())
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    if (2 != in_node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
     simba_wstring out = NewText();
     AppendWithSpace(out, Visit(in_node->GetChild(PS_BINARY_LEFT)));
     AppendWithSpace(out, in_operator);
@@ -790,10 +671,7 @@ simba_wstring PSSql92Generator::GenerateBinaryOperation(PSNonTerminalParseNode* 
 simba_wstring PSSql92Generator::GenerateNotOperation(PSNonTerminalParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    if (1 != in_node->GetChildCount())
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    if (1 != in_node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
     simba_wstring out = NewText();
     AppendWithSpace(out, KW().NOT);
     AppendText(out, Visit(in_node->GetChild(PS_UNARY_OPERAND)));
@@ -803,17 +681,13 @@ simba_wstring PSSql92Generator::GenerateNotOperation(PSNonTerminalParseNode* in_
 simba_wstring PSSql92Generator::GenerateJoin(PSNonTerminalParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    if (3 != in_node->GetChildCount())
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    if (3 != in_node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
     simba_wstring out = NewText();
     AppendWithSpace(out, Visit(in_node->GetChild(PS_JOIN_LEFT)));
     AppendWithSpace(out, in_node->GetStringValue());
     AppendText(out, Visit(in_node->GetChild(PS_JOIN_RIGHT)));
     PSParseNode* condition = in_node->GetChild(PS_JOIN_CONDITION);
-    if (!IsAbsent(condition))
-    {
+    if (!IsAbsent(condition)) {
         AppendText(out, KW().BLANK);
         AppendWithSpace(out, KW().ON);
         AppendWithSpace(out, Visit(condition));
@@ -824,27 +698,22 @@ simba_wstring PSSql92Generator::GenerateJoin(PSNonTerminalParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateCommaList(PSNonTerminalParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    switch (in_node->GetNonTerminalType())
-    {
-        case PS_NT_COALESCE_LIST:
-        case PS_NT_COLUMN_NAME_LIST:
-        case PS_NT_GROUPBY_EXPRESSION_LIST:
-        case PS_NT_PARAMETER_LIST:
-        case PS_NT_ROW_VALUE_LIST:
-        case PS_NT_SELECT_LIST:
-        case PS_NT_SORT_SPECIFICATION_LIST:
-        case PS_NT_VALUE_LIST:
-            break;
-        default:
-            ThrowInvalidArgument(SOURCE, __LINE__);
+    switch (in_node->GetNonTerminalType()) {
+    case PS_NT_COALESCE_LIST:
+    case PS_NT_COLUMN_NAME_LIST:
+    case PS_NT_GROUPBY_EXPRESSION_LIST:
+    case PS_NT_PARAMETER_LIST:
+    case PS_NT_ROW_VALUE_LIST:
+    case PS_NT_SELECT_LIST:
+    case PS_NT_SORT_SPECIFICATION_LIST:
+    case PS_NT_VALUE_LIST: break;
+    default: ThrowInvalidArgument(SOURCE, __LINE__);
     }
 
     simba_wstring out = NewText();
     const std::size_t count = in_node->GetChildCount();
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        if (0 != i)
-        {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (0 != i) {
             AppendText(out, KW().COMMA);
             AppendText(out, KW().BLANK);
         }
@@ -860,12 +729,8 @@ simba_wstring PSSql92Generator::GenerateAggregate(PSNonTerminalParseNode* in_nod
     AppendText(out, in_node->GetStringValue());
     AppendText(out, KW().LPAREN);
     PSParseNode* quantifier = in_node->GetChild(PS_AGGREGATE_QUANTIFIER);
-    if (!IsAbsent(quantifier))
-    {
-        AppendWithSpace(out, quantifier->GetStringValue());
-    }
-    if (PS_AGGREGATE_ARGUMENT < in_node->GetChildCount())
-    {
+    if (!IsAbsent(quantifier)) { AppendWithSpace(out, quantifier->GetStringValue()); }
+    if (PS_AGGREGATE_ARGUMENT < in_node->GetChildCount()) {
         AppendText(out, Visit(in_node->GetChild(PS_AGGREGATE_ARGUMENT)));
     }
     AppendText(out, KW().RPAREN);
@@ -874,45 +739,29 @@ simba_wstring PSSql92Generator::GenerateAggregate(PSNonTerminalParseNode* in_nod
 
 simba_wstring PSSql92Generator::GenerateQualifiedName(PSNonTerminalParseNode* in_node)
 {
-    if (!IsNonTerminalOfKind(in_node, PS_NT_TABLE_NAME) &&
-        !IsNonTerminalOfKind(in_node, PS_NT_PROCEDURE_NAME))
-    {
+    if (!IsNonTerminalOfKind(in_node, PS_NT_TABLE_NAME) && !IsNonTerminalOfKind(in_node, PS_NT_PROCEDURE_NAME)) {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
 
     simba_wstring out = NewText();
     PSParseNode* qualifier = in_node->GetChild(PS_QUALIFIED_NAME_SCHEMA);
-    if (!IsAbsent(qualifier))
-    {
+    if (!IsAbsent(qualifier)) {
         PSParseNode* catalog = qualifier->GetChild(PS_SCHEMA_NAME_CATALOG);
         PSParseNode* schema = qualifier->GetChild(PS_SCHEMA_NAME_SCHEMA);
-        if (!IsAbsent(catalog))
-        {
-            if (PS_DT_IDENTIFIER != catalog->GetDataType())
-            {
-                ThrowInvalidArgument(SOURCE, __LINE__);
-            }
+        if (!IsAbsent(catalog)) {
+            if (PS_DT_IDENTIFIER != catalog->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
             AppendWithDot(out, GenerateIdentifier(catalog));
         }
-        if (!IsAbsent(schema))
-        {
-            if (PS_DT_IDENTIFIER != schema->GetDataType())
-            {
-                ThrowInvalidArgument(SOURCE, __LINE__);
-            }
+        if (!IsAbsent(schema)) {
+            if (PS_DT_IDENTIFIER != schema->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
             AppendWithDot(out, GenerateIdentifier(schema));
-        }
-        else if (!out.IsEmpty())
-        {
+        } else if (!out.IsEmpty()) {
             AppendText(out, KW().DOT);
         }
     }
 
     PSParseNode* name = in_node->GetChild(PS_QUALIFIED_NAME_NAME);
-    if ((nullptr == name) || (PS_DT_IDENTIFIER != name->GetDataType()))
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    if ((nullptr == name) || (PS_DT_IDENTIFIER != name->GetDataType())) { ThrowInvalidArgument(SOURCE, __LINE__); }
     AppendText(out, GenerateIdentifier(name));
     return out;
 }
@@ -938,8 +787,7 @@ simba_wstring PSSql92Generator::QuoteStoredString(PSParseNode* in_literal, int i
     CheckNotNull(in_literal, in_line);
     const simba_wstring& stored = in_literal->GetStringValue();
     const simba_int32 length = stored.GetLength();
-    if ((length < 2) || (u'\'' != stored.CharAt(0)) || (u'\'' != stored.CharAt(length - 1)))
-    {
+    if ((length < 2) || (u'\'' != stored.CharAt(0)) || (u'\'' != stored.CharAt(length - 1))) {
         ThrowInvalidArgument(SOURCE, in_line);
     }
     simba_wstring out = NewText();
@@ -952,14 +800,9 @@ simba_wstring PSSql92Generator::QuoteStoredString(PSParseNode* in_literal, int i
 simba_wstring PSSql92Generator::GenerateNumericLiteral(PSParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    if (PS_DT_LITERAL != in_node->GetDataType())
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    if (PS_DT_LITERAL != in_node->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
     const PSLiteralType type = in_node->GetLiteralType();
-    if ((PS_LITERAL_APPROX_NUM != type) && (PS_LITERAL_DECIMAL != type) &&
-        (PS_LITERAL_USINT != type))
-    {
+    if ((PS_LITERAL_APPROX_NUM != type) && (PS_LITERAL_DECIMAL != type) && (PS_LITERAL_USINT != type)) {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
     return in_node->GetStringValue();
@@ -968,9 +811,7 @@ simba_wstring PSSql92Generator::GenerateNumericLiteral(PSParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateCharacterLiteral(PSParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    if ((PS_DT_LITERAL != in_node->GetDataType()) ||
-        (PS_LITERAL_CHAR_STR != in_node->GetLiteralType()))
-    {
+    if ((PS_DT_LITERAL != in_node->GetDataType()) || (PS_LITERAL_CHAR_STR != in_node->GetLiteralType())) {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
     return QuoteStoredString(in_node, __LINE__);
@@ -979,9 +820,7 @@ simba_wstring PSSql92Generator::GenerateCharacterLiteral(PSParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateTsiTypeLiteral(PSParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    if ((PS_DT_LITERAL != in_node->GetDataType()) ||
-        (PS_LITERAL_TYPE_NAME != in_node->GetLiteralType()))
-    {
+    if ((PS_DT_LITERAL != in_node->GetDataType()) || (PS_LITERAL_TYPE_NAME != in_node->GetLiteralType())) {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
     return in_node->GetStringValue();
@@ -990,9 +829,7 @@ simba_wstring PSSql92Generator::GenerateTsiTypeLiteral(PSParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateNullLiteral(PSParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    if ((PS_DT_LITERAL != in_node->GetDataType()) ||
-        (PS_LITERAL_NULL != in_node->GetLiteralType()))
-    {
+    if ((PS_DT_LITERAL != in_node->GetDataType()) || (PS_LITERAL_NULL != in_node->GetLiteralType())) {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
     return KW().NULL_;
@@ -1000,17 +837,17 @@ simba_wstring PSSql92Generator::GenerateNullLiteral(PSParseNode* in_node)
 
 // The value of a date, time or timestamp literal is written as a quoted
 // string with its inner quotes doubled again, so that it stays one literal.
-PS_GENERATE_AS(GenerateDateLiteral, PS_NT_DATE_LITERAL_STR, KW().DATE + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__))
-PS_GENERATE_AS(GenerateTimeLiteral, PS_NT_TIME_LITERAL, KW().TIME + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__))
-PS_GENERATE_AS(GenerateTimestampLiteral, PS_NT_TIMESTAMP_LITERAL, KW().TIMESTAMP + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__))
+PS_GENERATE_AS(GenerateDateLiteral, PS_NT_DATE_LITERAL_STR,
+               KW().DATE + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__))
+PS_GENERATE_AS(GenerateTimeLiteral, PS_NT_TIME_LITERAL,
+               KW().TIME + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__))
+PS_GENERATE_AS(GenerateTimestampLiteral, PS_NT_TIMESTAMP_LITERAL,
+               KW().TIMESTAMP + QuoteStoredString(in_node->GetChild(PS_ESCAPED_LITERAL_VALUE), __LINE__))
 
 simba_wstring PSSql92Generator::GenerateIntervalLiteral(PSParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    if (PS_DT_INTERVAL_LITERAL != in_node->GetDataType())
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    if (PS_DT_INTERVAL_LITERAL != in_node->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
     PSIntervalLiteralParseNode* node = static_cast<PSIntervalLiteralParseNode*>(in_node);
     const simba_wstring p = simba_wstring::UIntToString(node->GetLeadingPrecision());
     const simba_wstring f = simba_wstring::UIntToString(node->GetFractionalSecondsPrecision());
@@ -1025,49 +862,21 @@ simba_wstring PSSql92Generator::GenerateIntervalLiteral(PSParseNode* in_node)
     const simba_wstring leadPrecision = kw.LPAREN + p + kw.RPAREN;
     const simba_wstring to = kw.BLANK + kw.TO + kw.BLANK;
     const simba_wstring secondWithFraction = kw.SECOND + kw.LPAREN + f + kw.RPAREN;
-    switch (node->GetLiteralType())
-    {
-        case PS_LITERAL_INTERVAL_YEAR:
-            out += kw.YEAR + leadPrecision;
-            break;
-        case PS_LITERAL_INTERVAL_YEAR_TO_MONTH:
-            out += kw.YEAR + leadPrecision + to + kw.MONTH;
-            break;
-        case PS_LITERAL_INTERVAL_MONTH:
-            out += kw.MONTH + leadPrecision;
-            break;
-        case PS_LITERAL_INTERVAL_DAY:
-            out += kw.DAY + leadPrecision;
-            break;
-        case PS_LITERAL_INTERVAL_DAY_TO_HOUR:
-            out += kw.DAY + leadPrecision + to + kw.HOUR;
-            break;
-        case PS_LITERAL_INTERVAL_DAY_TO_MINUTE:
-            out += kw.DAY + leadPrecision + to + kw.MINUTE;
-            break;
-        case PS_LITERAL_INTERVAL_DAY_TO_SECOND:
-            out += kw.DAY + leadPrecision + to + secondWithFraction;
-            break;
-        case PS_LITERAL_INTERVAL_HOUR:
-            out += kw.HOUR + leadPrecision;
-            break;
-        case PS_LITERAL_INTERVAL_HOUR_TO_MINUTE:
-            out += kw.HOUR + leadPrecision + to + kw.MINUTE;
-            break;
-        case PS_LITERAL_INTERVAL_HOUR_TO_SECOND:
-            out += kw.HOUR + leadPrecision + to + secondWithFraction;
-            break;
-        case PS_LITERAL_INTERVAL_MINUTE:
-            out += kw.MINUTE + leadPrecision;
-            break;
-        case PS_LITERAL_INTERVAL_MINUTE_TO_SECOND:
-            out += kw.MINUTE + leadPrecision + to + secondWithFraction;
-            break;
-        case PS_LITERAL_INTERVAL_SECOND:
-            out += kw.SECOND + kw.LPAREN + p + kw.COMMA + kw.BLANK + f + kw.RPAREN;
-            break;
-        default:
-            ThrowInvalidOperation("GenerateIntervalLiteral", SOURCE, __LINE__);
+    switch (node->GetLiteralType()) {
+    case PS_LITERAL_INTERVAL_YEAR: out += kw.YEAR + leadPrecision; break;
+    case PS_LITERAL_INTERVAL_YEAR_TO_MONTH: out += kw.YEAR + leadPrecision + to + kw.MONTH; break;
+    case PS_LITERAL_INTERVAL_MONTH: out += kw.MONTH + leadPrecision; break;
+    case PS_LITERAL_INTERVAL_DAY: out += kw.DAY + leadPrecision; break;
+    case PS_LITERAL_INTERVAL_DAY_TO_HOUR: out += kw.DAY + leadPrecision + to + kw.HOUR; break;
+    case PS_LITERAL_INTERVAL_DAY_TO_MINUTE: out += kw.DAY + leadPrecision + to + kw.MINUTE; break;
+    case PS_LITERAL_INTERVAL_DAY_TO_SECOND: out += kw.DAY + leadPrecision + to + secondWithFraction; break;
+    case PS_LITERAL_INTERVAL_HOUR: out += kw.HOUR + leadPrecision; break;
+    case PS_LITERAL_INTERVAL_HOUR_TO_MINUTE: out += kw.HOUR + leadPrecision + to + kw.MINUTE; break;
+    case PS_LITERAL_INTERVAL_HOUR_TO_SECOND: out += kw.HOUR + leadPrecision + to + secondWithFraction; break;
+    case PS_LITERAL_INTERVAL_MINUTE: out += kw.MINUTE + leadPrecision; break;
+    case PS_LITERAL_INTERVAL_MINUTE_TO_SECOND: out += kw.MINUTE + leadPrecision + to + secondWithFraction; break;
+    case PS_LITERAL_INTERVAL_SECOND: out += kw.SECOND + kw.LPAREN + p + kw.COMMA + kw.BLANK + f + kw.RPAREN; break;
+    default: ThrowInvalidOperation("GenerateIntervalLiteral", SOURCE, __LINE__);
     }
     return out;
 }
@@ -1080,18 +889,11 @@ simba_wstring PSSql92Generator::GenerateChain(PSNonTerminalParseNode* in_node)
     // The chain's operators from the top down the left operands.
     std::vector<PSNonTerminalParseNode*> chain;
     PSNonTerminalParseNode* node = in_node;
-    for (;;)
-    {
-        if (2 != node->GetChildCount())
-        {
-            ThrowInvalidArgument(SOURCE, __LINE__);
-        }
+    for (;;) {
+        if (2 != node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
         chain.push_back(node);
         PSParseNode* left = node->GetChild(PS_BINARY_LEFT);
-        if (!IsChainOperator(left))
-        {
-            break;
-        }
+        if (!IsChainOperator(left)) { break; }
         node = left->GetAsNonTerminalParseNode();
     }
 
@@ -1099,36 +901,22 @@ simba_wstring PSSql92Generator::GenerateChain(PSNonTerminalParseNode* in_node)
     // operator wraps a concatenation operand in parentheses.
     simba_wstring text = NewText();
     std::u16string& out = text.GetU16String();
-    for (PSNonTerminalParseNode* op : chain)
-    {
+    for (PSNonTerminalParseNode* op : chain) {
         const ChainOperator* how = ChainOperatorOf(op);
         out += how->open;
-        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(PS_BINARY_LEFT), PS_NT_CONCAT_SIGN))
-        {
-            out += u'(';
-        }
+        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(PS_BINARY_LEFT), PS_NT_CONCAT_SIGN)) { out += u'('; }
     }
     AppendText(text, Visit(chain.back()->GetChild(PS_BINARY_LEFT)));
-    for (std::size_t i = chain.size(); i-- > 0;)
-    {
+    for (std::size_t i = chain.size(); i-- > 0;) {
         PSNonTerminalParseNode* op = chain[i];
         const ChainOperator* how = ChainOperatorOf(op);
-        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(PS_BINARY_LEFT), PS_NT_CONCAT_SIGN))
-        {
-            out += u')';
-        }
+        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(PS_BINARY_LEFT), PS_NT_CONCAT_SIGN)) { out += u')'; }
         out += how->separator;
         PSParseNode* right = op->GetChild(PS_BINARY_RIGHT);
         const bool wrap = how->arithmetic && IsNonTerminalOfKind(right, PS_NT_CONCAT_SIGN);
-        if (wrap)
-        {
-            out += u'(';
-        }
+        if (wrap) { out += u'('; }
         AppendText(text, Visit(right));
-        if (wrap)
-        {
-            out += u')';
-        }
+        if (wrap) { out += u')'; }
         out += how->close;
     }
     return text;
@@ -1138,10 +926,7 @@ simba_wstring PSSql92Generator::GenerateArithmeticOperand(PSParseNode* in_node)
 {
     // Concatenation is written as "+" without parentheses; as the operand of
     // an arithmetic operator it keeps its grouping through parentheses.
-    if (IsNonTerminalOfKind(in_node, PS_NT_CONCAT_SIGN))
-    {
-        return Parenthesized(Visit(in_node));
-    }
+    if (IsNonTerminalOfKind(in_node, PS_NT_CONCAT_SIGN)) { return Parenthesized(Visit(in_node)); }
     return Visit(in_node);
 }
 
@@ -1156,14 +941,12 @@ simba_wstring PSSql92Generator::GenerateUnaryMinus(PSNonTerminalParseNode* in_no
     CheckKind(in_node, PS_NT_UNARY_MINUS_SIGN, __LINE__);
     simba_wstring operand = GenerateArithmeticOperand(in_node->GetChild(PS_UNARY_OPERAND));
     // A second minus sign right after the first would start a line comment.
-    if (u'-' == operand.CharAt(0))
-    {
-        return KW().MINUS + KW().LPAREN + operand + KW().RPAREN;
-    }
+    if (u'-' == operand.CharAt(0)) { return KW().MINUS + KW().LPAREN + operand + KW().RPAREN; }
     return KW().MINUS + operand;
 }
 
-PS_GENERATE_AS(GenerateUnaryPlus, PS_NT_UNARY_PLUS_SIGN, KW().PLUS + GenerateArithmeticOperand(in_node->GetChild(PS_UNARY_OPERAND)))
+PS_GENERATE_AS(GenerateUnaryPlus, PS_NT_UNARY_PLUS_SIGN,
+               KW().PLUS + GenerateArithmeticOperand(in_node->GetChild(PS_UNARY_OPERAND)))
 
 simba_wstring PSSql92Generator::GenerateScalarOrAggrFn(PSNonTerminalParseNode* in_node)
 {
@@ -1175,31 +958,19 @@ simba_wstring PSSql92Generator::GenerateScalarOrAggrFn(PSNonTerminalParseNode* i
     simba_wstring out = NewText();
     // A name the statement delimited, or one that is not a plain word, is
     // written delimited, so that its text cannot become SQL of its own.
-    if (!IsQuotedFunctionName(function->GetChild(PS_FUNC_NAME)) && IsPlainWord(name))
-    {
+    if (!IsQuotedFunctionName(function->GetChild(PS_FUNC_NAME)) && IsPlainWord(name)) {
         AppendText(out, name);
-    }
-    else
-    {
+    } else {
         AppendText(out, GenerateIdentifier(function->GetChild(PS_FUNC_NAME)));
     }
     AppendText(out, KW().LPAREN);
-    if (IsNonTerminalOfKind(function, PS_NT_CUSTOM_AGGR))
-    {
+    if (IsNonTerminalOfKind(function, PS_NT_CUSTOM_AGGR)) {
         PSParseNode* quantifier = function->GetChild(PS_CUSTOM_AGGR_QUANTIFIER);
-        if (!IsAbsent(quantifier))
-        {
-            AppendWithSpace(out, quantifier->GetStringValue());
-        }
+        if (!IsAbsent(quantifier)) { AppendWithSpace(out, quantifier->GetStringValue()); }
         AppendText(out, GenerateParameterList(AsNonTerminal(function->GetChild(PS_CUSTOM_AGGR_PARAMETERS), __LINE__)));
-    }
-    else
-    {
+    } else {
         PSParseNode* parameters = function->GetChild(PS_FUNC_PARAMETERS);
-        if (!IsAbsent(parameters))
-        {
-            AppendText(out, GenerateParameterList(AsNonTerminal(parameters, __LINE__)));
-        }
+        if (!IsAbsent(parameters)) { AppendText(out, GenerateParameterList(AsNonTerminal(parameters, __LINE__))); }
     }
     AppendText(out, KW().RPAREN);
     return out;
@@ -1208,57 +979,39 @@ simba_wstring PSSql92Generator::GenerateScalarOrAggrFn(PSNonTerminalParseNode* i
 namespace {
 
 // The parameter list of CAST, CONVERT or EXTRACT, checked.
-PSParseNode* TypeFunctionParameters(PSNonTerminalParseNode* in_node,
-                                    const simba_wstring& in_name,
-                                    bool in_exactlyTwo,
+PSParseNode* TypeFunctionParameters(PSNonTerminalParseNode* in_node, const simba_wstring& in_name, bool in_exactlyTwo,
                                     int in_line)
 {
     CheckKind(in_node, PS_NT_SCALAR_OR_AGGR_FN, in_line);
     PSParseNode* function = in_node->GetChild(PS_SCALAR_OR_AGGR_FN_FUNCTION);
     CheckNotNull(function, in_line);
-    if (function->GetChild(PS_FUNC_NAME)->GetStringValue() != in_name)
-    {
-        ThrowInvalidArgument(SOURCE, in_line);
-    }
+    if (function->GetChild(PS_FUNC_NAME)->GetStringValue() != in_name) { ThrowInvalidArgument(SOURCE, in_line); }
     PSParseNode* parameters = function->GetChild(PS_FUNC_PARAMETERS);
-    if (!IsNonTerminalOfKind(parameters, PS_NT_PARAMETER_LIST))
-    {
-        ThrowInvalidParseTree(in_line);
-    }
+    if (!IsNonTerminalOfKind(parameters, PS_NT_PARAMETER_LIST)) { ThrowInvalidParseTree(in_line); }
     const std::size_t count = parameters->GetChildCount();
-    if (in_exactlyTwo ? (2 != count) : (count < 2))
-    {
-        ThrowInvalidParseTree(in_line);
-    }
+    if (in_exactlyTwo ? (2 != count) : (count < 2)) { ThrowInvalidParseTree(in_line); }
     return parameters;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 bool IsUnquotedIdentifier(PSParseNode* in_node)
 {
-    if (PS_DT_IDENTIFIER != in_node->GetDataType())
-    {
-        return false;
-    }
+    if (PS_DT_IDENTIFIER != in_node->GetDataType()) { return false; }
     PSIdentifierParseNode* identifier = static_cast<PSIdentifierParseNode*>(in_node);
     return !identifier->IsQuoted();
 }
 
 bool IsNumericLiteral(PSParseNode* in_node)
 {
-    if (PS_DT_LITERAL != in_node->GetDataType())
-    {
-        return false;
-    }
+    if (PS_DT_LITERAL != in_node->GetDataType()) { return false; }
     const PSLiteralType type = in_node->GetLiteralType();
-    return (PS_LITERAL_APPROX_NUM == type) || (PS_LITERAL_DECIMAL == type) ||
-           (PS_LITERAL_USINT == type);
+    return (PS_LITERAL_APPROX_NUM == type) || (PS_LITERAL_DECIMAL == type) || (PS_LITERAL_USINT == type);
 }
 
-} // namespace
+}  // namespace
 
 // Type attributes of CAST and CONVERT: "(a, b)" after the type, or nothing.
 // A plain word or number is written as stored; anything else (a delimited
@@ -1268,28 +1021,18 @@ void PSSql92Generator::AppendTypeAttributes(simba_wstring& io_text, PSParseNode*
 {
     bool written = false;
     const std::size_t count = in_parameters->GetChildCount();
-    for (std::size_t i = PS_TYPE_FUNCTION_FIRST_ATTRIBUTE; i < count; ++i)
-    {
+    for (std::size_t i = PS_TYPE_FUNCTION_FIRST_ATTRIBUTE; i < count; ++i) {
         PSParseNode* attribute = in_parameters->GetChild(i);
-        if (IsAbsent(attribute))
-        {
-            continue;
-        }
+        if (IsAbsent(attribute)) { continue; }
         AppendText(io_text, written ? KW().COMMA_BLANK : KW().LPAREN);
         written = true;
-        if (IsUnquotedIdentifier(attribute) || IsNumericLiteral(attribute))
-        {
+        if (IsUnquotedIdentifier(attribute) || IsNumericLiteral(attribute)) {
             AppendText(io_text, attribute->GetStringValue());
-        }
-        else
-        {
+        } else {
             AppendText(io_text, Visit(attribute));
         }
     }
-    if (written)
-    {
-        AppendText(io_text, KW().RPAREN);
-    }
+    if (written) { AppendText(io_text, KW().RPAREN); }
 }
 
 simba_wstring PSSql92Generator::GenerateCast(PSNonTerminalParseNode* in_node)
@@ -1302,12 +1045,9 @@ simba_wstring PSSql92Generator::GenerateCast(PSNonTerminalParseNode* in_node)
     AppendWithSpace(out, Visit(parameters->GetChild(PS_TYPE_FUNCTION_VALUE)));
     AppendWithSpace(out, KW().AS);
     PSParseNode* type = parameters->GetChild(PS_TYPE_FUNCTION_TYPE);
-    if (IsUnquotedIdentifier(type))
-    {
+    if (IsUnquotedIdentifier(type)) {
         AppendText(out, type->GetStringValue());
-    }
-    else
-    {
+    } else {
         AppendText(out, Visit(type));
     }
     AppendTypeAttributes(out, parameters);
@@ -1353,20 +1093,14 @@ simba_wstring PSSql92Generator::GenerateParameterList(PSNonTerminalParseNode* in
 simba_wstring PSSql92Generator::GenerateRowValueList(PSNonTerminalParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    if (in_node->GetChildCount() < 2)
-    {
-        return GenerateCommaList(in_node);
-    }
+    if (in_node->GetChildCount() < 2) { return GenerateCommaList(in_node); }
     return Parenthesized(GenerateCommaList(in_node));
 }
 
 simba_wstring PSSql92Generator::GenerateSetQuantifier(PSParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    if (PS_NT_SET_QUANTIFIER != in_node->GetNonTerminalType())
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    if (PS_NT_SET_QUANTIFIER != in_node->GetNonTerminalType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
     return in_node->GetStringValue();
 }
 
@@ -1375,8 +1109,7 @@ simba_wstring PSSql92Generator::GenerateCoalesce(PSNonTerminalParseNode* in_node
     CheckKind(in_node, PS_NT_COALESCE, __LINE__);
     PSParseNode* list = in_node->GetChild(PS_COALESCE_LIST);
     CheckKind(list, PS_NT_COALESCE_LIST, __LINE__);
-    return KW().COALESCE + KW().LPAREN + GenerateCommaList(list->GetAsNonTerminalParseNode()) +
-           KW().RPAREN;
+    return KW().COALESCE + KW().LPAREN + GenerateCommaList(list->GetAsNonTerminalParseNode()) + KW().RPAREN;
 }
 
 simba_wstring PSSql92Generator::GenerateNullIf(PSNonTerminalParseNode* in_node)
@@ -1404,22 +1137,17 @@ simba_wstring PSSql92Generator::GenerateIf(PSNonTerminalParseNode* in_node)
 namespace {
 
 // The clauses of a CASE: the list of kind in_listKind, each of in_clauseKind.
-PSParseNode* CaseClauses(PSParseNode* in_node, std::size_t in_index,
-                         PSNonTerminalType in_listKind, int in_line)
+PSParseNode* CaseClauses(PSParseNode* in_node, std::size_t in_index, PSNonTerminalType in_listKind, int in_line)
 {
-    if (in_node->GetChildCount() <= in_index)
-    {
-        ThrowInvalidArgument(SOURCE, in_line);
-    }
+    if (in_node->GetChildCount() <= in_index) { ThrowInvalidArgument(SOURCE, in_line); }
     PSParseNode* list = in_node->GetChild(in_index);
-    if (!IsNonTerminalOfKind(list, in_listKind) || (0 == list->GetChildCount()))
-    {
+    if (!IsNonTerminalOfKind(list, in_listKind) || (0 == list->GetChildCount())) {
         ThrowInvalidArgument(SOURCE, in_line);
     }
     return list;
 }
 
-} // namespace
+}  // namespace
 
 simba_wstring PSSql92Generator::GenerateSearchedCase(PSNonTerminalParseNode* in_node)
 {
@@ -1437,8 +1165,8 @@ simba_wstring PSSql92Generator::GenerateSimpleCase(PSNonTerminalParseNode* in_no
     simba_wstring out = NewText();
     AppendText(out, KW().CASE);
     AppendWithSpace(out, Visit(in_node->GetChild(PS_SIMPLE_CASE_OPERAND)));
-    AppendCaseClauses(out, in_node, PS_SIMPLE_CASE_CLAUSES, PS_NT_SIMPLE_WHEN_CLAUSE_LIST,
-                      PS_NT_SIMPLE_WHEN_CLAUSE, PS_SIMPLE_CASE_ELSE);
+    AppendCaseClauses(out, in_node, PS_SIMPLE_CASE_CLAUSES, PS_NT_SIMPLE_WHEN_CLAUSE_LIST, PS_NT_SIMPLE_WHEN_CLAUSE,
+                      PS_SIMPLE_CASE_ELSE);
     return out;
 }
 
@@ -1449,8 +1177,7 @@ void PSSql92Generator::AppendCaseClauses(simba_wstring& io_text, PSNonTerminalPa
     const Keywords& kw = KW();
     PSParseNode* clauses = CaseClauses(in_node, in_clauses, in_listKind, __LINE__);
     const std::size_t count = clauses->GetChildCount();
-    for (std::size_t i = 0; i < count; ++i)
-    {
+    for (std::size_t i = 0; i < count; ++i) {
         PSParseNode* clause = clauses->GetChild(i);
         CheckKind(clause, in_clauseKind, __LINE__);
         AppendWithSpace(io_text, kw.WHEN);
@@ -1459,13 +1186,9 @@ void PSSql92Generator::AppendCaseClauses(simba_wstring& io_text, PSNonTerminalPa
         AppendWithSpace(io_text, Visit(clause->GetChild(PS_WHEN_CLAUSE_THEN)));
     }
 
-    if (in_node->GetChildCount() <= in_else)
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    if (in_node->GetChildCount() <= in_else) { ThrowInvalidArgument(SOURCE, __LINE__); }
     PSParseNode* elseClause = in_node->GetChild(in_else);
-    if (!IsAbsent(elseClause))
-    {
+    if (!IsAbsent(elseClause)) {
         CheckKind(elseClause, PS_NT_ELSE_CLAUSE, __LINE__);
         AppendWithSpace(io_text, kw.ELSE);
         AppendWithSpace(io_text, Visit(elseClause->GetChild(PS_ELSE_CLAUSE_VALUE)));
@@ -1481,14 +1204,8 @@ simba_wstring PSSql92Generator::GenerateDerivedColumn(PSNonTerminalParseNode* in
     CheckKind(in_node, PS_NT_DERIVED_COLUMN, __LINE__);
     simba_wstring out = Visit(in_node->GetChild(PS_DERIVED_COLUMN_VALUE));
     PSParseNode* alias = in_node->GetChild(PS_DERIVED_COLUMN_ALIAS);
-    if (IsAbsent(alias))
-    {
-        return out;
-    }
-    if (PS_DT_IDENTIFIER != alias->GetDataType())
-    {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    if (IsAbsent(alias)) { return out; }
+    if (PS_DT_IDENTIFIER != alias->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
     AppendText(out, KW().BLANK);
     AppendWithSpace(out, KW().AS);
     AppendText(out, GenerateIdentifier(alias));
@@ -1500,16 +1217,12 @@ simba_wstring PSSql92Generator::GenerateTableReference(PSNonTerminalParseNode* i
     CheckKind(in_node, PS_NT_TABLE_REFERENCE, __LINE__);
     simba_wstring out = Visit(in_node->GetChild(PS_TABLE_REFERENCE_TABLE));
     PSParseNode* correlation = in_node->GetChild(PS_TABLE_REFERENCE_CORRELATION);
-    if (IsAbsent(correlation))
-    {
-        return out;
-    }
+    if (IsAbsent(correlation)) { return out; }
     AppendText(out, KW().BLANK);
     AppendWithSpace(out, KW().AS);
     AppendText(out, GenerateIdentifier(correlation));
     PSParseNode* columns = in_node->GetChild(PS_TABLE_REFERENCE_COLUMNS);
-    if (!IsAbsent(columns))
-    {
+    if (!IsAbsent(columns)) {
         AppendText(out, KW().LPAREN);
         AppendText(out, GenerateCommaList(AsNonTerminal(columns, __LINE__)));
         AppendText(out, KW().RPAREN);
@@ -1526,14 +1239,10 @@ simba_wstring PSSql92Generator::GenerateSortSpecificationList(PSNonTerminalParse
 simba_wstring PSSql92Generator::GenerateSortSpecification(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_SORT_SPECIFICATION, __LINE__);
-    if (2 != in_node->GetChildCount())
-    {
-        ThrowInvalidParseTree(__LINE__);
-    }
+    if (2 != in_node->GetChildCount()) { ThrowInvalidParseTree(__LINE__); }
     simba_wstring out = Visit(in_node->GetChild(PS_SORT_SPECIFICATION_KEY));
     PSParseNode* ordering = in_node->GetChild(PS_SORT_SPECIFICATION_ORDERING);
-    if (!IsAbsent(ordering))
-    {
+    if (!IsAbsent(ordering)) {
         AppendText(out, KW().BLANK);
         AppendText(out, Visit(ordering));
     }
@@ -1552,8 +1261,7 @@ simba_wstring PSSql92Generator::GenerateProcedureCall(PSNonTerminalParseNode* in
     const Keywords& kw = KW();
     simba_wstring out = NewText();
     AppendText(out, kw.LBRACE);
-    if (!IsAbsent(in_node->GetChild(PS_PROCEDURE_CALL_RETURN_VALUE)))
-    {
+    if (!IsAbsent(in_node->GetChild(PS_PROCEDURE_CALL_RETURN_VALUE))) {
         AppendText(out, kw.RETURN_VALUE);
         AppendText(out, kw.BLANK);
     }
@@ -1563,8 +1271,7 @@ simba_wstring PSSql92Generator::GenerateProcedureCall(PSNonTerminalParseNode* in
     CheckNotNull(procedure, __LINE__);
     AppendWithSpace(out, GenerateProcedureName(AsNonTerminal(procedure->GetChild(PS_PROCEDURE_NAME), __LINE__)));
     PSParseNode* parameters = procedure->GetChild(PS_PROCEDURE_PARAMETERS);
-    if (!IsAbsent(parameters))
-    {
+    if (!IsAbsent(parameters)) {
         AppendWithSpace(out, GenerateProcedureParameters(AsNonTerminal(parameters, __LINE__)));
     }
     AppendText(out, kw.RBRACE);
@@ -1579,4 +1286,5 @@ simba_wstring PSSql92Generator::GenerateProcedureParameters(PSNonTerminalParseNo
 
 #undef PS_GENERATE_AS
 
-}} // namespace Simba::SQLEngine
+}  // namespace SQLEngine
+}  // namespace Simba

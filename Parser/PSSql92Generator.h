@@ -12,12 +12,12 @@
 #include "Parser/ISqlGenerator.h"
 #include "Parser/PSParseNodes.h"
 
-namespace Simba { namespace SQLEngine {
+namespace Simba {
+namespace SQLEngine {
 
 class PSParseTreeSqlVisitor;
 
-class PSSql92Generator : public ISqlGenerator
-{
+class PSSql92Generator : public ISqlGenerator {
 public:
     // in_flag has no effect on the output; in_useLimit writes a row limit
     // as a trailing "LIMIT n" (true) or as "TOP n" inside the select (false).
@@ -133,8 +133,7 @@ public:
 
 protected:
     // Shared emitters.
-    simba_wstring GenerateBinaryOperation(PSNonTerminalParseNode* in_node,
-                                          const simba_wstring& in_operator);
+    simba_wstring GenerateBinaryOperation(PSNonTerminalParseNode* in_node, const simba_wstring& in_operator);
     simba_wstring GenerateNotOperation(PSNonTerminalParseNode* in_node);
     simba_wstring GenerateJoin(PSNonTerminalParseNode* in_node);
     simba_wstring GenerateCommaList(PSNonTerminalParseNode* in_node);
@@ -158,10 +157,7 @@ protected:
         io_text += in_piece;
         io_text += u'.';
     }
-    static void AppendText(simba_wstring& io_text, const simba_wstring& in_piece)
-    {
-        io_text += in_piece;
-    }
+    static void AppendText(simba_wstring& io_text, const simba_wstring& in_piece) { io_text += in_piece; }
     // The same for a written text handed over: its buffer is kept for a
     // later text, so that a statement is written in a few buffers.
     void AppendText(simba_wstring& io_text, simba_wstring&& in_piece);
@@ -177,8 +173,7 @@ private:
     PSSql92Generator& operator=(const PSSql92Generator&);
 
     // The written select statement with its trailing limit (LIMIT mode).
-    simba_wstring GenerateSelectWithLimit(PSNonTerminalParseNode* in_select,
-                                          PSNonTerminalParseNode* in_orderBy);
+    simba_wstring GenerateSelectWithLimit(PSNonTerminalParseNode* in_select, PSNonTerminalParseNode* in_orderBy);
     simba_wstring GenerateArithmeticOperand(PSParseNode* in_node);
     // A left-deep chain of AND, OR, +, -, *, / and || operators from its top
     // node: the chain is followed in a loop, so its length is no nesting;
@@ -186,9 +181,8 @@ private:
     simba_wstring GenerateChain(PSNonTerminalParseNode* in_node);
     void AppendTypeAttributes(simba_wstring& io_text, PSParseNode* in_parameters);
     // The WHEN ... THEN ... clauses, the ELSE clause where there is one, and END.
-    void AppendCaseClauses(simba_wstring& io_text, PSNonTerminalParseNode* in_node,
-                           std::size_t in_clauses, PSNonTerminalType in_listKind,
-                           PSNonTerminalType in_clauseKind, std::size_t in_else);
+    void AppendCaseClauses(simba_wstring& io_text, PSNonTerminalParseNode* in_node, std::size_t in_clauses,
+                           PSNonTerminalType in_listKind, PSNonTerminalType in_clauseKind, std::size_t in_else);
 
     static const std::size_t MAX_SPARE_TEXTS = 64;
 
@@ -199,4 +193,5 @@ private:
     std::vector<std::u16string> m_spareTexts;
 };
 
-}} // namespace Simba::SQLEngine
+}  // namespace SQLEngine
+}  // namespace Simba

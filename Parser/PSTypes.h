@@ -35,28 +35,17 @@ enum PSNonTerminalType : std::int32_t {
 // Operators of two operands: AND, OR, the comparisons (also inside a
 // QUANTIFIED_COMPARISON_PREDICATE, where the right operand is the subquery)
 // and the arithmetic and concatenation signs.
-enum PSBinaryOperatorChild : std::uint32_t {
-    PS_BINARY_LEFT = 0,
-    PS_BINARY_RIGHT = 1
-};
+enum PSBinaryOperatorChild : std::uint32_t { PS_BINARY_LEFT = 0, PS_BINARY_RIGHT = 1 };
 
 // NOT, UNARY_MINUS_SIGN and UNARY_PLUS_SIGN.
-enum PSUnaryOperatorChild : std::uint32_t {
-    PS_UNARY_OPERAND = 0
-};
+enum PSUnaryOperatorChild : std::uint32_t { PS_UNARY_OPERAND = 0 };
 
 // CROSS_JOIN has the first two; INNER_JOIN, LEFT_OUTER_JOIN, OUTER_JOIN and
 // FULL_OUTER_JOIN have all three.
-enum PSJoinChild : std::uint32_t {
-    PS_JOIN_LEFT = 0,
-    PS_JOIN_RIGHT = 1,
-    PS_JOIN_CONDITION = 2
-};
+enum PSJoinChild : std::uint32_t { PS_JOIN_LEFT = 0, PS_JOIN_RIGHT = 1, PS_JOIN_CONDITION = 2 };
 
 // OUTER_JOIN_VT: the join inside the escape.
-enum PSOuterJoinEscapeChild : std::uint32_t {
-    PS_OUTER_JOIN_VT_JOIN = 0
-};
+enum PSOuterJoinEscapeChild : std::uint32_t { PS_OUTER_JOIN_VT_JOIN = 0 };
 
 // SELECT_STATEMENT.
 enum PSSelectStatementChild : std::uint32_t {
@@ -70,27 +59,17 @@ enum PSSelectStatementChild : std::uint32_t {
 };
 
 // TOP_LEVEL_SELECT_STATEMENT and SORTED_SELECT_STATEMENT.
-enum PSSortedSelectChild : std::uint32_t {
-    PS_SORTED_SELECT_SELECT = 0,
-    PS_SORTED_SELECT_ORDER_BY = 1
-};
+enum PSSortedSelectChild : std::uint32_t { PS_SORTED_SELECT_SELECT = 0, PS_SORTED_SELECT_ORDER_BY = 1 };
 
 // SELECT_LIMIT: the row count and the PERCENT flag (or null).
-enum PSSelectLimitChild : std::uint32_t {
-    PS_SELECT_LIMIT_VALUE = 0,
-    PS_SELECT_LIMIT_PERCENT = 1
-};
+enum PSSelectLimitChild : std::uint32_t { PS_SELECT_LIMIT_VALUE = 0, PS_SELECT_LIMIT_PERCENT = 1 };
 
 // LIMIT, as the grammar reads it before it moves into the select: the value
 // at the place it has in SELECT_LIMIT.
-enum PSLimitChild : std::uint32_t {
-    PS_LIMIT_VALUE = PS_SELECT_LIMIT_VALUE
-};
+enum PSLimitChild : std::uint32_t { PS_LIMIT_VALUE = PS_SELECT_LIMIT_VALUE };
 
 // WHERE_CLAUSE, GROUP_BY, HAVING and ORDER_BY: the clause's content.
-enum PSClauseChild : std::uint32_t {
-    PS_CLAUSE_CONTENT = 0
-};
+enum PSClauseChild : std::uint32_t { PS_CLAUSE_CONTENT = 0 };
 
 // BETWEEN, IN, LIKE and NULL predicates: the operand and the NOT (or IS)
 // flag; then the AND of the bounds, the value list or subquery, or the
@@ -105,9 +84,7 @@ enum PSPredicateChild : std::uint32_t {
 };
 
 // EXISTS.
-enum PSExistsChild : std::uint32_t {
-    PS_EXISTS_QUERY = 0
-};
+enum PSExistsChild : std::uint32_t { PS_EXISTS_QUERY = 0 };
 
 // QUANTIFIED_COMPARISON_PREDICATE: the comparison and ALL, ANY or SOME.
 enum PSQuantifiedComparisonChild : std::uint32_t {
@@ -124,34 +101,20 @@ enum PSColumnReferenceChild : std::uint32_t {
 };
 
 // TABLE_NAME and PROCEDURE_NAME: the SCHEMA_NAME and the name.
-enum PSQualifiedNameChild : std::uint32_t {
-    PS_QUALIFIED_NAME_SCHEMA = 0,
-    PS_QUALIFIED_NAME_NAME = 1
-};
+enum PSQualifiedNameChild : std::uint32_t { PS_QUALIFIED_NAME_SCHEMA = 0, PS_QUALIFIED_NAME_NAME = 1 };
 
 // SCHEMA_NAME.
-enum PSSchemaNameChild : std::uint32_t {
-    PS_SCHEMA_NAME_CATALOG = 0,
-    PS_SCHEMA_NAME_SCHEMA = 1
-};
+enum PSSchemaNameChild : std::uint32_t { PS_SCHEMA_NAME_CATALOG = 0, PS_SCHEMA_NAME_SCHEMA = 1 };
 
 // AVG, COUNT, MAX, MIN, STDDEV, STDDEV_POP, SUM, VAR and VAR_POP; COUNT(*)
 // has only its star.
-enum PSAggregateChild : std::uint32_t {
-    PS_AGGREGATE_QUANTIFIER = 0,
-    PS_AGGREGATE_ARGUMENT = 1
-};
+enum PSAggregateChild : std::uint32_t { PS_AGGREGATE_QUANTIFIER = 0, PS_AGGREGATE_ARGUMENT = 1 };
 
 // SCALAR_OR_AGGR_FN: its FUNC or CUSTOM_AGGR.
-enum PSScalarOrAggrFnChild : std::uint32_t {
-    PS_SCALAR_OR_AGGR_FN_FUNCTION = 0
-};
+enum PSScalarOrAggrFnChild : std::uint32_t { PS_SCALAR_OR_AGGR_FN_FUNCTION = 0 };
 
 // FUNC: the name and the PARAMETER_LIST (or null).
-enum PSFuncChild : std::uint32_t {
-    PS_FUNC_NAME = 0,
-    PS_FUNC_PARAMETERS = 1
-};
+enum PSFuncChild : std::uint32_t { PS_FUNC_NAME = 0, PS_FUNC_PARAMETERS = 1 };
 
 // CUSTOM_AGGR: a function called with a set quantifier.
 enum PSCustomAggrChild : std::uint32_t {
@@ -171,22 +134,13 @@ enum PSTypeFunctionParameter : std::uint32_t {
 };
 
 // COALESCE: its COALESCE_LIST.
-enum PSCoalesceChild : std::uint32_t {
-    PS_COALESCE_LIST = 0
-};
+enum PSCoalesceChild : std::uint32_t { PS_COALESCE_LIST = 0 };
 
 // NULLIF.
-enum PSNullIfChild : std::uint32_t {
-    PS_NULLIF_VALUE = 0,
-    PS_NULLIF_COMPARED = 1
-};
+enum PSNullIfChild : std::uint32_t { PS_NULLIF_VALUE = 0, PS_NULLIF_COMPARED = 1 };
 
 // IF.
-enum PSIfChild : std::uint32_t {
-    PS_IF_CONDITION = 0,
-    PS_IF_THEN = 1,
-    PS_IF_ELSE = 2
-};
+enum PSIfChild : std::uint32_t { PS_IF_CONDITION = 0, PS_IF_THEN = 1, PS_IF_ELSE = 2 };
 
 // SEARCHED_CASE and SIMPLE_CASE.
 enum PSCaseChild : std::uint32_t {
@@ -198,21 +152,14 @@ enum PSCaseChild : std::uint32_t {
 };
 
 // SEARCHED_WHEN_CLAUSE (a condition) and SIMPLE_WHEN_CLAUSE (a value).
-enum PSWhenClauseChild : std::uint32_t {
-    PS_WHEN_CLAUSE_WHEN = 0,
-    PS_WHEN_CLAUSE_THEN = 1
-};
+enum PSWhenClauseChild : std::uint32_t { PS_WHEN_CLAUSE_WHEN = 0, PS_WHEN_CLAUSE_THEN = 1 };
 
 // ELSE_CLAUSE.
-enum PSElseClauseChild : std::uint32_t {
-    PS_ELSE_CLAUSE_VALUE = 0
-};
+enum PSElseClauseChild : std::uint32_t { PS_ELSE_CLAUSE_VALUE = 0 };
 
 // DATE_LITERAL_STR, TIME_LITERAL, TIMESTAMP_LITERAL and GUID_LITERAL: the
 // literal inside the escape.
-enum PSEscapedLiteralChild : std::uint32_t {
-    PS_ESCAPED_LITERAL_VALUE = 0
-};
+enum PSEscapedLiteralChild : std::uint32_t { PS_ESCAPED_LITERAL_VALUE = 0 };
 
 // INTERVAL_SECONDS_PRECISION.
 enum PSIntervalSecondsPrecisionChild : std::uint32_t {
@@ -221,10 +168,7 @@ enum PSIntervalSecondsPrecisionChild : std::uint32_t {
 };
 
 // DERIVED_COLUMN.
-enum PSDerivedColumnChild : std::uint32_t {
-    PS_DERIVED_COLUMN_VALUE = 0,
-    PS_DERIVED_COLUMN_ALIAS = 1
-};
+enum PSDerivedColumnChild : std::uint32_t { PS_DERIVED_COLUMN_VALUE = 0, PS_DERIVED_COLUMN_ALIAS = 1 };
 
 // TABLE_REFERENCE.
 enum PSTableReferenceChild : std::uint32_t {
@@ -234,22 +178,13 @@ enum PSTableReferenceChild : std::uint32_t {
 };
 
 // SORT_SPECIFICATION.
-enum PSSortSpecificationChild : std::uint32_t {
-    PS_SORT_SPECIFICATION_KEY = 0,
-    PS_SORT_SPECIFICATION_ORDERING = 1
-};
+enum PSSortSpecificationChild : std::uint32_t { PS_SORT_SPECIFICATION_KEY = 0, PS_SORT_SPECIFICATION_ORDERING = 1 };
 
 // PROCEDURE_CALL: the return-value flag (or null) and the PROCEDURE.
-enum PSProcedureCallChild : std::uint32_t {
-    PS_PROCEDURE_CALL_RETURN_VALUE = 0,
-    PS_PROCEDURE_CALL_PROCEDURE = 1
-};
+enum PSProcedureCallChild : std::uint32_t { PS_PROCEDURE_CALL_RETURN_VALUE = 0, PS_PROCEDURE_CALL_PROCEDURE = 1 };
 
 // PROCEDURE: the PROCEDURE_NAME and the parameters (or null).
-enum PSProcedureChild : std::uint32_t {
-    PS_PROCEDURE_NAME = 0,
-    PS_PROCEDURE_PARAMETERS = 1
-};
+enum PSProcedureChild : std::uint32_t { PS_PROCEDURE_NAME = 0, PS_PROCEDURE_PARAMETERS = 1 };
 
 enum PSLiteralType : std::int32_t {
     PS_LITERAL_APPROX_NUM = 0,

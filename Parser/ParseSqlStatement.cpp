@@ -14,9 +14,7 @@ PSRootParseNode* ParseSqlStatement(const PSParserLimits::PropertyReader& in_getP
     PSParserLimits limits(in_limitsOnly);
     limits.SetEscapesAllowed(true);
     limits.ReadLimits(in_getProperty);
-    if (!in_limitsOnly) {
-        limits.BuildReservedWordSet();
-    }
+    if (!in_limitsOnly) { limits.BuildReservedWordSet(); }
     PSParseTreeBuilder builder(&limits, in_statement);
     return builder.Parse();
 }

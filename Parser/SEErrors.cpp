@@ -11,8 +11,7 @@ const SEErrorTableEntry SE_ERROR_TABLE[] = {
 #undef SE_ERROR
 };
 
-static_assert(sizeof(SE_ERROR_TABLE) / sizeof(SE_ERROR_TABLE[0]) == SE_ERROR_COUNT,
-              "one table entry per error id");
+static_assert(sizeof(SE_ERROR_TABLE) / sizeof(SE_ERROR_TABLE[0]) == SE_ERROR_COUNT, "one table entry per error id");
 
 const std::vector<simba_wstring> NO_PARAMETERS;
 
@@ -35,77 +34,64 @@ void SEErrorDescriptor::SetErrorId(SEErrorId in_id)
     m_key = simba_wstring(entry.key);
 }
 
-SESqlEngineException::SESqlEngineException(simba_int32 in_diagState, const simba_wstring& in_key,
-                                           simba_int64 in_row, simba_int32 in_column)
+SESqlEngineException::SESqlEngineException(simba_int32 in_diagState, const simba_wstring& in_key, simba_int64 in_row,
+                                           simba_int32 in_column)
     : ErrorException(in_diagState, SQLENGINE_ERROR, in_key, in_row, in_column)
-{
-}
+{}
 
 SESqlEngineException::SESqlEngineException(simba_int32 in_diagState, const simba_wstring& in_key,
-                                           const std::vector<simba_wstring>& in_parameters,
-                                           simba_int64 in_row, simba_int32 in_column)
+                                           const std::vector<simba_wstring>& in_parameters, simba_int64 in_row,
+                                           simba_int32 in_column)
     : ErrorException(in_diagState, SQLENGINE_ERROR, in_key, in_parameters, in_row, in_column)
-{
-}
+{}
 
 SESqlEngineException::~SESqlEngineException() {}
 
 SESqlErrorException::SESqlErrorException(const SEErrorDescriptor& in_descriptor)
     : SESqlEngineException(in_descriptor.GetDiagState(), in_descriptor.GetMessageKey(), NO_PARAMETERS,
                            in_descriptor.GetRow(), in_descriptor.GetColumn())
-{
-}
+{}
 
 SESqlErrorException::SESqlErrorException(const SEErrorDescriptor& in_descriptor,
                                          const std::vector<simba_wstring>& in_parameters)
     : SESqlEngineException(in_descriptor.GetDiagState(), in_descriptor.GetMessageKey(), in_parameters,
                            in_descriptor.GetRow(), in_descriptor.GetColumn())
-{
-}
+{}
 
 SESqlErrorException::~SESqlErrorException() {}
 
 SEInvalidParseTreeException::SEInvalidParseTreeException(const std::vector<simba_wstring>& in_parameters)
     : SESqlEngineException(SE_DIAG_GENERAL_ERROR, simba_wstring("InvalidParseTree"), in_parameters, -1, -1)
-{
-}
+{}
 
 SEInvalidParseTreeException::~SEInvalidParseTreeException() {}
 
 PSParserException::PSParserException(const PSParserErrorInfo& in_info, const simba_wstring& in_key)
     : SESqlEngineException(SE_DIAG_GENERAL_ERROR, in_key, NO_PARAMETERS, -1, -1), m_info(in_info)
-{
-}
+{}
 
 PSParserException::PSParserException(const PSParserErrorInfo& in_info, const simba_wstring& in_key,
                                      const std::vector<simba_wstring>& in_parameters)
-    : SESqlEngineException(SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION, in_key, in_parameters, -1, -1),
-      m_info(in_info)
-{
-}
+    : SESqlEngineException(SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION, in_key, in_parameters, -1, -1), m_info(in_info)
+{}
 
 PSParserException::~PSParserException() {}
 
 PSParserLogicException::PSParserLogicException(const simba_wstring& in_key)
     : SESqlEngineException(SE_DIAG_GENERAL_ERROR, in_key, NO_PARAMETERS, -1, -1)
-{
-}
+{}
 
 PSParserLogicException::~PSParserLogicException() {}
 
 SEInvalidArgumentException::SEInvalidArgumentException(const std::vector<simba_wstring>& in_parameters)
-    : InvalidArgumentException(SE_DIAG_GENERAL_ERROR, SUPPORT_ERROR, simba_wstring("InvalidArgument"),
-                               in_parameters)
-{
-}
+    : InvalidArgumentException(SE_DIAG_GENERAL_ERROR, SUPPORT_ERROR, simba_wstring("InvalidArgument"), in_parameters)
+{}
 
 SEInvalidArgumentException::~SEInvalidArgumentException() {}
 
 SEInvalidOperationException::SEInvalidOperationException(const std::vector<simba_wstring>& in_parameters)
-    : InvalidOperationException(SE_DIAG_GENERAL_ERROR, SUPPORT_ERROR, simba_wstring("InvalidOperation"),
-                                in_parameters)
-{
-}
+    : InvalidOperationException(SE_DIAG_GENERAL_ERROR, SUPPORT_ERROR, simba_wstring("InvalidOperation"), in_parameters)
+{}
 
 SEInvalidOperationException::~SEInvalidOperationException() {}
 

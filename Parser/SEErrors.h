@@ -14,8 +14,8 @@ using Simba::Support::simba_int32;
 using Simba::Support::simba_int64;
 using Simba::Support::simba_wstring;
 
-using Simba::Support::SQLENGINE_ERROR;   // 4: the SQL engine's messages
-using Simba::Support::SUPPORT_ERROR;     // 3: the support classes' messages
+using Simba::Support::SQLENGINE_ERROR;  // 4: the SQL engine's messages
+using Simba::Support::SUPPORT_ERROR;    // 3: the support classes' messages
 
 // Diagnostic states used by the SQL engine.
 const simba_int32 SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION = 55;   // 42000
@@ -62,29 +62,27 @@ private:
 // The error record of one parse; copied into every parser exception.
 struct PSParserErrorInfo {
     bool failed = false;
-    simba_wstring message;                       // the parser's message, e.g. "syntax error"
-    simba_int32 errorColumn = -1;                // -1 when no column is recorded
+    simba_wstring message;         // the parser's message, e.g. "syntax error"
+    simba_int32 errorColumn = -1;  // -1 when no column is recorded
 
     PSParserErrorInfo() : message("") {}
 };
 
 class SESqlEngineException : public Simba::Support::ErrorException {
 public:
-    SESqlEngineException(simba_int32 in_diagState, const simba_wstring& in_key,
-                         simba_int64 in_row = -1, simba_int32 in_column = -1);
+    SESqlEngineException(simba_int32 in_diagState, const simba_wstring& in_key, simba_int64 in_row = -1,
+                         simba_int32 in_column = -1);
     virtual ~SESqlEngineException();
 
 protected:
     SESqlEngineException(simba_int32 in_diagState, const simba_wstring& in_key,
-                         const std::vector<simba_wstring>& in_parameters,
-                         simba_int64 in_row, simba_int32 in_column);
+                         const std::vector<simba_wstring>& in_parameters, simba_int64 in_row, simba_int32 in_column);
 };
 
 class SESqlErrorException : public SESqlEngineException {
 public:
     explicit SESqlErrorException(const SEErrorDescriptor& in_descriptor);
-    SESqlErrorException(const SEErrorDescriptor& in_descriptor,
-                        const std::vector<simba_wstring>& in_parameters);
+    SESqlErrorException(const SEErrorDescriptor& in_descriptor, const std::vector<simba_wstring>& in_parameters);
     virtual ~SESqlErrorException();
 };
 
@@ -132,8 +130,7 @@ public:
 // SEInvalidArgumentException with [source, line].
 [[noreturn]] void ThrowInvalidArgument(const char* in_source, simba_int32 in_line);
 // SEInvalidOperationException with [operation, source, line].
-[[noreturn]] void ThrowInvalidOperation(const char* in_operation, const char* in_source,
-                                        simba_int32 in_line);
+[[noreturn]] void ThrowInvalidOperation(const char* in_operation, const char* in_source, simba_int32 in_line);
 
 }  // namespace SQLEngine
 }  // namespace Simba

@@ -8,9 +8,7 @@ void CenterOnParent(HWND window)
     HWND reference = GetParent(window);
     if (reference == nullptr) reference = desktop;
     RECT p, r, d;
-    if (!GetWindowRect(reference, &p) || !GetWindowRect(window, &r) ||
-        !GetWindowRect(desktop, &d))
-        return;
+    if (!GetWindowRect(reference, &p) || !GetWindowRect(window, &r) || !GetWindowRect(desktop, &d)) return;
     int w = r.right - r.left;
     int h = r.bottom - r.top;
     int x = p.left + (p.right - p.left - w) / 2;

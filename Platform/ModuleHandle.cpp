@@ -7,8 +7,7 @@ namespace ZelvarPlatform {
 HINSTANCE CurrentModuleHandle()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&CurrentModuleHandle), &info) != 0 &&
-        info.dli_fbase != nullptr)
+    if (dladdr(reinterpret_cast<void*>(&CurrentModuleHandle), &info) != 0 && info.dli_fbase != nullptr)
         return info.dli_fbase;
     static char fallback;
     return &fallback;

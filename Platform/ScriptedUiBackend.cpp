@@ -16,8 +16,7 @@ void ScriptedUiBackend::RunDialog(HWND dialog, int templateId)
     if (script) script(dialog);
 }
 
-int ScriptedUiBackend::ShowMessageBox(HWND owner, const std::u16string& text,
-                                      const std::u16string& caption, UINT type)
+int ScriptedUiBackend::ShowMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type)
 {
     m_messageBoxes.push_back({owner, text, caption, type});
     Log("messagebox " + Utf16ToUtf8(caption) + ": " + Utf16ToUtf8(text));
@@ -100,9 +99,8 @@ bool ScriptedUiBackend::LoadScriptFile(const std::string& path, std::string* err
                 else if (a.verb == "dump")
                     // The text of a password edit is never written.
                     Log("item " + std::to_string(a.id) + ": " +
-                        ((UiGetStyle(dialog, a.id) & ES_PASSWORD)
-                             ? std::string("(password not shown)")
-                             : Utf16ToUtf8(UiGetText(dialog, a.id))));
+                        ((UiGetStyle(dialog, a.id) & ES_PASSWORD) ? std::string("(password not shown)")
+                                                                  : Utf16ToUtf8(UiGetText(dialog, a.id))));
             }
         });
     }

@@ -30,14 +30,8 @@ std::string Printable(const std::u16string& text, bool keepLines)
 }
 
 bool IsEdit(const UiControl& c) { return c.kind == ControlClass::Edit; }
-bool IsCheckBox(const UiControl& c)
-{
-    return c.kind == ControlClass::Button && (c.style & 0xFu) == BS_AUTOCHECKBOX;
-}
-bool IsPushButton(const UiControl& c)
-{
-    return c.kind == ControlClass::Button && !IsCheckBox(c);
-}
+bool IsCheckBox(const UiControl& c) { return c.kind == ControlClass::Button && (c.style & 0xFu) == BS_AUTOCHECKBOX; }
+bool IsPushButton(const UiControl& c) { return c.kind == ControlClass::Button && !IsCheckBox(c); }
 bool Enabled(const UiControl& c) { return (c.style & WS_DISABLED) == 0; }
 
 // The label of an edit: the static text to its left on the same row.
@@ -47,8 +41,7 @@ std::string LabelOf(const UiControl& edit, const std::vector<UiControl>& control
     int bestDistance = 0;
     int mid = (edit.rect.top + edit.rect.bottom) / 2;
     for (const UiControl& c : controls) {
-        if (c.kind != ControlClass::Static || c.text.empty() || c.rect.left >= edit.rect.left)
-            continue;
+        if (c.kind != ControlClass::Static || c.text.empty() || c.rect.left >= edit.rect.left) continue;
         int distance = std::abs((c.rect.top + c.rect.bottom) / 2 - mid);
         if (distance <= 16 && (best == nullptr || distance < bestDistance)) {
             best = &c;
@@ -74,8 +67,7 @@ bool SameWord(const std::string& typed, const std::string& word)
 {
     if (typed.empty() || typed.size() > word.size()) return false;
     for (size_t i = 0; i < typed.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(typed[i])) !=
-            std::tolower(static_cast<unsigned char>(word[i])))
+        if (std::tolower(static_cast<unsigned char>(typed[i])) != std::tolower(static_cast<unsigned char>(word[i])))
             return false;
     return true;
 }
@@ -140,8 +132,7 @@ bool TerminalUiBackend::ReadLine(const std::string& prompt, std::string& line, b
 void TerminalUiBackend::RunDialog(HWND dialog, int)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    while (UiIsOpen(dialog) && RunForm(dialog)) {
-    }
+    while (UiIsOpen(dialog) && RunForm(dialog)) {}
     // End of input is the close box; the stand-in ends a dialog that ignores it.
     if (UiIsOpen(dialog)) UiClose(dialog);
 }
@@ -153,14 +144,12 @@ bool TerminalUiBackend::RunForm(HWND dialog)
 
     // Texts to read (the Test Result), then the fields from top to bottom.
     for (const UiControl& c : controls)
-        if (IsEdit(c) && (c.style & ES_MULTILINE) && !c.text.empty())
-            Write("  " + Printable(c.text, true) + "\n");
+        if (IsEdit(c) && (c.style & ES_MULTILINE) && !c.text.empty()) Write("  " + Printable(c.text, true) + "\n");
     std::vector<UiControl> fields;
     for (const UiControl& c : controls)
         if ((IsEdit(c) && !(c.style & ES_MULTILINE)) || IsCheckBox(c)) fields.push_back(c);
-    std::stable_sort(fields.begin(), fields.end(), [](const UiControl& a, const UiControl& b) {
-        return a.rect.top < b.rect.top;
-    });
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const UiControl& a, const UiControl& b) { return a.rect.top < b.rect.top; });
 
     for (const UiControl& f : fields) {
         const bool password = (f.style & ES_PASSWORD) != 0;
@@ -169,24 +158,20 @@ bool TerminalUiBackend::RunForm(HWND dialog)
             if (!Enabled(f)) continue;
             bool checked = IsDlgButtonChecked(dialog, f.id) != 0;
             std::string answer;
-            if (!ReadLine("  " + Printable(f.text, false) + " (y/n) [" + (checked ? "y" : "n") + "]: ",
-                          answer, true))
+            if (!ReadLine("  " + Printable(f.text, false) + " (y/n) [" + (checked ? "y" : "n") + "]: ", answer, true))
                 return false;
-            if (!answer.empty() && ((answer[0] == 'y' || answer[0] == 'Y') != checked))
-                UiClick(dialog, f.id);
+            if (!answer.empty() && ((answer[0] == 'y' || answer[0] == 'Y') != checked)) UiClick(dialog, f.id);
             continue;
         }
         std::string label = LabelOf(f, controls);
         if (!Enabled(f) || (f.style & ES_READONLY)) {
-            Write("  " + label + ": " + (password ? std::string(value.empty() ? "" : "(set)")
-                                                  : Printable(value, false)) + "\n");
+            Write("  " + label + ": " +
+                  (password ? std::string(value.empty() ? "" : "(set)") : Printable(value, false)) + "\n");
             continue;
         }
-        std::string shown = password ? (value.empty() ? "" : "(set; Enter keeps it)")
-                                     : Printable(value, false);
+        std::string shown = password ? (value.empty() ? "" : "(set; Enter keeps it)") : Printable(value, false);
         std::string typed;
-        if (!ReadLine("  " + label + (shown.empty() ? "" : " [" + shown + "]") + ": ", typed, !password))
-            return false;
+        if (!ReadLine("  " + label + (shown.empty() ? "" : " [" + shown + "]") + ": ", typed, !password)) return false;
         if (!typed.empty()) UiType(dialog, f.id, Utf8ToUtf16(typed));
         if (!UiIsOpen(dialog)) return false;
     }
@@ -205,13 +190,11 @@ bool TerminalUiBackend::RunForm(HWND dialog)
     }
     for (;;) {
         std::string typed;
-        if (!ReadLine("  " + menu + (byDefault ? " [" + Word(byDefault->text) + "]" : "") + ": ", typed,
-                      true))
+        if (!ReadLine("  " + menu + (byDefault ? " [" + Word(byDefault->text) + "]" : "") + ": ", typed, true))
             return false;
         const UiControl* chosen = typed.empty() ? byDefault : nullptr;
         for (size_t i = 0; chosen == nullptr && i < buttons.size(); ++i)
-            if (typed == std::to_string(i + 1) || SameWord(typed, Word(buttons[i].text)))
-                chosen = &buttons[i];
+            if (typed == std::to_string(i + 1) || SameWord(typed, Word(buttons[i].text))) chosen = &buttons[i];
         if (chosen != nullptr) {
             UiClick(dialog, chosen->id);
             return true;
@@ -219,8 +202,7 @@ bool TerminalUiBackend::RunForm(HWND dialog)
     }
 }
 
-int TerminalUiBackend::ShowMessageBox(HWND, const std::u16string& text, const std::u16string& caption,
-                                      UINT)
+int TerminalUiBackend::ShowMessageBox(HWND, const std::u16string& text, const std::u16string& caption, UINT)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     Write("\n" + Printable(caption, false) + ": " + Printable(text, true) + "\n");

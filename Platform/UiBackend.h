@@ -19,8 +19,7 @@ class UiBackend {
 public:
     virtual ~UiBackend() = default;
     virtual void RunDialog(HWND dialog, int templateId) = 0;
-    virtual int ShowMessageBox(HWND owner, const std::u16string& text,
-                               const std::u16string& caption, UINT type) = 0;
+    virtual int ShowMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) = 0;
 };
 
 // Installs the process-wide backend (not owned); null removes it. Without one, the
@@ -35,11 +34,11 @@ void SetScreenSize(int width, int height);
 
 // What a user does to a dialog. Each returns false when the control is absent,
 // disabled or (for typing) read-only.
-bool UiType(HWND dialog, int id, const std::u16string& text);   // focus, replace text, EN_CHANGE
-bool UiClick(HWND dialog, int id);                               // BN_CLICKED
-bool UiFocus(HWND dialog, int id);                               // EN_KILLFOCUS / EN_SETFOCUS
-void UiClose(HWND dialog);                                       // close box: IDCANCEL
-std::u16string UiGetText(HWND dialog, int id);                   // id 0: the dialog's title
+bool UiType(HWND dialog, int id, const std::u16string& text);  // focus, replace text, EN_CHANGE
+bool UiClick(HWND dialog, int id);                             // BN_CLICKED
+bool UiFocus(HWND dialog, int id);                             // EN_KILLFOCUS / EN_SETFOCUS
+void UiClose(HWND dialog);                                     // close box: IDCANCEL
+std::u16string UiGetText(HWND dialog, int id);                 // id 0: the dialog's title
 bool UiIsEnabled(HWND dialog, int id);
 DWORD UiGetStyle(HWND dialog, int id);
 int UiGetTemplateId(HWND dialog);
@@ -82,8 +81,7 @@ public:
     bool LoadScriptFile(const std::string& path, std::string* error);
 
     void RunDialog(HWND dialog, int templateId) override;
-    int ShowMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
-                       UINT type) override;
+    int ShowMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) override;
 
     const std::vector<int>& OpenedDialogs() const { return m_opened; }
     const std::vector<MessageBoxRecord>& MessageBoxes() const { return m_messageBoxes; }
@@ -113,8 +111,7 @@ public:
     bool InForeground() const;
 
     void RunDialog(HWND dialog, int templateId) override;
-    int ShowMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
-                       UINT type) override;
+    int ShowMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) override;
 
 private:
     explicit TerminalUiBackend(int fd) : m_fd(fd) {}

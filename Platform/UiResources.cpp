@@ -5,8 +5,7 @@
 namespace ZelvarPlatform {
 namespace {
 
-constexpr DWORD kDialogStyle =
-    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS;
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS;
 constexpr DWORD kEdit = WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kLabel = WS_GROUP | SS_LEFT;
 constexpr DWORD kDefButton = BS_DEFPUSHBUTTON | WS_TABSTOP;
@@ -18,7 +17,11 @@ const std::map<int, DialogTemplate>& Dialogs()
 {
     static const std::map<int, DialogTemplate> dialogs = {
         {IDD_ADD_DSN,
-         {IDD_ADD_DSN, u"RurevEduve Login", 277, 281, kDialogStyle | DS_CENTER,
+         {IDD_ADD_DSN,
+          u"RurevEduve Login",
+          277,
+          281,
+          kDialogStyle | DS_CENTER,
           {
               {1003, C::Edit, u"", 70, 26, 124, 16, kEdit},
               {1004, C::Edit, u"", 69, 50, 124, 16, kEdit},
@@ -37,7 +40,11 @@ const std::map<int, DialogTemplate>& Dialogs()
               {3, C::Button, u"Test...", 72, 260, 50, 14, kDefButton},
           }}},
         {IDD_CONFIGURE_DSN,
-         {IDD_CONFIGURE_DSN, u"RurevEduve Login", 277, 274, kDialogStyle | DS_CENTER,
+         {IDD_CONFIGURE_DSN,
+          u"RurevEduve Login",
+          277,
+          274,
+          kDialogStyle | DS_CENTER,
           {
               {1, C::Button, u"OK", 121, 242, 50, 14, kDefButton},
               {2, C::Button, u"Cancel", 189, 241, 50, 14, kButton},
@@ -46,8 +53,7 @@ const std::map<int, DialogTemplate>& Dialogs()
               {-1, C::Static, u"Login ID:", 13, 154, 44, 14, kLabel},
               {-1, C::Static, u"Password:", 12, 185, 44, 14, kLabel},
               {1002, C::Edit, u"", 68, 184, 124, 16, kEdit | ES_PASSWORD},
-              {1003, C::Edit, u"", 70, 26, 124, 16,
-               WS_DISABLED | ES_READONLY | WS_TABSTOP | ES_AUTOHSCROLL},
+              {1003, C::Edit, u"", 70, 26, 124, 16, WS_DISABLED | ES_READONLY | WS_TABSTOP | ES_AUTOHSCROLL},
               {-1, C::Static, u"Host:", 18, 51, 44, 14, kLabel},
               {-1, C::Static, u"Port:", 17, 73, 44, 14, kLabel},
               {-1, C::Static, u"Instance:", 16, 100, 44, 14, kLabel},
@@ -57,11 +63,14 @@ const std::map<int, DialogTemplate>& Dialogs()
               {3, C::Button, u"Test...", 51, 241, 50, 14, kDefButton},
           }}},
         {IDD_TEST_RESULT,
-         {IDD_TEST_RESULT, u"Test Result", 309, 94, kDialogStyle,
+         {IDD_TEST_RESULT,
+          u"Test Result",
+          309,
+          94,
+          kDialogStyle,
           {
               {1, C::Button, u"OK", 252, 73, 50, 14, kDefButton},
-              {1015, C::Edit, u"", 7, 7, 275, 53,
-               ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+              {1015, C::Edit, u"", 7, 7, 275, 53, ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
           }}},
     };
     return dialogs;

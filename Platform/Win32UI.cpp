@@ -21,7 +21,7 @@ enum class Kind { Desktop, TopLevel, Dialog, Control };
 struct Window {
     Kind kind = Kind::TopLevel;
     ControlClass controlClass = ControlClass::Static;
-    int id = 0;            // control id, or the template id of a dialog
+    int id = 0;                // control id, or the template id of a dialog
     Window* parent = nullptr;  // dialog: its owner; control: its dialog
     std::u16string text;
     DWORD style = 0;
@@ -104,8 +104,7 @@ int DluY(int v) { return v * 13 / 8; }
 
 bool IsSingleLineEdit(const Window* w)
 {
-    return w->kind == Kind::Control && w->controlClass == ControlClass::Edit &&
-           (w->style & ES_MULTILINE) == 0;
+    return w->kind == Kind::Control && w->controlClass == ControlClass::Edit && (w->style & ES_MULTILINE) == 0;
 }
 
 INT_PTR Dispatch(Window* dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -117,8 +116,7 @@ INT_PTR Dispatch(Window* dialog, UINT message, WPARAM wParam, LPARAM lParam)
 void Notify(Window* control, WORD code)
 {
     if (control->parent == nullptr || control->parent->kind != Kind::Dialog) return;
-    Dispatch(control->parent, WM_COMMAND,
-             MAKEWPARAM(static_cast<WORD>(control->id), code),
+    Dispatch(control->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(control->id), code),
              reinterpret_cast<LPARAM>(ToHandle(control)));
 }
 
@@ -248,8 +246,7 @@ bool UiFocus(HWND dialog, int id)
 bool UiType(HWND dialog, int id, const std::u16string& text)
 {
     Window* c = UserItem(dialog, id);
-    if (c == nullptr || c->controlClass != ControlClass::Edit || (c->style & WS_DISABLED) ||
-        (c->style & ES_READONLY))
+    if (c == nullptr || c->controlClass != ControlClass::Edit || (c->style & WS_DISABLED) || (c->style & ES_READONLY))
         return false;
     SetFocus(ToHandle(c));
     c = UserItem(dialog, id);  // the focus change may have ended the dialog
@@ -262,8 +259,7 @@ bool UiType(HWND dialog, int id, const std::u16string& text)
 bool UiClick(HWND dialog, int id)
 {
     Window* c = UserItem(dialog, id);
-    if (c == nullptr || c->controlClass != ControlClass::Button || (c->style & WS_DISABLED))
-        return false;
+    if (c == nullptr || c->controlClass != ControlClass::Button || (c->style & WS_DISABLED)) return false;
     Notify(c, BN_CLICKED);
     return true;
 }
@@ -334,8 +330,7 @@ void UiDestroyWindow(HWND window)
 
 }  // namespace ZelvarPlatform
 
-INT_PTR DialogBoxParamW(HINSTANCE, const char16_t* templateName, HWND parent, DLGPROC dialogProc,
-                        LPARAM initParam)
+INT_PTR DialogBoxParamW(HINSTANCE, const char16_t* templateName, HWND parent, DLGPROC dialogProc, LPARAM initParam)
 {
     auto id = reinterpret_cast<std::uintptr_t>(templateName);
     if (id > 0xFFFF || dialogProc == nullptr) return -1;  // only numbered templates exist
@@ -355,8 +350,7 @@ INT_PTR DialogBoxParamW(HINSTANCE, const char16_t* templateName, HWND parent, DL
             firstTab = child.get();
             break;
         }
-    INT_PTR setDefaultFocus =
-        Dispatch(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(ToHandle(firstTab)), initParam);
+    INT_PTR setDefaultFocus = Dispatch(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(ToHandle(firstTab)), initParam);
     if (setDefaultFocus && firstTab != nullptr && !d->ended) SetFocus(ToHandle(firstTab));
 
     if (!d->ended) backend->RunDialog(ToHandle(d), d->id);
@@ -403,20 +397,12 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     Window* w = Resolve(window);
     if (w == nullptr) return 0;
     switch (message) {
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(w->text.size());
-    case WM_GETTEXT:
-        return CopyText(w->text, reinterpret_cast<char16_t*>(lParam), static_cast<int>(wParam));
-    case WM_SETTEXT:
-        SetText(w, reinterpret_cast<const char16_t*>(lParam));
-        return TRUE;
-    case BM_GETCHECK:
-        return w->check;
-    case BM_SETCHECK:
-        w->check = static_cast<UINT>(wParam);
-        return 0;
-    default:
-        return w->kind == Kind::Dialog ? Dispatch(w, message, wParam, lParam) : 0;
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_GETTEXT: return CopyText(w->text, reinterpret_cast<char16_t*>(lParam), static_cast<int>(wParam));
+    case WM_SETTEXT: SetText(w, reinterpret_cast<const char16_t*>(lParam)); return TRUE;
+    case BM_GETCHECK: return w->check;
+    case BM_SETCHECK: w->check = static_cast<UINT>(wParam); return 0;
+    default: return w->kind == Kind::Dialog ? Dispatch(w, message, wParam, lParam) : 0;
     }
 }
 
@@ -482,11 +468,9 @@ HWND SetFocus(HWND window)
     if (previous == w) return ToHandle(previous);
     t_focus = w;
     if (Window* d = DialogOf(w)) d->focus = w;
-    if (previous != nullptr && previous->controlClass == ControlClass::Edit &&
-        previous->kind == Kind::Control)
+    if (previous != nullptr && previous->controlClass == ControlClass::Edit && previous->kind == Kind::Control)
         Notify(previous, EN_KILLFOCUS);
-    if (w->kind == Kind::Control && w->controlClass == ControlClass::Edit)
-        Notify(w, EN_SETFOCUS);
+    if (w->kind == Kind::Control && w->controlClass == ControlClass::Edit) Notify(w, EN_SETFOCUS);
     return ToHandle(previous);
 }
 
@@ -557,12 +541,9 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL)
 int GetSystemMetrics(int index)
 {
     switch (index) {
-    case SM_CXSCREEN:
-        return g_screenWidth.load();
-    case SM_CYSCREEN:
-        return g_screenHeight.load();
-    default:
-        return 0;
+    case SM_CXSCREEN: return g_screenWidth.load();
+    case SM_CYSCREEN: return g_screenHeight.load();
+    default: return 0;
     }
 }
 
@@ -572,8 +553,7 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
 {
     UiBackend* backend = CurrentBackend();
     if (backend == nullptr) return 0;
-    return backend->ShowMessageBox(ToHandle(Resolve(owner)),
-                                   text == nullptr ? std::u16string() : std::u16string(text),
+    return backend->ShowMessageBox(ToHandle(Resolve(owner)), text == nullptr ? std::u16string() : std::u16string(text),
                                    caption == nullptr ? u"Error" : std::u16string(caption), type);
 }
 

@@ -96,8 +96,8 @@ inline const char16_t* MAKEINTRESOURCEW(int id)
 }
 
 // Dialogs.
-INT_PTR DialogBoxParamW(HINSTANCE instance, const char16_t* templateName, HWND parent,
-                        DLGPROC dialogProc, LPARAM initParam);
+INT_PTR DialogBoxParamW(HINSTANCE instance, const char16_t* templateName, HWND parent, DLGPROC dialogProc,
+                        LPARAM initParam);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 HWND GetDlgItem(HWND dialog, int id);
 BOOL SetDlgItemTextW(HWND dialog, int id, const char16_t* text);

@@ -50,8 +50,7 @@ simba_wstring ErrorText(const Simba::Support::ErrorException& e)
 }
 
 // Add and configure: the dialog's outcome, with the reason posted when it is not OK.
-BOOL RunDialog(HWND parent, HINSTANCE module, Simba::RurevEduve::DSNSettings& settings,
-               bool configure)
+BOOL RunDialog(HWND parent, HINSTANCE module, Simba::RurevEduve::DSNSettings& settings, bool configure)
 {
     using Simba::RurevEduve::ConfigurationDialog;
     INT_PTR result = 0;
@@ -79,13 +78,12 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
         DSNSettingsMap attributeMap = ParseConfigDSNAttributes(ReadAttributeList(attributes));
 
         Simba::Support::SimbaSettingReader::SetDriverBranding(simba_wstring(u"ZelvarData\\ZelvarODBC"),
-                                                             simba_wstring(u"Driver"));
+                                                              simba_wstring(u"Driver"));
         // One driver serves every call of the process.
         Simba::DSI::GetOrCreateDriverSingleton(&CreateDriver);
         HINSTANCE module = static_cast<HINSTANCE>(Simba::DSI::GetDriverModuleHandle());
 
-        attributeMap.emplace(simba_wstring(u"Driver"),
-                             Simba::Support::FromAnsiString(driver == nullptr ? "" : driver));
+        attributeMap.emplace(simba_wstring(u"Driver"), Simba::Support::FromAnsiString(driver == nullptr ? "" : driver));
 
         switch (request) {
         case ODBC_ADD_DSN:

@@ -39,8 +39,7 @@ DSNSettingsMap ParseConfigDSNAttributes(const std::string& text)
     size_t start = 0;
     for (;;) {
         size_t end = one.find('\\', start);
-        AddPair(one.substr(start, end == std::string::npos ? std::string::npos : end - start),
-                result);
+        AddPair(one.substr(start, end == std::string::npos ? std::string::npos : end - start), result);
         if (end == std::string::npos) break;
         start = end + 1;
     }

@@ -7,17 +7,14 @@ namespace Simba {
 namespace RurevEduve {
 
 ConfigErrorMessageSource::ConfigErrorMessageSource()
-    : m_reader(new Simba::DSI::DSIXmlMessageReader(simba_wstring(u"ConfigErrorMessages.xml"),
-                                                   simba_wstring(u"en-US"))),
+    : m_reader(new Simba::DSI::DSIXmlMessageReader(simba_wstring(u"ConfigErrorMessages.xml"), simba_wstring(u"en-US"))),
       m_cache(new Simba::DSI::DSIMessageCache())
-{
-}
+{}
 
 ConfigErrorMessageSource::~ConfigErrorMessageSource() = default;
 
 bool ConfigErrorMessageSource::LookupMessage(const simba_wstring& key, simba_int32 component,
-                                             const std::vector<simba_wstring>& params,
-                                             simba_wstring& out_text)
+                                             const std::vector<simba_wstring>& params, simba_wstring& out_text)
 {
     simba_wstring text;
     if (!m_cache->Get(component, key, text)) {

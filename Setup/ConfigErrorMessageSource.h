@@ -21,9 +21,9 @@ public:
                        Simba::Support::simba_wstring& out_text);
 
     // As LookupMessage; a key without a message gives "key (parameters)".
-    Simba::Support::simba_wstring LoadMessage(
-        const Simba::Support::simba_wstring& key, Simba::Support::simba_int32 component,
-        const std::vector<Simba::Support::simba_wstring>& params) override;
+    Simba::Support::simba_wstring LoadMessage(const Simba::Support::simba_wstring& key,
+                                              Simba::Support::simba_int32 component,
+                                              const std::vector<Simba::Support::simba_wstring>& params) override;
 
 private:
     std::unique_ptr<Simba::DSI::DSIXmlMessageReader> m_reader;

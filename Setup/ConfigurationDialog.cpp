@@ -30,21 +30,17 @@ using namespace ZelvarPlatform::DsnDialogControls;
 
 const char16_t kTitle[] = u"ZelvarODBC Configuration Dialog";
 
-void SetItem(HWND window, int id, const simba_wstring& value)
-{
-    SetDlgItemTextW(window, id, value.GetBuffer());
-}
+void SetItem(HWND window, int id, const simba_wstring& value) { SetDlgItemTextW(window, id, value.GetBuffer()); }
 
 }  // namespace
 
-bool ConfigurationDialog::Show(HWND parent, HINSTANCE instance, DSNSettings* settings,
-                               bool configure, INT_PTR* dialogResult)
+bool ConfigurationDialog::Show(HWND parent, HINSTANCE instance, DSNSettings* settings, bool configure,
+                               INT_PTR* dialogResult)
 {
     s_lastWarning.reset();
     INT_PTR result = DialogBoxParamW(
-        instance,
-        MAKEINTRESOURCEW(configure ? ZelvarPlatform::IDD_CONFIGURE_DSN : ZelvarPlatform::IDD_ADD_DSN),
-        parent, &ConfigurationDialog::DialogProc, reinterpret_cast<LPARAM>(settings));
+        instance, MAKEINTRESOURCEW(configure ? ZelvarPlatform::IDD_CONFIGURE_DSN : ZelvarPlatform::IDD_ADD_DSN), parent,
+        &ConfigurationDialog::DialogProc, reinterpret_cast<LPARAM>(settings));
     if (dialogResult != nullptr) *dialogResult = result;
     return result == IDOK;
 }
@@ -60,22 +56,15 @@ INT_PTR ConfigurationDialog::DialogProc(HWND window, UINT message, WPARAM wParam
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case ID_OK:
-            OnOK(window, s_settings);
-            return TRUE;
-        case ID_CANCEL:
-            EndDialog(window, 0);
-            return TRUE;
-        case ID_TEST:
-            OnTest(window, s_settings);
-            return TRUE;
+        case ID_OK: OnOK(window, s_settings); return TRUE;
+        case ID_CANCEL: EndDialog(window, 0); return TRUE;
+        case ID_TEST: OnTest(window, s_settings); return TRUE;
         default:
             if (!IsField(LOWORD(wParam))) return FALSE;
             if (HIWORD(wParam) == EN_CHANGE) UpdateButtons(window);
             return TRUE;
         }
-    default:
-        return ZelvarPlatform::DefaultDialogResult(message);
+    default: return ZelvarPlatform::DefaultDialogResult(message);
     }
 }
 
@@ -98,8 +87,7 @@ void ConfigurationDialog::Initialize(HWND window, DSNSettings* settings)
 
 void ConfigurationDialog::UpdateButtons(HWND window)
 {
-    BOOL enable = !GetItemText(IDC_DSN, window).IsEmpty() &&
-                  !GetItemText(IDC_HOST, window).IsEmpty() &&
+    BOOL enable = !GetItemText(IDC_DSN, window).IsEmpty() && !GetItemText(IDC_HOST, window).IsEmpty() &&
                   !GetItemText(IDC_INSTANCE, window).IsEmpty();
     EnableOkAndTest(window, enable);
 }
@@ -121,8 +109,7 @@ void ConfigurationDialog::ReadSettings(HWND window, DSNSettings* settings)
 {
     simba_wstring name = GetItemText(IDC_DSN, window);
     if (!SQLValidDSN(Simba::Support::ToAnsiString(name).c_str())) {
-        throw ErrorException(Simba::Support::DIAG_CLIENT_UNABLE_TO_ESTABLISH_CONN, 101,
-                             simba_wstring(u"DSNError"),
+        throw ErrorException(Simba::Support::DIAG_CLIENT_UNABLE_TO_ESTABLISH_CONN, 101, simba_wstring(u"DSNError"),
                              std::vector<simba_wstring>{simba_wstring(u"DSN Name is not valid")});
     }
     settings->SetDSN(name);

@@ -56,10 +56,7 @@ const size_t kMaxIniLine = 999;
 // How long a Save waits for another process's Save of the same INI file.
 const int kLockWaitMs = 30000;
 
-bool IsKey(const simba_wstring& key, const simba_wstring& name)
-{
-    return key.IsEqual(name, false);
-}
+bool IsKey(const simba_wstring& key, const simba_wstring& name) { return key.IsEqual(name, false); }
 
 bool HasControlCharacter(const std::string& text)
 {
@@ -83,21 +80,18 @@ bool IniLineHolds(const std::string& key, const std::string& value)
 {
     if (key.empty() || HasControlCharacter(key) || HasControlCharacter(value)) return false;
     if (key.front() == ' ' || key.back() == ' ') return false;
-    if (key[0] == '[' || key[0] == '#' || key[0] == ';' || key.find('=') != std::string::npos)
-        return false;
+    if (key[0] == '[' || key[0] == '#' || key[0] == ';' || key.find('=') != std::string::npos) return false;
     return key.size() + 1 + value.size() <= kMaxIniLine;
 }
 
 // Reads one INI entry (or, with a null key, the key list) into buffer, growing it by
 // doubling while the text fills it and the doubled size stays below the limit.
-int ReadProfileString(const std::string& section, const char* key, const std::string& file,
-                      std::vector<char>& buffer)
+int ReadProfileString(const std::string& section, const char* key, const std::string& file, std::vector<char>& buffer)
 {
     for (;;) {
         int size = static_cast<int>(buffer.size());
         std::fill(buffer.begin(), buffer.end(), '\0');
-        int count = SQLGetPrivateProfileString(section.c_str(), key, "", buffer.data(), size,
-                                               file.c_str());
+        int count = SQLGetPrivateProfileString(section.c_str(), key, "", buffer.data(), size, file.c_str());
         if (count < size - 1 || size * 2 >= kBufferLimit) return count;
         buffer.assign(static_cast<size_t>(size) * 2, '\0');
     }
@@ -175,10 +169,7 @@ simba_wstring DSNSettings::Get(const simba_wstring& key) const
     return it == m_settings.end() ? simba_wstring(u"") : it->second;
 }
 
-void DSNSettings::Set(const simba_wstring& key, const simba_wstring& value)
-{
-    m_settings[key] = value;
-}
+void DSNSettings::Set(const simba_wstring& key, const simba_wstring& value) { m_settings[key] = value; }
 
 simba_wstring DSNSettings::GetDatabase() const { return Get(KEY_DATABASE); }
 simba_wstring DSNSettings::GetDSN() const { return Get(KEY_DSN); }
@@ -201,8 +192,7 @@ void DSNSettings::SetUID(const simba_wstring& value) { Set(KEY_UID, value); }
 
 void DSNSettings::SetDSN(const simba_wstring& name)
 {
-    if (HasControlCharacter(name) || !SQLValidDSN(ToAnsiString(name).c_str()))
-        throw ConfigDialogException(u"DSNError");
+    if (HasControlCharacter(name) || !SQLValidDSN(ToAnsiString(name).c_str())) throw ConfigDialogException(u"DSNError");
     Set(KEY_DSN, name);
     m_dsnName = name;
 }
@@ -273,8 +263,7 @@ void DSNSettings::Save()
     const std::string driver = ToAnsiString(m_driverName);
     if (dsn.empty() || HasControlCharacter(dsn) || !SQLValidDSN(dsn.c_str()))
         throw ConfigDialogException(u"WriteError", {KEY_DSN});
-    if (driver.empty() || !IniLineHolds("Driver", driver))
-        throw ConfigDialogException(u"WriteError", {KEY_DRIVER});
+    if (driver.empty() || !IniLineHolds("Driver", driver)) throw ConfigDialogException(u"WriteError", {KEY_DRIVER});
     std::vector<std::pair<std::string, std::string>> entries;
     for (const auto& pair : m_settings) {
         // The name is the section itself; the password stays out of the INI store,
@@ -291,25 +280,22 @@ void DSNSettings::Save()
     // what this store does not hold (a password written by hand) stays;
     // SQLWriteDSNToIni would delete the section first.
     const DSNSettingsMap stored = ReadIniSection(m_dsnName, u"odbc.ini");
-    const bool registered =
-        stored.empty()
-            ? SQLWriteDSNToIni(dsn.c_str(), driver.c_str())
-            : SQLWritePrivateProfileString(dsn.c_str(), "Driver", driver.c_str(), "ODBC.INI");
+    const bool registered = stored.empty()
+                                ? SQLWriteDSNToIni(dsn.c_str(), driver.c_str())
+                                : SQLWritePrivateProfileString(dsn.c_str(), "Driver", driver.c_str(), "ODBC.INI");
     if (!registered) throw ConfigDialogException(u"WriteError", {KEY_DSN});
 
     for (const auto& entry : entries) {
         // An emptied value removes the key; an absent one needs nothing.
         if (entry.second.empty() && stored.count(simba_wstring(entry.first)) == 0) continue;
         if (!SQLWritePrivateProfileString(dsn.c_str(), entry.first.c_str(),
-                                          entry.second.empty() ? nullptr : entry.second.c_str(),
-                                          "ODBC.INI"))
+                                          entry.second.empty() ? nullptr : entry.second.c_str(), "ODBC.INI"))
             throw ConfigDialogException(u"WriteError", {simba_wstring(entry.first)});
     }
 
     // A rename: drop the data source under its old name. Names that differ only in
     // letter case name the same INI section, so removing would delete the new one.
-    if (!m_oldDsnName.IsNull() && !m_oldDsnName.IsEmpty() &&
-        !m_oldDsnName.IsEqual(m_dsnName, false)) {
+    if (!m_oldDsnName.IsNull() && !m_oldDsnName.IsEmpty() && !m_oldDsnName.IsEqual(m_dsnName, false)) {
         if (SQLRemoveDSNFromIni(ToAnsiString(m_oldDsnName).c_str())) m_oldDsnName = m_dsnName;
     }
 }
@@ -325,8 +311,7 @@ void DSNSettings::ToConnectionSettings(Simba::Support::DSIConnSettingRequestMap&
     out.clear();
     // The kit's map ignores letter case: of two keys differing only in case the
     // first in this store's order stays.
-    for (const auto& pair : m_settings)
-        out.emplace(pair.first, Simba::Support::SettingValue(pair.second));
+    for (const auto& pair : m_settings) out.emplace(pair.first, Simba::Support::SettingValue(pair.second));
 }
 
 }  // namespace RurevEduve

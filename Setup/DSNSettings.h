@@ -14,12 +14,10 @@ namespace RurevEduve {
 // Orders keys by their UTF-16 code units with ASCII letters folded to lower case:
 // keys differ only when more than letter case differs, as in the installer's files.
 struct KeyLess {
-    bool operator()(const Simba::Support::simba_wstring& a,
-                    const Simba::Support::simba_wstring& b) const;
+    bool operator()(const Simba::Support::simba_wstring& a, const Simba::Support::simba_wstring& b) const;
 };
 
-using DSNSettingsMap =
-    std::map<Simba::Support::simba_wstring, Simba::Support::simba_wstring, KeyLess>;
+using DSNSettingsMap = std::map<Simba::Support::simba_wstring, Simba::Support::simba_wstring, KeyLess>;
 
 class DSNSettings {
 public:

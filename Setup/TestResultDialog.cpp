@@ -38,27 +38,22 @@ simba_wstring LoadResourceString(UINT id)
 
 bool TestResultDialog::Show(HWND parent, DSNSettings* settings)
 {
-    INT_PTR result = DialogBoxParamW(GetModuleInstance(),
-                                     MAKEINTRESOURCEW(ZelvarPlatform::IDD_TEST_RESULT), parent,
-                                     &TestResultDialog::DialogProc,
-                                     reinterpret_cast<LPARAM>(settings));
+    INT_PTR result = DialogBoxParamW(GetModuleInstance(), MAKEINTRESOURCEW(ZelvarPlatform::IDD_TEST_RESULT), parent,
+                                     &TestResultDialog::DialogProc, reinterpret_cast<LPARAM>(settings));
     return result == IDOK;
 }
 
 INT_PTR TestResultDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        RunTest(window, reinterpret_cast<DSNSettings*>(lParam));
-        return TRUE;
+    case WM_INITDIALOG: RunTest(window, reinterpret_cast<DSNSettings*>(lParam)); return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
             EndDialog(window, IDOK);
             return TRUE;
         }
         return FALSE;
-    default:
-        return ZelvarPlatform::DefaultDialogResult(message);
+    default: return ZelvarPlatform::DefaultDialogResult(message);
     }
 }
 

@@ -10,11 +10,10 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: zelvar-dsn add|configure|remove [--system] NAME [KEY=VALUE...]\n"
-    "  Adds, configures or removes the data source NAME of the Zelvar ODBC driver\n"
-    "  registered with unixODBC (a user data source, or a system one with --system).\n"
-    "  KEY=VALUE pairs (Host, Port, Instance, UID, ...) fill the dialog's fields.\n";
+const char kUsage[] = "usage: zelvar-dsn add|configure|remove [--system] NAME [KEY=VALUE...]\n"
+                      "  Adds, configures or removes the data source NAME of the Zelvar ODBC driver\n"
+                      "  registered with unixODBC (a user data source, or a system one with --system).\n"
+                      "  KEY=VALUE pairs (Host, Port, Instance, UID, ...) fill the dialog's fields.\n";
 
 const char kDriverName[] = "ZelvarODBC";
 const char kLibraryName[] = "libzelvarodbc.so";
@@ -22,8 +21,8 @@ const char kLibraryName[] = "libzelvarodbc.so";
 std::string Profile(const std::string& section, const char* key)
 {
     std::vector<char> buffer(4096, '\0');
-    int n = SQLGetPrivateProfileString(section.c_str(), key, "", buffer.data(),
-                                       static_cast<int>(buffer.size()), "odbcinst.ini");
+    int n = SQLGetPrivateProfileString(section.c_str(), key, "", buffer.data(), static_cast<int>(buffer.size()),
+                                       "odbcinst.ini");
     return n > 0 ? std::string(buffer.data()) : std::string();
 }
 
@@ -55,8 +54,8 @@ void PrintInstallerErrors()
         char text[1024] = {};
         WORD length = 0;
         if (SQLInstallerError(i, &code, text, sizeof text, &length) != SQL_SUCCESS) break;
-        std::fprintf(stderr, "zelvar-dsn: %s (installer error %lu)\n",
-                     text[0] != '\0' ? text : "the request failed", static_cast<unsigned long>(code));
+        std::fprintf(stderr, "zelvar-dsn: %s (installer error %lu)\n", text[0] != '\0' ? text : "the request failed",
+                     static_cast<unsigned long>(code));
         printed = true;
     }
     if (!printed) std::fprintf(stderr, "zelvar-dsn: the request failed\n");
@@ -119,9 +118,8 @@ int main(int argc, char** argv)
 
     const std::string driver = InstalledDriver();
     if (driver.empty()) {
-        std::fprintf(stderr,
-                     "zelvar-dsn: the Zelvar ODBC driver is not registered with unixODBC "
-                     "(see register-driver.sh)\n");
+        std::fprintf(stderr, "zelvar-dsn: the Zelvar ODBC driver is not registered with unixODBC "
+                             "(see register-driver.sh)\n");
         return 1;
     }
     if (!SQLConfigDataSource(nullptr, request, driver.c_str(), attributes.c_str())) {

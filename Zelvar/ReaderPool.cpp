@@ -9,7 +9,8 @@
 #include "tools/Futex.h"
 #include "tools/xThread.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 using ZelvarData::futexWait;
 using ZelvarData::futexWake;
@@ -29,14 +30,14 @@ namespace {
 struct Worker {
     enum : uint32_t { Parked = 0, Given = 1, Quit = 2 };
     std::atomic<uint32_t> word{Parked};
-    ReaderPool::JobPtr job;   // set with Given
+    ReaderPool::JobPtr job;  // set with Given
 };
 
 struct PoolState {
     std::mutex mutex;
-    std::condition_variable idleChanged;   // a told-to-end thread left
-    std::vector<Worker*> idle;             // the last parked is handed work first
-    size_t ending = 0;                     // told to end, not gone yet
+    std::condition_variable idleChanged;  // a told-to-end thread left
+    std::vector<Worker*> idle;            // the last parked is handed work first
+    size_t ending = 0;                    // told to end, not gone yet
     int uses = 0;
 };
 
@@ -68,13 +69,12 @@ bool Park(PoolState& pool, Worker& self)
     if (self.word.load() == Worker::Given) return true;
     std::lock_guard<std::mutex> lock(pool.mutex);
     switch (self.word.load()) {
-    case Worker::Given:
-        return true;
+    case Worker::Given: return true;
     case Worker::Quit:
         --pool.ending;
         pool.idleChanged.notify_all();
         return false;
-    default:   // idle too long, and still in the list
+    default:  // idle too long, and still in the list
         pool.idle.erase(std::find(pool.idle.begin(), pool.idle.end(), &self));
         return false;
     }
@@ -101,7 +101,7 @@ void ThreadMain(void* arg)
     }
 }
 
-} // namespace
+}  // namespace
 
 ReaderPool::Use::Use()
 {
@@ -164,4 +164,5 @@ void ReaderPool::Wait(const JobPtr& job)
     job->waiters.fetch_sub(1);
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -6,7 +6,8 @@
 // last connection goes, the idle threads end.
 #include <memory>
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 class ReaderPool {
 public:
@@ -36,4 +37,5 @@ public:
     };
 };
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -1,15 +1,12 @@
 #include "Zelvar/RespondQueue.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 RespondQueue::RespondQueue(int32_t capacity, size_t byteBudget)
-    : m_byteBudget(byteBudget),
-      m_free(static_cast<uint32_t>(capacity), 0),
-      m_filled(static_cast<uint32_t>(capacity), static_cast<uint32_t>(capacity)),
-      m_count(0),
-      m_capacity(capacity)
-{
-}
+    : m_byteBudget(byteBudget), m_free(static_cast<uint32_t>(capacity), 0),
+      m_filled(static_cast<uint32_t>(capacity), static_cast<uint32_t>(capacity)), m_count(0), m_capacity(capacity)
+{}
 
 RespondQueue::~RespondQueue() = default;
 
@@ -63,7 +60,9 @@ RespondPtr RespondQueue::Take()
         --m_count;
     }
     if (m_byteBudget) {
-        { std::lock_guard<std::mutex> lock(m_roomMutex); }
+        {
+            std::lock_guard<std::mutex> lock(m_roomMutex);
+        }
         m_room.notify_one();
     }
     m_free.unlock();
@@ -76,4 +75,5 @@ int32_t RespondQueue::Count()
     return m_count;
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -14,7 +14,8 @@
 #include "tools/SysSemaphore.h"
 #include "tools/xMutex.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 typedef std::shared_ptr<ZelvarDataMessage::Respond> RespondPtr;
 
@@ -46,7 +47,7 @@ private:
     RespondPtr Take();
 
     std::deque<RespondPtr> m_items;
-    std::deque<size_t> m_sizes;   // bytes of each item, in step with m_items
+    std::deque<size_t> m_sizes;  // bytes of each item, in step with m_items
     std::atomic<size_t> m_bytes{0};
     size_t m_byteBudget;
     std::mutex m_roomMutex;
@@ -58,4 +59,5 @@ private:
     int32_t m_capacity;
 };
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -2,7 +2,8 @@
 
 #include <mutex>
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 using Simba::Support::simba_wstring;
 
@@ -17,7 +18,7 @@ simba_wstring& CatalogName()
     static simba_wstring name("");
     return name;
 }
-}
+}  // namespace
 
 simba_wstring GetCurrentCatalog()
 {
@@ -35,10 +36,10 @@ bool ClaimCurrentCatalog(const simba_wstring& name, simba_wstring& out_current)
 {
     std::lock_guard<std::mutex> lock(CatalogMutex());
     out_current = CatalogName();
-    if (!out_current.IsEmpty() && !out_current.IsEqual(name, true))
-        return false;
+    if (!out_current.IsEmpty() && !out_current.IsEqual(name, true)) return false;
     CatalogName() = name;
     return true;
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -23,7 +23,8 @@
 #include "Zelvar/ZVRowSetCheck.h"
 #include "Zelvar/ZVTimestamp.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 using namespace Simba::Support;
 using namespace Simba::DSI;
@@ -34,10 +35,7 @@ const char* kClass = "ZVResult";
 
 // A status frame after the metadata that is not SUCCESS (a failure, or a
 // server turning busy in the middle of the reply) ends the result in error.
-bool IsFailureStatus(const Respond& m)
-{
-    return m.type() == Respond::STATUS && m.status() != Respond::SUCCESS;
-}
+bool IsFailureStatus(const Respond& m) { return m.type() == Respond::STATUS && m.status() != Respond::SUCCESS; }
 
 ErrorException DriverError(DiagState state, const char* key, const std::string& param = std::string())
 {
@@ -45,24 +43,13 @@ ErrorException DriverError(DiagState state, const char* key, const std::string& 
     if (!param.empty()) params.push_back(FromAnsiString(param));
     return ErrorException(state, DRIVER_ERROR, simba_wstring(key), params);
 }
-}
+}  // namespace
 
 ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xEvent* firstResultEvent,
                    ZelvarData::StopSignalPtr stop)
-    : m_log(log),
-      m_stream(stream),
-      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()),
-      m_rowIndex(0),
-      m_rowCount(0),
-      m_needNext(true),
-      m_isCloseCursor(*m_stop),
-      m_receiveFailed(false),
-      m_firstSignalled(false),
-      m_endReached(false),
-      m_readerStarted(false),
-      m_rowsFetched(0),
-      m_firstResultTime(0),
-      m_timestampLevel(0),
+    : m_log(log), m_stream(stream), m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_rowIndex(0),
+      m_rowCount(0), m_needNext(true), m_isCloseCursor(*m_stop), m_receiveFailed(false), m_firstSignalled(false),
+      m_endReached(false), m_readerStarted(false), m_rowsFetched(0), m_firstResultTime(0), m_timestampLevel(0),
       m_firstResultEvent(firstResultEvent)
 {
     UL_ENTRANCE(m_log, "ZVResult", "ZVResult");
@@ -90,12 +77,12 @@ ZVResult::~ZVResult()
     const double duration = currentTimeSeconds() - m_firstResultTime;
     if (GetTraceLevel() != 0)
         TraceWrite(1, "Simba::RurevEduve::ZVResult::~ZVResult", __FILE__, __LINE__,
-                   "Read results ended. Read results duration from first row: %f, number of rows: %llu",
-                   duration, static_cast<unsigned long long>(m_rowsFetched));
+                   "Read results ended. Read results duration from first row: %f, number of rows: %llu", duration,
+                   static_cast<unsigned long long>(m_rowsFetched));
     if (m_log && m_log->GetLogLevel() >= LOG_INFO)
         m_log->LogInfo("Simba::RurevEduve", kClass, "~ZVResult",
-                       "Read results ended. Read results duration from first row: %f, number of rows: %llu",
-                       duration, static_cast<unsigned long long>(m_rowsFetched));
+                       "Read results ended. Read results duration from first row: %f, number of rows: %llu", duration,
+                       static_cast<unsigned long long>(m_rowsFetched));
     m_current.reset();
     m_stream.reset();
     m_columns.Clear();
@@ -108,8 +95,7 @@ void ZVResult::StopReader()
     if (!m_readerStarted) return;
     if (!m_endReached) {
         ULLogText(m_log, LOG_TRACE, kClass, "~ZVResult", "pop result");
-        while (m_queue->Pop()) {
-        }
+        while (m_queue->Pop()) {}
         m_endReached = true;
     }
     // The reader pushes its end marker and then returns: once it has
@@ -118,10 +104,7 @@ void ZVResult::StopReader()
     m_readerStarted = false;
 }
 
-void ZVResult::ReaderThreadEntry(void* arg)
-{
-    static_cast<ZVResult*>(arg)->readRowstoQueue();
-}
+void ZVResult::ReaderThreadEntry(void* arg) { static_cast<ZVResult*>(arg)->readRowstoQueue(); }
 
 void ZVResult::ReadFirstResult()
 {
@@ -149,8 +132,7 @@ RespondPtr ZVResult::GetNextRespond()
 
 void ZVResult::readRowstoQueue()
 {
-    while (readOneToQueue()) {
-    }
+    while (readOneToQueue()) {}
     endReader();
 }
 
@@ -213,10 +195,8 @@ void ZVResult::readMetaData()
         }
         throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", getExceptionText(e));
     }
-    if (m_isCloseCursor.load())
-        ULLogText(m_log, LOG_INFO, kClass, "readMetaData", "terminated due to Close Cursor on");
-    if (!m)
-        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
+    if (m_isCloseCursor.load()) ULLogText(m_log, LOG_INFO, kClass, "readMetaData", "terminated due to Close Cursor on");
+    if (!m) throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
     if (m->type() == Respond::STATUS && (m->status() == Respond::FAILURE || m->has_error())) {
         const std::string& text = m->error().errormessage();
         ULLogText(m_log, LOG_ERROR, kClass, "readMetaData", text);
@@ -224,8 +204,7 @@ void ZVResult::readMetaData()
         throw ErrorException(simba_wstring("08S01"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
                              std::vector<simba_wstring>{FromAnsiString(text)});
     }
-    if (m->serialno() != 1)
-        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
+    if (m->serialno() != 1) throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
     const int count = m->metadata().columnmetadata_size();
     // Column numbers are 16-bit signed on the ODBC side.
     if (count > MaxColumns) {
@@ -244,8 +223,7 @@ IColumn* ZVResult::createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData&
 {
     UL_ENTRANCE(m_log, "ZVResult", "createDSIColMetadata");
     const int16_t sqlType = SqlTypeOfWireType(meta.type());
-    if (sqlType == 0)
-        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantFindMetadataType", meta.name());
+    if (sqlType == 0) throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantFindMetadataType", meta.name());
     std::unique_ptr<DSIColumnMetadata> rec(new DSIColumnMetadata());
     rec->m_label = FromAnsiString(meta.label());
     rec->m_name = FromAnsiString(meta.name());
@@ -278,10 +256,8 @@ bool ZVResult::MoveToNextRow()
 try {
     // Per row: the log level was read once at construction.
     if (m_traceRows || GetTraceLevel() != 0) UL_ENTRANCE(m_log, "ZVResult", "MoveToNextRow");
-    if (m_receiveFailed.load())
-        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", m_receiveError);
-    if (!m_badReply.empty())
-        throw DriverError(DIAG_GENERAL_ERROR, "RowSetMismatchesMetadata", m_badReply);
+    if (m_receiveFailed.load()) throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", m_receiveError);
+    if (!m_badReply.empty()) throw DriverError(DIAG_GENERAL_ERROR, "RowSetMismatchesMetadata", m_badReply);
     if (m_isCloseCursor.load()) {
         ULLogText(m_log, LOG_INFO, kClass, "MoveToNextRow", "Terminated - reason: Is Close Cursor is on");
         return false;
@@ -332,7 +308,7 @@ try {
         m_rowIndex = 0;
         return false;
     }
-    if (m_rowIndex >= m_rowCount) return false; // not reached: need-next is set at the last row
+    if (m_rowIndex >= m_rowCount) return false;  // not reached: need-next is set at the last row
     if (m_rowIndex == m_rowCount - 1) m_needNext = true;
     ++m_rowsFetched;
     return true;
@@ -349,10 +325,7 @@ const ZelvarDataMessage::Column& ZVResult::CurrentColumn(simba_uint16 column) co
     return m_current->rows().column(column);
 }
 
-bool ZVResult::IsNullCell(const ZelvarDataMessage::Column& c) const
-{
-    return c.isnull(m_rowIndex);
-}
+bool ZVResult::IsNullCell(const ZelvarDataMessage::Column& c) const { return c.isnull(m_rowIndex); }
 
 void ZVResult::WriteTimestamp(int64_t v, SqlData* data) const
 {
@@ -381,8 +354,7 @@ void ZVResult::WriteTimestamp(int64_t v, SqlData* data) const
     data->SetTimestamp(ts);
 }
 
-bool ZVResult::RetrieveData(simba_uint16 column, SqlData* data, simba_signed_native offset,
-                            simba_signed_native maxSize)
+bool ZVResult::RetrieveData(simba_uint16 column, SqlData* data, simba_signed_native offset, simba_signed_native maxSize)
 try {
     if (m_traceRows || GetTraceLevel() != 0) UL_ENTRANCE(m_log, "ZVResult", "RetrieveData");
     const ZelvarDataMessage::Column& c = CurrentColumn(column);
@@ -498,8 +470,10 @@ bool ZVResult::RetrieveConverted(simba_uint16 column, SqlData* data, simba_signe
         // rather than reading as NULL or wrapping.
         int64_t v = 0;
         const bool number = ReadInteger(column, v);
-        const int64_t limit = target == SQL_TINYINT ? INT8_MAX : target == SQL_SMALLINT ? INT16_MAX
-                            : target == SQL_INTEGER ? INT32_MAX : INT64_MAX;
+        const int64_t limit = target == SQL_TINYINT    ? INT8_MAX
+                              : target == SQL_SMALLINT ? INT16_MAX
+                              : target == SQL_INTEGER  ? INT32_MAX
+                                                       : INT64_MAX;
         if (!number || v > limit || v < -limit - 1) {
             const int16_t type = m_sqlTypes[column];
             const bool numeric = type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_BIGINT ||
@@ -533,9 +507,9 @@ bool ZVResult::RetrieveConverted(simba_uint16 column, SqlData* data, simba_signe
     }
     if (DSITypeUtilities::IsCharacterType(target) || DSITypeUtilities::IsWideCharacterType(target))
         return RetrieveDataWCHAR(column, data, offset, maxSize);
-    if (target == m_sqlTypes[column])
-        return RetrieveData(column, data, offset, maxSize);
+    if (target == m_sqlTypes[column]) return RetrieveData(column, data, offset, maxSize);
     throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "SQLtypeIsntSupport");
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

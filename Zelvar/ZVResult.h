@@ -19,9 +19,12 @@
 #include "tools/StopSignal.h"
 
 class xEvent;
-namespace ZelvarData { class ZelvarProtobufResultSet; }
+namespace ZelvarData {
+class ZelvarProtobufResultSet;
+}
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 class ZVResult : public Simba::DSI::DSISimpleResultSet {
 public:
@@ -36,13 +39,12 @@ public:
     // or the reply ended without one. stop is the statement's stop signal
     // (null: the result makes its own); closing the cursor raises it, and a
     // raised stop closes the cursor and ends every wait on the reply.
-    ZVResult(Simba::Support::ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream,
-             xEvent* firstResultEvent, ZelvarData::StopSignalPtr stop = nullptr);
+    ZVResult(Simba::Support::ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xEvent* firstResultEvent,
+             ZelvarData::StopSignalPtr stop = nullptr);
     ~ZVResult() override;
 
     bool RetrieveData(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data,
-                      Simba::Support::simba_signed_native offset,
-                      Simba::Support::simba_signed_native maxSize) override;
+                      Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
     bool HasRowCount() override { return false; }
     Simba::Support::simba_int64 GetRowCount() override { return -1; }
     Simba::DSI::IColumns* GetSelectColumns() override { return &m_columns; }
@@ -56,12 +58,10 @@ public:
     void RetrieveDataSMALLINT(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data);
     // NULL, or the text in the buffer's form: UTF-8, or UTF-16 for a wide buffer.
     bool RetrieveDataWCHAR(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data,
-                           Simba::Support::simba_signed_native offset,
-                           Simba::Support::simba_signed_native maxSize);
+                           Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize);
     // NULL, or the value converted to the SQL type of the buffer.
     bool RetrieveConverted(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data,
-                           Simba::Support::simba_signed_native offset,
-                           Simba::Support::simba_signed_native maxSize);
+                           Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize);
 
     // Raises the close flag only (safe from another thread, unlike the
     // kit's CloseCursor, which also resets the row state).
@@ -102,22 +102,23 @@ private:
     ZelvarData::StopSignalPtr m_stop;
     RespondPtr m_current;
     int32_t m_rowIndex;
-    int32_t m_rowCount;   // size of the current row set
+    int32_t m_rowCount;  // size of the current row set
     bool m_needNext;
-    std::atomic<bool>& m_isCloseCursor;   // the stop signal
+    std::atomic<bool>& m_isCloseCursor;  // the stop signal
     std::atomic<bool> m_receiveFailed;
     std::atomic<bool> m_firstSignalled;
     bool m_endReached;
     bool m_readerStarted;
     ReaderPool::JobPtr m_reader;
-    std::string m_badReply;       // why the reply cannot be read further (fetching thread)
-    std::string m_receiveError;   // why the reader's receive failed (reader thread)
+    std::string m_badReply;                    // why the reply cannot be read further (fetching thread)
+    std::string m_receiveError;                // why the reader's receive failed (reader thread)
     std::atomic<size_t> m_largestResponse{0};  // parsed bytes of the largest response read
     Simba::Support::simba_uint64 m_rowsFetched;
     double m_firstResultTime;
     int32_t m_timestampLevel;
-    bool m_traceRows = false;   // the log takes per-row trace lines
+    bool m_traceRows = false;  // the log takes per-row trace lines
     xEvent* m_firstResultEvent;
 };
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -5,7 +5,8 @@
 #include <sqlext.h>
 #include <sstream>
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 int16_t SqlTypeOfWireType(int wireType)
 {
@@ -34,23 +35,21 @@ bool ColumnHasRows(const ZelvarDataMessage::Column& c, int16_t sqlType, int n)
     case SQL_SMALLINT: return c.value32_size() >= n;
     case SQL_REAL: return c.valuefloat_size() >= n;
     case SQL_DOUBLE: return c.valuedouble_size() >= n;
-    default: return true; // not readable anyway: retrieval refuses the type
+    default: return true;  // not readable anyway: retrieval refuses the type
     }
 }
 
-bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const std::vector<int16_t>& sqlTypes,
-                 std::string& reason)
+bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const std::vector<int16_t>& sqlTypes, std::string& reason)
 {
     const int n = rows.size();
     if (n < 0) {
         reason = "row set size is negative";
         return false;
     }
-    if (n == 0) return true; // an empty row set ends the result and is not read
+    if (n == 0) return true;  // an empty row set ends the result and is not read
     if (rows.column_size() < static_cast<int>(sqlTypes.size())) {
         std::ostringstream os;
-        os << "row set has " << rows.column_size() << " columns, metadata describes "
-           << sqlTypes.size();
+        os << "row set has " << rows.column_size() << " columns, metadata describes " << sqlTypes.size();
         reason = os.str();
         return false;
     }
@@ -65,4 +64,5 @@ bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const std::vector<int16_
     return true;
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
-namespace ZelvarDataMessage { class RowSet; class Column; }
+namespace ZelvarDataMessage {
+class RowSet;
+class Column;
+}  // namespace ZelvarDataMessage
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 // The SQL type code (SQL_BIGINT, SQL_VARCHAR, ...) of a wire ColumnType, or
 // 0 when the driver cannot describe such a column.
@@ -18,7 +22,7 @@ bool ColumnHasRows(const ZelvarDataMessage::Column& column, int16_t sqlType, int
 
 // True when the row set may be read: size >= 0, one Column per described
 // column, every needed list at least size long. Otherwise false with a reason.
-bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const std::vector<int16_t>& sqlTypes,
-                 std::string& reason);
+bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const std::vector<int16_t>& sqlTypes, std::string& reason);
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -2,7 +2,8 @@
 
 #include <ctime>
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 const char* const kTimestampYearRange = "Year is out of valid range: 1400..9999";
 
@@ -19,7 +20,7 @@ bool CheckClock(const ZVTimestampFields& f, std::string& error)
     }
     return true;
 }
-}
+}  // namespace
 
 bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, std::string& error)
 {
@@ -87,4 +88,5 @@ bool DecodeEpochSecondsMicros(int64_t v, ZVTimestampFields& out, std::string& er
     return CheckClock(out, error);
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string>
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 struct ZVTimestampFields {
     int32_t year = 0;
     uint32_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    uint32_t fraction = 0; // nanoseconds
+    uint32_t fraction = 0;  // nanoseconds
 };
 
 // The one text of a timestamp whose date is outside the supported years,
@@ -23,4 +24,5 @@ bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, std::string& error);
 // in the low 32 bits.
 bool DecodeEpochSecondsMicros(int64_t v, ZVTimestampFields& out, std::string& error);
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -10,7 +10,8 @@ namespace zvtest {
 
 namespace {
 
-const std::map<std::string, Fault>& faultTable() {
+const std::map<std::string, Fault>& faultTable()
+{
     static const std::map<std::string, Fault> table = {
         {"busy", Fault::Busy},
         {"busy-always", Fault::BusyAlways},
@@ -35,12 +36,14 @@ const std::map<std::string, Fault>& faultTable() {
     return table;
 }
 
-[[noreturn]] void usageError(const std::string& text) {
+[[noreturn]] void usageError(const std::string& text)
+{
     std::fprintf(stderr, "zelvar_testserver: %s (see testserver/README.md)\n", text.c_str());
     std::exit(2);
 }
 
-long toLong(const std::string& option, const std::string& value, long lo, long hi) {
+long toLong(const std::string& option, const std::string& value, long lo, long hi)
+{
     errno = 0;
     char* end = nullptr;
     long v = std::strtol(value.c_str(), &end, 10);
@@ -51,13 +54,15 @@ long toLong(const std::string& option, const std::string& value, long lo, long h
 
 }  // namespace
 
-const char* faultName(Fault f) {
+const char* faultName(Fault f)
+{
     for (const auto& [name, value] : faultTable())
         if (value == f) return name.c_str();
     return "?";
 }
 
-ServerOptions parseOptions(int argc, char** argv) {
+ServerOptions parseOptions(int argc, char** argv)
+{
     ServerOptions o;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
@@ -76,15 +81,25 @@ ServerOptions parseOptions(int argc, char** argv) {
         auto flag = [&]() {
             if (hasInline) usageError(opt + " takes no value");
         };
-        if (opt == "--host") o.host = arg();
-        else if (opt == "--port") o.port = static_cast<int>(toLong(opt, arg(), 0, 65535));
-        else if (opt == "--port-file") o.portFile = arg();
-        else if (opt == "--db") o.db = arg();
-        else if (opt == "--init-sql") o.initScripts.push_back(arg());
-        else if (opt == "--exec") o.execSql.push_back(arg());
-        else if (opt == "--user") { o.checkUser = true; o.user = arg(); }
-        else if (opt == "--password") { o.checkPassword = true; o.password = arg(); }
-        else if (opt == "--password-file") {
+        if (opt == "--host")
+            o.host = arg();
+        else if (opt == "--port")
+            o.port = static_cast<int>(toLong(opt, arg(), 0, 65535));
+        else if (opt == "--port-file")
+            o.portFile = arg();
+        else if (opt == "--db")
+            o.db = arg();
+        else if (opt == "--init-sql")
+            o.initScripts.push_back(arg());
+        else if (opt == "--exec")
+            o.execSql.push_back(arg());
+        else if (opt == "--user") {
+            o.checkUser = true;
+            o.user = arg();
+        } else if (opt == "--password") {
+            o.checkPassword = true;
+            o.password = arg();
+        } else if (opt == "--password-file") {
             std::string path = arg();
             FILE* f = std::fopen(path.c_str(), "rb");
             if (!f) usageError("cannot read " + path);
@@ -95,55 +110,75 @@ ServerOptions parseOptions(int argc, char** argv) {
             while (!pw.empty() && (pw.back() == '\n' || pw.back() == '\r')) pw.pop_back();
             o.checkPassword = true;
             o.password = pw;
-        }
-        else if (opt == "--instance") { o.checkInstance = true; o.instance = arg(); }
-        else if (opt == "--version") o.version = arg();
-        else if (opt == "--session-id") o.sessionId = arg();
+        } else if (opt == "--instance") {
+            o.checkInstance = true;
+            o.instance = arg();
+        } else if (opt == "--version")
+            o.version = arg();
+        else if (opt == "--session-id")
+            o.sessionId = arg();
         else if (opt == "--timestamps") {
             o.timestampEncoding = arg();
-            if (o.timestampEncoding != "auto" && o.timestampEncoding != "julian" &&
-                o.timestampEncoding != "legacy")
+            if (o.timestampEncoding != "auto" && o.timestampEncoding != "julian" && o.timestampEncoding != "legacy")
                 usageError("--timestamps takes auto, julian or legacy");
-        }
-        else if (opt == "--rows-per-frame") o.rowsPerFrame = static_cast<int>(toLong(opt, arg(), 1, 10000000));
-        else if (opt == "--request-log") o.requestLog = arg();
+        } else if (opt == "--rows-per-frame")
+            o.rowsPerFrame = static_cast<int>(toLong(opt, arg(), 1, 10000000));
+        else if (opt == "--request-log")
+            o.requestLog = arg();
         else if (opt == "--catalog-sql") {
             std::string v = arg();
             auto sep = v.find('=');
             if (sep == std::string::npos || sep == 0) usageError("--catalog-sql takes PREFIX=SQL");
             o.catalogSql.emplace_back(v.substr(0, sep), v.substr(sep + 1));
-        }
-        else if (opt == "--fault") {
+        } else if (opt == "--fault") {
             std::string name = arg();
             auto it = faultTable().find(name);
             if (it == faultTable().end()) usageError("unknown fault mode '" + name + "'");
             o.faults.insert(it->second);
-        }
-        else if (opt == "--fault-on") {
+        } else if (opt == "--fault-on") {
             std::string t = arg();
-            if (t == "connect") o.faultOn = Target::Connect;
-            else if (t == "query") o.faultOn = Target::Query;
-            else if (t == "ping") o.faultOn = Target::Ping;
-            else if (t == "any") o.faultOn = Target::Any;
-            else usageError("--fault-on takes connect, query, ping or any");
-        }
-        else if (opt == "--fault-skip") o.faultSkip = toLong(opt, arg(), 0, 1000000000);
-        else if (opt == "--fault-count") o.faultCount = toLong(opt, arg(), 0, 1000000000);
-        else if (opt == "--fault-frames") o.faultFrames = static_cast<int>(toLong(opt, arg(), 0, 1000000000));
-        else if (opt == "--fault-size") o.faultSize = toLong(opt, arg(), 0, 100000000);
-        else if (opt == "--delay-ms") o.delayMs = static_cast<int>(toLong(opt, arg(), 0, 600000));
-        else if (opt == "--dribble-us") o.dribbleMicros = static_cast<int>(toLong(opt, arg(), 0, 1000000));
-        else if (opt == "--refuse-message") o.refuseMessage = arg();
-        else if (opt == "--idle-timeout") o.idleTimeout = static_cast<int>(toLong(opt, arg(), 0, 86400));
-        else if (opt == "--max-lifetime") o.maxLifetime = static_cast<int>(toLong(opt, arg(), 0, 86400));
-        else if (opt == "--no-parent-watch") { flag(); o.parentWatch = false; }
-        else if (opt == "--exit-on-stdin-eof") { flag(); o.stdinWatch = true; }
-        else if (opt == "--quiet") { flag(); o.quiet = true; }
-        else if (opt == "--help" || opt == "-h") {
+            if (t == "connect")
+                o.faultOn = Target::Connect;
+            else if (t == "query")
+                o.faultOn = Target::Query;
+            else if (t == "ping")
+                o.faultOn = Target::Ping;
+            else if (t == "any")
+                o.faultOn = Target::Any;
+            else
+                usageError("--fault-on takes connect, query, ping or any");
+        } else if (opt == "--fault-skip")
+            o.faultSkip = toLong(opt, arg(), 0, 1000000000);
+        else if (opt == "--fault-count")
+            o.faultCount = toLong(opt, arg(), 0, 1000000000);
+        else if (opt == "--fault-frames")
+            o.faultFrames = static_cast<int>(toLong(opt, arg(), 0, 1000000000));
+        else if (opt == "--fault-size")
+            o.faultSize = toLong(opt, arg(), 0, 100000000);
+        else if (opt == "--delay-ms")
+            o.delayMs = static_cast<int>(toLong(opt, arg(), 0, 600000));
+        else if (opt == "--dribble-us")
+            o.dribbleMicros = static_cast<int>(toLong(opt, arg(), 0, 1000000));
+        else if (opt == "--refuse-message")
+            o.refuseMessage = arg();
+        else if (opt == "--idle-timeout")
+            o.idleTimeout = static_cast<int>(toLong(opt, arg(), 0, 86400));
+        else if (opt == "--max-lifetime")
+            o.maxLifetime = static_cast<int>(toLong(opt, arg(), 0, 86400));
+        else if (opt == "--no-parent-watch") {
+            flag();
+            o.parentWatch = false;
+        } else if (opt == "--exit-on-stdin-eof") {
+            flag();
+            o.stdinWatch = true;
+        } else if (opt == "--quiet") {
+            flag();
+            o.quiet = true;
+        } else if (opt == "--help" || opt == "-h") {
             std::printf("usage: zelvar_testserver [options]; see testserver/README.md\n");
             std::exit(0);
-        }
-        else usageError("unknown option " + opt);
+        } else
+            usageError("unknown option " + opt);
     }
     return o;
 }

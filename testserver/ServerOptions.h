@@ -10,25 +10,25 @@
 namespace zvtest {
 
 enum class Fault {
-    Busy,          // SERVER_BUSY to NonForce queries
-    BusyAlways,    // SERVER_BUSY to every query, Force included
-    RefuseLogin,   // CONNECT answered with FAILURE
-    CloseAfter,    // close the connection after --fault-frames frames
-    Reset,         // reset (RST) the connection after --fault-frames frames
-    Hang,          // read the request, never answer
-    Garbage,       // a frame whose body does not parse, after --fault-frames frames
-    ShortFrame,    // a header promising more bytes than follow, then close
-    Oversize,      // a header announcing a body larger than any client accepts
-    Dribble,       // every frame one byte at a time
-    Delay,         // wait --delay-ms before every frame
-    Stall,         // after --fault-frames frames, silence until the client closes
-    StallBody,     // after --fault-frames frames, a header and half a body, then silence
-    NoRead,        // accept the connection and never read from it
-    BusyMid,       // a last SERVER_BUSY status frame after --fault-frames frames
-    FailureMid,    // a last FAILURE status frame after --fault-frames frames
-    BadRowSet,     // a last row set without columns after --fault-frames frames
-    HugeRows,      // QUERY answered by three row sets of --fault-size empty texts
-    WideMetadata   // QUERY answered by metadata of --fault-size columns
+    Busy,         // SERVER_BUSY to NonForce queries
+    BusyAlways,   // SERVER_BUSY to every query, Force included
+    RefuseLogin,  // CONNECT answered with FAILURE
+    CloseAfter,   // close the connection after --fault-frames frames
+    Reset,        // reset (RST) the connection after --fault-frames frames
+    Hang,         // read the request, never answer
+    Garbage,      // a frame whose body does not parse, after --fault-frames frames
+    ShortFrame,   // a header promising more bytes than follow, then close
+    Oversize,     // a header announcing a body larger than any client accepts
+    Dribble,      // every frame one byte at a time
+    Delay,        // wait --delay-ms before every frame
+    Stall,        // after --fault-frames frames, silence until the client closes
+    StallBody,    // after --fault-frames frames, a header and half a body, then silence
+    NoRead,       // accept the connection and never read from it
+    BusyMid,      // a last SERVER_BUSY status frame after --fault-frames frames
+    FailureMid,   // a last FAILURE status frame after --fault-frames frames
+    BadRowSet,    // a last row set without columns after --fault-frames frames
+    HugeRows,     // QUERY answered by three row sets of --fault-size empty texts
+    WideMetadata  // QUERY answered by metadata of --fault-size columns
 };
 
 enum class Target { Connect, Query, Ping, Any };
@@ -49,7 +49,7 @@ struct ServerOptions {
     std::string instance;
 
     std::string version = "ZelvarServer 3.4.2 - rev 1";
-    std::string sessionId;              // empty: "session-<host>:<port>"
+    std::string sessionId;                   // empty: "session-<host>:<port>"
     std::string timestampEncoding = "auto";  // auto | julian | legacy
     int rowsPerFrame = 1000;
     std::string requestLog;
@@ -58,15 +58,15 @@ struct ServerOptions {
     std::set<Fault> faults;
     Target faultOn = Target::Query;
     long faultSkip = 0;
-    long faultCount = -1;               // -1: every matching request
+    long faultCount = -1;  // -1: every matching request
     int faultFrames = 0;
     long faultSize = 5500000;
     int delayMs = 100;
     int dribbleMicros = 200;
     std::string refuseMessage = "Login refused by server";
 
-    int idleTimeout = 300;              // seconds without a connection; 0 = none
-    int maxLifetime = 3600;             // seconds; 0 = none
+    int idleTimeout = 300;   // seconds without a connection; 0 = none
+    int maxLifetime = 3600;  // seconds; 0 = none
     bool parentWatch = true;
     bool stdinWatch = false;
     bool quiet = false;

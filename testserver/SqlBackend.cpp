@@ -28,8 +28,20 @@ struct Cell {
     double d = 0;
     std::string s;
     static Cell null() { return Cell{}; }
-    static Cell of(long long v) { Cell c; c.kind = Int; c.i = v; return c; }
-    static Cell of(const std::string& v) { Cell c; c.kind = Str; c.s = v; return c; }
+    static Cell of(long long v)
+    {
+        Cell c;
+        c.kind = Int;
+        c.i = v;
+        return c;
+    }
+    static Cell of(const std::string& v)
+    {
+        Cell c;
+        c.kind = Str;
+        c.s = v;
+        return c;
+    }
 };
 
 struct ColDesc {
@@ -39,19 +51,22 @@ struct ColDesc {
     std::string schema;
 };
 
-std::string upper(std::string s) {
+std::string upper(std::string s)
+{
     for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     return s;
 }
 
-std::string trim(const std::string& s) {
+std::string trim(const std::string& s)
+{
     size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return "";
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
 
-bool startsWithNoCase(const std::string& s, const std::string& prefix) {
+bool startsWithNoCase(const std::string& s, const std::string& prefix)
+{
     if (s.size() < prefix.size()) return false;
     for (size_t k = 0; k < prefix.size(); ++k)
         if (std::tolower(static_cast<unsigned char>(s[k])) != std::tolower(static_cast<unsigned char>(prefix[k])))
@@ -60,7 +75,8 @@ bool startsWithNoCase(const std::string& s, const std::string& prefix) {
 }
 
 // The wire type for a declared SQLite column type, false when nothing is declared.
-bool wireTypeFromDecl(const char* decl, ColumnType& out) {
+bool wireTypeFromDecl(const char* decl, ColumnType& out)
+{
     if (!decl || !*decl) return false;
     std::string d = upper(decl);
     auto paren = d.find('(');
@@ -74,20 +90,28 @@ bool wireTypeFromDecl(const char* decl, ColumnType& out) {
         }
     }
     auto has = [&](const char* w) { return d.find(w) != std::string::npos; };
-    if (has("BIGINT") || d == "INT8" || d == "LONG") out = ZelvarDataMessage::BIGINT;
-    else if (has("SMALLINT") || has("TINYINT") || d == "INT2") out = ZelvarDataMessage::SMALLINT;
-    else if (has("INT")) out = ZelvarDataMessage::INTEGER;
-    else if (d == "REAL" || d == "FLOAT4") out = ZelvarDataMessage::REAL;
+    if (has("BIGINT") || d == "INT8" || d == "LONG")
+        out = ZelvarDataMessage::BIGINT;
+    else if (has("SMALLINT") || has("TINYINT") || d == "INT2")
+        out = ZelvarDataMessage::SMALLINT;
+    else if (has("INT"))
+        out = ZelvarDataMessage::INTEGER;
+    else if (d == "REAL" || d == "FLOAT4")
+        out = ZelvarDataMessage::REAL;
     else if (has("DOUBLE") || has("FLOAT") || has("NUMERIC") || has("DECIMAL") || has("NUMBER"))
         out = ZelvarDataMessage::DOUBLE;
-    else if (has("TIMESTAMP") || has("DATETIME") || d == "DATE") out = ZelvarDataMessage::TIMESTAMP;
-    else if (d == "CHAR" || d == "NCHAR" || d == "CHARACTER") out = ZelvarDataMessage::CHAR;
-    else out = ZelvarDataMessage::VARCHAR;
+    else if (has("TIMESTAMP") || has("DATETIME") || d == "DATE")
+        out = ZelvarDataMessage::TIMESTAMP;
+    else if (d == "CHAR" || d == "NCHAR" || d == "CHARACTER")
+        out = ZelvarDataMessage::CHAR;
+    else
+        out = ZelvarDataMessage::VARCHAR;
     return true;
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
+long long daysFromCivil(long long y, unsigned m, unsigned d)
+{
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -96,7 +120,8 @@ long long daysFromCivil(long long y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<long long>(doe) - 719468;
 }
 
-bool encodeEpoch(long long days, long long microsOfDay, TimestampEncoding enc, long long& out) {
+bool encodeEpoch(long long days, long long microsOfDay, TimestampEncoding enc, long long& out)
+{
     if (enc == TimestampEncoding::Julian) {
         out = (days + kJulianEpochDay) * kMicrosPerDay + microsOfDay;
         return true;
@@ -108,7 +133,8 @@ bool encodeEpoch(long long days, long long microsOfDay, TimestampEncoding enc, l
     return true;
 }
 
-long long asInt(const Cell& c) {
+long long asInt(const Cell& c)
+{
     switch (c.kind) {
     case Cell::Int: return c.i;
     case Cell::Dbl: return static_cast<long long>(c.d);
@@ -117,7 +143,8 @@ long long asInt(const Cell& c) {
     }
 }
 
-double asDouble(const Cell& c) {
+double asDouble(const Cell& c)
+{
     switch (c.kind) {
     case Cell::Int: return static_cast<double>(c.i);
     case Cell::Dbl: return c.d;
@@ -126,7 +153,8 @@ double asDouble(const Cell& c) {
     }
 }
 
-std::string asString(const Cell& c) {
+std::string asString(const Cell& c)
+{
     switch (c.kind) {
     case Cell::Int: return std::to_string(c.i);
     case Cell::Dbl: {
@@ -139,7 +167,8 @@ std::string asString(const Cell& c) {
     }
 }
 
-long long asTimestamp(const Cell& c, TimestampEncoding enc) {
+long long asTimestamp(const Cell& c, TimestampEncoding enc)
+{
     long long out = 0;
     bool ok = false;
     if (c.kind == Cell::Int) {
@@ -165,7 +194,8 @@ public:
     using Out = std::function<bool(std::string&&, bool)>;
 
     FrameBuilder(std::vector<ColDesc> cols, int rowsPerFrame, TimestampEncoding ts, Out out)
-        : cols_(std::move(cols)), rowsPerFrame_(rowsPerFrame), ts_(ts), out_(std::move(out)) {
+        : cols_(std::move(cols)), rowsPerFrame_(rowsPerFrame), ts_(ts), out_(std::move(out))
+    {
         Respond meta;
         meta.set_type(Respond::RESULT_METADATA);
         meta.set_serialno(1);
@@ -184,7 +214,8 @@ public:
     }
 
     // False when the client is gone.
-    bool addRow(const std::vector<Cell>& row) {
+    bool addRow(const std::vector<Cell>& row)
+    {
         if (rowsInFrame_ == rowsPerFrame_) {
             pending_.push_back(current_.SerializeAsString());
             if (!sendPending(false)) return false;
@@ -199,18 +230,19 @@ public:
             switch (cols_[k].type) {
             case ZelvarDataMessage::BIGINT: col->add_value64(isNull ? 0 : asInt(cell)); break;
             case ZelvarDataMessage::INTEGER:
-            case ZelvarDataMessage::SMALLINT:
-                col->add_value32(isNull ? 0 : static_cast<int32_t>(asInt(cell)));
-                break;
+            case ZelvarDataMessage::SMALLINT: col->add_value32(isNull ? 0 : static_cast<int32_t>(asInt(cell))); break;
             case ZelvarDataMessage::REAL: col->add_valuefloat(isNull ? 0.f : static_cast<float>(asDouble(cell))); break;
             case ZelvarDataMessage::DOUBLE: col->add_valuedouble(isNull ? 0.0 : asDouble(cell)); break;
             case ZelvarDataMessage::TIMESTAMP: col->add_value64(isNull ? 0 : asTimestamp(cell, ts_)); break;
             default: {
                 // A cleared element of the reused frame keeps its buffer.
                 std::string* v = col->add_valuestring();
-                if (isNull) v->clear();
-                else if (cell.kind == Cell::Str) v->assign(cell.s);
-                else *v = asString(cell);
+                if (isNull)
+                    v->clear();
+                else if (cell.kind == Cell::Str)
+                    v->assign(cell.s);
+                else
+                    *v = asString(cell);
                 break;
             }
             }
@@ -220,26 +252,30 @@ public:
     }
 
     // Sends the rest, the last frame flagged (an empty result: one frame of size 0).
-    void finish() {
+    void finish()
+    {
         pending_.push_back(current_.SerializeAsString());
         sendPending(true);
     }
 
     // Ends the reply with a failure frame; frames not yet sent are dropped.
-    void fail(const std::string& text) {
+    void fail(const std::string& text)
+    {
         pending_.clear();
         out_(statusFrame(Respond::FAILURE, &text), true);
     }
 
 private:
-    bool sendPending(bool lastBatch) {
+    bool sendPending(bool lastBatch)
+    {
         bool ok = true;
         for (size_t k = 0; ok && k < pending_.size(); ++k)
             ok = out_(std::move(pending_[k]), lastBatch && k + 1 == pending_.size());
         pending_.clear();
         return ok;
     }
-    void startFrame() {
+    void startFrame()
+    {
         current_.Clear();
         current_.set_type(Respond::RESULT);
         current_.set_serialno(++serial_);
@@ -263,7 +299,8 @@ private:
 
 // Whether only blanks, semicolons and comments are left: the statement just
 // prepared is the last of the text.
-bool onlyBlankLeft(const char* p, const char* end) {
+bool onlyBlankLeft(const char* p, const char* end)
+{
     while (p < end) {
         if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
             ++p;
@@ -282,7 +319,8 @@ bool onlyBlankLeft(const char* p, const char* end) {
 
 // Fills c in place from column k of the current row; a text reuses the
 // cell's buffer from the row before.
-void cellFromStatement(sqlite3_stmt* st, int k, Cell& c) {
+void cellFromStatement(sqlite3_stmt* st, int k, Cell& c)
+{
     // One column call per cell; the value calls that follow take no lock.
     sqlite3_value* v = sqlite3_column_value(st, k);
     switch (sqlite3_value_type(v)) {
@@ -304,7 +342,8 @@ void cellFromStatement(sqlite3_stmt* st, int k, Cell& c) {
     }
 }
 
-std::string quoteIdent(const std::string& name) {
+std::string quoteIdent(const std::string& name)
+{
     std::string q = "\"";
     for (char ch : name) {
         if (ch == '"') q += '"';
@@ -314,7 +353,8 @@ std::string quoteIdent(const std::string& name) {
 }
 
 // Splits the text after a catalog command into schema and table patterns.
-void splitPattern(const std::string& rest, std::string& schema, std::string& table) {
+void splitPattern(const std::string& rest, std::string& schema, std::string& table)
+{
     std::string r = trim(rest);
     schema = "*";
     table = "*";
@@ -352,7 +392,8 @@ struct OdbcType {
     int decimalDigits;  // -1: NULL
 };
 
-OdbcType odbcTypeOf(ColumnType t) {
+OdbcType odbcTypeOf(ColumnType t)
+{
     switch (t) {
     case ZelvarDataMessage::BIGINT: return {-5, "BIGINT", 19, 8, true, 0};
     case ZelvarDataMessage::INTEGER: return {4, "INTEGER", 10, 4, true, 0};
@@ -366,7 +407,8 @@ OdbcType odbcTypeOf(ColumnType t) {
 
 }  // namespace
 
-bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long long& out) {
+bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long long& out)
+{
     auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
     std::string trimmed;
     if (!textIn.empty() && (blank(textIn.front()) || blank(textIn.back()))) trimmed = trim(textIn);
@@ -385,7 +427,8 @@ bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long 
         return v;
     };
     // Plain "YYYY-MM-DD" without the scanner; other spellings take the scanner.
-    if (allDigits(0, 4) && text.size() >= 10 && text[4] == '-' && allDigits(5, 2) && text[7] == '-' && allDigits(8, 2)) {
+    if (allDigits(0, 4) && text.size() >= 10 && text[4] == '-' && allDigits(5, 2) && text[7] == '-' &&
+        allDigits(8, 2)) {
         y = number(0, 4);
         mo = number(5, 2);
         d = number(8, 2);
@@ -437,7 +480,8 @@ bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long 
     return encodeEpoch(days, micros, enc, out);
 }
 
-bool patternMatch(const std::string& pattern, const std::string& value) {
+bool patternMatch(const std::string& pattern, const std::string& value)
+{
     if (pattern == "*" || pattern.empty()) return true;
     // Iterative wildcard match with backtracking on the last '%'; '_' and the
     // backtracking step move by whole UTF-8 characters.
@@ -481,7 +525,8 @@ bool patternMatch(const std::string& pattern, const std::string& value) {
     return p == pattern.size();
 }
 
-std::string statusFrame(Respond::Status status, const std::string* error) {
+std::string statusFrame(Respond::Status status, const std::string* error)
+{
     Respond r;
     r.set_type(Respond::STATUS);
     r.set_status(status);
@@ -489,9 +534,9 @@ std::string statusFrame(Respond::Status status, const std::string* error) {
     return r.SerializeAsString();
 }
 
-SqlBackend::SqlBackend(const std::string& path, int rowsPerFrame, TimestampEncoding ts,
-                       const std::string& catalogName)
-    : rowsPerFrame_(rowsPerFrame), ts_(ts), catalog_(catalogName) {
+SqlBackend::SqlBackend(const std::string& path, int rowsPerFrame, TimestampEncoding ts, const std::string& catalogName)
+    : rowsPerFrame_(rowsPerFrame), ts_(ts), catalog_(catalogName)
+{
     // mutex_ serialises every use of the connection: SQLite's own mutex is not needed.
     if (sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
@@ -506,11 +551,13 @@ SqlBackend::SqlBackend(const std::string& path, int rowsPerFrame, TimestampEncod
     sqlite3_exec(db_, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
 }
 
-SqlBackend::~SqlBackend() {
+SqlBackend::~SqlBackend()
+{
     if (db_) sqlite3_close(db_);
 }
 
-bool SqlBackend::runScript(const std::string& sql, std::string& error) {
+bool SqlBackend::runScript(const std::string& sql, std::string& error)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     char* msg = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
@@ -521,7 +568,8 @@ bool SqlBackend::runScript(const std::string& sql, std::string& error) {
     return true;
 }
 
-void SqlBackend::execute(const std::string& sqlIn, const FrameSink& sink) {
+void SqlBackend::execute(const std::string& sqlIn, const FrameSink& sink)
+{
     std::unique_lock<std::mutex> lock(mutex_);
     // The database is left to other connections while a frame is written.
     bool ended = false;
@@ -540,19 +588,26 @@ void SqlBackend::execute(const std::string& sqlIn, const FrameSink& sink) {
         static const std::string kKeys = "show primary keys";
         auto answer = std::find_if(catalogSql_.begin(), catalogSql_.end(),
                                    [&sql](const auto& p) { return startsWithNoCase(sql, p.first); });
-        if (answer != catalogSql_.end()) runQuery(answer->second, out);
-        else if (startsWithNoCase(sql, kSchemas)) showSchemas(out);
-        else if (startsWithNoCase(sql, kTables)) showTables(sql.substr(kTables.size()), out);
-        else if (startsWithNoCase(sql, kColumns)) showColumns(sql.substr(kColumns.size()), out);
-        else if (startsWithNoCase(sql, kKeys)) showPrimaryKeys(sql.substr(kKeys.size()), out);
-        else runQuery(sqlIn, out);
+        if (answer != catalogSql_.end())
+            runQuery(answer->second, out);
+        else if (startsWithNoCase(sql, kSchemas))
+            showSchemas(out);
+        else if (startsWithNoCase(sql, kTables))
+            showTables(sql.substr(kTables.size()), out);
+        else if (startsWithNoCase(sql, kColumns))
+            showColumns(sql.substr(kColumns.size()), out);
+        else if (startsWithNoCase(sql, kKeys))
+            showPrimaryKeys(sql.substr(kKeys.size()), out);
+        else
+            runQuery(sqlIn, out);
     } catch (const std::exception& e) {
         const std::string text = e.what();
         if (!ended) out(statusFrame(Respond::FAILURE, &text), true);
     }
 }
 
-void SqlBackend::runQuery(const std::string& sql, const Out& out) {
+void SqlBackend::runQuery(const std::string& sql, const Out& out)
+{
     const char* tail = sql.data();
     const char* end = sql.data() + sql.size();
     auto failure = [&](const std::string& text) { out(statusFrame(Respond::FAILURE, &text), true); };
@@ -585,7 +640,7 @@ void SqlBackend::runQuery(const std::string& sql, const Out& out) {
             if (!wireTypeFromDecl(sqlite3_column_decltype(st, k), c.type)) {
                 int t = rc == SQLITE_ROW ? sqlite3_column_type(st, k) : SQLITE_TEXT;
                 c.type = t == SQLITE_INTEGER ? ZelvarDataMessage::BIGINT
-                       : t == SQLITE_FLOAT   ? ZelvarDataMessage::DOUBLE
+                         : t == SQLITE_FLOAT ? ZelvarDataMessage::DOUBLE
                                              : ZelvarDataMessage::VARCHAR;
             }
             const char* table = sqlite3_column_table_name(st, k);
@@ -599,8 +654,10 @@ void SqlBackend::runQuery(const std::string& sql, const Out& out) {
         FrameBuilder builder(cols, rowsPerFrame_, ts_, last ? out : Out(hold));
         auto fail = [&](const std::string& text) {
             sqlite3_finalize(st);
-            if (last) builder.fail(text);
-            else failure(text);
+            if (last)
+                builder.fail(text);
+            else
+                failure(text);
         };
         try {
             std::vector<Cell> row(static_cast<size_t>(n));
@@ -624,7 +681,8 @@ void SqlBackend::runQuery(const std::string& sql, const Out& out) {
         if (!out(std::move(held[k]), k + 1 == held.size())) return;
 }
 
-std::vector<std::string> SqlBackend::schemaNames() {
+std::vector<std::string> SqlBackend::schemaNames()
+{
     std::vector<std::string> names;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "PRAGMA database_list", -1, &st, nullptr) != SQLITE_OK)
@@ -637,7 +695,8 @@ std::vector<std::string> SqlBackend::schemaNames() {
     return names;
 }
 
-void SqlBackend::showSchemas(const Out& out) {
+void SqlBackend::showSchemas(const Out& out)
+{
     FrameBuilder b({{"TABLE_SCHEM", ZelvarDataMessage::VARCHAR, "", ""}}, rowsPerFrame_, ts_, out);
     for (const auto& s : schemaNames())
         if (!b.addRow({Cell::of(s)})) return;
@@ -652,8 +711,9 @@ struct TableRef {
     std::string type;
 };
 
-std::vector<TableRef> listTables(sqlite3* db, const std::vector<std::string>& schemas,
-                                 const std::string& schemaPat, const std::string& tablePat) {
+std::vector<TableRef> listTables(sqlite3* db, const std::vector<std::string>& schemas, const std::string& schemaPat,
+                                 const std::string& tablePat)
+{
     std::vector<TableRef> out;
     for (const auto& s : schemas) {
         if (!patternMatch(schemaPat, s)) continue;
@@ -673,12 +733,12 @@ std::vector<TableRef> listTables(sqlite3* db, const std::vector<std::string>& sc
     return out;
 }
 
-std::vector<ColumnInfo> tableColumns(sqlite3* db, const TableRef& t) {
+std::vector<ColumnInfo> tableColumns(sqlite3* db, const TableRef& t)
+{
     std::vector<ColumnInfo> cols;
     std::string q = "PRAGMA " + quoteIdent(t.schema) + ".table_info(" + quoteIdent(t.name) + ")";
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
+    if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
     while (sqlite3_step(st) == SQLITE_ROW) {
         ColumnInfo c;
         c.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
@@ -696,7 +756,8 @@ std::vector<ColumnInfo> tableColumns(sqlite3* db, const TableRef& t) {
 
 }  // namespace
 
-void SqlBackend::showTables(const std::string& pattern, const Out& out) {
+void SqlBackend::showTables(const std::string& pattern, const Out& out)
+{
     std::string sp, tp;
     splitPattern(pattern, sp, tp);
     FrameBuilder b({{"TABLE_CAT", ZelvarDataMessage::VARCHAR, "", ""},
@@ -711,21 +772,31 @@ void SqlBackend::showTables(const std::string& pattern, const Out& out) {
     b.finish();
 }
 
-void SqlBackend::showColumns(const std::string& pattern, const Out& out) {
+void SqlBackend::showColumns(const std::string& pattern, const Out& out)
+{
     std::string sp, tp;
     splitPattern(pattern, sp, tp);
     const auto V = ZelvarDataMessage::VARCHAR;
     const auto S = ZelvarDataMessage::SMALLINT;
     const auto I = ZelvarDataMessage::INTEGER;
-    FrameBuilder b({{"TABLE_CAT", V, "", ""},        {"TABLE_SCHEM", V, "", ""},
-                    {"TABLE_NAME", V, "", ""},       {"COLUMN_NAME", V, "", ""},
-                    {"DATA_TYPE", S, "", ""},        {"TYPE_NAME", V, "", ""},
-                    {"COLUMN_SIZE", I, "", ""},      {"BUFFER_LENGTH", I, "", ""},
-                    {"DECIMAL_DIGITS", S, "", ""},   {"NUM_PREC_RADIX", S, "", ""},
-                    {"NULLABLE", S, "", ""},         {"REMARKS", V, "", ""},
-                    {"COLUMN_DEF", V, "", ""},       {"SQL_DATA_TYPE", S, "", ""},
-                    {"SQL_DATETIME_SUB", S, "", ""}, {"CHAR_OCTET_LENGTH", I, "", ""},
-                    {"ORDINAL_POSITION", I, "", ""}, {"IS_NULLABLE", V, "", ""}},
+    FrameBuilder b({{"TABLE_CAT", V, "", ""},
+                    {"TABLE_SCHEM", V, "", ""},
+                    {"TABLE_NAME", V, "", ""},
+                    {"COLUMN_NAME", V, "", ""},
+                    {"DATA_TYPE", S, "", ""},
+                    {"TYPE_NAME", V, "", ""},
+                    {"COLUMN_SIZE", I, "", ""},
+                    {"BUFFER_LENGTH", I, "", ""},
+                    {"DECIMAL_DIGITS", S, "", ""},
+                    {"NUM_PREC_RADIX", S, "", ""},
+                    {"NULLABLE", S, "", ""},
+                    {"REMARKS", V, "", ""},
+                    {"COLUMN_DEF", V, "", ""},
+                    {"SQL_DATA_TYPE", S, "", ""},
+                    {"SQL_DATETIME_SUB", S, "", ""},
+                    {"CHAR_OCTET_LENGTH", I, "", ""},
+                    {"ORDINAL_POSITION", I, "", ""},
+                    {"IS_NULLABLE", V, "", ""}},
                    rowsPerFrame_, ts_, out);
     for (const auto& t : listTables(db_, schemaNames(), sp, tp)) {
         int ordinal = 0;
@@ -736,20 +807,22 @@ void SqlBackend::showColumns(const std::string& pattern, const Out& out) {
             OdbcType ot = odbcTypeOf(wt);
             bool isTs = ot.dataType == 93;
             bool isChar = ot.dataType == 12;
-            bool sent = b.addRow({Cell::of(catalog_), Cell::of(t.schema), Cell::of(t.name), Cell::of(c.name),
-                      Cell::of(ot.dataType), Cell::of(ot.typeName), Cell::of(ot.size), Cell::of(ot.bufferLength),
-                      ot.decimalDigits < 0 ? Cell::null() : Cell::of(ot.decimalDigits),
-                      ot.numeric ? Cell::of(10) : Cell::null(), Cell::of(c.notNull ? 0 : 1), Cell::of(""),
-                      c.hasDefault ? Cell::of(c.dflt) : Cell::null(), Cell::of(isTs ? 9 : ot.dataType),
-                      isTs ? Cell::of(3) : Cell::null(), isChar ? Cell::of(ot.size) : Cell::null(),
-                      Cell::of(ordinal), Cell::of(c.notNull ? "NO" : "YES")});
+            bool sent =
+                b.addRow({Cell::of(catalog_), Cell::of(t.schema), Cell::of(t.name), Cell::of(c.name),
+                          Cell::of(ot.dataType), Cell::of(ot.typeName), Cell::of(ot.size), Cell::of(ot.bufferLength),
+                          ot.decimalDigits < 0 ? Cell::null() : Cell::of(ot.decimalDigits),
+                          ot.numeric ? Cell::of(10) : Cell::null(), Cell::of(c.notNull ? 0 : 1), Cell::of(""),
+                          c.hasDefault ? Cell::of(c.dflt) : Cell::null(), Cell::of(isTs ? 9 : ot.dataType),
+                          isTs ? Cell::of(3) : Cell::null(), isChar ? Cell::of(ot.size) : Cell::null(),
+                          Cell::of(ordinal), Cell::of(c.notNull ? "NO" : "YES")});
             if (!sent) return;
         }
     }
     b.finish();
 }
 
-void SqlBackend::showPrimaryKeys(const std::string& pattern, const Out& out) {
+void SqlBackend::showPrimaryKeys(const std::string& pattern, const Out& out)
+{
     std::string sp, tp;
     splitPattern(pattern, sp, tp);
     const auto V = ZelvarDataMessage::VARCHAR;

@@ -25,8 +25,7 @@ std::string statusFrame(ZelvarDataMessage::Respond::Status status, const std::st
 
 class SqlBackend {
 public:
-    SqlBackend(const std::string& path, int rowsPerFrame, TimestampEncoding ts,
-               const std::string& catalogName);
+    SqlBackend(const std::string& path, int rowsPerFrame, TimestampEncoding ts, const std::string& catalogName);
     ~SqlBackend();
 
     // Runs a script (several statements); false with `error` set on failure.

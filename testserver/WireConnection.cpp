@@ -15,31 +15,36 @@ constexpr uint32_t kMaxRequest = 64u * 1024u * 1024u;
 constexpr int kHoldUnreadMillis = 120000;
 constexpr uint32_t kLastFlag = 2;
 
-void putBigEndian(char* p, uint32_t v) {
+void putBigEndian(char* p, uint32_t v)
+{
     p[0] = static_cast<char>((v >> 24) & 0xff);
     p[1] = static_cast<char>((v >> 16) & 0xff);
     p[2] = static_cast<char>((v >> 8) & 0xff);
     p[3] = static_cast<char>(v & 0xff);
 }
 
-uint32_t getBigEndian(const char* p) {
+uint32_t getBigEndian(const char* p)
+{
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return (uint32_t(u[0]) << 24) | (uint32_t(u[1]) << 16) | (uint32_t(u[2]) << 8) | uint32_t(u[3]);
 }
 }  // namespace
 
-int64_t monotonicMillis() {
+int64_t monotonicMillis()
+{
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 WireConnection::WireConnection(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {}
 
-WireConnection::~WireConnection() {
+WireConnection::~WireConnection()
+{
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool WireConnection::readExact(char* p, size_t n, int64_t deadlineMs) {
+bool WireConnection::readExact(char* p, size_t n, int64_t deadlineMs)
+{
     size_t got = 0;
     while (got < n) {
         if (stop_.load()) return false;
@@ -63,7 +68,8 @@ bool WireConnection::readExact(char* p, size_t n, int64_t deadlineMs) {
     return true;
 }
 
-bool WireConnection::readFrame(std::string& body, bool& last, int timeoutMillis, uint32_t leaveUnreadAbove) {
+bool WireConnection::readFrame(std::string& body, bool& last, int timeoutMillis, uint32_t leaveUnreadAbove)
+{
     int64_t deadline = monotonicMillis() + timeoutMillis;
     char header[12];
     if (!readExact(header, sizeof header, deadline)) return false;
@@ -79,7 +85,8 @@ bool WireConnection::readFrame(std::string& body, bool& last, int timeoutMillis,
     return length == 0 || readExact(&body[0], length, deadline);
 }
 
-bool WireConnection::writeExact(const char* p, size_t n, const char* q, size_t m, int dribbleMicros) {
+bool WireConnection::writeExact(const char* p, size_t n, const char* q, size_t m, int dribbleMicros)
+{
     // Both pieces in one send where the socket takes them.
     size_t sent = 0;
     while (sent < n + m) {
@@ -107,13 +114,13 @@ bool WireConnection::writeExact(const char* p, size_t n, const char* q, size_t m
             return false;
         }
         sent += static_cast<size_t>(k);
-        if (dribbleMicros > 0 && sent < n + m)
-            std::this_thread::sleep_for(std::chrono::microseconds(dribbleMicros));
+        if (dribbleMicros > 0 && sent < n + m) std::this_thread::sleep_for(std::chrono::microseconds(dribbleMicros));
     }
     return true;
 }
 
-bool WireConnection::writeRaw(uint32_t announced, uint32_t flags, const std::string& body, int dribbleMicros) {
+bool WireConnection::writeRaw(uint32_t announced, uint32_t flags, const std::string& body, int dribbleMicros)
+{
     char header[12];
     putBigEndian(header, announced);
     putBigEndian(header + 4, flags);
@@ -121,11 +128,13 @@ bool WireConnection::writeRaw(uint32_t announced, uint32_t flags, const std::str
     return writeExact(header, sizeof header, body.data(), body.size(), dribbleMicros);
 }
 
-bool WireConnection::writeFrame(const std::string& body, bool last, int dribbleMicros) {
+bool WireConnection::writeFrame(const std::string& body, bool last, int dribbleMicros)
+{
     return writeRaw(static_cast<uint32_t>(body.size()), last ? kLastFlag : 0, body, dribbleMicros);
 }
 
-void WireConnection::holdUntilPeerCloses(int maxMillis) {
+void WireConnection::holdUntilPeerCloses(int maxMillis)
+{
     int64_t deadline = monotonicMillis() + maxMillis;
     char sink[4096];
     while (!stop_.load() && monotonicMillis() < deadline) {
@@ -140,7 +149,8 @@ void WireConnection::holdUntilPeerCloses(int maxMillis) {
     }
 }
 
-void WireConnection::holdWithoutReading(int maxMillis) {
+void WireConnection::holdWithoutReading(int maxMillis)
+{
     int64_t deadline = monotonicMillis() + maxMillis;
     while (!stop_.load() && monotonicMillis() < deadline) {
         pollfd pfd{fd_, POLLRDHUP, 0};
@@ -150,14 +160,16 @@ void WireConnection::holdWithoutReading(int maxMillis) {
     }
 }
 
-void WireConnection::closeGracefully() {
+void WireConnection::closeGracefully()
+{
     if (fd_ < 0) return;
     ::shutdown(fd_, SHUT_WR);
     ::close(fd_);
     fd_ = -1;
 }
 
-void WireConnection::reset() {
+void WireConnection::reset()
+{
     if (fd_ < 0) return;
     linger lg{1, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
@@ -165,7 +177,8 @@ void WireConnection::reset() {
     fd_ = -1;
 }
 
-bool WireConnection::pause(int millis) {
+bool WireConnection::pause(int millis)
+{
     int64_t deadline = monotonicMillis() + millis;
     while (!stop_.load()) {
         int64_t left = deadline - monotonicMillis();

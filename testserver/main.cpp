@@ -47,11 +47,12 @@ FILE* g_log = nullptr;
 
 constexpr int kRequestTimeoutMs = 30000;
 constexpr int kHoldMaxMs = 120000;
-constexpr uint32_t kNoReadAbove = 64 * 1024;   // no-read: request bodies left unread
+constexpr uint32_t kNoReadAbove = 64 * 1024;  // no-read: request bodies left unread
 
 extern "C" void onSignal(int) { g_stop.store(true); }
 
-std::string escapeField(const std::string& s) {
+std::string escapeField(const std::string& s)
+{
     std::string out;
     out.reserve(s.size());
     for (char ch : s) {
@@ -67,9 +68,9 @@ std::string escapeField(const std::string& s) {
     return out;
 }
 
-void logRequest(const std::string& type, const std::string& mode, const std::string& session,
-                const std::string& user, const std::string& instance, const std::string& hosts,
-                const std::string& text) {
+void logRequest(const std::string& type, const std::string& mode, const std::string& session, const std::string& user,
+                const std::string& instance, const std::string& hosts, const std::string& text)
+{
     if (!g_log) return;
     long seq = ++g_seq;
     std::lock_guard<std::mutex> lock(g_logMutex);
@@ -79,7 +80,8 @@ void logRequest(const std::string& type, const std::string& mode, const std::str
     std::fflush(g_log);
 }
 
-Target targetOf(Request::RequestType t) {
+Target targetOf(Request::RequestType t)
+{
     switch (t) {
     case Request::CONNECT: return Target::Connect;
     case Request::PING: return Target::Ping;
@@ -93,15 +95,19 @@ struct RequestFaults {
     Target type = Target::Query;
 
     // Whether fault f strikes this request.
-    bool has(Fault f) const {
+    bool has(Fault f) const
+    {
         if (!g_opt.faults.count(f)) return false;
         Target target = g_opt.faultOn;
         if (f == Fault::RefuseLogin) target = Target::Connect;
         if (f == Fault::Busy || f == Fault::BusyAlways) target = Target::Query;
         long ordinal;
-        if (target == Target::Any) ordinal = any;
-        else if (target == type) ordinal = byType;
-        else return false;
+        if (target == Target::Any)
+            ordinal = any;
+        else if (target == type)
+            ordinal = byType;
+        else
+            return false;
         if (ordinal < g_opt.faultSkip) return false;
         return g_opt.faultCount < 0 || ordinal < g_opt.faultSkip + g_opt.faultCount;
     }
@@ -111,10 +117,12 @@ struct RequestFaults {
 class ReplyWriter {
 public:
     ReplyWriter(WireConnection& conn, const RequestFaults& rf)
-        : conn_(conn), rf_(rf), dribble_(rf.has(Fault::Dribble) ? std::max(1, g_opt.dribbleMicros) : 0) {}
+        : conn_(conn), rf_(rf), dribble_(rf.has(Fault::Dribble) ? std::max(1, g_opt.dribbleMicros) : 0)
+    {}
 
     // False once the connection is closed, failed or struck by a fault.
-    bool send(const std::string& frame, bool last) {
+    bool send(const std::string& frame, bool last)
+    {
         if (stopped_) return false;
         stopped_ = true;
         if (sent_ == g_opt.faultFrames) {
@@ -183,7 +191,8 @@ private:
 };
 
 // Frames built byte by byte: replies far larger than the SQL backend makes.
-void putVarint(std::string& out, uint64_t v) {
+void putVarint(std::string& out, uint64_t v)
+{
     while (v >= 0x80) {
         out.push_back(static_cast<char>((v & 0x7F) | 0x80));
         v >>= 7;
@@ -191,16 +200,18 @@ void putVarint(std::string& out, uint64_t v) {
     out.push_back(static_cast<char>(v));
 }
 
-void putField(std::string& out, int field, const std::string& body) {
+void putField(std::string& out, int field, const std::string& body)
+{
     putVarint(out, static_cast<uint64_t>(field) << 3 | 2);
     putVarint(out, body.size());
     out += body;
 }
 
 // A row set of n rows of one VARCHAR column, every value an empty text.
-std::string emptyTextsFrame(long n) {
+std::string emptyTextsFrame(long n)
+{
     std::string column;
-    column += std::string("\x08\x00", 2);                  // number 0
+    column += std::string("\x08\x00", 2);                            // number 0
     putField(column, 2, std::string(static_cast<size_t>(n), '\0'));  // isNull, packed
     column.reserve(column.size() + 2 * static_cast<size_t>(n));
     for (long k = 0; k < n; ++k) column += std::string("\x3a\x00", 2);  // valueString ""
@@ -214,7 +225,8 @@ std::string emptyTextsFrame(long n) {
 }
 
 // Metadata of n VARCHAR columns.
-std::string wideMetadataFrame(long n) {
+std::string wideMetadataFrame(long n)
+{
     std::string md;
     md.reserve(4 * static_cast<size_t>(n));
     for (long k = 0; k < n; ++k) md += std::string("\x12\x02\x18\x0e", 4);
@@ -223,13 +235,15 @@ std::string wideMetadataFrame(long n) {
     return frame;
 }
 
-std::string modeOf(const Request& req) {
+std::string modeOf(const Request& req)
+{
     if (!req.has_query() || !req.query().has_priority()) return "-";
     return req.query().priority().requestmode() == ZelvarDataMessage::Query_QueryPriority::NonForce ? "NonForce"
-                                                                                                  : "Force";
+                                                                                                    : "Force";
 }
 
-void handleConnection(int fd) {
+void handleConnection(int fd)
+{
     WireConnection conn(fd, g_stop);
     uint32_t leaveUnreadAbove = 0;
     if (g_opt.faults.count(Fault::NoRead)) {
@@ -260,8 +274,8 @@ void handleConnection(int fd) {
     const std::string typeName = Request::RequestType_Name(req.type());
     if (req.type() == Request::CONNECT) {
         // The password is never written to the request log.
-        logRequest(typeName, "-", req.sessionid(), req.connect().username(), req.connect().instancename(),
-                   req.hosts(), req.connect().driverversion());
+        logRequest(typeName, "-", req.sessionid(), req.connect().username(), req.connect().instancename(), req.hosts(),
+                   req.connect().driverversion());
     } else {
         logRequest(typeName, modeOf(req), req.sessionid(), "", "", req.hosts(), sql);
     }
@@ -276,7 +290,8 @@ void handleConnection(int fd) {
     case Request::CONNECT: {
         const auto& c = req.connect();
         std::string refusal;
-        if (rf.has(Fault::RefuseLogin)) refusal = g_opt.refuseMessage;
+        if (rf.has(Fault::RefuseLogin))
+            refusal = g_opt.refuseMessage;
         else if (g_opt.checkInstance && c.instancename() != g_opt.instance)
             refusal = "Unknown instance: " + c.instancename();
         else if ((g_opt.checkUser && c.username() != g_opt.user) ||
@@ -294,9 +309,7 @@ void handleConnection(int fd) {
         }
         break;
     }
-    case Request::PING:
-        writer.send(statusFrame(Respond::SUCCESS, nullptr), true);
-        break;
+    case Request::PING: writer.send(statusFrame(Respond::SUCCESS, nullptr), true); break;
     case Request::QUERY: {
         bool nonForce = modeOf(req) == "NonForce";
         if (rf.has(Fault::BusyAlways) || (nonForce && rf.has(Fault::Busy))) {
@@ -329,7 +342,8 @@ void handleConnection(int fd) {
     conn.closeGracefully();
 }
 
-int listenOn(const std::string& host, int port) {
+int listenOn(const std::string& host, int port)
+{
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -355,14 +369,16 @@ int listenOn(const std::string& host, int port) {
     return fd;
 }
 
-int boundPort(int fd) {
+int boundPort(int fd)
+{
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     return ntohs(addr.sin_port);
 }
 
-TimestampEncoding encodingFor(const ServerOptions& o) {
+TimestampEncoding encodingFor(const ServerOptions& o)
+{
     if (o.timestampEncoding == "julian") return TimestampEncoding::Julian;
     if (o.timestampEncoding == "legacy") return TimestampEncoding::Legacy;
     // "ZelvarServer X.Y.Z ...": releases before 3.3.0 send seconds<<32|micros.
@@ -373,7 +389,8 @@ TimestampEncoding encodingFor(const ServerOptions& o) {
     return TimestampEncoding::Julian;
 }
 
-bool readFile(const std::string& path, std::string& out) {
+bool readFile(const std::string& path, std::string& out)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
@@ -384,7 +401,8 @@ bool readFile(const std::string& path, std::string& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     g_opt = parseOptions(argc, argv);
     pid_t parent = ::getppid();
     if (g_opt.parentWatch) {

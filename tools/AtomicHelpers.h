@@ -33,4 +33,4 @@ inline uint32_t atomicIncrement32(volatile uint32_t* target)
     return __atomic_add_fetch(target, 1u, __ATOMIC_SEQ_CST);
 }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

@@ -39,8 +39,7 @@ inline void futexWake(std::atomic<uint32_t>& word, int count = INT_MAX)
 // Spins up to micros microseconds for ready() to hold, before a caller goes to
 // sleep: a thread that is about to hand something over is waited for without
 // a sleep and a wake on both sides.
-template <class Ready>
-bool spinFor(Ready ready, int64_t micros)
+template<class Ready> bool spinFor(Ready ready, int64_t micros)
 {
     if (ready()) return true;
     if (micros <= 0) return false;
@@ -57,4 +56,4 @@ bool spinFor(Ready ready, int64_t micros)
     }
 }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

@@ -26,7 +26,8 @@ const char* const kRangeMessage = "Port number should be between 1024 and 65536"
 // The decimal conversion of a port text that passed isNumber: leading blanks,
 // an optional sign, digits up to the first other character. Values that do
 // not fit are reported as out of range instead of wrapping.
-bool convertPort(const std::string& text, long& value) {
+bool convertPort(const std::string& text, long& value)
+{
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;
@@ -44,14 +45,16 @@ bool convertPort(const std::string& text, long& value) {
     return true;
 }
 
-void logClient(const std::string& text) {
+void logClient(const std::string& text)
+{
     ZelvarLog::LogMessage(ZelvarLog::INFO, ZelvarLog::CLIENT, "%s", text.c_str());
 }
 
-} // namespace
+}  // namespace
 
 int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last,
-                                const std::atomic<bool>* stop) {
+                                const std::atomic<bool>* stop)
+{
     ReceiveBufferHandle buffer = ReceiveBufferPool::getObject();
     std::atomic<bool> never{false};
     bool interrupted = false;
@@ -74,9 +77,11 @@ int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& r
 HostPool::HostPool(const std::string& instance_, const std::string& user_, const std::string& password_,
                    const std::string& driverVersion_)
     : sessionId("1"), instance(instance_), user(user_), password(password_), driverVersion(driverVersion_),
-      roundRobinIndex(0), reconnectControl(nullptr) {}
+      roundRobinIndex(0), reconnectControl(nullptr)
+{}
 
-HostPool::~HostPool() {
+HostPool::~HostPool()
+{
     if (reconnectControl) {
         {
             std::lock_guard<std::mutex> lock(reconnectControl->mutex);
@@ -93,24 +98,28 @@ HostPool::~HostPool() {
 
 double HostPool::now() const { return clock ? clock() : currentTimeSeconds(); }
 
-std::string HostPool::getSessionId() const {
+std::string HostPool::getSessionId() const
+{
     boost::mutex::scoped_lock lock(sessionMutex);
     return sessionId;
 }
 
-void HostPool::setReconnectPause(uint32_t steps, uint32_t stepMillis) {
+void HostPool::setReconnectPause(uint32_t steps, uint32_t stepMillis)
+{
     pauseSteps = steps;
     pauseStepMillis = stepMillis;
 }
 
 void HostPool::setClock(std::function<double()> c) { clock = std::move(c); }
 
-void HostPool::setHandshakeTimeoutMillis(int32_t millis) {
+void HostPool::setHandshakeTimeoutMillis(int32_t millis)
+{
     handshakeTimeoutMillis = millis;
     for (auto& h : hosts) h->client->setHandshakeTimeoutMillis(millis);
 }
 
-bool HostPool::isNumber(const std::string& text) {
+bool HostPool::isNumber(const std::string& text)
+{
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     for (size_t k = i; k < text.size(); ++k) {
@@ -124,7 +133,8 @@ bool HostPool::isNumber(const std::string& text) {
     return true;
 }
 
-bool HostPool::setHosts(const std::string& text, bool alive) {
+bool HostPool::setHosts(const std::string& text, bool alive)
+{
     hostsText = text;
     std::istringstream items(text);
     std::string item;
@@ -156,7 +166,8 @@ bool HostPool::setHosts(const std::string& text, bool alive) {
     return checkClusterHosts();
 }
 
-bool HostPool::checkClusterHosts() {
+bool HostPool::checkClusterHosts()
+{
     if (hosts.size() < 2) return true;
     for (const auto& h : hosts) {
         if (h->host == "localhost" || h->host == "127.0.0.1") {
@@ -176,7 +187,8 @@ bool HostPool::checkClusterHosts() {
     return true;
 }
 
-bool HostPool::startReconnectThread() {
+bool HostPool::startReconnectThread()
+{
     if (reconnectControl) {
         lastError = "reconnected Thread is already running";
         return false;
@@ -192,7 +204,8 @@ bool HostPool::startReconnectThread() {
     return true;
 }
 
-bool HostPool::do_connect(const std::atomic<bool>* stop) {
+bool HostPool::do_connect(const std::atomic<bool>* stop)
+{
     if (hosts.empty()) {
         lastError = "host pool is empty";
         return false;
@@ -231,7 +244,8 @@ bool HostPool::do_connect(const std::atomic<bool>* stop) {
     return true;
 }
 
-bool HostPool::do_setSession(const std::string& id, bool startReconnect) {
+bool HostPool::do_setSession(const std::string& id, bool startReconnect)
+{
     {
         boost::mutex::scoped_lock lock(sessionMutex);
         sessionId = id;
@@ -244,7 +258,8 @@ bool HostPool::do_setSession(const std::string& id, bool startReconnect) {
     return startReconnectThread();
 }
 
-void HostPool::pickRandomStartHost() {
+void HostPool::pickRandomStartHost()
+{
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     int32_t pick;
     {
@@ -256,13 +271,15 @@ void HostPool::pickRandomStartHost() {
     if (!hosts[static_cast<size_t>(pick)]->alive.load()) nextRoundRobinIndex();
 }
 
-int32_t HostPool::nextRoundRobinIndex() {
+int32_t HostPool::nextRoundRobinIndex()
+{
     boost::mutex::scoped_lock lock(mutex);
     roundRobinIndex = nextAliveIndex(roundRobinIndex);
     return roundRobinIndex;
 }
 
-int32_t HostPool::nextAliveIndex(int32_t from) const {
+int32_t HostPool::nextAliveIndex(int32_t from) const
+{
     const int32_t n = static_cast<int32_t>(hosts.size());
     if (n == 0) return -1;
     int32_t i = from;
@@ -274,7 +291,8 @@ int32_t HostPool::nextAliveIndex(int32_t from) const {
     return -1;
 }
 
-std::vector<int32_t> HostPool::getAliveHosts(int32_t start) const {
+std::vector<int32_t> HostPool::getAliveHosts(int32_t start) const
+{
     std::vector<int32_t> live;
     const int32_t n = static_cast<int32_t>(hosts.size());
     if (start < 0 || n == 0) return live;
@@ -285,7 +303,8 @@ std::vector<int32_t> HostPool::getAliveHosts(int32_t start) const {
     return live;
 }
 
-int32_t HostPool::countAliveHosts() const {
+int32_t HostPool::countAliveHosts() const
+{
     int32_t count = 0;
     for (const auto& h : hosts)
         if (h->alive.load(std::memory_order_relaxed)) ++count;
@@ -293,7 +312,8 @@ int32_t HostPool::countAliveHosts() const {
 }
 
 int32_t HostPool::attempt(int32_t index, bool force, const std::string& query, const std::string& hostsToSend,
-                          ZelvarProtobufResultSet* stream, const std::atomic<bool>* stop) {
+                          ZelvarProtobufResultSet* stream, const std::atomic<bool>* stop)
+{
     if (stopRaised(stop)) return 3;
     HostEntry& h = *hosts[static_cast<size_t>(index)];
     std::unique_ptr<TCPSocket> socket;
@@ -307,7 +327,8 @@ int32_t HostPool::attempt(int32_t index, bool force, const std::string& query, c
 }
 
 bool HostPool::do_roundRobinQuery(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts,
-                                  int32_t start, const std::atomic<bool>* stop) {
+                                  int32_t start, const std::atomic<bool>* stop)
+{
     if (start == -1) start = nextRoundRobinIndex();
     const std::string hostsText_ = hostsToSend(sendHosts);
     if (start < 0 || static_cast<size_t>(start) >= hosts.size()) return false;
@@ -322,12 +343,14 @@ bool HostPool::do_roundRobinQuery(const std::string& query, ZelvarProtobufResult
 }
 
 bool HostPool::do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts,
-                        const std::atomic<bool>* stop) {
+                        const std::atomic<bool>* stop)
+{
     return do_roundRobinQuery(query, stream, sendHosts, -1, stop);
 }
 
 bool LoadAwareHostPool::do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts,
-                                 const std::atomic<bool>* stop) {
+                                 const std::atomic<bool>* stop)
+{
     const std::string text = hostsToSend(sendHosts);
     int32_t start = nextRoundRobinIndex();
     std::vector<int32_t> live = getAliveHosts(start);
@@ -350,7 +373,8 @@ bool LoadAwareHostPool::do_query(const std::string& query, ZelvarProtobufResultS
     return HostPool::do_roundRobinQuery(query, stream, sendHosts, start, stop);
 }
 
-bool HostPool::do_multiCastQuery(const std::string& query, ZelvarProtobufResultSet* stream) {
+bool HostPool::do_multiCastQuery(const std::string& query, ZelvarProtobufResultSet* stream)
+{
     ZelvarLog::Logger logger = ZelvarLog::getLogger(ZelvarLog::QUERY_EXECUTION_RESOURCE_QUERIES);
     if (logger.isEnabledFor(log4cplus::INFO_LOG_LEVEL))
         logger.log(log4cplus::INFO_LOG_LEVEL,
@@ -361,13 +385,16 @@ bool HostPool::do_multiCastQuery(const std::string& query, ZelvarProtobufResultS
         HostEntry& h = *hosts[i];
         logger.log(log4cplus::INFO_LOG_LEVEL, "Executing multiCastQuery request to serverAddress=" + h.host);
         if (!h.alive.load()) continue;
-        if (attempt(static_cast<int32_t>(i), true, query, std::string(), stream) == 0) any = true;
-        else logger.log(log4cplus::WARN_LOG_LEVEL, "Failed to connect host: " + h.host);
+        if (attempt(static_cast<int32_t>(i), true, query, std::string(), stream) == 0)
+            any = true;
+        else
+            logger.log(log4cplus::WARN_LOG_LEVEL, "Failed to connect host: " + h.host);
     }
     return any;
 }
 
-bool HostPool::do_ping(ZelvarProtobufResultSet* stream) {
+bool HostPool::do_ping(ZelvarProtobufResultSet* stream)
+{
     if (hosts.empty()) {
         std::cout << "HostPool::do_ping() Failure: No host provided" << std::endl;
         return false;
@@ -382,7 +409,8 @@ bool HostPool::do_ping(ZelvarProtobufResultSet* stream) {
     return true;
 }
 
-void HostPool::sweep(const std::atomic<bool>& stop) {
+void HostPool::sweep(const std::atomic<bool>& stop)
+{
     const double sweepTime = now();
     for (auto& h : hosts) {
         if (stop.load()) return;
@@ -398,7 +426,8 @@ void HostPool::sweep(const std::atomic<bool>& stop) {
 
 void HostPool::reconnectDeadHosts(const std::atomic<bool>& stop) { sweep(stop); }
 
-void HostPool::reconnectThread(void* arg) {
+void HostPool::reconnectThread(void* arg)
+{
     ReconnectControl* control = static_cast<ReconnectControl*>(arg);
     HostPool* pool = control->pool;
     while (!control->stop.load()) {
@@ -418,4 +447,4 @@ void HostPool::reconnectThread(void* arg) {
     control->wake.notify_all();
 }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

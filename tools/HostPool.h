@@ -32,14 +32,15 @@ struct HostEntry {
     std::atomic<double> lastConnectTime;
 
     HostEntry(const std::string& h, uint16_t p, std::unique_ptr<ZVSocketClient> c, bool a, double t)
-        : host(h), port(p), client(std::move(c)), alive(a), lastConnectTime(t) {}
+        : host(h), port(p), client(std::move(c)), alive(a), lastConnectTime(t)
+    {}
 };
 
 struct ReconnectControl {
     HostPool* pool;
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
-    std::mutex mutex;                 // with wake: the pause ends at once on stop
+    std::mutex mutex;  // with wake: the pause ends at once on stop
     std::condition_variable wake;
     explicit ReconnectControl(HostPool* p) : pool(p) {}
 };
@@ -143,4 +144,4 @@ public:
                   const std::atomic<bool>* stop = nullptr) override;
 };
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

@@ -9,7 +9,7 @@
 namespace ZelvarData {
 
 // Requests of this size or more are compared with the memory figures.
-constexpr size_t kLargeAllocationThreshold = 209715200; // 200 MiB
+constexpr size_t kLargeAllocationThreshold = 209715200;  // 200 MiB
 
 // Memory considered available, and what must stay available after a large
 // allocation (0 turns the check off). Nothing changes them.
@@ -19,7 +19,7 @@ extern uint64_t memoryReserve;
 // The large-request test alone.
 bool canAllocate(size_t size);
 
-} // namespace ZelvarData
+}  // namespace ZelvarData
 
 void* operator new(size_t size, const char* function, const char* file, int line);
 void* operator new[](size_t size, const char* function, const char* file, int line);

@@ -21,25 +21,29 @@ namespace ZelvarData {
 namespace {
 
 [[noreturn]] void raise(int32_t severity, const char* function, int32_t line, const char* format,
-                        const std::string& argument) {
+                        const std::string& argument)
+{
     throw ZVException(ExceptionMessage(), ExceptionInfo(severity, ZelvarLog::SOCKETS, format, argument.c_str()),
                       function, "Socket", line);
 }
 
-[[noreturn]] void raiseErrno(int32_t severity, const char* function, int32_t line, const char* format, int error) {
+[[noreturn]] void raiseErrno(int32_t severity, const char* function, int32_t line, const char* format, int error)
+{
     raise(severity, function, line, format, socketErrorText(error));
 }
 
 // Interval at which a wait looks at its stop flag.
 constexpr int kPollSliceMillis = 100;
 
-int64_t steadyMillis() {
+int64_t steadyMillis()
+{
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // poll() retried on EINTR with the time that is left; returns poll's result.
-int pollFor(int handle, short events, int timeoutMillis, short& revents) {
+int pollFor(int handle, short events, int timeoutMillis, short& revents)
+{
     int64_t deadline = steadyMillis() + timeoutMillis;
     for (;;) {
         pollfd pfd{handle, events, 0};
@@ -51,33 +55,37 @@ int pollFor(int handle, short events, int timeoutMillis, short& revents) {
     }
 }
 
-bool setTimeout(int handle, int option, int milliseconds) {
+bool setTimeout(int handle, int option, int milliseconds)
+{
     timeval tv{};
     tv.tv_sec = milliseconds / 1000;
     tv.tv_usec = (milliseconds % 1000) * 1000;
     return ::setsockopt(handle, SOL_SOCKET, option, &tv, sizeof tv) == 0;
 }
 
-std::string dotted(const sockaddr_in& address) {
+std::string dotted(const sockaddr_in& address)
+{
     char text[INET_ADDRSTRLEN] = {0};
     ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
     return text;
 }
 
-} // namespace
+}  // namespace
 
-std::string socketErrorText(int error) {
+std::string socketErrorText(int error)
+{
     char buffer[256] = {0};
     // GNU strerror_r returns the text, which may or may not live in buffer.
     const char* text = ::strerror_r(error, buffer, sizeof buffer);
     return text ? std::string(text) : std::string("error ") + std::to_string(error);
 }
 
-void fillAddr(const std::string& host, uint16_t port, sockaddr_in& address) {
+void fillAddr(const std::string& host, uint16_t port, sockaddr_in& address)
+{
     std::memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1) return;   // dotted: nothing to look up
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1) return;  // dotted: nothing to look up
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -101,12 +109,14 @@ TCPSocket::TCPSocket(int handle) : m_handle(handle) {}
 
 TCPSocket::~TCPSocket() { close(); }
 
-void TCPSocket::close() {
+void TCPSocket::close()
+{
     if (m_handle >= 0) ::close(m_handle);
     m_handle = -1;
 }
 
-void TCPSocket::connect(const std::string& host, uint16_t port, uint16_t timeout, const std::atomic<bool>* stop) {
+void TCPSocket::connect(const std::string& host, uint16_t port, uint16_t timeout, const std::atomic<bool>* stop)
+{
     static const char* const fn = "ZelvarData::TCPSocket::connect";
     sockaddr_in address;
     fillAddr(host, port, address);
@@ -148,7 +158,8 @@ void TCPSocket::connect(const std::string& host, uint16_t port, uint16_t timeout
     m_connectedAddress = dotted(address);
 }
 
-void TCPSocket::connect(const std::string& host, uint16_t port) {
+void TCPSocket::connect(const std::string& host, uint16_t port)
+{
     sockaddr_in address;
     fillAddr(host, port, address);
     int rc;
@@ -159,12 +170,14 @@ void TCPSocket::connect(const std::string& host, uint16_t port) {
     m_connectedAddress = dotted(address);
 }
 
-void TCPSocket::send(const void* data, int32_t length, const std::atomic<bool>* stop) {
+void TCPSocket::send(const void* data, int32_t length, const std::atomic<bool>* stop)
+{
     send(nullptr, 0, data, length > 0 ? static_cast<size_t>(length) : 0, stop);
 }
 
 void TCPSocket::send(const void* head, size_t headLength, const void* data, size_t length,
-                     const std::atomic<bool>* stop) {
+                     const std::atomic<bool>* stop)
+{
     static const char* const fn = "ZelvarData::TCPSocket::send";
     iovec parts[2] = {{const_cast<void*>(head), headLength}, {const_cast<void*>(data), length}};
     iovec* part = headLength > 0 ? parts : parts + 1;
@@ -179,7 +192,8 @@ void TCPSocket::send(const void* head, size_t headLength, const void* data, size
         ssize_t n = ::sendmsg(m_handle, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) raiseErrno(ZelvarLog::TRACE, fn, 319, "Send failed: %s", errno);
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                raiseErrno(ZelvarLog::TRACE, fn, 319, "Send failed: %s", errno);
             // The peer does not take the bytes: wait for room, looking at the
             // stop flag and the send time-out.
             if (lastProgress == 0) lastProgress = steadyMillis();
@@ -210,7 +224,8 @@ void TCPSocket::send(const void* head, size_t headLength, const void* data, size
     }
 }
 
-size_t TCPSocket::takeReadAhead(void* buffer, size_t size) {
+size_t TCPSocket::takeReadAhead(void* buffer, size_t size)
+{
     size_t n = m_aheadEnd - m_aheadBegin;
     if (n > size) n = size;
     std::memcpy(buffer, m_ahead + m_aheadBegin, n);
@@ -218,7 +233,8 @@ size_t TCPSocket::takeReadAhead(void* buffer, size_t size) {
     return n;
 }
 
-size_t TCPSocket::receiveOnce(char* p, size_t size, int32_t timeout, bool& timedOut) {
+size_t TCPSocket::receiveOnce(char* p, size_t size, int32_t timeout, bool& timedOut)
+{
     static const char* const fn = "ZelvarData::TCPSocket::recvWithTimeOut";
     // The handle is blocking: its receive time-out bounds the wait, so no
     // poll comes before the read.
@@ -242,32 +258,35 @@ size_t TCPSocket::receiveOnce(char* p, size_t size, int32_t timeout, bool& timed
         }
         if (n == 0)
             throw ZVException(ExceptionMessage(),
-                              ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "The remote peer closed socket"),
-                              fn, "Socket", 384);
+                              ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "The remote peer closed socket"), fn,
+                              "Socket", 384);
         return static_cast<size_t>(n);
     }
 }
 
-uint32_t TCPSocket::recvWithTimeOut(void* buffer, int32_t size, int32_t timeout, bool& timedOut) {
+uint32_t TCPSocket::recvWithTimeOut(void* buffer, int32_t size, int32_t timeout, bool& timedOut)
+{
     timedOut = false;
     if (size <= 0) return 0;
     const size_t want = static_cast<size_t>(size);
     if (m_aheadBegin < m_aheadEnd) return static_cast<uint32_t>(takeReadAhead(buffer, want));
-    if (want >= ReadAheadSize) return static_cast<uint32_t>(receiveOnce(static_cast<char*>(buffer), want, timeout, timedOut));
+    if (want >= ReadAheadSize)
+        return static_cast<uint32_t>(receiveOnce(static_cast<char*>(buffer), want, timeout, timedOut));
     const size_t got = receiveOnce(m_ahead, ReadAheadSize, timeout, timedOut);
     m_aheadBegin = 0;
     m_aheadEnd = got;
     return static_cast<uint32_t>(takeReadAhead(buffer, want));
 }
 
-int32_t TCPSocket::recv(void* buffer, int32_t size) {
+int32_t TCPSocket::recv(void* buffer, int32_t size)
+{
     if (size > 0 && m_aheadBegin < m_aheadEnd)
         return static_cast<int32_t>(takeReadAhead(buffer, static_cast<size_t>(size)));
     for (;;) {
         ssize_t n = ::recv(m_handle, buffer, size > 0 ? static_cast<size_t>(size) : 0, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {   // a receive time-out was set earlier
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a receive time-out was set earlier
                 short revents = 0;
                 pollFor(m_handle, POLLIN, -1, revents);
                 continue;
@@ -278,7 +297,8 @@ int32_t TCPSocket::recv(void* buffer, int32_t size) {
     }
 }
 
-std::string TCPSocket::getLocalAddress() const {
+std::string TCPSocket::getLocalAddress() const
+{
     sockaddr_in address{};
     socklen_t len = sizeof address;
     if (::getsockname(m_handle, reinterpret_cast<sockaddr*>(&address), &len) != 0)
@@ -287,7 +307,8 @@ std::string TCPSocket::getLocalAddress() const {
     return dotted(address);
 }
 
-uint16_t TCPSocket::getLocalPort() const {
+uint16_t TCPSocket::getLocalPort() const
+{
     sockaddr_in address{};
     socklen_t len = sizeof address;
     if (::getsockname(m_handle, reinterpret_cast<sockaddr*>(&address), &len) != 0)
@@ -295,7 +316,8 @@ uint16_t TCPSocket::getLocalPort() const {
     return ntohs(address.sin_port);
 }
 
-std::string TCPSocket::getForeignAddress() const {
+std::string TCPSocket::getForeignAddress() const
+{
     sockaddr_in address{};
     socklen_t len = sizeof address;
     if (::getpeername(m_handle, reinterpret_cast<sockaddr*>(&address), &len) != 0)
@@ -304,7 +326,8 @@ std::string TCPSocket::getForeignAddress() const {
     return dotted(address);
 }
 
-uint16_t TCPSocket::getForeignPort() const {
+uint16_t TCPSocket::getForeignPort() const
+{
     sockaddr_in address{};
     socklen_t len = sizeof address;
     if (::getpeername(m_handle, reinterpret_cast<sockaddr*>(&address), &len) != 0)
@@ -313,7 +336,8 @@ uint16_t TCPSocket::getForeignPort() const {
     return ntohs(address.sin_port);
 }
 
-std::string serverAddress(const TCPSocket& socket) {
+std::string serverAddress(const TCPSocket& socket)
+{
     if (!socket.connectedAddress().empty()) return socket.connectedAddress();
     sockaddr_in address{};
     socklen_t len = sizeof address;
@@ -321,7 +345,8 @@ std::string serverAddress(const TCPSocket& socket) {
     return dotted(address);
 }
 
-bool TCPSocket::setSendTimeout(int32_t milliseconds) {
+bool TCPSocket::setSendTimeout(int32_t milliseconds)
+{
     // Sends never block (each waits in poll slices), so the handle's own
     // send time-out is left alone: the connect uses it.
     m_sendTimeoutMillis = milliseconds > 0 ? milliseconds : 0;
@@ -329,24 +354,28 @@ bool TCPSocket::setSendTimeout(int32_t milliseconds) {
 }
 
 TCPServerSocket::TCPServerSocket(uint16_t localPort, int32_t queueLength)
-    : m_handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)) {
+    : m_handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP))
+{
     setLocalPort(localPort);
     setListen(queueLength);
 }
 
 TCPServerSocket::TCPServerSocket(const std::string& localAddress, uint16_t localPort, int32_t queueLength)
-    : m_handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)) {
+    : m_handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP))
+{
     sockaddr_in address;
     fillAddr(localAddress, localPort, address);
     bindTo(address);
     setListen(queueLength);
 }
 
-TCPServerSocket::~TCPServerSocket() {
+TCPServerSocket::~TCPServerSocket()
+{
     if (m_handle >= 0) ::close(m_handle);
 }
 
-void TCPServerSocket::bindTo(const sockaddr_in& address) {
+void TCPServerSocket::bindTo(const sockaddr_in& address)
+{
     static const char* const fn = "ZelvarData::TCPServerSocket::setLocalPort";
     int one = 1;
     if (::setsockopt(m_handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
@@ -355,7 +384,8 @@ void TCPServerSocket::bindTo(const sockaddr_in& address) {
         raiseErrno(ZelvarLog::ERROR, fn, 511, "bind local port failed: %s", errno);
 }
 
-void TCPServerSocket::setLocalPort(uint16_t port) {
+void TCPServerSocket::setLocalPort(uint16_t port)
+{
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -363,12 +393,14 @@ void TCPServerSocket::setLocalPort(uint16_t port) {
     bindTo(address);
 }
 
-void TCPServerSocket::setListen(int32_t queueLength) {
+void TCPServerSocket::setListen(int32_t queueLength)
+{
     if (::listen(m_handle, queueLength) != 0)
         raiseErrno(ZelvarLog::ERROR, "ZelvarData::TCPServerSocket::setListen", 487, "Listen socket failed: %s", errno);
 }
 
-std::unique_ptr<TCPSocket> TCPServerSocket::accept() {
+std::unique_ptr<TCPSocket> TCPServerSocket::accept()
+{
     int handle;
     do {
         handle = ::accept4(m_handle, nullptr, nullptr, SOCK_CLOEXEC);
@@ -376,11 +408,12 @@ std::unique_ptr<TCPSocket> TCPServerSocket::accept() {
     return std::unique_ptr<TCPSocket>(new TCPSocket(handle));
 }
 
-uint16_t TCPServerSocket::getLocalPort() const {
+uint16_t TCPServerSocket::getLocalPort() const
+{
     sockaddr_in address{};
     socklen_t len = sizeof address;
     if (::getsockname(m_handle, reinterpret_cast<sockaddr*>(&address), &len) != 0) return 0;
     return ntohs(address.sin_port);
 }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

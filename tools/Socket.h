@@ -31,8 +31,7 @@ public:
     // Connects within timeout whole seconds (a blocking connect of at most
     // 100 ms, then polls); a raised stop flag ends the wait at the next
     // 100 ms look.
-    void connect(const std::string& host, uint16_t port, uint16_t timeout,
-                 const std::atomic<bool>* stop = nullptr);
+    void connect(const std::string& host, uint16_t port, uint16_t timeout, const std::atomic<bool>* stop = nullptr);
     // Connects in blocking mode, without a time-out.
     void connect(const std::string& host, uint16_t port);
     // Sends every byte of the buffer. Fails when the send time-out passes
@@ -76,7 +75,7 @@ private:
 
     int m_handle;
     int32_t m_sendTimeoutMillis = 0;
-    int32_t m_recvTimeoutMillis = -1;   // the receive time-out set on the handle; -1: unknown
+    int32_t m_recvTimeoutMillis = -1;  // the receive time-out set on the handle; -1: unknown
     std::string m_connectedAddress;
     size_t m_aheadBegin = 0;
     size_t m_aheadEnd = 0;
@@ -108,4 +107,4 @@ private:
     int m_handle;
 };
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

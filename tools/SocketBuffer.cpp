@@ -12,24 +12,26 @@ namespace ZelvarData {
 
 namespace {
 
-int64_t steadyMillis() {
+int64_t steadyMillis()
+{
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Reads into p until n bytes arrived; false when quit stopped it first.
-bool readSome(TCPSocket& socket, char* p, uint32_t n, uint32_t& got, const std::atomic<bool>& quit,
-              int64_t deadline, int32_t timeoutMillis) {
+bool readSome(TCPSocket& socket, char* p, uint32_t n, uint32_t& got, const std::atomic<bool>& quit, int64_t deadline,
+              int32_t timeoutMillis)
+{
     while (got < n) {
         if (quit.load()) return false;
         int32_t wait = SocketBuffer::PollMillis;
         if (deadline > 0) {
             int64_t left = deadline - steadyMillis();
             if (left <= 0)
-                throw ZVException(ExceptionMessage(),
-                                  ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS,
-                                                "Receive timed out after %d ms", timeoutMillis),
-                                  "SocketBuffer::receive", "SocketBuffer", 80);
+                throw ZVException(
+                    ExceptionMessage(),
+                    ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "Receive timed out after %d ms", timeoutMillis),
+                    "SocketBuffer::receive", "SocketBuffer", 80);
             if (left < wait) wait = static_cast<int32_t>(left);
         }
         bool timedOut = false;
@@ -40,10 +42,11 @@ bool readSome(TCPSocket& socket, char* p, uint32_t n, uint32_t& got, const std::
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, bool last, uint32_t aux,
-                        const std::atomic<bool>* stop) {
+                        const std::atomic<bool>* stop)
+{
     try {
         if (length < 0)
             throw ZVException(ExceptionMessage(),
@@ -70,7 +73,8 @@ void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, boo
 }
 
 uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capacity, bool& last, uint32_t& aux,
-                               const std::atomic<bool>& quit, bool& interrupted, int32_t timeoutMillis) {
+                               const std::atomic<bool>& quit, bool& interrupted, int32_t timeoutMillis)
+{
     interrupted = false;
     try {
         const int64_t deadline = timeoutMillis > 0 ? steadyMillis() + timeoutMillis : 0;
@@ -116,10 +120,9 @@ uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capac
                           "SocketBuffer::receive", "SocketBuffer", 128, &e);
     } catch (...) {
         throw ZVException(ExceptionMessage(),
-                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_MSG_SOCKET_BUFFER_RECEIVE_FAILED,
-                                        ""),
+                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_MSG_SOCKET_BUFFER_RECEIVE_FAILED, ""),
                           "SocketBuffer::receive", "SocketBuffer", 134);
     }
 }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

@@ -33,4 +33,4 @@ public:
                             const std::atomic<bool>& quit, bool& interrupted, int32_t timeoutMillis = 0);
 };
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

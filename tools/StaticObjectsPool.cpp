@@ -6,7 +6,8 @@
 
 namespace ZelvarData {
 
-ReceiveBuffer::ReceiveBuffer(uint64_t size) : capacity(size), data(nullptr) {
+ReceiveBuffer::ReceiveBuffer(uint64_t size) : capacity(size), data(nullptr)
+{
     if (size > 0) {
         data = static_cast<char*>(std::malloc(size));
         if (!data) throw std::bad_alloc();
@@ -15,7 +16,8 @@ ReceiveBuffer::ReceiveBuffer(uint64_t size) : capacity(size), data(nullptr) {
 
 ReceiveBuffer::~ReceiveBuffer() { std::free(data); }
 
-boost::posix_time::ptime poolLocalTime() {
+boost::posix_time::ptime poolLocalTime()
+{
     thread_local std::time_t second = -1;
     thread_local boost::posix_time::ptime value;
     const std::time_t now = std::time(nullptr);
@@ -31,24 +33,27 @@ namespace {
 // that a repeated field keeps to it.
 constexpr size_t kBlock = 16 + sizeof(void*);
 
-size_t textSize(const std::string& s) {
+size_t textSize(const std::string& s)
+{
     // Short texts live inside the string object.
     return s.capacity() > 15 ? s.capacity() + 1 + 16 : 0;
 }
 
-size_t textsSize(const google::protobuf::RepeatedPtrField<std::string>& texts) {
+size_t textsSize(const google::protobuf::RepeatedPtrField<std::string>& texts)
+{
     size_t n = static_cast<size_t>(texts.size()) * (sizeof(std::string) + kBlock);
     for (const std::string& s : texts) n += textSize(s);
     return n;
 }
 
-template <typename T>
-size_t arraySize(const google::protobuf::RepeatedField<T>& a) {
+template<typename T> size_t arraySize(const google::protobuf::RepeatedField<T>& a)
+{
     return static_cast<size_t>(a.Capacity()) * sizeof(T);
 }
-} // namespace
+}  // namespace
 
-size_t respondParsedSize(const ZelvarDataMessage::Respond& r) {
+size_t respondParsedSize(const ZelvarDataMessage::Respond& r)
+{
     size_t n = sizeof(ZelvarDataMessage::Respond);
     if (r.has_error()) n += sizeof(ZelvarDataMessage::Error) + kBlock + textSize(r.error().errormessage());
     if (r.has_metadata()) {
@@ -68,4 +73,4 @@ size_t respondParsedSize(const ZelvarDataMessage::Respond& r) {
     return n;
 }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

@@ -35,8 +35,7 @@ struct ReceiveBuffer {
     ReceiveBuffer& operator=(const ReceiveBuffer&) = delete;
 };
 
-template <typename T>
-struct PoolTraits;
+template<typename T> struct PoolTraits;
 
 // The local time in whole seconds, converted once per second and thread:
 // hand-backs come many times a second.
@@ -47,29 +46,27 @@ boost::posix_time::ptime poolLocalTime();
 // allocates nothing.
 size_t respondParsedSize(const ZelvarDataMessage::Respond& r);
 
-template <>
-struct PoolTraits<ZelvarDataMessage::Respond> {
+template<> struct PoolTraits<ZelvarDataMessage::Respond> {
     // Replies that parsed more than this are freed when handed back, not
     // pooled: a pooled reply keeps the storage of what it parsed.
     static constexpr size_t MaxPooledBytes = 16u * 1024u * 1024u;
 
     static ZelvarDataMessage::Respond* create() { return new ZelvarDataMessage::Respond(); }
     // Prepares a handed-back object; false: delete it instead of keeping it.
-    static bool recycle(ZelvarDataMessage::Respond& r) {
+    static bool recycle(ZelvarDataMessage::Respond& r)
+    {
         if (respondParsedSize(r) > MaxPooledBytes) return false;
         r.Clear();
         return true;
     }
 };
 
-template <>
-struct PoolTraits<ReceiveBuffer> {
+template<> struct PoolTraits<ReceiveBuffer> {
     static ReceiveBuffer* create() { return new ReceiveBuffer(ReceiveBuffer::DefaultSize); }
     static bool recycle(ReceiveBuffer& b) { return b.capacity <= ReceiveBuffer::MaxPooledSize; }
 };
 
-template <typename T>
-class StaticObjectsPool {
+template<typename T> class StaticObjectsPool {
 public:
     static constexpr long MaxIdleSeconds = 300;
 
@@ -80,7 +77,8 @@ public:
     using ThreadStarter = void (*)(void (*body)());
 
     // The newest handed-back object, or a new one.
-    static Handle getObject() {
+    static Handle getObject()
+    {
         State& s = state();
         boost::mutex::scoped_lock lock(s.mutex);
         if (s.entries.empty()) return Handle(PoolTraits<T>::create());
@@ -90,7 +88,8 @@ public:
     }
 
     // Keeps the object in the pool (never throws: it runs inside deleters).
-    static void releaseObject(T* object) noexcept {
+    static void releaseObject(T* object) noexcept
+    {
         if (!object) return;
         State& s = state();
         ensureCleanupThread(s);
@@ -108,7 +107,8 @@ public:
     }
 
     // One cleanup pass at the given time; returns the number of objects deleted.
-    static size_t cleanupPass(const boost::posix_time::ptime& now) {
+    static size_t cleanupPass(const boost::posix_time::ptime& now)
+    {
         State& s = state();
         std::vector<std::unique_ptr<T>> doomed;
         boost::mutex::scoped_lock lock(s.mutex);
@@ -120,7 +120,8 @@ public:
         return k;
     }
 
-    [[noreturn]] static void cleanupThread() {
+    [[noreturn]] static void cleanupThread()
+    {
         for (;;) {
             for (int i = 0; i < 60; ++i) {
                 auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
@@ -135,26 +136,30 @@ public:
     }
 
     // Test seams.
-    static size_t pooledCount() {
+    static size_t pooledCount()
+    {
         State& s = state();
         boost::mutex::scoped_lock lock(s.mutex);
         return s.entries.size();
     }
     static bool cleanupThreadStarted() { return state().threadStarted.load(); }
     // Ages every pooled entry by the given number of seconds.
-    static void ageEntries(long seconds) {
+    static void ageEntries(long seconds)
+    {
         State& s = state();
         boost::mutex::scoped_lock lock(s.mutex);
         for (auto& e : s.entries) e.released -= boost::posix_time::seconds(seconds);
     }
-    static std::vector<boost::posix_time::ptime> releaseTimes() {
+    static std::vector<boost::posix_time::ptime> releaseTimes()
+    {
         State& s = state();
         boost::mutex::scoped_lock lock(s.mutex);
         std::vector<boost::posix_time::ptime> times;
         for (const auto& e : s.entries) times.push_back(e.released);
         return times;
     }
-    static void drain() {
+    static void drain()
+    {
         State& s = state();
         boost::mutex::scoped_lock lock(s.mutex);
         s.entries.clear();
@@ -176,13 +181,15 @@ private:
 
     static void startDetached(void (*body)()) { std::thread(body).detach(); }
 
-    static State& state() {
+    static State& state()
+    {
         // Never destroyed: the cleanup thread outlives every static destructor.
         static State* s = new State();
         return *s;
     }
 
-    static void ensureCleanupThread(State& s) noexcept {
+    static void ensureCleanupThread(State& s) noexcept
+    {
         if (s.threadStarted.load()) return;
         try {
             boost::mutex::scoped_lock lock(s.startMutex);
@@ -200,4 +207,4 @@ using RespondHandle = RespondPool::Handle;
 using ReceiveBufferPool = StaticObjectsPool<ReceiveBuffer>;
 using ReceiveBufferHandle = ReceiveBufferPool::Handle;
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

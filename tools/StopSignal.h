@@ -14,4 +14,4 @@ inline StopSignalPtr makeStopSignal() { return std::make_shared<StopSignal>(fals
 
 inline bool stopRaised(const StopSignal* stop) { return stop != nullptr && stop->load(); }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

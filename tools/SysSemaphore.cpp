@@ -23,19 +23,15 @@ namespace {
 // behind) is waited for by spinning before the thread sleeps.
 constexpr int64_t kSpinMicros = 10;
 
-} // namespace
+}  // namespace
 
-SysSemaphore::SysSemaphore(uint32_t maximum, uint32_t taken)
-{
-    init(maximum, taken);
-}
+SysSemaphore::SysSemaphore(uint32_t maximum, uint32_t taken) { init(maximum, taken); }
 
 SysSemaphore::~SysSemaphore()
 {
     try {
         destroy();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void SysSemaphore::init(uint32_t maximum, uint32_t taken)
@@ -43,23 +39,20 @@ void SysSemaphore::init(uint32_t maximum, uint32_t taken)
     if (taken > maximum) {
         throw ZVException(ExceptionMessage(),
                           ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::LOCK, "Illegal arguments for sema init"),
-                          "ZelvarData::SysSemaphore::init", "SysSemaphore.cpp", 30, nullptr, nullptr, true,
-                          true);
+                          "ZelvarData::SysSemaphore::init", "SysSemaphore.cpp", 30, nullptr, nullptr, true, true);
     }
-    if (m_handle != nullptr) { // a second init replaces the semaphore
+    if (m_handle != nullptr) {  // a second init replaces the semaphore
         sem_destroy(m_handle);
         delete m_handle;
         m_handle = nullptr;
     }
     if (maximum == 0 || maximum > static_cast<uint32_t>(SEM_VALUE_MAX))
-        throwSemaphoreError("Semaphore Init Failed, error number: ", EINVAL,
-                            "ZelvarData::SysSemaphore::init", 56);
+        throwSemaphoreError("Semaphore Init Failed, error number: ", EINVAL, "ZelvarData::SysSemaphore::init", 56);
     sem_t* handle = new sem_t;
     if (sem_init(handle, 0, maximum - taken) != 0) {
         const int error = errno;
         delete handle;
-        throwSemaphoreError("Semaphore Init Failed, error number: ", error,
-                            "ZelvarData::SysSemaphore::init", 56);
+        throwSemaphoreError("Semaphore Init Failed, error number: ", error, "ZelvarData::SysSemaphore::init", 56);
     }
     m_maximum = maximum;
     m_handle = handle;
@@ -68,23 +61,20 @@ void SysSemaphore::init(uint32_t maximum, uint32_t taken)
 void SysSemaphore::lock()
 {
     if (m_handle == nullptr)
-        throwSemaphoreError("Semaphore Lock Failed, error number: ", EINVAL,
-                            "ZelvarData::SysSemaphore::lock", 81);
+        throwSemaphoreError("Semaphore Lock Failed, error number: ", EINVAL, "ZelvarData::SysSemaphore::lock", 81);
     if (ZelvarData::spinFor([this] { return sem_trywait(m_handle) == 0; }, kSpinMicros)) return;
     int rc;
     do {
         rc = sem_wait(m_handle);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0)
-        throwSemaphoreError("Semaphore Lock Failed, error number: ", errno,
-                            "ZelvarData::SysSemaphore::lock", 81);
+        throwSemaphoreError("Semaphore Lock Failed, error number: ", errno, "ZelvarData::SysSemaphore::lock", 81);
 }
 
 bool SysSemaphore::lockFor(int32_t milliseconds)
 {
     if (m_handle == nullptr)
-        throwSemaphoreError("Semaphore Lock Failed, error number: ", EINVAL,
-                            "ZelvarData::SysSemaphore::lock", 81);
+        throwSemaphoreError("Semaphore Lock Failed, error number: ", EINVAL, "ZelvarData::SysSemaphore::lock", 81);
     if (ZelvarData::spinFor([this] { return sem_trywait(m_handle) == 0; }, milliseconds > 0 ? kSpinMicros : 0))
         return true;
     timespec until{};
@@ -99,12 +89,9 @@ bool SysSemaphore::lockFor(int32_t milliseconds)
     do {
         rc = sem_clockwait(m_handle, CLOCK_MONOTONIC, &until);
     } while (rc != 0 && errno == EINTR);
-    if (rc == 0)
-        return true;
-    if (errno == ETIMEDOUT)
-        return false;
-    throwSemaphoreError("Semaphore Lock Failed, error number: ", errno,
-                        "ZelvarData::SysSemaphore::lock", 81);
+    if (rc == 0) return true;
+    if (errno == ETIMEDOUT) return false;
+    throwSemaphoreError("Semaphore Lock Failed, error number: ", errno, "ZelvarData::SysSemaphore::lock", 81);
 }
 
 void SysSemaphore::unlock()
@@ -123,22 +110,20 @@ void SysSemaphore::unlock()
         else
             return;
     }
-    throwSemaphoreError("Semaphore UnLock Failed, error number: ", error,
-                        "ZelvarData::SysSemaphore::unlock", 106);
+    throwSemaphoreError("Semaphore UnLock Failed, error number: ", error, "ZelvarData::SysSemaphore::unlock", 106);
 }
 
 void SysSemaphore::destroy()
 {
     sem_t* handle = m_handle;
-    if (handle == nullptr)
-        return;
+    if (handle == nullptr) return;
     m_handle = nullptr;
     const int rc = sem_destroy(handle);
     const int error = errno;
     delete handle;
     if (rc != 0)
-        throwSemaphoreError("Semaphore Destroy Failed, error number: ", error,
-                            "ZelvarData::SysSemaphore::destroy", 133);
+        throwSemaphoreError("Semaphore Destroy Failed, error number: ", error, "ZelvarData::SysSemaphore::destroy",
+                            133);
 }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

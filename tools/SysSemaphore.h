@@ -30,7 +30,7 @@ public:
 private:
     sem_t* m_handle = nullptr;
     uint32_t m_maximum = 0;
-    std::mutex m_releaseMutex; // serialises the check-and-post of unlock
+    std::mutex m_releaseMutex;  // serialises the check-and-post of unlock
 };
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

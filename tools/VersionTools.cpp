@@ -44,8 +44,7 @@ std::string versionRun(const std::string& text)
 {
     const boost::regex pattern(kRunPattern);
     boost::smatch match;
-    if (boost::regex_search(text, match, pattern))
-        return match[0].str();
+    if (boost::regex_search(text, match, pattern)) return match[0].str();
     return std::string();
 }
 
@@ -57,13 +56,12 @@ int compareGroup(const std::string& a, const std::string& b)
     const size_t zb = std::min(b.find_first_not_of('0'), b.size());
     const size_t la = a.size() - za;
     const size_t lb = b.size() - zb;
-    if (la != lb)
-        return la < lb ? -1 : 1;
+    if (la != lb) return la < lb ? -1 : 1;
     const int c = a.compare(za, la, b, zb, lb);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-} // namespace
+}  // namespace
 
 void VersionTools::splitVersionGroups(const std::string& run, std::vector<std::string>& groups)
 {
@@ -71,24 +69,20 @@ void VersionTools::splitVersionGroups(const std::string& run, std::vector<std::s
     for (;;) {
         const boost::regex pattern("([0-9]+)");
         boost::smatch match;
-        if (!boost::regex_search(rest, match, pattern))
-            break;
+        if (!boost::regex_search(rest, match, pattern)) break;
         groups.push_back(match[0].str());
         rest = match.suffix().str();
     }
 }
 
-int32_t VersionTools::compareVersionGroups(const std::vector<std::string>& a,
-                                           const std::vector<std::string>& b)
+int32_t VersionTools::compareVersionGroups(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         const int c = compareGroup(a[i], b[i]);
-        if (c != 0)
-            return c;
+        if (c != 0) return c;
     }
-    if (a.size() == b.size())
-        return 0;
+    if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
 }
 
@@ -101,16 +95,14 @@ int32_t VersionTools::CompareVersions(const std::string& a, const std::string& b
         splitVersionGroups(versionRun(b), gb);
         return compareVersionGroups(ga, gb);
     } catch (const boost::regex_error& e) {
-        const std::string text = std::string(e.what()) + ". regex error code:" +
-                                 std::to_string(static_cast<int>(e.code())) + "\n";
-        throw ZVException(ExceptionMessage(),
-                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::GENERAL, "%s", text.c_str()),
+        const std::string text =
+            std::string(e.what()) + ". regex error code:" + std::to_string(static_cast<int>(e.code())) + "\n";
+        throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::GENERAL, "%s", text.c_str()),
                           "ZelvarData::VersionTools::CompareVersions", "VersionTools.cpp", __LINE__);
     } catch (const ZVException&) {
         throw;
     } catch (const std::exception& e) {
-        throw ZVException(ExceptionMessage(),
-                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::GENERAL, "%s", e.what()),
+        throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::GENERAL, "%s", e.what()),
                           "ZelvarData::VersionTools::CompareVersions", "VersionTools.cpp", __LINE__);
     }
 }
@@ -120,13 +112,11 @@ int32_t VersionTools::getComponentId(const std::string& version)
     const std::locale locale;
     for (const auto& entry : componentIds) {
         const std::string& name = entry.first;
-        if (name.size() > version.size())
-            continue;
+        if (name.size() > version.size()) continue;
         bool prefix = true;
         for (size_t i = 0; i < name.size() && prefix; ++i)
             prefix = std::toupper(name[i], locale) == std::toupper(version[i], locale);
-        if (prefix)
-            return entry.second;
+        if (prefix) return entry.second;
     }
     return 0;
 }
@@ -134,8 +124,7 @@ int32_t VersionTools::getComponentId(const std::string& version)
 std::string VersionTools::getRequiredVersion(const std::string& version, const ReleaseTable& table)
 {
     const int32_t id = getComponentId(version);
-    if (id == 0)
-        return std::string();
+    if (id == 0) return std::string();
     auto it = table.find(id);
     return it == table.end() ? std::string() : it->second;
 }
@@ -143,31 +132,25 @@ std::string VersionTools::getRequiredVersion(const std::string& version, const R
 bool VersionTools::olderThan_3_4_2(const std::string& version)
 {
     const std::string required = getRequiredVersion(version, versions_3_4_2);
-    if (required.empty())
-        return true;
+    if (required.empty()) return true;
     return CompareVersions(version, required) < 0;
 }
 
 VersionCheckResult VersionTools::checkVersion_3_4_0(const std::string& version)
 {
     const std::string required = getRequiredVersion(version, versions_3_4_0);
-    if (required.empty())
-        return ZelvarData::Unknown;
+    if (required.empty()) return ZelvarData::Unknown;
     return CompareVersions(version, required) < 0 ? ZelvarData::Older : ZelvarData::SameOrNewer;
 }
 
 VersionCheckResult VersionTools::checkVersion_3_3_0(const std::string& version)
 {
     const std::string required = getRequiredVersion(version, versions_3_3_0);
-    if (required.empty())
-        return ZelvarData::Unknown;
+    if (required.empty()) return ZelvarData::Unknown;
     return CompareVersions(version, required) < 0 ? ZelvarData::Older : ZelvarData::SameOrNewer;
 }
 
-std::string VersionTools::getClientVersion()
-{
-    return std::string("ZelvarClient ") + "3.7.0 P3 - rev" + " ";
-}
+std::string VersionTools::getClientVersion() { return std::string("ZelvarClient ") + "3.7.0 P3 - rev" + " "; }
 
 void VersionTools::selfTest()
 {
@@ -185,8 +168,7 @@ void VersionTools::selfTest()
 
 void VersionTools::printMatch(const std::string& text, const boost::regex& expression, boost::smatch& match)
 {
-    if (boost::regex_search(text, match, expression))
-        std::cout << "match[0] = " << match[0].str() << "\n";
+    if (boost::regex_search(text, match, expression)) std::cout << "match[0] = " << match[0].str() << "\n";
 }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

@@ -11,9 +11,9 @@
 namespace ZelvarData {
 
 enum VersionCheckResult : int32_t {
-    Unknown = 0,     // the text names no known component
-    Older = 1,       // older than the release's entry
-    SameOrNewer = 2, // the entry's version or newer
+    Unknown = 0,      // the text names no known component
+    Older = 1,        // older than the release's entry
+    SameOrNewer = 2,  // the entry's version or newer
 };
 
 class VersionTools {
@@ -49,8 +49,7 @@ public:
 
     // The digit groups of a version run, in order.
     static void splitVersionGroups(const std::string& run, std::vector<std::string>& groups);
-    static int32_t compareVersionGroups(const std::vector<std::string>& a,
-                                        const std::vector<std::string>& b);
+    static int32_t compareVersionGroups(const std::vector<std::string>& a, const std::vector<std::string>& b);
 };
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

@@ -24,30 +24,24 @@ std::string formatText(const char* format, va_list args)
 {
     char buffer[kFormatBufferSize];
     const int n = vsnprintf(buffer, sizeof buffer, format, args);
-    if (n < 0)
-        return std::string();
-    return std::string(buffer); // vsnprintf cut an over-long text at the buffer's end
+    if (n < 0) return std::string();
+    return std::string(buffer);  // vsnprintf cut an over-long text at the buffer's end
 }
 
 // The format and the text it writes with the arguments; no format leaves both
 // as they are.
 void setFormatted(std::string& format, std::string& text, const char* fmt, va_list args)
 {
-    if (fmt == nullptr)
-        return;
+    if (fmt == nullptr) return;
     format = fmt;
     text = formatText(fmt, args);
 }
 
-bool isBlank(const std::string& s)
-{
-    return s.find_first_not_of(" \t\n\v\f\r") == std::string::npos;
-}
+bool isBlank(const std::string& s) { return s.find_first_not_of(" \t\n\v\f\r") == std::string::npos; }
 
 const ZVException* asZV(const std::exception* e)
 {
-    if (e == nullptr || std::strcmp(e->what(), ZV_EXCEPTION_MARKER) != 0)
-        return nullptr;
+    if (e == nullptr || std::strcmp(e->what(), ZV_EXCEPTION_MARKER) != 0) return nullptr;
     return dynamic_cast<const ZVException*>(e);
 }
 
@@ -57,7 +51,7 @@ std::mutex& stackTraceMutex()
     return m;
 }
 
-} // namespace
+}  // namespace
 
 ExceptionMessage::ExceptionMessage() : format(ZV_DUMMY_INFO) {}
 
@@ -69,13 +63,9 @@ ExceptionMessage::ExceptionMessage(const char* fmt, ...)
     va_end(args);
 }
 
-ExceptionInfo::ExceptionInfo()
-    : format(ZV_DUMMY_INFO), severity(ZelvarLog::ERROR), category(ZelvarLog::NO_CATEGORY)
-{
-}
+ExceptionInfo::ExceptionInfo() : format(ZV_DUMMY_INFO), severity(ZelvarLog::ERROR), category(ZelvarLog::NO_CATEGORY) {}
 
-ExceptionInfo::ExceptionInfo(int32_t sev, int32_t cat, const char* fmt, ...)
-    : severity(sev), category(cat)
+ExceptionInfo::ExceptionInfo(int32_t sev, int32_t cat, const char* fmt, ...) : severity(sev), category(cat)
 {
     va_list args;
     va_start(args, fmt);
@@ -85,10 +75,9 @@ ExceptionInfo::ExceptionInfo(int32_t sev, int32_t cat, const char* fmt, ...)
 
 ZVException::ZVException(ExceptionMessage message, ExceptionInfo info, const std::string& function,
                          const std::string& file, int32_t line, const std::exception* nested,
-                         const ZelvarLog::Severity_E* messageSeverity, bool copyNested,
-                         bool defaultStackTrace)
-    : std::exception(), m_message(std::move(message)), m_info(std::move(info)),
-      m_function(function), m_file(file), m_line(line)
+                         const ZelvarLog::Severity_E* messageSeverity, bool copyNested, bool defaultStackTrace)
+    : std::exception(), m_message(std::move(message)), m_info(std::move(info)), m_function(function), m_file(file),
+      m_line(line)
 {
     if (nested != nullptr) {
         if (!copyNested) {
@@ -96,17 +85,16 @@ ZVException::ZVException(ExceptionMessage message, ExceptionInfo info, const std
         } else {
             try {
                 if (const ZVException* zv = asZV(nested)) {
-                    m_nested = new ("ZelvarData::ZVException::ZVException", "ZVException.cpp", __LINE__)
-                        ZVException(*zv);
+                    m_nested =
+                        new ("ZelvarData::ZVException::ZVException", "ZVException.cpp", __LINE__) ZVException(*zv);
                 } else {
                     const std::string text = nested->what();
                     ZelvarLog::LogMessage(ZelvarLog::ERROR, ZelvarLog::NO_CATEGORY, "%s", text.c_str());
                     m_nested = new ("ZelvarData::ZVException::ZVException", "ZVException.cpp", __LINE__)
                         ZVException(ExceptionMessage("%s", text.c_str()),
-                                    ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::NO_CATEGORY, "%s",
-                                                  text.c_str()),
-                                    "ZelvarData::ZVException::ZVException", "ZVException.cpp",
-                                    __LINE__, nullptr, nullptr, true, true);
+                                    ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::NO_CATEGORY, "%s", text.c_str()),
+                                    "ZelvarData::ZVException::ZVException", "ZVException.cpp", __LINE__, nullptr,
+                                    nullptr, true, true);
                 }
             } catch (...) {
                 // The nested copy could not be made: keep its words in this one.
@@ -122,18 +110,14 @@ void ZVException::keepNestedText(const std::exception& nested) noexcept
 {
     try {
         const std::string text = getExceptionText(nested);
-        if (text.empty())
-            return;
+        if (text.empty()) return;
         std::string& target = m_message.text.empty() ? m_info.text : m_message.text;
-        if (!target.empty() && target.back() != '\n')
-            target += '\n';
+        if (!target.empty() && target.back() != '\n') target += '\n';
         target += text;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-ZVException::ZVException(const ZVException& source)
-    : std::exception(), m_message(), m_info()
+ZVException::ZVException(const ZVException& source) : std::exception(), m_message(), m_info()
 {
     m_info = source.m_info;
     m_message = source.m_message;
@@ -146,51 +130,38 @@ ZVException::ZVException(const ZVException& source)
 
 ZVException::ZVException(ZVException&& source) noexcept
     : std::exception(), m_message(std::move(source.m_message)), m_info(std::move(source.m_info)),
-      m_function(std::move(source.m_function)), m_file(std::move(source.m_file)),
-      m_line(source.m_line), m_nested(source.m_nested)
+      m_function(std::move(source.m_function)), m_file(std::move(source.m_file)), m_line(source.m_line),
+      m_nested(source.m_nested)
 {
     source.m_nested = nullptr;
 }
 
-ZVException::~ZVException()
-{
-    delete m_nested;
-}
+ZVException::~ZVException() { delete m_nested; }
 
-const char* ZVException::what() const noexcept
-{
-    return ZV_EXCEPTION_MARKER;
-}
+const char* ZVException::what() const noexcept { return ZV_EXCEPTION_MARKER; }
 
-ZelvarLog::Severity_E ZVException::getSeverity() const
-{
-    return ZelvarLog::ERROR;
-}
+ZelvarLog::Severity_E ZVException::getSeverity() const { return ZelvarLog::ERROR; }
 
 void ZVException::log(bool defaultStackTrace, const ZelvarLog::Severity_E* messageSeverity) const
 {
     try {
-        const std::string where = ", FILE: " + m_file + ", FUNCTION: " + m_function +
-                                  ", LINE: " + std::to_string(m_line);
+        const std::string where =
+            ", FILE: " + m_file + ", FUNCTION: " + m_function + ", LINE: " + std::to_string(m_line);
         if (!m_message.text.empty()) {
             int32_t severity = getSeverity();
-            if (messageSeverity != nullptr && m_info.severity < getSeverity())
-                severity = *messageSeverity;
+            if (messageSeverity != nullptr && m_info.severity < getSeverity()) severity = *messageSeverity;
             ZelvarLog::LogMessage(severity, ZelvarLog::GENERAL, "%s", (m_message.text + where).c_str());
         }
-        if (m_info.text.empty() || m_info.category == ZelvarLog::NO_CATEGORY)
-            return;
+        if (m_info.text.empty() || m_info.category == ZelvarLog::NO_CATEGORY) return;
         ZelvarLog::LogMessage(m_info.severity, m_info.category, "%s", (m_info.text + where).c_str());
-        if (m_nested != nullptr || m_info.severity < ZelvarLog::ERROR)
-            return;
+        if (m_nested != nullptr || m_info.severity < ZelvarLog::ERROR) return;
         std::string trace;
         getStackTrace(trace);
         if (defaultStackTrace)
-            ZelvarLog::LogMessage(ZelvarLog::TRACE, ZelvarLog::INTERNAL_EXCEPTION_STACKTRACE_DEFAULT,
-                                  "%s", trace.c_str());
-        else
-            ZelvarLog::LogMessage(ZelvarLog::ERROR, ZelvarLog::INTERNAL_EXCEPTION_STACKTRACE, "%s",
+            ZelvarLog::LogMessage(ZelvarLog::TRACE, ZelvarLog::INTERNAL_EXCEPTION_STACKTRACE_DEFAULT, "%s",
                                   trace.c_str());
+        else
+            ZelvarLog::LogMessage(ZelvarLog::ERROR, ZelvarLog::INTERNAL_EXCEPTION_STACKTRACE, "%s", trace.c_str());
     } catch (...) {
         // Logging never turns into a different failure.
     }
@@ -213,27 +184,21 @@ const ZVException* ZVException::findByCategory(int32_t category) const
     const std::exception* current = this;
     while (current != nullptr) {
         const ZVException* zv = asZV(current);
-        if (zv == nullptr)
-            return nullptr;
-        if (zv->m_info.category == category)
-            return zv;
+        if (zv == nullptr) return nullptr;
+        if (zv->m_info.category == category) return zv;
         current = zv->m_nested;
     }
     return nullptr;
 }
 
-bool ZVException::hasCategory(int32_t category) const
-{
-    return findByCategory(category) != nullptr;
-}
+bool ZVException::hasCategory(int32_t category) const { return findByCategory(category) != nullptr; }
 
 const std::exception* ZVException::innermost() const
 {
     const ZVException* last = this;
     while (last->m_nested != nullptr) {
         const ZVException* next = asZV(last->m_nested);
-        if (next == nullptr || last->m_nested->what() != ZV_EXCEPTION_MARKER)
-            return last->m_nested;
+        if (next == nullptr || last->m_nested->what() != ZV_EXCEPTION_MARKER) return last->m_nested;
         last = next;
     }
     return last;
@@ -245,8 +210,7 @@ std::string getExceptionText(const std::exception& e)
     if (w == ZV_EXCEPTION_MARKER) {
         if (const ZVException* zv = dynamic_cast<const ZVException*>(&e)) {
             std::string text = zv->describeChain();
-            if (isBlank(text))
-                text = zv->getInfo().text;
+            if (isBlank(text)) text = zv->getInfo().text;
             return text;
         }
     }
@@ -263,8 +227,7 @@ void getStackTrace(std::string& out)
         bool any = false;
         for (int i = 1; i < n; ++i) {
             Dl_info info;
-            if (dladdr(frames[i], &info) == 0 || info.dli_sname == nullptr)
-                continue;
+            if (dladdr(frames[i], &info) == 0 || info.dli_sname == nullptr) continue;
             int status = 0;
             char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
             out += (status == 0 && demangled != nullptr) ? demangled : info.dli_sname;
@@ -272,8 +235,7 @@ void getStackTrace(std::string& out)
             std::free(demangled);
             any = true;
         }
-        if (!any)
-            out += "no trace available\n";
+        if (!any) out += "no trace available\n";
     } catch (const std::exception& e) {
         out = std::string("Exception occurred while trying to get stack trace: ") + e.what();
     } catch (...) {
@@ -281,4 +243,4 @@ void getStackTrace(std::string& out)
     }
 }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

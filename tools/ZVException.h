@@ -39,8 +39,7 @@ struct ExceptionInfo {
     int32_t category;
 
     ExceptionInfo();
-    ExceptionInfo(int32_t severity, int32_t category, const char* format, ...)
-        __attribute__((format(printf, 4, 5)));
+    ExceptionInfo(int32_t severity, int32_t category, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
     int32_t getCategory() const { return category; }
 };
@@ -51,8 +50,8 @@ public:
     // copyNested a ZVException given as nested is copied (the copy takes over
     // its chain) and a foreign exception is logged and wrapped; without it the
     // exception takes ownership of the given heap object.
-    ZVException(ExceptionMessage message, ExceptionInfo info, const std::string& function,
-                const std::string& file, int32_t line, const std::exception* nested = nullptr,
+    ZVException(ExceptionMessage message, ExceptionInfo info, const std::string& function, const std::string& file,
+                int32_t line, const std::exception* nested = nullptr,
                 const ZelvarLog::Severity_E* messageSeverity = nullptr, bool copyNested = true,
                 bool defaultStackTrace = true);
     // Copies the records and moves the nested chain out of the source. Does not log.
@@ -100,6 +99,6 @@ std::string getExceptionText(const std::exception& e);
 // Appends a symbolic stack trace of the calling thread, one line per frame.
 void getStackTrace(std::string& out);
 
-} // namespace ZelvarData
+}  // namespace ZelvarData
 
 using ZelvarData::getExceptionText;

@@ -20,17 +20,18 @@ struct FreeDeleter {
 // Sets a field from the NUL-terminated form of a text.
 std::string cString(const std::string& text) { return std::string(text.c_str()); }
 
-} // namespace
+}  // namespace
 
 ZVSocketClient::ZVSocketClient(const std::string& host_, uint16_t port_, uint16_t connectTimeout_)
-    : host(host_), port(port_), connectTimeout(connectTimeout_) {}
+    : host(host_), port(port_), connectTimeout(connectTimeout_)
+{}
 
 std::string ZVSocketClient::label() const { return host + ":" + std::to_string(port); }
 
 bool ZVSocketClient::openSession(std::string& sessionId, std::string& serverVersion, const std::string& instance,
-                                 const std::string& user, const std::string& password,
-                                 const std::string& driverVersion, std::string& error,
-                                 const std::atomic<bool>* stop) {
+                                 const std::string& user, const std::string& password, const std::string& driverVersion,
+                                 std::string& error, const std::atomic<bool>* stop)
+{
     std::atomic<bool> never{false};
     const std::atomic<bool>& quit = stop ? *stop : never;
     TCPSocket socket;
@@ -67,7 +68,8 @@ bool ZVSocketClient::openSession(std::string& sessionId, std::string& serverVers
 void ZVSocketClient::sendConnectRequest(char*& block, uint64_t& size, const std::string& sessionId,
                                         const std::string& instance, const std::string& user,
                                         const std::string& password, const std::string& driverVersion,
-                                        TCPSocket& socket) {
+                                        TCPSocket& socket)
+{
     ZelvarDataMessage::Request request;
     request.set_type(ZelvarDataMessage::Request::CONNECT);
     auto* query = request.mutable_query();
@@ -94,7 +96,8 @@ void ZVSocketClient::sendConnectRequest(char*& block, uint64_t& size, const std:
 }
 
 bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string& serverVersion, char*& block,
-                                            uint64_t& capacity, TCPSocket& socket, const std::atomic<bool>& stop) {
+                                            uint64_t& capacity, TCPSocket& socket, const std::atomic<bool>& stop)
+{
     static const char* const fn = "ZelvarData::ZVSocketClient::receiveConnectResponse";
     bool last = false, interrupted = false;
     uint32_t aux = 0;
@@ -102,8 +105,8 @@ bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string&
         SocketBuffer::receive(socket, block, capacity, last, aux, stop, interrupted, getHandshakeTimeoutMillis());
     if (interrupted)
         throw ZVException(ExceptionMessage(),
-                          ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "Receive interrupted by quit signal"),
-                          fn, "ZVSocketClient", 62);
+                          ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "Receive interrupted by quit signal"), fn,
+                          "ZVSocketClient", 62);
     ZelvarDataMessage::Respond reply;
     if (!parseRespond(reply, block, length)) {
         std::string text = "Error in protobuf parse. Buffer received from host " + host;
@@ -121,7 +124,8 @@ bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string&
 }
 
 int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::string& sql, const std::string& hosts,
-                                  std::unique_ptr<TCPSocket>& holder, int32_t force, const std::atomic<bool>* stop) {
+                                  std::unique_ptr<TCPSocket>& holder, int32_t force, const std::atomic<bool>* stop)
+{
     holder.reset();
     try {
         std::unique_ptr<TCPSocket> socket(new TCPSocket());
@@ -139,10 +143,10 @@ int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::strin
         request.set_hosts(hosts);
         size_t length = request.ByteSizeLong();
         if (length > static_cast<size_t>(INT_MAX))
-            throw ZVException(ExceptionMessage(),
-                              ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Request too large: %zu bytes",
-                                            length),
-                              "ZelvarData::ZVSocketClient::sendQuery", "ZVSocketClient", 110);
+            throw ZVException(
+                ExceptionMessage(),
+                ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Request too large: %zu bytes", length),
+                "ZelvarData::ZVSocketClient::sendQuery", "ZVSocketClient", 110);
         std::unique_ptr<char, FreeDeleter> block(static_cast<char*>(std::calloc(length > 0 ? length : 1, 1)));
         if (!block)
             throw ZVException(ExceptionMessage(),
@@ -153,8 +157,8 @@ int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::strin
         holder = std::move(socket);
         return 0;
     } catch (const std::exception& e) {
-        std::string text = "Exception caught while sending query:" + sql + ", exception message is:" +
-                           getExceptionText(e);
+        std::string text =
+            "Exception caught while sending query:" + sql + ", exception message is:" + getExceptionText(e);
         ZelvarLog::LogMessage(ZelvarLog::ERROR, ZelvarLog::QUERY_EXECUTION_RESOURCE_QUERIES, "%s", text.c_str());
         return 1;
     } catch (...) {
@@ -164,7 +168,8 @@ int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::strin
     }
 }
 
-int32_t ZVSocketClient::ping(const std::string& hosts, std::unique_ptr<TCPSocket>& holder) {
+int32_t ZVSocketClient::ping(const std::string& hosts, std::unique_ptr<TCPSocket>& holder)
+{
     holder.reset();
     try {
         std::unique_ptr<TCPSocket> socket(new TCPSocket());
@@ -188,8 +193,9 @@ int32_t ZVSocketClient::ping(const std::string& hosts, std::unique_ptr<TCPSocket
 }
 
 bool ZVSocketClient::reconnect(const std::string& sessionId, std::string& serverVersion, const std::string& instance,
-                               const std::string& user, const std::string& password,
-                               const std::string& driverVersion, std::string& error, const std::atomic<bool>* stop) {
+                               const std::string& user, const std::string& password, const std::string& driverVersion,
+                               std::string& error, const std::atomic<bool>* stop)
+{
     try {
         std::string session = sessionId;
         return openSession(session, serverVersion, instance, user, password, driverVersion, error, stop);
@@ -198,4 +204,4 @@ bool ZVSocketClient::reconnect(const std::string& sessionId, std::string& server
     }
 }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

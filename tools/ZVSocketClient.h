@@ -63,4 +63,4 @@ private:
     std::atomic<int32_t> sendTimeoutMillis{DefaultSendTimeoutMillis};
 };
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

@@ -39,10 +39,7 @@ double currentTimeSeconds()
     return static_cast<double>(now.seconds) + now.microseconds / 1000000.0;
 }
 
-double currentTimeSecondsPrecise()
-{
-    return currentTimeSeconds();
-}
+double currentTimeSecondsPrecise() { return currentTimeSeconds(); }
 
 std::string formatTimestamp(int64_t seconds, int32_t microseconds)
 {
@@ -51,12 +48,10 @@ std::string formatTimestamp(int64_t seconds, int32_t microseconds)
     std::memset(&utc, 0, sizeof utc);
     gmtime_r(&t, &utc);
     char date[64];
-    if (strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &utc) == 0)
-        date[0] = '\0';
+    if (strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &utc) == 0) date[0] = '\0';
     char fraction[32];
     snprintf(fraction, sizeof fraction, "%.6lu", static_cast<unsigned long>(static_cast<uint32_t>(microseconds)));
-    for (size_t i = std::strlen(fraction); i-- > 3 && fraction[i] == '0';)
-        fraction[i] = '\0';
+    for (size_t i = std::strlen(fraction); i-- > 3 && fraction[i] == '0';) fraction[i] = '\0';
     return std::string(date) + "." + fraction;
 }
 
@@ -90,8 +85,8 @@ int32_t localTimeOffset(int64_t seconds)
     std::memset(&utc, 0, sizeof utc);
     localtime_r(&t, &local);
     gmtime_r(&t, &utc);
-    int32_t offset = (local.tm_hour - utc.tm_hour) * 3600 + (local.tm_min - utc.tm_min) * 60 +
-                     (local.tm_sec - utc.tm_sec);
+    int32_t offset =
+        (local.tm_hour - utc.tm_hour) * 3600 + (local.tm_min - utc.tm_min) * 60 + (local.tm_sec - utc.tm_sec);
     const int d = local.tm_mday - utc.tm_mday;
     if (d == 1 || d < -1)
         offset += 86400;
@@ -100,10 +95,7 @@ int32_t localTimeOffset(int64_t seconds)
     return offset;
 }
 
-int64_t toLocalTime(int64_t seconds)
-{
-    return seconds + localTimeOffset(seconds);
-}
+int64_t toLocalTime(int64_t seconds) { return seconds + localTimeOffset(seconds); }
 
 std::string currentLocalTimeText()
 {
@@ -112,23 +104,15 @@ std::string currentLocalTimeText()
     std::memset(&local, 0, sizeof local);
     localtime_r(&t, &local);
     char buffer[64];
-    if (asctime_r(&local, buffer) == nullptr)
-        return std::string();
+    if (asctime_r(&local, buffer) == nullptr) return std::string();
     std::string text(buffer);
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }
 
-int printCurrentTime()
-{
-    return printf("%s\n\n", currentLocalTimeText().c_str());
-}
+int printCurrentTime() { return printf("%s\n\n", currentLocalTimeText().c_str()); }
 
-void sleepMillis(uint32_t milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void sleepMillis(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 std::string regexReplace(const std::string& input, std::string pattern, std::string replacement)
 {
@@ -138,8 +122,7 @@ std::string regexReplace(const std::string& input, std::string pattern, std::str
 
 void replaceAll(std::string& text, std::string search, std::string replacement)
 {
-    if (search.empty())
-        return;
+    if (search.empty()) return;
     size_t pos = 0;
     while ((pos = text.find(search, pos)) != std::string::npos) {
         text.replace(pos, search.size(), replacement);
@@ -156,10 +139,8 @@ std::string trimRight(const std::string& text, const std::string& characters)
 void normalizeSlashes(std::string& text)
 {
     size_t pos;
-    while ((pos = text.find("//")) != std::string::npos)
-        text.erase(pos, 1);
-    if (!text.empty() && text.back() == '/')
-        text.pop_back();
+    while ((pos = text.find("//")) != std::string::npos) text.erase(pos, 1);
+    if (!text.empty() && text.back() == '/') text.pop_back();
 }
 
 bool looksLikeUrl(const std::string& text)
@@ -173,8 +154,7 @@ bool wildcardMatch(const char* pattern, const char* text)
     const char* p = pattern;
     const char* t = text;
     while (*t != '\0' && *p != '*') {
-        if (*p != *t && *p != '?')
-            return false;
+        if (*p != *t && *p != '?') return false;
         ++p;
         ++t;
     }
@@ -182,8 +162,7 @@ bool wildcardMatch(const char* pattern, const char* text)
     const char* restartText = nullptr;
     while (*t != '\0') {
         if (*p == '*') {
-            if (*++p == '\0')
-                return true;
+            if (*++p == '\0') return true;
             restartPattern = p;
             restartText = t + 1;
         } else if (*p == *t || *p == '?') {
@@ -194,8 +173,7 @@ bool wildcardMatch(const char* pattern, const char* text)
             t = restartText++;
         }
     }
-    while (*p == '*')
-        ++p;
+    while (*p == '*') ++p;
     return *p == '\0';
 }
 
@@ -218,7 +196,7 @@ uint64_t procFigure(const char* path, const char* name)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int32_t availablePhysicalMemory(uint64_t& bytes, int32_t& percent)
 {
@@ -232,20 +210,13 @@ uint64_t totalPhysicalMemory()
 {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return procFigure("/proc/meminfo", "MemTotal");
+    if (pages <= 0 || pageSize <= 0) return procFigure("/proc/meminfo", "MemTotal");
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
 }
 
-uint64_t processWorkingSet()
-{
-    return procFigure("/proc/self/status", "VmRSS");
-}
+uint64_t processWorkingSet() { return procFigure("/proc/self/status", "VmRSS"); }
 
-uint64_t processPeakWorkingSet()
-{
-    return procFigure("/proc/self/status", "VmHWM");
-}
+uint64_t processPeakWorkingSet() { return procFigure("/proc/self/status", "VmHWM"); }
 
 uint32_t processorCount()
 {
@@ -256,9 +227,8 @@ uint32_t processorCount()
 int syncFile(FILE* stream)
 {
     const int rc = fsync(fileno(stream));
-    if (rc != 0)
-        perror("commit");
+    if (rc != 0) perror("commit");
     return rc;
 }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

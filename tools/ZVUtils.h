@@ -14,8 +14,8 @@ struct TimeOfDay {
 };
 
 struct TimeZoneInfo {
-    int32_t minutesWest = 0; // minutes west of UTC, daylight saving included
-    bool daylight = false;   // daylight saving time in effect
+    int32_t minutesWest = 0;  // minutes west of UTC, daylight saving included
+    bool daylight = false;    // daylight saving time in effect
 };
 
 // Always returns 0. zone may be null.
@@ -63,7 +63,7 @@ uint32_t processorCount();
 // Commits the stream's file to disk; reports a failure on standard error.
 int syncFile(FILE* stream);
 
-} // namespace ZelvarData
+}  // namespace ZelvarData
 
 using ZelvarData::currentTimeSeconds;
 using ZelvarData::sleepMillis;

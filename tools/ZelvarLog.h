@@ -156,8 +156,8 @@ public:
     bool isEnabledFor(log4cplus::LogLevel level) const;
     bool isSeverityEnabled(Severity_E severity) const;
     // Logs text when the logger is valid and the level is enabled.
-    void log(log4cplus::LogLevel level, const std::string& text,
-             const char* file = nullptr, int line = -1, const char* function = nullptr) const;
+    void log(log4cplus::LogLevel level, const std::string& text, const char* file = nullptr, int line = -1,
+             const char* function = nullptr) const;
     // The logger's name; empty for a logger that logs nothing.
     std::string getName() const;
 
@@ -172,8 +172,7 @@ private:
 void init(int32_t kind, std::string directory);
 
 // Logs one printf-style message in a category at a severity.
-void LogMessage(int32_t severity, int32_t category, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void LogMessage(int32_t severity, int32_t category, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // The category's logger (category -1 gives category 0's); a logger that logs
 // nothing before init() or for a category outside 0..109.
@@ -188,4 +187,4 @@ bool isInitialized();
 // The log4cplus level of a severity; false for a severity outside 0..5.
 bool toLogLevel(int32_t severity, log4cplus::LogLevel& level);
 
-} // namespace ZelvarLog
+}  // namespace ZelvarLog

@@ -13,8 +13,7 @@ class BackendLogger {
 public:
     virtual ~BackendLogger() = default;
     virtual bool isEnabledFor(int level) const = 0;
-    virtual void log(int level, const std::string& text, const char* file, int line,
-                     const char* function) const = 0;
+    virtual void log(int level, const std::string& text, const char* file, int line, const char* function) const = 0;
     virtual std::string getName() const = 0;
 };
 
@@ -27,7 +26,7 @@ public:
     virtual std::shared_ptr<const BackendLogger> getLogger(const std::string& name) = 0;
 };
 
-} // namespace ZelvarLog
+}  // namespace ZelvarLog
 
 // The back end's entry; "zelvarLogBackend" is what init looks up in the module.
 extern "C" ZelvarLog::Backend* zelvarLogBackend();

@@ -6,13 +6,15 @@
 
 namespace ZelvarData {
 
-void ZelvarProtobufResultSet::addStream(std::unique_ptr<TCPSocket> socket, RespondHandle first, bool last) {
+void ZelvarProtobufResultSet::addStream(std::unique_ptr<TCPSocket> socket, RespondHandle first, bool last)
+{
     std::unique_ptr<ResultStream> stream = ZVMakeUnique<ResultStream>(std::move(socket), std::move(first), last);
     streams.push_back(std::move(stream));
 }
 
 std::shared_ptr<ZelvarDataMessage::Respond> ZelvarProtobufResultSet::getNextMsg(const std::atomic<bool>& quit,
-                                                                                bool& last) {
+                                                                                bool& last)
+{
     static const char* const fn = "ZelvarData::ZelvarProtobufResultSet::getNextMsg";
     std::shared_ptr<ZelvarDataMessage::Respond> result;
     if (streamIndex < 0 || static_cast<size_t>(streamIndex) >= streams.size()) return result;
@@ -42,4 +44,4 @@ std::shared_ptr<ZelvarDataMessage::Respond> ZelvarProtobufResultSet::getNextMsg(
     return result;
 }
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

@@ -20,14 +20,16 @@ struct ResultStream {
     bool last;
 
     ResultStream(std::unique_ptr<TCPSocket> s, RespondHandle f, bool l)
-        : socket(std::move(s)), first(std::move(f)), last(l) {}
+        : socket(std::move(s)), first(std::move(f)), last(l)
+    {}
 };
 
 // Parses a frame body as a Respond; false when it is malformed or lacks a
 // required field (checked without protobuf's own error log line).
-inline bool parseRespond(ZelvarDataMessage::Respond& respond, const char* data, uint32_t length) {
-    return length <= static_cast<uint32_t>(INT32_MAX) && respond.ParsePartialFromArray(data, static_cast<int>(length)) &&
-           respond.IsInitialized();
+inline bool parseRespond(ZelvarDataMessage::Respond& respond, const char* data, uint32_t length)
+{
+    return length <= static_cast<uint32_t>(INT32_MAX) &&
+           respond.ParsePartialFromArray(data, static_cast<int>(length)) && respond.IsInitialized();
 }
 
 class ZelvarProtobufResultSet {
@@ -58,4 +60,4 @@ private:
     std::vector<std::unique_ptr<ResultStream>> streams;
 };
 
-} // namespace ZelvarData
+}  // namespace ZelvarData

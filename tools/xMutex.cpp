@@ -25,27 +25,18 @@ void xEvent::Set()
     if (m_waiters.load() != 0) ZelvarData::futexWake(m_signalled);
 }
 
-void xEvent::Signal()
-{
-    Set();
-}
+void xEvent::Signal() { Set(); }
 
-void xEvent::Notify()
-{
-    Set();
-}
+void xEvent::Notify() { Set(); }
 
-void xEvent::Reset()
-{
-    m_signalled.store(0);
-}
+void xEvent::Reset() { m_signalled.store(0); }
 
 namespace {
 // A result's reader signals its executor's event a few microseconds after
 // it was handed the reply: waited for by spinning, the hand-off costs no
 // sleep and no wake.
 constexpr int64_t kEventSpinMicros = 50;
-} // namespace
+}  // namespace
 
 bool xEvent::Wait(uint32_t timeoutMillis)
 {
@@ -71,24 +62,15 @@ bool xEvent::Wait(uint32_t timeoutMillis)
 
 // ---- xMutex guards ----
 
-xMutexGuard::xMutexGuard(xMutex& mutex) : m_mutex(&mutex)
-{
-    m_mutex->m_section.lock();
-}
+xMutexGuard::xMutexGuard(xMutex& mutex) : m_mutex(&mutex) { m_mutex->m_section.lock(); }
 
-xMutexGuard::~xMutexGuard()
-{
-    m_mutex->m_section.unlock();
-}
+xMutexGuard::~xMutexGuard() { m_mutex->m_section.unlock(); }
 
-xMutexTryGuard::xMutexTryGuard(xMutex& mutex) : m_mutex(&mutex), m_entered(mutex.m_section.try_lock())
-{
-}
+xMutexTryGuard::xMutexTryGuard(xMutex& mutex) : m_mutex(&mutex), m_entered(mutex.m_section.try_lock()) {}
 
 xMutexTryGuard::~xMutexTryGuard()
 {
-    if (m_entered)
-        m_mutex->m_section.unlock();
+    if (m_entered) m_mutex->m_section.unlock();
 }
 
 // ---- xGlobalMutex ----
@@ -96,13 +78,12 @@ xMutexTryGuard::~xMutexTryGuard()
 struct xGlobalMutex::Shared {
     std::recursive_mutex section;
     int fd = -1;
-    int depth = 0; // changed only by the holder of section
+    int depth = 0;  // changed only by the holder of section
     std::atomic<std::thread::id> owner{};
 
     ~Shared()
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -124,8 +105,8 @@ std::string lockFilePath(const std::string& name)
 {
     std::string safe;
     for (char c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '-' || c == '.';
         safe += plain ? c : '_';
     }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -133,20 +114,18 @@ std::string lockFilePath(const std::string& name)
     return dir + "/zelvar-" + std::to_string(::getuid()) + "-" + safe + ".lock";
 }
 
-} // namespace
+}  // namespace
 
 xGlobalMutex::xGlobalMutex(const std::string& name)
 {
     std::lock_guard<std::mutex> lock(namedMutexesLock());
     auto& known = namedMutexes();
     auto it = known.find(name);
-    if (it != known.end())
-        m_shared = it->second.lock();
+    if (it != known.end()) m_shared = it->second.lock();
     if (!m_shared) {
         auto shared = std::make_shared<Shared>();
         shared->fd = ::open(lockFilePath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (shared->fd < 0)
-            throw MutexExcp();
+        if (shared->fd < 0) throw MutexExcp();
         known[name] = shared;
         m_shared = shared;
     }
@@ -175,8 +154,7 @@ void xGlobalMutex::lock()
 void xGlobalMutex::unlock()
 {
     Shared& s = *m_shared;
-    if (s.owner.load() != std::this_thread::get_id())
-        return;
+    if (s.owner.load() != std::this_thread::get_id()) return;
     if (--s.depth == 0) {
         s.owner = std::thread::id();
         ::flock(s.fd, LOCK_UN);
@@ -184,36 +162,25 @@ void xGlobalMutex::unlock()
     s.section.unlock();
 }
 
-xGlobalMutexGuard::xGlobalMutexGuard(xGlobalMutex& mutex) : m_mutex(&mutex)
-{
-    m_mutex->lock();
-}
+xGlobalMutexGuard::xGlobalMutexGuard(xGlobalMutex& mutex) : m_mutex(&mutex) { m_mutex->lock(); }
 
-xGlobalMutexGuard::~xGlobalMutexGuard()
-{
-    m_mutex->unlock();
-}
+xGlobalMutexGuard::~xGlobalMutexGuard() { m_mutex->unlock(); }
 
 // ---- xRWSpinLock ----
 
 void xRWSpinLock::lockShared()
 {
     const uint32_t ticket = m_nextTicket.fetch_add(1);
-    while (m_readTurn.load() != ticket)
-        sched_yield();
+    while (m_readTurn.load() != ticket) sched_yield();
     m_readTurn.fetch_add(1);
 }
 
-void xRWSpinLock::unlockShared()
-{
-    m_writeTurn.fetch_add(1);
-}
+void xRWSpinLock::unlockShared() { m_writeTurn.fetch_add(1); }
 
 void xRWSpinLock::lockExclusive()
 {
     const uint32_t ticket = m_nextTicket.fetch_add(1);
-    while (m_writeTurn.load() != ticket)
-        sched_yield();
+    while (m_writeTurn.load() != ticket) sched_yield();
 }
 
 void xRWSpinLock::unlockExclusive()
@@ -225,10 +192,8 @@ void xRWSpinLock::unlockExclusive()
 bool xRWSpinLock::tryLockShared()
 {
     uint32_t ticket = m_nextTicket.load();
-    if (ticket != m_readTurn.load())
-        return false;
-    if (!m_nextTicket.compare_exchange_strong(ticket, ticket + 1))
-        return false;
+    if (ticket != m_readTurn.load()) return false;
+    if (!m_nextTicket.compare_exchange_strong(ticket, ticket + 1)) return false;
     m_readTurn.fetch_add(1);
     return true;
 }
@@ -236,8 +201,7 @@ bool xRWSpinLock::tryLockShared()
 bool xRWSpinLock::tryLockExclusive()
 {
     uint32_t ticket = m_nextTicket.load();
-    if (ticket != m_writeTurn.load())
-        return false;
+    if (ticket != m_writeTurn.load()) return false;
     return m_nextTicket.compare_exchange_strong(ticket, ticket + 1);
 }
 
@@ -257,25 +221,20 @@ xRWSpinLockGuard::xRWSpinLockGuard(xRWSpinLock* lock, int32_t mode, bool defer)
     }
 }
 
-xRWSpinLockGuard::xRWSpinLockGuard(xRWSpinLock& lock, int32_t mode, bool defer)
-    : xRWSpinLockGuard(&lock, mode, defer)
-{
-}
+xRWSpinLockGuard::xRWSpinLockGuard(xRWSpinLock& lock, int32_t mode, bool defer) : xRWSpinLockGuard(&lock, mode, defer)
+{}
 
 xRWSpinLockGuard::~xRWSpinLockGuard()
 {
-    if (m_lock == nullptr)
-        return;
+    if (m_lock == nullptr) return;
     switch (m_mode) {
     case SHARED: m_lock->unlockShared(); break;
     case EXCLUSIVE: m_lock->unlockExclusive(); break;
     case TRY_SHARED:
-        if (m_acquired)
-            m_lock->unlockShared();
+        if (m_acquired) m_lock->unlockShared();
         break;
     case TRY_EXCLUSIVE:
-        if (m_acquired)
-            m_lock->unlockExclusive();
+        if (m_acquired) m_lock->unlockExclusive();
         break;
     default: break;
     }

@@ -33,7 +33,7 @@ public:
 
 private:
     std::atomic<uint32_t> m_signalled{0};
-    std::atomic<uint32_t> m_waiters{0};   // threads in Wait: Set wakes only when there are some
+    std::atomic<uint32_t> m_waiters{0};  // threads in Wait: Set wakes only when there are some
 };
 
 // An in-process lock that its holder may take again; locked through the guards.
@@ -169,4 +169,4 @@ using ::xMutexGuard;
 using ::xMutexTryGuard;
 using ::xRWSpinLock;
 using ::xRWSpinLockGuard;
-} // namespace ZelvarData
+}  // namespace ZelvarData

@@ -81,11 +81,11 @@ void* threadMain(void* p)
 
 [[noreturn]] void throwThreadError(const char* function, int line, const ZelvarData::ExceptionInfo& info)
 {
-    throw ZelvarData::ZVException(ZelvarData::ExceptionMessage(), info, function, "xThread.cpp", line,
-                                  nullptr, nullptr, true, true);
+    throw ZelvarData::ZVException(ZelvarData::ExceptionMessage(), info, function, "xThread.cpp", line, nullptr, nullptr,
+                                  true, true);
 }
 
-} // namespace
+}  // namespace
 
 int32_t xThread::Begin(StartFunction start, void* arg, uint32_t stackSize, bool /*flag*/)
 {
@@ -105,8 +105,7 @@ int32_t xThread::Begin(StartFunction start, void* arg, uint32_t stackSize, bool 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    if (stackSize != 0)
-        pthread_attr_setstacksize(&attr, std::max<size_t>(stackSize, PTHREAD_STACK_MIN));
+    if (stackSize != 0) pthread_attr_setstacksize(&attr, std::max<size_t>(stackSize, PTHREAD_STACK_MIN));
     auto* holder = new std::shared_ptr<ThreadRecord>(record);
     pthread_t thread;
     const int rc = pthread_create(&thread, &attr, threadMain, holder);
@@ -119,9 +118,9 @@ int32_t xThread::Begin(StartFunction start, void* arg, uint32_t stackSize, bool 
             t.threads.erase(record->handle);
         }
         errno = rc;
-        throwThreadError("xThread::Begin", 44,
-                         ZelvarData::ExceptionInfo(ZelvarLog::FATAL, ZelvarLog::ZV_ROOT,
-                                                   "create thread failed with errno %d", rc));
+        throwThreadError(
+            "xThread::Begin", 44,
+            ZelvarData::ExceptionInfo(ZelvarLog::FATAL, ZelvarLog::ZV_ROOT, "create thread failed with errno %d", rc));
     }
     {
         std::lock_guard<std::mutex> lock(record->mutex);
@@ -134,8 +133,8 @@ void xThread::throwCreateFailed(int32_t errorCode, int32_t errnoValue)
 {
     throwThreadError("xThread::throwCreateFailed", 125,
                      ZelvarData::ExceptionInfo(ZelvarLog::FATAL, ZelvarLog::ZV_ROOT,
-                                               "create thread failed with error code %d, errno is %d",
-                                               errorCode, errnoValue));
+                                               "create thread failed with error code %d, errno is %d", errorCode,
+                                               errnoValue));
 }
 
 uint64_t xThread::SetThreadAffinity(int32_t thread, uint64_t mask)
@@ -154,13 +153,11 @@ uint64_t xThread::SetThreadAffinity(int32_t thread, uint64_t mask)
         rc = pthread_getaffinity_np(id, sizeof old, &old);
         if (rc == 0) {
             for (int cpu = 0; cpu < 64; ++cpu)
-                if (CPU_ISSET(cpu, &old))
-                    previous |= uint64_t(1) << cpu;
+                if (CPU_ISSET(cpu, &old)) previous |= uint64_t(1) << cpu;
             cpu_set_t wanted;
             CPU_ZERO(&wanted);
             for (int cpu = 0; cpu < 64; ++cpu)
-                if (mask & (uint64_t(1) << cpu))
-                    CPU_SET(cpu, &wanted);
+                if (mask & (uint64_t(1) << cpu)) CPU_SET(cpu, &wanted);
             rc = pthread_setaffinity_np(id, sizeof wanted, &wanted);
         }
     }
@@ -173,31 +170,18 @@ uint64_t xThread::SetThreadAffinity(int32_t thread, uint64_t mask)
     return previous;
 }
 
-void xThread::End()
-{
-    pthread_exit(nullptr);
-}
+void xThread::End() { pthread_exit(nullptr); }
 
-uint64_t xThread::GetProcessId()
-{
-    return static_cast<uint32_t>(::getpid());
-}
+uint64_t xThread::GetProcessId() { return static_cast<uint32_t>(::getpid()); }
 
-uint32_t xThread::GetThreadId()
-{
-    return static_cast<uint32_t>(::syscall(SYS_gettid));
-}
+uint32_t xThread::GetThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
 
-void xThread::Sleep(uint32_t milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void xThread::Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 void xThread::Wait(int32_t thread)
 {
     std::shared_ptr<ThreadRecord> record = findThread(thread);
-    if (!record)
-        return;
+    if (!record) return;
     std::unique_lock<std::mutex> lock(record->mutex);
     record->ended.wait(lock, [&] { return record->finished.load(); });
 }

@@ -2,7 +2,8 @@
 
 #include "Kit/Support/UnicodeConvert.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 namespace {
 // Characters beyond ASCII that are whitespace, controls, invisible format
@@ -26,14 +27,13 @@ std::string Pattern(CatalogCommand kind, const std::string& s, const std::string
     }
     return std::string();
 }
-}
+}  // namespace
 
-std::string BuildCatalogCommand(CatalogCommand kind, const std::string& s,
-                                const std::string& t, bool withPatterns)
+std::string BuildCatalogCommand(CatalogCommand kind, const std::string& s, const std::string& t, bool withPatterns)
 {
     const std::string prefix = kind == CatalogCommand::Tables        ? "show full tables "
-                             : kind == CatalogCommand::Columns       ? "show full columns "
-                             : kind == CatalogCommand::PrimaryKeys   ? "show primary keys "
+                               : kind == CatalogCommand::Columns     ? "show full columns "
+                               : kind == CatalogCommand::PrimaryKeys ? "show primary keys "
                                                                      : "show full schemas";
     if (!withPatterns || kind == CatalogCommand::Schemas || !IsPlainCatalogArgument(s)) return prefix;
     return prefix + Pattern(kind, s, IsPlainCatalogArgument(t) ? t : std::string());
@@ -52,4 +52,5 @@ bool IsPlainCatalogArgument(const std::string& arg)
     return true;
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -2,7 +2,8 @@
 // The "show ..." commands of the catalog sources.
 #include <string>
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 enum class CatalogCommand { Tables, Columns, PrimaryKeys, Schemas };
 
@@ -11,8 +12,7 @@ enum class CatalogCommand { Tables, Columns, PrimaryKeys, Schemas };
 // plain arguments: a schema that is not plain leaves the bare prefix, a
 // table that is not plain the schema-only form (or the bare prefix). The
 // kit's filter then narrows the rows.
-std::string BuildCatalogCommand(CatalogCommand kind, const std::string& s,
-                                const std::string& t, bool withPatterns);
+std::string BuildCatalogCommand(CatalogCommand kind, const std::string& s, const std::string& t, bool withPatterns);
 
 // True when the UTF-8 argument holds only plain name characters: ASCII
 // letters, digits, '_', '%', '$', and characters beyond ASCII that are not
@@ -20,4 +20,5 @@ std::string BuildCatalogCommand(CatalogCommand kind, const std::string& s,
 // ';', '\\', '.', '*', ...) could change how the server reads the command.
 bool IsPlainCatalogArgument(const std::string& arg);
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -14,7 +14,8 @@
 #include "Zelvar/ZVCurrentCatalog.h"
 #include "Zelvar/ZVResult.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 using namespace Simba::Support;
 using namespace Simba::DSI;
@@ -37,8 +38,8 @@ void WriteInteger(SqlData* data, int64_t v)
 }
 
 const ULReplyCell kTableCells[] = {
-    {DSI_TABLE_CAT_COLUMN_TAG, ULCell::Catalog, 0},   {DSI_TABLE_SCHEM_COLUMN_TAG, ULCell::Text, 1},
-    {DSI_TABLE_NAME_COLUMN_TAG, ULCell::Text, 2},     {DSI_TABLE_TYPE_COLUMN_TAG, ULCell::Text, 3},
+    {DSI_TABLE_CAT_COLUMN_TAG, ULCell::Catalog, 0}, {DSI_TABLE_SCHEM_COLUMN_TAG, ULCell::Text, 1},
+    {DSI_TABLE_NAME_COLUMN_TAG, ULCell::Text, 2},   {DSI_TABLE_TYPE_COLUMN_TAG, ULCell::Text, 3},
     {DSI_REMARKS_COLUMN_TAG, ULCell::Text, 4},
 };
 
@@ -64,19 +65,25 @@ const ULReplyCell kPrimaryKeyCells[] = {
     {DSI_PK_TABLE_NAME_COLUMN_TAG, ULCell::Text, 2},   {DSI_PK_COLUMN_NAME_COLUMN_TAG, ULCell::Text, 3},
     {DSI_PK_NAME_COLUMN_TAG, ULCell::Text, 5},         {DSI_KEY_SEQ_COLUMN_TAG, ULCell::Number, 4},
 };
-}
+}  // namespace
 
-#define UL_CATALOG_REPLY(cls, command, schemaTag, tableTag, cells, missingKey)                                    \
-    {cls, "Simba::RurevEduve::" cls "::" cls, command, schemaTag, tableTag, cells, sizeof(cells) / sizeof(cells[0]), \
-     missingKey}
-const ULCatalogReply kTablesReply = UL_CATALOG_REPLY("ULTablesMetadataSource", CatalogCommand::Tables,
-    DSI_TABLE_SCHEM_COLUMN_TAG, DSI_TABLE_NAME_COLUMN_TAG, kTableCells, "ULMetadataColumnNotFound");
-const ULCatalogReply kColumnsReply = UL_CATALOG_REPLY("ULColumnsMetadataSource", CatalogCommand::Columns,
-    DSI_TABLE_SCHEM_COLUMN_TAG, DSI_TABLE_NAME_COLUMN_TAG, kColumnCells, "ULMetadataColumnNotFound");
-const ULCatalogReply kSchemasReply = UL_CATALOG_REPLY("ULSchemaOnlyMetadataSource", CatalogCommand::Schemas,
-    DSI_TABLE_SCHEM_COLUMN_TAG, DSI_TABLE_NAME_COLUMN_TAG, kSchemaCells, "ULMetadataColumnNotFound");
-const ULCatalogReply kPrimaryKeysReply = UL_CATALOG_REPLY("ULPrimaryKeysMetadataSource", CatalogCommand::PrimaryKeys,
-    DSI_PK_TABLE_SCHEM_COLUMN_TAG, DSI_PK_TABLE_NAME_COLUMN_TAG, kPrimaryKeyCells, "ULPrimaryKeyMetadataNotFound");
+#define UL_CATALOG_REPLY(cls, command, schemaTag, tableTag, cells, missingKey)                                         \
+    {                                                                                                                  \
+        cls, "Simba::RurevEduve::" cls "::" cls, command, schemaTag, tableTag, cells,                                  \
+            sizeof(cells) / sizeof(cells[0]), missingKey                                                               \
+    }
+const ULCatalogReply kTablesReply =
+    UL_CATALOG_REPLY("ULTablesMetadataSource", CatalogCommand::Tables, DSI_TABLE_SCHEM_COLUMN_TAG,
+                     DSI_TABLE_NAME_COLUMN_TAG, kTableCells, "ULMetadataColumnNotFound");
+const ULCatalogReply kColumnsReply =
+    UL_CATALOG_REPLY("ULColumnsMetadataSource", CatalogCommand::Columns, DSI_TABLE_SCHEM_COLUMN_TAG,
+                     DSI_TABLE_NAME_COLUMN_TAG, kColumnCells, "ULMetadataColumnNotFound");
+const ULCatalogReply kSchemasReply =
+    UL_CATALOG_REPLY("ULSchemaOnlyMetadataSource", CatalogCommand::Schemas, DSI_TABLE_SCHEM_COLUMN_TAG,
+                     DSI_TABLE_NAME_COLUMN_TAG, kSchemaCells, "ULMetadataColumnNotFound");
+const ULCatalogReply kPrimaryKeysReply =
+    UL_CATALOG_REPLY("ULPrimaryKeysMetadataSource", CatalogCommand::PrimaryKeys, DSI_PK_TABLE_SCHEM_COLUMN_TAG,
+                     DSI_PK_TABLE_NAME_COLUMN_TAG, kPrimaryKeyCells, "ULPrimaryKeyMetadataNotFound");
 #undef UL_CATALOG_REPLY
 
 ULServerMetadataSource::ULServerMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
@@ -89,10 +96,7 @@ ULServerMetadataSource::ULServerMetadataSource(ILogger* log, const DSIMetadataRe
     Open(reply.command, reply.schemaTag, reply.tableTag);
 }
 
-ULServerMetadataSource::~ULServerMetadataSource()
-{
-    m_result.reset();
-}
+ULServerMetadataSource::~ULServerMetadataSource() { m_result.reset(); }
 
 std::string ULServerMetadataSource::GetRestrictionText(DSIOutputMetadataColumnTag tag) const
 {
@@ -170,15 +174,15 @@ try {
 
 ULCatalogOnlyMetadataSource::ULCatalogOnlyMetadataSource(const DSIMetadataRestrictions& restrictions)
     : DSIMetadataSource(restrictions), m_started(false)
-{
-}
+{}
 
 ULCatalogOnlyMetadataSource::~ULCatalogOnlyMetadataSource() = default;
 
-bool ULCatalogOnlyMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data,
-                                              simba_signed_native offset, simba_signed_native maxSize)
+bool ULCatalogOnlyMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
+                                              simba_signed_native maxSize)
 {
-    if (tag == DSI_TABLE_CAT_COLUMN_TAG) return DSITypeUtilities::OutputWString(GetCurrentCatalog(), data, offset, maxSize);
+    if (tag == DSI_TABLE_CAT_COLUMN_TAG)
+        return DSITypeUtilities::OutputWString(GetCurrentCatalog(), data, offset, maxSize);
     throw SourceError("ULMetadataColumnNotFound");
 }
 
@@ -190,4 +194,5 @@ bool ULCatalogOnlyMetadataSource::Move(DSIDirection direction, simba_signed_nati
     return true;
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -10,7 +10,8 @@
 #include "Kit/Support/ILogger.h"
 #include "tools/StopSignal.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 class ULConnection;
 class ZVResult;
@@ -70,21 +71,19 @@ protected:
     Simba::Support::ILogger* m_log;
     ULConnection* m_connection;
     std::unique_ptr<ZVResult> m_result;
-    ZelvarData::StopSignalPtr m_stop;   // the statement's; watched by the command's waits
+    ZelvarData::StopSignalPtr m_stop;  // the statement's; watched by the command's waits
     std::string m_command;
     const ULCatalogReply& m_reply;
     bool m_started;
 };
 
 // The source of one catalog command.
-template <const ULCatalogReply& Reply>
-class ULCatalogReplySource final : public ULServerMetadataSource {
+template<const ULCatalogReply& Reply> class ULCatalogReplySource final : public ULServerMetadataSource {
 public:
     ULCatalogReplySource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
                          ULConnection* connection, ZelvarData::StopSignalPtr stop = nullptr)
         : ULServerMetadataSource(log, restrictions, connection, Reply, std::move(stop))
-    {
-    }
+    {}
 };
 using ULTablesMetadataSource = ULCatalogReplySource<kTablesReply>;
 using ULColumnsMetadataSource = ULCatalogReplySource<kColumnsReply>;
@@ -104,4 +103,5 @@ private:
     bool m_started;
 };
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

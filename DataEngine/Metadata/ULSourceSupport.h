@@ -4,7 +4,8 @@
 #include "Kit/Support/DiagState.h"
 #include "Kit/Support/ErrorException.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 // A source's failure: "HY000" of the driver with the message key.
 inline Simba::Support::ErrorException SourceError(const char* key)
@@ -21,4 +22,5 @@ inline bool HasNumericRadix(Simba::Support::simba_int16 type)
            DSITypeUtilities::IsIntegerType(type);
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

@@ -4,7 +4,8 @@
 
 #include "DataEngine/Metadata/ULSourceSupport.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 using namespace Simba::Support;
 using namespace Simba::DSI;
@@ -12,16 +13,22 @@ using namespace Simba::DSI;
 namespace {
 void WriteInt16(SqlData* data, simba_int16 v)
 {
-    if (data->GetSqlType() == SQL_INTEGER) data->SetInt32(v);
-    else if (data->GetSqlType() == SQL_BIGINT) data->SetInt64(v);
-    else data->SetInt16(v);
+    if (data->GetSqlType() == SQL_INTEGER)
+        data->SetInt32(v);
+    else if (data->GetSqlType() == SQL_BIGINT)
+        data->SetInt64(v);
+    else
+        data->SetInt16(v);
 }
 
 void WriteInt32(SqlData* data, simba_int32 v)
 {
-    if (data->GetSqlType() == SQL_SMALLINT) data->SetInt16(static_cast<simba_int16>(v));
-    else if (data->GetSqlType() == SQL_BIGINT) data->SetInt64(v);
-    else data->SetInt32(v);
+    if (data->GetSqlType() == SQL_SMALLINT)
+        data->SetInt16(static_cast<simba_int16>(v));
+    else if (data->GetSqlType() == SQL_BIGINT)
+        data->SetInt64(v);
+    else
+        data->SetInt32(v);
 }
 
 bool Null(SqlData* data)
@@ -30,7 +37,7 @@ bool Null(SqlData* data)
     return false;
 }
 
-}
+}  // namespace
 
 ULTypeInfoMetadataSource::ULTypeInfoMetadataSource(const DSIMetadataRestrictions& restrictions, bool odbc3)
     : DSIMetadataSource(restrictions), m_current(0), m_started(false)
@@ -95,8 +102,8 @@ simba_wstring ULTypeInfoMetadataSource::TypeName(const TypeInfoRow& row)
     }
 }
 
-bool ULTypeInfoMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data,
-                                           simba_signed_native offset, simba_signed_native maxSize)
+bool ULTypeInfoMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* data, simba_signed_native offset,
+                                           simba_signed_native maxSize)
 {
     if (!m_started || m_current >= m_rows.size()) throw SourceError("ULMetadataColumnNotFound");
     const TypeInfoRow& r = m_rows[m_current];
@@ -166,4 +173,5 @@ bool ULTypeInfoMetadataSource::GetMetadata(DSIOutputMetadataColumnTag tag, SqlDa
     }
 }
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

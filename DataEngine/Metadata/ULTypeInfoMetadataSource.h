@@ -5,12 +5,13 @@
 #include "Kit/DSI/DSIMetadataSource.h"
 #include "Kit/Support/simba_wstring.h"
 
-namespace Simba { namespace RurevEduve {
+namespace Simba {
+namespace RurevEduve {
 
 struct TypeInfoRow {
     Simba::Support::simba_int16 sqlType = 1;
     Simba::Support::simba_uint32 columnSize = 1;
-    Simba::Support::simba_wstring literalPrefix;   // null: reported as NULL
+    Simba::Support::simba_wstring literalPrefix;  // null: reported as NULL
     Simba::Support::simba_wstring literalSuffix;
     Simba::Support::simba_wstring createParams;
     Simba::Support::simba_int16 nullable = 1;
@@ -22,7 +23,7 @@ struct TypeInfoRow {
     Simba::Support::simba_int16 minimumScale = 0;
     Simba::Support::simba_int16 maximumScale = 0;
     Simba::Support::simba_int16 intervalPrecision = -1;
-    Simba::Support::simba_int32 nameVariant = 0;   // 0 ODBC name, 1 STRING, 2 TIMESTAMP32, 3 TIMESTAMP
+    Simba::Support::simba_int32 nameVariant = 0;  // 0 ODBC name, 1 STRING, 2 TIMESTAMP32, 3 TIMESTAMP
 };
 
 class ULTypeInfoMetadataSource : public Simba::DSI::DSIMetadataSource {
@@ -43,4 +44,5 @@ private:
     bool m_started;
 };
 
-}} // namespace Simba::RurevEduve
+}  // namespace RurevEduve
+}  // namespace Simba

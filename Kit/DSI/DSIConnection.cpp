@@ -189,7 +189,8 @@ const DefaultProperty kDefaults[] = {
     {DSI_CONN_TXN_ISOLATION, ATTR_UINT32, 0, nullptr},
 };
 
-const DefaultProperty* FindDefault(simba_int32 in_key) {
+const DefaultProperty* FindDefault(simba_int32 in_key)
+{
     for (const auto& d : kDefaults) {
         if (d.key == in_key) return &d;
     }
@@ -198,14 +199,15 @@ const DefaultProperty* FindDefault(simba_int32 in_key) {
 
 }  // namespace
 
-DSIConnection::DSIConnection(IEnvironment* in_environment, bool in_useDefaultProperties)
-    : m_environment(in_environment) {
+DSIConnection::DSIConnection(IEnvironment* in_environment, bool in_useDefaultProperties) : m_environment(in_environment)
+{
     if (in_useDefaultProperties) SetDefaultProperties();
 }
 
 DSIConnection::~DSIConnection() {}
 
-AttributeData* DSIConnection::MakeDefaultProperty(simba_int32 in_key) {
+AttributeData* DSIConnection::MakeDefaultProperty(simba_int32 in_key)
+{
     const DefaultProperty* d = FindDefault(in_key);
     if (!d) return nullptr;
     switch (d->type) {
@@ -217,29 +219,34 @@ AttributeData* DSIConnection::MakeDefaultProperty(simba_int32 in_key) {
     }
 }
 
-void DSIConnection::SetDefaultProperties() {
+void DSIConnection::SetDefaultProperties()
+{
     for (const auto& d : kDefaults) m_connProperties.Set(d.key, MakeDefaultProperty(d.key));
 }
 
 AttributeData* DSIConnection::GetCustomProperty(simba_int32 in_key) { return m_customProperties.Find(in_key); }
 
-AttributeType DSIConnection::GetCustomPropertyType(simba_int32 in_key) {
+AttributeType DSIConnection::GetCustomPropertyType(simba_int32 in_key)
+{
     AttributeData* a = m_customProperties.Find(in_key);
     return a ? a->GetAttributeType() : ATTR_UINT32;
 }
 
-bool DSIConnection::SetCustomProperty(simba_int32 in_key, AttributeData* in_value) {
-    delete in_value;   // the kit knows no custom connection attributes
+bool DSIConnection::SetCustomProperty(simba_int32 in_key, AttributeData* in_value)
+{
+    delete in_value;  // the kit knows no custom connection attributes
     (void)in_key;
     return false;
 }
 
-ILogger* DSIConnection::GetConnectionLog() {
+ILogger* DSIConnection::GetConnectionLog()
+{
     static FileLogger* s_log = new FileLogger("ZelvarODBC_kit_connection.log");
     return s_log;
 }
 
-AttributeData* DSIConnection::GetProperty(simba_int32 in_key) const {
+AttributeData* DSIConnection::GetProperty(simba_int32 in_key) const
+{
     AttributeData* a = m_connProperties.Find(in_key);
     if (!a) {
         throw ErrorException(DIAG_GENERAL_ERROR, DSI_ERROR, "DSIConnPropNotFound",
@@ -252,19 +259,22 @@ bool DSIConnection::IsPropertySet(simba_int32 in_key) const { return m_connPrope
 
 void DSIConnection::SetProperty(simba_int32 in_key, AttributeData* in_value) { m_connProperties.Set(in_key, in_value); }
 
-void DSIConnection::ResetConnection() {
+void DSIConnection::ResetConnection()
+{
     m_connProperties.Clear();
     SetDefaultProperties();
     m_customProperties.Clear();
     Reset();
 }
 
-DSIMessageSource* DSIConnection::GetMessageSource() {
+DSIMessageSource* DSIConnection::GetMessageSource()
+{
     return m_environment ? m_environment->GetMessageSource() : nullptr;
 }
 
 bool DSIConnection::GetOptionalSetting(const simba_wstring& in_key, const DSIConnSettingRequestMap& in_settings,
-                                       SettingValue& out_value) {
+                                       SettingValue& out_value)
+{
     auto it = in_settings.find(in_key);
     if (it == in_settings.end()) return false;
     out_value = it->second;
@@ -272,7 +282,8 @@ bool DSIConnection::GetOptionalSetting(const simba_wstring& in_key, const DSICon
 }
 
 const SettingValue& DSIConnection::GetRequiredSetting(const simba_wstring& in_key,
-                                                      const DSIConnSettingRequestMap& in_settings) {
+                                                      const DSIConnSettingRequestMap& in_settings)
+{
     auto it = in_settings.find(in_key);
     if (it == in_settings.end()) {
         throw ErrorException(DIAG_INVALID_AUTH_SPEC, DSI_ERROR, "DSIReqSettingNotFound",
@@ -282,18 +293,20 @@ const SettingValue& DSIConnection::GetRequiredSetting(const simba_wstring& in_ke
 }
 
 void DSIConnection::VerifyRequiredSetting(const simba_wstring& in_key, const DSIConnSettingRequestMap& in_settings,
-                                          DSIConnSettingResponseMap& io_responseMap, bool in_emptyValueAccepted) {
+                                          DSIConnSettingResponseMap& io_responseMap, bool in_emptyValueAccepted)
+{
     auto it = in_settings.find(in_key);
     if (it != in_settings.end() && (in_emptyValueAccepted || !it->second.GetWStringValue().IsEmpty())) return;
-    io_responseMap[in_key] = ConnectionSettingEntry(in_key, std::vector<simba_wstring>{simba_wstring("?")},
-                                                    SETTING_REQUIRED);
+    io_responseMap[in_key] =
+        ConnectionSettingEntry(in_key, std::vector<simba_wstring>{simba_wstring("?")}, SETTING_REQUIRED);
 }
 
 void DSIConnection::VerifyOptionalSetting(const simba_wstring& in_key, const DSIConnSettingRequestMap& in_settings,
-                                          DSIConnSettingResponseMap& io_responseMap) {
+                                          DSIConnSettingResponseMap& io_responseMap)
+{
     if (in_settings.count(in_key)) return;
-    io_responseMap[in_key] = ConnectionSettingEntry(in_key, std::vector<simba_wstring>{simba_wstring("?")},
-                                                    SETTING_OPTIONAL);
+    io_responseMap[in_key] =
+        ConnectionSettingEntry(in_key, std::vector<simba_wstring>{simba_wstring("?")}, SETTING_OPTIONAL);
 }
 
 }  // namespace DSI

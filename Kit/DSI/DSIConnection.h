@@ -36,8 +36,7 @@ public:
     ILogger* GetConnectionLog() override;
     AttributeData* GetProperty(simba_int32 in_key) const override;
     bool IsPropertySet(simba_int32 in_key) const override;
-    bool PromptDialog(DSIConnSettingResponseMap& in_connResponseMap,
-                      DSIConnSettingRequestMap& io_connectionSettings,
+    bool PromptDialog(DSIConnSettingResponseMap& in_connResponseMap, DSIConnSettingRequestMap& io_connectionSettings,
                       simba_handle in_parentWindow, DSIPromptType in_promptType) override = 0;
     void Rollback() override {}
     bool SetCustomProperty(simba_int32 in_key, AttributeData* in_value) override;
@@ -71,8 +70,7 @@ public:
     // empty value), adds to the response map an entry labelled with the key,
     // the one value "?", status SETTING_REQUIRED.
     static void VerifyRequiredSetting(const simba_wstring& in_key, const DSIConnSettingRequestMap& in_settings,
-                                      DSIConnSettingResponseMap& io_responseMap,
-                                      bool in_emptyValueAccepted = false);
+                                      DSIConnSettingResponseMap& io_responseMap, bool in_emptyValueAccepted = false);
     // The same with status SETTING_OPTIONAL.
     static void VerifyOptionalSetting(const simba_wstring& in_key, const DSIConnSettingRequestMap& in_settings,
                                       DSIConnSettingResponseMap& io_responseMap);

@@ -15,21 +15,24 @@ namespace DSI {
 
 using Simba::Support::CriticalSectionLock;
 
-extern const char* const kKitBuiltInMessages;   // KitMessagesData.cpp (generated)
+extern const char* const kKitBuiltInMessages;  // KitMessagesData.cpp (generated)
 
 namespace {
 
-bool IsRegularFile(const std::string& path) {
+bool IsRegularFile(const std::string& path)
+{
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string Join(const std::string& dir, const std::string& name) {
+std::string Join(const std::string& dir, const std::string& name)
+{
     if (dir.empty()) return name;
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-std::string LibraryFolder() {
+std::string LibraryFolder()
+{
     Dl_info info;
     if (::dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) == 0 || !info.dli_fname) return std::string();
     std::string p = info.dli_fname;
@@ -49,7 +52,8 @@ public:
         virtual void End(const std::string& name) = 0;
     };
 
-    static bool Parse(const std::string& in, Handler& h) {
+    static bool Parse(const std::string& in, Handler& h)
+    {
         size_t i = 0;
         size_t n = in.size();
         if (n >= 3 && static_cast<unsigned char>(in[0]) == 0xEF && static_cast<unsigned char>(in[1]) == 0xBB &&
@@ -100,7 +104,10 @@ public:
                 while (true) {
                     while (j < n && IsSpace(in[j])) ++j;
                     if (j >= n) return false;
-                    if (in[j] == '>') { ++j; break; }
+                    if (in[j] == '>') {
+                        ++j;
+                        break;
+                    }
                     if (in[j] == '/') {
                         if (j + 1 >= n || in[j + 1] != '>') return false;
                         selfClose = true;
@@ -108,7 +115,8 @@ public:
                         break;
                     }
                     std::string an;
-                    while (j < n && !IsSpace(in[j]) && in[j] != '=' && in[j] != '>' && in[j] != '/') an.push_back(in[j++]);
+                    while (j < n && !IsSpace(in[j]) && in[j] != '=' && in[j] != '>' && in[j] != '/')
+                        an.push_back(in[j++]);
                     while (j < n && IsSpace(in[j])) ++j;
                     if (an.empty() || j >= n || in[j] != '=') return false;
                     ++j;
@@ -123,8 +131,10 @@ public:
                     j = e + 1;
                 }
                 h.Start(name, attrs);
-                if (selfClose) h.End(name);
-                else ++depth;
+                if (selfClose)
+                    h.End(name);
+                else
+                    ++depth;
                 i = j;
             }
         }
@@ -134,14 +144,16 @@ public:
 private:
     static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-    static std::string Trim(const std::string& s) {
+    static std::string Trim(const std::string& s)
+    {
         size_t b = s.find_first_not_of(" \t\r\n");
         if (b == std::string::npos) return std::string();
         size_t e = s.find_last_not_of(" \t\r\n");
         return s.substr(b, e - b + 1);
     }
 
-    static bool Decode(const std::string& in, std::string& out) {
+    static bool Decode(const std::string& in, std::string& out)
+    {
         out.clear();
         for (size_t i = 0; i < in.size(); ++i) {
             if (in[i] != '&') {
@@ -151,15 +163,20 @@ private:
             size_t semi = in.find(';', i);
             if (semi == std::string::npos || semi - i > 10) return false;
             std::string ent = in.substr(i + 1, semi - i - 1);
-            if (ent == "lt") out.push_back('<');
-            else if (ent == "gt") out.push_back('>');
-            else if (ent == "amp") out.push_back('&');
-            else if (ent == "quot") out.push_back('"');
-            else if (ent == "apos") out.push_back('\'');
+            if (ent == "lt")
+                out.push_back('<');
+            else if (ent == "gt")
+                out.push_back('>');
+            else if (ent == "amp")
+                out.push_back('&');
+            else if (ent == "quot")
+                out.push_back('"');
+            else if (ent == "apos")
+                out.push_back('\'');
             else if (ent.size() > 1 && ent[0] == '#') {
                 char* end = nullptr;
                 unsigned long cp = (ent[1] == 'x' || ent[1] == 'X') ? std::strtoul(ent.c_str() + 2, &end, 16)
-                                                                     : std::strtoul(ent.c_str() + 1, &end, 10);
+                                                                    : std::strtoul(ent.c_str() + 1, &end, 10);
                 if (!end || *end != '\0' || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
                 Simba::Support::AppendUtf8(out, static_cast<char32_t>(cp));
             } else {
@@ -175,7 +192,8 @@ class MessageFileHandler : public MiniXml::Handler {
 public:
     explicit MessageFileHandler(std::map<std::pair<simba_int32, simba_wstring>, simba_wstring>& out) : m_out(out) {}
 
-    void Start(const std::string& name, const std::map<std::string, std::string>& attrs) override {
+    void Start(const std::string& name, const std::map<std::string, std::string>& attrs) override
+    {
         if (name == "Component") {
             auto it = attrs.find("Id");
             m_component = it == attrs.end() ? -1 : std::atoi(it->second.c_str());
@@ -186,10 +204,12 @@ public:
             m_text.clear();
         }
     }
-    void Text(const std::string& text) override {
+    void Text(const std::string& text) override
+    {
         if (m_inMessage) m_text += text;
     }
-    void End(const std::string& name) override {
+    void End(const std::string& name) override
+    {
         if (name == "Component") {
             m_component = -1;
         } else if (name == "Message" && m_inMessage) {
@@ -201,7 +221,8 @@ public:
 
 private:
     // Collapses the layout whitespace of the file (line breaks and indentation).
-    static std::string Normalize(const std::string& s) {
+    static std::string Normalize(const std::string& s)
+    {
         std::string out;
         bool space = false;
         for (char c : s) {
@@ -231,11 +252,13 @@ DSIXmlMessageReader::DSIXmlMessageReader() : m_loaded(false), m_tried(true) {}
 
 DSIXmlMessageReader::DSIXmlMessageReader(const simba_wstring& in_fileName, const simba_wstring& in_locale)
     : m_fileName(in_fileName), m_locale(in_locale.IsEmpty() ? simba_wstring("en-US") : in_locale), m_loaded(false),
-      m_tried(false) {}
+      m_tried(false)
+{}
 
 DSIXmlMessageReader::~DSIXmlMessageReader() {}
 
-DSIXmlMessageReader* DSIXmlMessageReader::FromText(const std::string& in_xmlText) {
+DSIXmlMessageReader* DSIXmlMessageReader::FromText(const std::string& in_xmlText)
+{
     DSIXmlMessageReader* r = new DSIXmlMessageReader();
     r->m_fileName = simba_wstring("(built-in)");
     CriticalSectionLock lock(r->m_lock);
@@ -243,7 +266,8 @@ DSIXmlMessageReader* DSIXmlMessageReader::FromText(const std::string& in_xmlText
     return r;
 }
 
-std::string DSIXmlMessageReader::FindMessageFile(const std::string& in_fileName, const std::string& in_locale) {
+std::string DSIXmlMessageReader::FindMessageFile(const std::string& in_fileName, const std::string& in_locale)
+{
     if (in_fileName.empty()) return std::string();
     std::string name = in_fileName;
     size_t slash = name.find_last_of('/');
@@ -270,7 +294,8 @@ std::string DSIXmlMessageReader::FindMessageFile(const std::string& in_fileName,
     return std::string();
 }
 
-void DSIXmlMessageReader::LoadLocked() {
+void DSIXmlMessageReader::LoadLocked()
+{
     if (m_tried) return;
     m_tried = true;
     try {
@@ -286,7 +311,8 @@ void DSIXmlMessageReader::LoadLocked() {
     }
 }
 
-bool DSIXmlMessageReader::ParseLocked(const std::string& in_text) {
+bool DSIXmlMessageReader::ParseLocked(const std::string& in_text)
+{
     std::map<std::pair<simba_int32, simba_wstring>, simba_wstring> parsed;
     MessageFileHandler handler(parsed);
     if (!MiniXml::Parse(in_text, handler)) return false;
@@ -294,14 +320,15 @@ bool DSIXmlMessageReader::ParseLocked(const std::string& in_text) {
     return true;
 }
 
-bool DSIXmlMessageReader::IsLoaded() {
+bool DSIXmlMessageReader::IsLoaded()
+{
     CriticalSectionLock lock(m_lock);
     LoadLocked();
     return m_loaded;
 }
 
-bool DSIXmlMessageReader::ReadMessage(simba_int32 in_componentId, const simba_wstring& in_key,
-                                      simba_wstring& out_text) {
+bool DSIXmlMessageReader::ReadMessage(simba_int32 in_componentId, const simba_wstring& in_key, simba_wstring& out_text)
+{
     CriticalSectionLock lock(m_lock);
     LoadLocked();
     if (!m_loaded) return false;
@@ -314,7 +341,8 @@ bool DSIXmlMessageReader::ReadMessage(simba_int32 in_componentId, const simba_ws
 
 // ---- DSIMessageCache ----
 
-bool DSIMessageCache::Get(simba_int32 in_componentId, const simba_wstring& in_key, simba_wstring& out_text) {
+bool DSIMessageCache::Get(simba_int32 in_componentId, const simba_wstring& in_key, simba_wstring& out_text)
+{
     CriticalSectionLock lock(m_lock);
     auto it = m_cache.find(std::make_pair(in_componentId, in_key));
     if (it == m_cache.end()) return false;
@@ -322,19 +350,22 @@ bool DSIMessageCache::Get(simba_int32 in_componentId, const simba_wstring& in_ke
     return true;
 }
 
-void DSIMessageCache::Put(simba_int32 in_componentId, const simba_wstring& in_key, const simba_wstring& in_text) {
+void DSIMessageCache::Put(simba_int32 in_componentId, const simba_wstring& in_key, const simba_wstring& in_text)
+{
     CriticalSectionLock lock(m_lock);
     m_cache[std::make_pair(in_componentId, in_key)] = in_text;
 }
 
-void DSIMessageCache::Clear() {
+void DSIMessageCache::Clear()
+{
     CriticalSectionLock lock(m_lock);
     m_cache.clear();
 }
 
 // ---- DSIMessageSource ----
 
-DSIXmlMessageReader& GetKitMessageReader() {
+DSIXmlMessageReader& GetKitMessageReader()
+{
     static DSIXmlMessageReader* s_reader = DSIXmlMessageReader::FromText(kKitBuiltInMessages);
     return *s_reader;
 }
@@ -343,7 +374,8 @@ DSIMessageSource::DSIMessageSource() {}
 
 DSIMessageSource::~DSIMessageSource() {}
 
-void DSIMessageSource::RegisterMessages(const simba_wstring& in_fileName, simba_int32 in_componentId) {
+void DSIMessageSource::RegisterMessages(const simba_wstring& in_fileName, simba_int32 in_componentId)
+{
     CriticalSectionLock lock(m_lock);
     std::shared_ptr<DSIXmlMessageReader>& reader = m_readersByFile[in_fileName];
     if (!reader) reader = std::make_shared<DSIXmlMessageReader>(in_fileName, simba_wstring("en-US"));
@@ -354,18 +386,21 @@ void DSIMessageSource::RegisterMessages(const simba_wstring& in_fileName, simba_
     m_cache.Clear();
 }
 
-void DSIMessageSource::SetVendorName(const simba_wstring& in_vendorName) {
+void DSIMessageSource::SetVendorName(const simba_wstring& in_vendorName)
+{
     CriticalSectionLock lock(m_lock);
     m_vendorName = in_vendorName;
 }
 
-simba_wstring DSIMessageSource::GetVendorName() const {
+simba_wstring DSIMessageSource::GetVendorName() const
+{
     CriticalSectionLock lock(m_lock);
     return m_vendorName.IsNull() ? simba_wstring("") : m_vendorName;
 }
 
 bool DSIMessageSource::LookupRawMessage(const simba_wstring& in_key, simba_int32 in_componentId,
-                                        simba_wstring& out_text) {
+                                        simba_wstring& out_text)
+{
     if (m_cache.Get(in_componentId, in_key, out_text)) return true;
     std::vector<std::shared_ptr<DSIXmlMessageReader>> readers;
     {
@@ -388,7 +423,8 @@ bool DSIMessageSource::LookupRawMessage(const simba_wstring& in_key, simba_int32
 }
 
 simba_wstring DSIMessageSource::LoadMessage(const simba_wstring& in_key, simba_int32 in_componentId,
-                                            const std::vector<simba_wstring>& in_params) {
+                                            const std::vector<simba_wstring>& in_params)
+{
     try {
         simba_wstring text;
         if (LookupRawMessage(in_key, in_componentId, text)) return SubstituteParameters(text, in_params);
@@ -399,7 +435,8 @@ simba_wstring DSIMessageSource::LoadMessage(const simba_wstring& in_key, simba_i
 }
 
 simba_wstring DSIMessageSource::SubstituteParameters(const simba_wstring& in_text,
-                                                     const std::vector<simba_wstring>& in_params) {
+                                                     const std::vector<simba_wstring>& in_params)
+{
     const std::u16string& t = in_text.GetU16String();
     std::u16string out;
     std::vector<bool> used(in_params.size(), false);
@@ -440,7 +477,8 @@ simba_wstring DSIMessageSource::SubstituteParameters(const simba_wstring& in_tex
 }
 
 simba_wstring DSIMessageSource::FallbackMessage(const simba_wstring& in_key,
-                                                const std::vector<simba_wstring>& in_params) {
+                                                const std::vector<simba_wstring>& in_params)
+{
     return SubstituteParameters(in_key.IsNull() ? simba_wstring("") : in_key, in_params);
 }
 

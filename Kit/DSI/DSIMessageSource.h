@@ -105,16 +105,14 @@ public:
     simba_wstring LoadMessage(const simba_wstring& in_key, simba_int32 in_componentId,
                               const std::vector<simba_wstring>& in_params) override;
     // The raw text of a key (no substitution); false when not found.
-    virtual bool LookupRawMessage(const simba_wstring& in_key, simba_int32 in_componentId,
-                                  simba_wstring& out_text);
+    virtual bool LookupRawMessage(const simba_wstring& in_key, simba_int32 in_componentId, simba_wstring& out_text);
 
     // Puts the parameters into a text ("%1".."%9", "%%"). Parameters the text
     // has no place for are appended in parentheses.
     static simba_wstring SubstituteParameters(const simba_wstring& in_text,
                                               const std::vector<simba_wstring>& in_params);
     // The text for a key that was not found: "key (p1, p2)".
-    static simba_wstring FallbackMessage(const simba_wstring& in_key,
-                                         const std::vector<simba_wstring>& in_params);
+    static simba_wstring FallbackMessage(const simba_wstring& in_key, const std::vector<simba_wstring>& in_params);
 
 private:
     mutable Simba::Support::CriticalSection m_lock;

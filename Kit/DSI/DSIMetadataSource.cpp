@@ -9,23 +9,29 @@ namespace DSI {
 using namespace Simba::Support;
 
 namespace {
-[[noreturn]] void RejectDirection() {
+[[noreturn]] void RejectDirection()
+{
     throw ErrorException(DIAG_FETCH_TYPE_OUT_OF_RANGE, DSI_ERROR, "DSIFetchDirNotSupported");
 }
 }  // namespace
 
-DSIMetadataSource::DSIMetadataSource(const DSIMetadataRestrictions& in_restrictions)
-    : m_restrictions(in_restrictions) {}
+DSIMetadataSource::DSIMetadataSource(const DSIMetadataRestrictions& in_restrictions) : m_restrictions(in_restrictions)
+{}
 
 DSIMetadataSource::~DSIMetadataSource() {}
 
-bool DSIMetadataSource::GetCustomMetadata(simba_uint16 in_columnIndex, SqlData* io_data,
-                                          simba_signed_native in_offset, simba_signed_native in_maxSize) {
-    (void)in_columnIndex; (void)io_data; (void)in_offset; (void)in_maxSize;
+bool DSIMetadataSource::GetCustomMetadata(simba_uint16 in_columnIndex, SqlData* io_data, simba_signed_native in_offset,
+                                          simba_signed_native in_maxSize)
+{
+    (void)in_columnIndex;
+    (void)io_data;
+    (void)in_offset;
+    (void)in_maxSize;
     throw ErrorException(DIAG_OPTL_FEAT_NOT_IMPLD, DSI_ERROR, "FuncNotSupported");
 }
 
-simba_wstring DSIMetadataSource::GetRestriction(DSIOutputMetadataColumnTag in_tag) const {
+simba_wstring DSIMetadataSource::GetRestriction(DSIOutputMetadataColumnTag in_tag) const
+{
     auto it = m_restrictions.find(in_tag);
     return it == m_restrictions.end() ? simba_wstring() : it->second;
 }
@@ -38,13 +44,15 @@ const int kTableTypeCount = 3;
 }  // namespace
 
 DSITableTypeOnlyMetadataSource::DSITableTypeOnlyMetadataSource(const DSIMetadataRestrictions& in_restrictions)
-    : DSIMetadataSource(in_restrictions), m_row(-1) {}
+    : DSIMetadataSource(in_restrictions), m_row(-1)
+{}
 
 DSITableTypeOnlyMetadataSource::~DSITableTypeOnlyMetadataSource() {}
 
 void DSITableTypeOnlyMetadataSource::Reset() { m_row = -1; }
 
-bool DSITableTypeOnlyMetadataSource::Move(DSIDirection in_direction, simba_signed_native in_offset) {
+bool DSITableTypeOnlyMetadataSource::Move(DSIDirection in_direction, simba_signed_native in_offset)
+{
     (void)in_offset;
     if (in_direction != DSI_DIR_NEXT) RejectDirection();
     if (m_row < kTableTypeCount) ++m_row;
@@ -52,7 +60,8 @@ bool DSITableTypeOnlyMetadataSource::Move(DSIDirection in_direction, simba_signe
 }
 
 bool DSITableTypeOnlyMetadataSource::GetMetadata(DSIOutputMetadataColumnTag in_columnTag, SqlData* io_data,
-                                                 simba_signed_native in_offset, simba_signed_native in_maxSize) {
+                                                 simba_signed_native in_offset, simba_signed_native in_maxSize)
+{
     if (!io_data) return false;
     switch (in_columnTag) {
     case DSI_TABLE_TYPE_COLUMN_TAG:
@@ -64,9 +73,7 @@ bool DSITableTypeOnlyMetadataSource::GetMetadata(DSIOutputMetadataColumnTag in_c
     case DSI_TABLE_CAT_COLUMN_TAG:
     case DSI_TABLE_SCHEM_COLUMN_TAG:
     case DSI_TABLE_NAME_COLUMN_TAG:
-    case DSI_REMARKS_COLUMN_TAG:
-        io_data->SetNull(true);
-        return false;
+    case DSI_REMARKS_COLUMN_TAG: io_data->SetNull(true); return false;
     default:
         throw ErrorException(DIAG_GENERAL_ERROR, DSI_ERROR, "DSIMetadataColumnNotFound",
                              std::vector<simba_wstring>{simba_wstring::IntToString(in_columnTag)});
@@ -76,18 +83,23 @@ bool DSITableTypeOnlyMetadataSource::GetMetadata(DSIOutputMetadataColumnTag in_c
 // ---- EmptyMetadataSource ----
 
 EmptyMetadataSource::EmptyMetadataSource(const DSIMetadataRestrictions& in_restrictions)
-    : DSIMetadataSource(in_restrictions) {}
+    : DSIMetadataSource(in_restrictions)
+{}
 
 EmptyMetadataSource::~EmptyMetadataSource() {}
 
 bool EmptyMetadataSource::GetMetadata(DSIOutputMetadataColumnTag in_columnTag, SqlData* io_data,
-                                      simba_signed_native in_offset, simba_signed_native in_maxSize) {
-    (void)in_columnTag; (void)in_offset; (void)in_maxSize;
+                                      simba_signed_native in_offset, simba_signed_native in_maxSize)
+{
+    (void)in_columnTag;
+    (void)in_offset;
+    (void)in_maxSize;
     if (io_data) io_data->SetNull(true);
     return false;
 }
 
-bool EmptyMetadataSource::Move(DSIDirection in_direction, simba_signed_native in_offset) {
+bool EmptyMetadataSource::Move(DSIDirection in_direction, simba_signed_native in_offset)
+{
     (void)in_offset;
     if (in_direction != DSI_DIR_NEXT) RejectDirection();
     return false;

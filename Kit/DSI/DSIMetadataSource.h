@@ -30,13 +30,13 @@ public:
     DSIMetadataSource& operator=(const DSIMetadataSource&) = delete;
 
     virtual void Reset() = 0;
-    virtual bool GetMetadata(DSIOutputMetadataColumnTag in_columnTag, SqlData* io_data,
-                             simba_signed_native in_offset, simba_signed_native in_maxSize) = 0;
+    virtual bool GetMetadata(DSIOutputMetadataColumnTag in_columnTag, SqlData* io_data, simba_signed_native in_offset,
+                             simba_signed_native in_maxSize) = 0;
     virtual bool Move(DSIDirection in_direction, simba_signed_native in_offset) = 0;
     // Columns beyond the standard ones; the default throws "FuncNotSupported"
     // (DIAG_OPTL_FEAT_NOT_IMPLD, DSI_ERROR).
-    virtual bool GetCustomMetadata(simba_uint16 in_columnIndex, SqlData* io_data,
-                                   simba_signed_native in_offset, simba_signed_native in_maxSize);
+    virtual bool GetCustomMetadata(simba_uint16 in_columnIndex, SqlData* io_data, simba_signed_native in_offset,
+                                   simba_signed_native in_maxSize);
 
     // The restriction of a tag; a null string when the map has none.
     Simba::Support::simba_wstring GetRestriction(DSIOutputMetadataColumnTag in_tag) const;
@@ -53,12 +53,12 @@ public:
     ~DSITableTypeOnlyMetadataSource() override;
 
     void Reset() override;
-    bool GetMetadata(DSIOutputMetadataColumnTag in_columnTag, SqlData* io_data,
-                     simba_signed_native in_offset, simba_signed_native in_maxSize) override;
+    bool GetMetadata(DSIOutputMetadataColumnTag in_columnTag, SqlData* io_data, simba_signed_native in_offset,
+                     simba_signed_native in_maxSize) override;
     bool Move(DSIDirection in_direction, simba_signed_native in_offset) override;
 
 private:
-    int m_row;   // -1 before the first Move
+    int m_row;  // -1 before the first Move
 };
 
 // A source without rows (every catalog request the data store does not answer).
@@ -69,8 +69,8 @@ public:
 
     void Reset() override {}
     // Sets the value NULL (never called for a source without rows).
-    bool GetMetadata(DSIOutputMetadataColumnTag in_columnTag, SqlData* io_data,
-                     simba_signed_native in_offset, simba_signed_native in_maxSize) override;
+    bool GetMetadata(DSIOutputMetadataColumnTag in_columnTag, SqlData* io_data, simba_signed_native in_offset,
+                     simba_signed_native in_maxSize) override;
     bool Move(DSIDirection in_direction, simba_signed_native in_offset) override;
 };
 

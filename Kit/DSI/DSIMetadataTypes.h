@@ -11,20 +11,20 @@ namespace Simba {
 namespace DSI {
 
 enum DSIMetadataTableId {
-    DSI_TABLES_METADATA = 0,            // SQLTables
-    DSI_CATALOGONLY_METADATA = 1,       // SQLTables catalog enumeration
-    DSI_SCHEMAONLY_METADATA = 2,        // SQLTables schema enumeration
-    DSI_TABLETYPEONLY_METADATA = 3,     // SQLTables table-type enumeration
-    DSI_COLUMN_PRIVILEGES_METADATA = 4, // SQLColumnPrivileges
-    DSI_COLUMNS_METADATA = 5,           // SQLColumns
-    DSI_FOREIGN_KEYS_METADATA = 6,      // SQLForeignKeys
-    DSI_PROCEDURE_COLUMNS_METADATA = 7, // SQLProcedureColumns
-    DSI_PRIMARY_KEYS_METADATA = 8,      // SQLPrimaryKeys
-    DSI_PROCEDURES_METADATA = 9,        // SQLProcedures
-    DSI_SPECIAL_COLUMNS_METADATA = 10,  // SQLSpecialColumns
-    DSI_STATISTICS_METADATA = 11,       // SQLStatistics
-    DSI_TABLE_PRIVILEGES_METADATA = 12, // SQLTablePrivileges
-    DSI_TYPE_INFO_METADATA = 13         // SQLGetTypeInfo
+    DSI_TABLES_METADATA = 0,             // SQLTables
+    DSI_CATALOGONLY_METADATA = 1,        // SQLTables catalog enumeration
+    DSI_SCHEMAONLY_METADATA = 2,         // SQLTables schema enumeration
+    DSI_TABLETYPEONLY_METADATA = 3,      // SQLTables table-type enumeration
+    DSI_COLUMN_PRIVILEGES_METADATA = 4,  // SQLColumnPrivileges
+    DSI_COLUMNS_METADATA = 5,            // SQLColumns
+    DSI_FOREIGN_KEYS_METADATA = 6,       // SQLForeignKeys
+    DSI_PROCEDURE_COLUMNS_METADATA = 7,  // SQLProcedureColumns
+    DSI_PRIMARY_KEYS_METADATA = 8,       // SQLPrimaryKeys
+    DSI_PROCEDURES_METADATA = 9,         // SQLProcedures
+    DSI_SPECIAL_COLUMNS_METADATA = 10,   // SQLSpecialColumns
+    DSI_STATISTICS_METADATA = 11,        // SQLStatistics
+    DSI_TABLE_PRIVILEGES_METADATA = 12,  // SQLTablePrivileges
+    DSI_TYPE_INFO_METADATA = 13          // SQLGetTypeInfo
 };
 
 // Column tags. A catalog result column is served by its tag; the same tag
@@ -59,7 +59,7 @@ enum DSIOutputMetadataColumnTag {
     DSI_CHAR_OCTET_LENGTH_COLUMN_TAG = 25,
     DSI_ORDINAL_POSITION_COLUMN_TAG = 26,
     DSI_IS_NULLABLE_COLUMN_TAG = 27,
-    DSI_TYPE_COLUMN_TAG = 28,                  // SQLStatistics TYPE
+    DSI_TYPE_COLUMN_TAG = 28,  // SQLStatistics TYPE
     DSI_PK_TABLE_CAT_COLUMN_TAG = 29,
     DSI_PK_TABLE_SCHEM_COLUMN_TAG = 30,
     DSI_PK_TABLE_NAME_COLUMN_TAG = 31,
@@ -97,9 +97,9 @@ enum DSIOutputMetadataColumnTag {
     DSI_MAXIMUM_SCALE_COLUMN_TAG = 63,
     DSI_INTERVAL_PRECISION_COLUMN_TAG = 64,
     DSI_PROCEDURE_TYPE_COLUMN_TAG = 65,
-    DSI_COLUMN_TYPE_COLUMN_TAG = 66,           // SQLProcedureColumns COLUMN_TYPE
+    DSI_COLUMN_TYPE_COLUMN_TAG = 66,  // SQLProcedureColumns COLUMN_TYPE
     // 67..71 reserved
-    DSI_USER_DATA_TYPE_COLUMN_TAG = 72,        // the kit's extra column of SQLColumns and SQLGetTypeInfo
+    DSI_USER_DATA_TYPE_COLUMN_TAG = 72,  // the kit's extra column of SQLColumns and SQLGetTypeInfo
     DSI_MAX_COLUMN_TAG = 72
 };
 

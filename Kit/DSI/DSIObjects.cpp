@@ -18,7 +18,8 @@ using namespace Simba::Support;
 
 // ---- DSIDriver ----
 
-DSIDriver::DSIDriver() : m_msgSrc(new DSIMessageSource()) {
+DSIDriver::DSIDriver() : m_msgSrc(new DSIMessageSource())
+{
     m_driverProperties.Set(DSI_DRIVER_ASYNC_MODE, AttributeData::MakeNewUInt32AttributeData(0));
     m_driverProperties.Set(DSI_DRIVER_BATCH_ROW_COUNT, AttributeData::MakeNewUInt32AttributeData(0));
     m_driverProperties.Set(DSI_DRIVER_BATCH_SUPPORT, AttributeData::MakeNewUInt32AttributeData(0));
@@ -44,13 +45,15 @@ DSIDriver::DSIDriver() : m_msgSrc(new DSIMessageSource()) {
 
 DSIDriver::~DSIDriver() {}
 
-ILogger* DSIDriver::GetDriverLog() {
+ILogger* DSIDriver::GetDriverLog()
+{
     CriticalSectionLock lock(m_kitLogLock);
     if (!m_kitLog) m_kitLog.reset(new FileLogger("ZelvarODBC_kit.log"));
     return m_kitLog.get();
 }
 
-AttributeData* DSIDriver::GetProperty(simba_int32 in_key) const {
+AttributeData* DSIDriver::GetProperty(simba_int32 in_key) const
+{
     AttributeData* a = m_driverProperties.Find(in_key);
     if (!a) {
         throw ErrorException(DIAG_GENERAL_ERROR, DSI_ERROR, "DSIDriverPropNotFound",
@@ -63,7 +66,8 @@ bool DSIDriver::IsPropertySet(simba_int32 in_key) const { return m_driverPropert
 
 void DSIDriver::SetProperty(simba_int32 in_key, AttributeData* in_value) { m_driverProperties.Set(in_key, in_value); }
 
-simba_handle DSIDriver::GetModuleHandle() const {
+simba_handle DSIDriver::GetModuleHandle() const
+{
     return GetDriverSingleton() == this ? GetDriverModuleHandle() : nullptr;
 }
 
@@ -83,7 +87,8 @@ void DSIEnvironment::SetProperty(simba_int32 in_key, AttributeData* in_value) { 
 
 // ---- DSIStatement ----
 
-DSIStatement::DSIStatement(IConnection* in_connection, bool in_useDefaultProperties) : m_connection(in_connection) {
+DSIStatement::DSIStatement(IConnection* in_connection, bool in_useDefaultProperties) : m_connection(in_connection)
+{
     if (in_useDefaultProperties) {
         m_stmtProperties.Set(DSI_STMT_MAX_ROWS, AttributeData::MakeNewUInt64AttributeData(0));
         m_stmtProperties.Set(DSI_STMT_QUERY_TIMEOUT, AttributeData::MakeNewUInt64AttributeData(0));
@@ -102,7 +107,8 @@ void DSIStatement::SetProperty(simba_int32 in_key, AttributeData* in_value) { m_
 
 // ---- DSIDataEngine ----
 
-DSIDataEngine::DSIDataEngine(IStatement* in_statement) : m_statement(in_statement), m_isODBC3Behavior(true) {
+DSIDataEngine::DSIDataEngine(IStatement* in_statement) : m_statement(in_statement), m_isODBC3Behavior(true)
+{
     IConnection* conn = in_statement ? in_statement->GetParentConnection() : nullptr;
     IEnvironment* env = conn ? conn->GetParentEnvironment() : nullptr;
     if (env) m_isODBC3Behavior = env->IsODBC3Behavior();
@@ -121,14 +127,16 @@ struct SingletonState {
     std::vector<IDriver*> retired;
 };
 
-SingletonState& Singleton() {
-    static SingletonState* s_state = new SingletonState();   // usable during process exit
+SingletonState& Singleton()
+{
+    static SingletonState* s_state = new SingletonState();  // usable during process exit
     return *s_state;
 }
 
 }  // namespace
 
-void SetDriverSingleton(IDriver* in_driver, simba_handle in_moduleHandle) {
+void SetDriverSingleton(IDriver* in_driver, simba_handle in_moduleHandle)
+{
     SingletonState& s = Singleton();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.driver && s.driver != in_driver) s.retired.push_back(s.driver);
@@ -136,20 +144,23 @@ void SetDriverSingleton(IDriver* in_driver, simba_handle in_moduleHandle) {
     s.module = in_moduleHandle;
 }
 
-IDriver* GetDriverSingleton() {
+IDriver* GetDriverSingleton()
+{
     SingletonState& s = Singleton();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.driver;
 }
 
-simba_handle GetDriverModuleHandle() {
+simba_handle GetDriverModuleHandle()
+{
     SingletonState& s = Singleton();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.module;
 }
 
-IDriver* GetOrCreateDriverSingleton(DriverFactory in_factory) {
-    static std::mutex* s_createMutex = new std::mutex();   // serialises creation; lives to process exit
+IDriver* GetOrCreateDriverSingleton(DriverFactory in_factory)
+{
+    static std::mutex* s_createMutex = new std::mutex();  // serialises creation; lives to process exit
     std::lock_guard<std::mutex> create(*s_createMutex);
     if (IDriver* d = GetDriverSingleton()) return d;
     if (!in_factory) return nullptr;
@@ -159,7 +170,8 @@ IDriver* GetOrCreateDriverSingleton(DriverFactory in_factory) {
     return d;
 }
 
-void DestroyDriverSingleton() {
+void DestroyDriverSingleton()
+{
     std::vector<IDriver*> doomed;
     {
         SingletonState& s = Singleton();

@@ -16,7 +16,8 @@ using namespace Simba::Support;
 
 // ---- DSIPropertyMap ----
 
-void DSIPropertyMap::Set(simba_int32 in_key, AttributeData* in_value) {
+void DSIPropertyMap::Set(simba_int32 in_key, AttributeData* in_value)
+{
     std::unique_ptr<AttributeData> value(in_value);
     std::unique_ptr<AttributeData> old;
     CriticalSectionLock lock(m_lock);
@@ -36,30 +37,35 @@ void DSIPropertyMap::Set(simba_int32 in_key, AttributeData* in_value) {
     }
 }
 
-AttributeData* DSIPropertyMap::Find(simba_int32 in_key) const {
+AttributeData* DSIPropertyMap::Find(simba_int32 in_key) const
+{
     CriticalSectionLock lock(m_lock);
     auto it = m_values.find(in_key);
     return it == m_values.end() ? nullptr : it->second.get();
 }
 
-void DSIPropertyMap::Clear() {
+void DSIPropertyMap::Clear()
+{
     CriticalSectionLock lock(m_lock);
     m_values.clear();
 }
 
-size_t DSIPropertyMap::Size() const {
+size_t DSIPropertyMap::Size() const
+{
     CriticalSectionLock lock(m_lock);
     return m_values.size();
 }
 
 // ---- columns ----
 
-simba_wstring IColumn::GetLabel() const {
+simba_wstring IColumn::GetLabel() const
+{
     const DSIColumnMetadata& m = GetColumnMetadata();
     return m.m_label.IsEmpty() ? (m.m_name.IsNull() ? simba_wstring("") : m.m_name) : m.m_label;
 }
 
-simba_uint32 IColumn::GetColumnSize() {
+simba_uint32 IColumn::GetColumnSize()
+{
     SqlTypeMetadata* t = GetMetadata();
     simba_uint32 len = GetColumnMetadata().m_columnLength;
     if (len != 0 && (t->IsCharacterOrWideType() || t->IsBinaryType())) return len;
@@ -68,7 +74,8 @@ simba_uint32 IColumn::GetColumnSize() {
 
 simba_int16 IColumn::GetDecimalDigits() { return GetMetadata()->GetDecimalDigits(); }
 
-simba_uint32 IColumn::GetOctetLength() {
+simba_uint32 IColumn::GetOctetLength()
+{
     SqlTypeMetadata* t = GetMetadata();
     simba_uint32 len = GetColumnMetadata().m_columnLength;
     if (len != 0) {
@@ -79,7 +86,8 @@ simba_uint32 IColumn::GetOctetLength() {
     return t->GetOctetLength();
 }
 
-simba_uint32 IColumn::GetDisplaySize() {
+simba_uint32 IColumn::GetDisplaySize()
+{
     SqlTypeMetadata* t = GetMetadata();
     simba_uint32 len = GetColumnMetadata().m_columnLength;
     if (len != 0 && t->IsCharacterOrWideType()) return len;
@@ -89,24 +97,28 @@ simba_uint32 IColumn::GetDisplaySize() {
 
 DSIResultSetColumn::DSIResultSetColumn(SqlTypeMetadata* in_typeMetadata, DSIColumnMetadata* in_columnMetadata)
     : m_typeMetadata(in_typeMetadata ? in_typeMetadata : new SqlTypeMetadata(SQL_VARCHAR)),
-      m_columnMetadata(in_columnMetadata ? in_columnMetadata : new DSIColumnMetadata()) {}
+      m_columnMetadata(in_columnMetadata ? in_columnMetadata : new DSIColumnMetadata())
+{}
 
 DSIResultSetColumn::~DSIResultSetColumn() {}
 
 DSIResultSetColumns::~DSIResultSetColumns() { Clear(); }
 
-void DSIResultSetColumns::AddColumn(IColumn* in_column) {
+void DSIResultSetColumns::AddColumn(IColumn* in_column)
+{
     if (!in_column) return;
     std::unique_ptr<IColumn> holder(in_column);
     m_columns.push_back(holder.get());
     holder.release();
 }
 
-IColumn* DSIResultSetColumns::GetColumn(simba_uint16 in_index) const {
+IColumn* DSIResultSetColumns::GetColumn(simba_uint16 in_index) const
+{
     return in_index < m_columns.size() ? m_columns[in_index] : nullptr;
 }
 
-void DSIResultSetColumns::Clear() {
+void DSIResultSetColumns::Clear()
+{
     for (IColumn* c : m_columns) delete c;
     m_columns.clear();
 }
@@ -115,11 +127,13 @@ void DSIResultSetColumns::Clear() {
 
 QueryResults::QueryResults() : m_current(0) {}
 
-QueryResults::~QueryResults() {
+QueryResults::~QueryResults()
+{
     for (IResult* r : m_results) delete r;
 }
 
-void QueryResults::AddResult(IResult* in_result) {
+void QueryResults::AddResult(IResult* in_result)
+{
     if (!in_result) return;
     std::unique_ptr<IResult> holder(in_result);
     m_results.push_back(holder.get());
@@ -128,22 +142,26 @@ void QueryResults::AddResult(IResult* in_result) {
 
 void QueryResults::Reset() { m_current = 0; }
 
-IResult* QueryResults::GetCurrentResult() const {
+IResult* QueryResults::GetCurrentResult() const
+{
     return m_current < m_results.size() ? m_results[m_current] : nullptr;
 }
 
-bool QueryResults::MoveToNextResult() {
+bool QueryResults::MoveToNextResult()
+{
     if (m_current < m_results.size()) ++m_current;
     return m_current < m_results.size();
 }
 
-IResult* QueryResults::GetResult(simba_uint16 in_index) const {
+IResult* QueryResults::GetResult(simba_uint16 in_index) const
+{
     return in_index < m_results.size() ? m_results[in_index] : nullptr;
 }
 
 // ---- IQueryExecutor ----
 
-simba_uint16 IQueryExecutor::GetNextPushedParamRequested() {
+simba_uint16 IQueryExecutor::GetNextPushedParamRequested()
+{
     throw InvalidOperationException(DIAG_GENERAL_ERROR, DSI_ERROR, "InvalidOperation",
                                     std::vector<simba_wstring>{simba_wstring("GetNextPushedParamRequested")});
 }
@@ -154,7 +172,8 @@ DSISimpleResultSet::DSISimpleResultSet() : m_rowNumber(0), m_reachedEnd(false) {
 
 DSISimpleResultSet::~DSISimpleResultSet() {}
 
-bool DSISimpleResultSet::Move(DSIDirection in_direction, simba_signed_native in_offset) {
+bool DSISimpleResultSet::Move(DSIDirection in_direction, simba_signed_native in_offset)
+{
     (void)in_offset;
     if (in_direction != DSI_DIR_NEXT) {
         throw ErrorException(DIAG_FETCH_TYPE_OUT_OF_RANGE, DSI_ERROR, "DSIFetchDirNotSupported");
@@ -168,7 +187,8 @@ bool DSISimpleResultSet::Move(DSIDirection in_direction, simba_signed_native in_
     return false;
 }
 
-void DSISimpleResultSet::CloseCursor() {
+void DSISimpleResultSet::CloseCursor()
+{
     m_rowNumber = 0;
     m_reachedEnd = false;
     DoCloseCursor();

@@ -39,7 +39,7 @@ public:
     bool m_autoUnique = false;
     bool m_unnamed = false;
     bool m_caseSensitive = false;
-    simba_uint32 m_columnLength = 0;   // characters for text, bytes for binary
+    simba_uint32 m_columnLength = 0;  // characters for text, bytes for binary
 };
 
 class IColumn {

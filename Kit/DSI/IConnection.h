@@ -54,8 +54,8 @@ public:
     virtual bool IsPropertySet(simba_int32 in_key) const = 0;
     // Shows the login dialog; true when the user confirmed (io_connectionSettings then holds the typed values).
     virtual bool PromptDialog(DSIConnSettingResponseMap& in_connResponseMap,
-                              DSIConnSettingRequestMap& io_connectionSettings,
-                              simba_handle in_parentWindow, DSIPromptType in_promptType) = 0;
+                              DSIConnSettingRequestMap& io_connectionSettings, simba_handle in_parentWindow,
+                              DSIPromptType in_promptType) = 0;
     virtual void Rollback() = 0;
     // Takes ownership of in_value; false when the attribute is not supported (the value is freed).
     virtual bool SetCustomProperty(simba_int32 in_key, AttributeData* in_value) = 0;

@@ -11,7 +11,7 @@
 namespace Simba {
 namespace DSI {
 
-class IParameterManager;   // parameters are not supported; never defined
+class IParameterManager;  // parameters are not supported; never defined
 
 class IQueryExecutor {
 public:
@@ -20,9 +20,11 @@ public:
     virtual void CancelExecute() = 0;
     virtual void ClearCancel() = 0;
     virtual void PopulateParameters(IParameterManager* in_parameterManager) { (void)in_parameterManager; }
-    virtual void PushParamData(simba_uint16 in_parameterIndex, const void* in_data,
-                               simba_signed_native in_length) {
-        (void)in_parameterIndex; (void)in_data; (void)in_length;
+    virtual void PushParamData(simba_uint16 in_parameterIndex, const void* in_data, simba_signed_native in_length)
+    {
+        (void)in_parameterIndex;
+        (void)in_data;
+        (void)in_length;
     }
     virtual void FinalizePushedParamData() {}
     virtual void Execute() = 0;

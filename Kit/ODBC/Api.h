@@ -69,8 +69,8 @@ SQLRETURN Prepare(SQLHSTMT h, StrArg sql);
 SQLRETURN Execute(SQLHSTMT h);
 SQLRETURN ExecDirect(SQLHSTMT h, StrArg sql);
 SQLRETURN NumResultCols(SQLHSTMT h, SQLSMALLINT* count);
-SQLRETURN DescribeCol(SQLHSTMT h, SQLUSMALLINT col, OutStr name, SQLSMALLINT* nameLen, SQLSMALLINT* type,
-                      SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable);
+SQLRETURN DescribeCol(SQLHSTMT h, SQLUSMALLINT col, OutStr name, SQLSMALLINT* nameLen, SQLSMALLINT* type, SQLULEN* size,
+                      SQLSMALLINT* digits, SQLSMALLINT* nullable);
 SQLRETURN ColAttribute(SQLHSTMT h, SQLUSMALLINT col, SQLUSMALLINT field, SQLPOINTER charAttr, SQLSMALLINT bufLen,
                        SQLSMALLINT* strLen, SQLLEN* numAttr, bool wide);
 SQLRETURN BindCol(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER ptr, SQLLEN bufLen, SQLLEN* ind);
@@ -87,8 +87,18 @@ SQLRETURN BindParameter(SQLHSTMT h);
 SQLRETURN GetCursorName(SQLHSTMT h, OutStr out, SQLSMALLINT* outLen);
 SQLRETURN SetCursorName(SQLHSTMT h, StrArg name);
 
-enum class CatalogCall { Tables, Columns, PrimaryKeys, ForeignKeys, Statistics, SpecialColumns, Procedures,
-                         ProcedureColumns, TablePrivileges, ColumnPrivileges };
+enum class CatalogCall {
+    Tables,
+    Columns,
+    PrimaryKeys,
+    ForeignKeys,
+    Statistics,
+    SpecialColumns,
+    Procedures,
+    ProcedureColumns,
+    TablePrivileges,
+    ColumnPrivileges
+};
 struct CatalogArgs {
     StrArg s[6];
     SQLUSMALLINT n1 = 0, n2 = 0, n3 = 0;  // statistics: unique, reserved; special columns: id type, scope, nullable

@@ -21,16 +21,11 @@ public:
         if (dst && n) std::memcpy(dst, src, n);
     }
 
-    template <class T>
-    static void Value(void* dst, T v)
-    {
-        Fixed(dst, &v, sizeof v);
-    }
+    template<class T> static void Value(void* dst, T v) { Fixed(dst, &v, sizeof v); }
 
     // Stores a length into a length or indicator word of any width; a length
     // the word cannot hold becomes the largest it can.
-    template <class T>
-    static void Length(T* dst, SQLLEN v)
+    template<class T> static void Length(T* dst, SQLLEN v)
     {
         if (!dst) return;
         if (sizeof(T) < sizeof(SQLLEN) && v > static_cast<SQLLEN>(std::numeric_limits<T>::max()))

@@ -57,8 +57,7 @@ std::string MessagePrefix()
                 if (!n.empty()) name = n;
             }
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     return "[" + vendor + "][" + name + "] ";
 }
 
@@ -96,8 +95,7 @@ void LogDiag(const DiagRecord& r) noexcept
         DSI::IDriver* d = DSI::GetDriverSingleton();
         Support::ILogger* log = d ? d->GetDriverLog() : nullptr;
         if (log) log->LogError("Simba::ODBC", "Dispatcher", "Error", "%s %s", r.state.c_str(), r.message.c_str());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // ---- objects ---------------------------------------------------------
@@ -108,10 +106,7 @@ void NewEnvironment(Environment& e)
     if (!e.dsi) Throw(DIAG_MEM_ALLOC_ERR);
 }
 
-void SetOdbcVersion(Environment& e, int version)
-{
-    e.dsi->SetODBCVersion(version);
-}
+void SetOdbcVersion(Environment& e, int version) { e.dsi->SetODBCVersion(version); }
 
 void NewConnection(Connection& c)
 {
@@ -168,7 +163,10 @@ bool Prompt(Connection& c, Settings& inout, SQLHWND wnd, bool requiredOnly)
         std::string value = kv.second.GetStringValue();
         bool found = false;
         for (auto& s : inout)
-            if (EqualsNoCase(s.first, key)) { s.second = value; found = true; }
+            if (EqualsNoCase(s.first, key)) {
+                s.second = value;
+                found = true;
+            }
         if (!found) inout.emplace_back(key, value);
     }
     if (ok) {
@@ -178,20 +176,11 @@ bool Prompt(Connection& c, Settings& inout, SQLHWND wnd, bool requiredOnly)
     return ok;
 }
 
-void Connect(DSI::IConnection& c, const Settings& in)
-{
-    c.Connect(ToMap(in));
-}
+void Connect(DSI::IConnection& c, const Settings& in) { c.Connect(ToMap(in)); }
 
-void Disconnect(Connection& c)
-{
-    c.dsi->Disconnect();
-}
+void Disconnect(Connection& c) { c.dsi->Disconnect(); }
 
-void ResetConnection(Connection& c)
-{
-    c.dsi->ResetConnection();
-}
+void ResetConnection(Connection& c) { c.dsi->ResetConnection(); }
 
 namespace {
 bool FromAttribute(const AttributeData* a, InfoValue& out)

@@ -20,7 +20,7 @@ class IConnection;
 class IDriver;
 class IQueryExecutor;
 class IStatement;
-}
+}  // namespace DSI
 
 namespace ODBC {
 

@@ -16,8 +16,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Timer {
     std::mutex mutex;
-    std::condition_variable wake;   // a new job or a withdrawal
-    std::condition_variable idle;   // a job finished running
+    std::condition_variable wake;  // a new job or a withdrawal
+    std::condition_variable idle;  // a job finished running
     std::map<uint64_t, std::pair<Clock::time_point, std::function<void()>>> jobs;
     uint64_t next = 1;
     uint64_t running = 0;
@@ -55,8 +55,7 @@ void Loop()
         lock.unlock();
         try {
             job();
-        } catch (...) {
-        }
+        } catch (...) {}
         lock.lock();
         t.running = 0;
         t.idle.notify_all();

@@ -215,52 +215,122 @@ const ArgNeed OPT = ArgNeed::Optional, REQ = ArgNeed::Required;
 const CatalogArg NONE = {ArgKind::None, DSI_TABLE_CAT_COLUMN_TAG, OPT};
 
 const CatalogSpec kCatalogSpecs[] = {
-    {CatalogCall::Tables, DSI_TABLES_METADATA, COLUMNS(kTables),
-     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {PV, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {PV, DSI_TABLE_NAME_COLUMN_TAG, OPT},
-      {ArgKind::TypeList, DSI_TABLE_TYPE_COLUMN_TAG, OPT}, NONE, NONE},
-     {}, nullptr},
-    {CatalogCall::Columns, DSI_COLUMNS_METADATA, COLUMNS(kColumns),
-     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {PV, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {PV, DSI_TABLE_NAME_COLUMN_TAG, OPT},
-      {PV, DSI_COLUMN_NAME_COLUMN_TAG, OPT}, NONE, NONE},
-     {}, nullptr},
-    {CatalogCall::PrimaryKeys, DSI_PRIMARY_KEYS_METADATA, COLUMNS(kPrimaryKeys),
-     {{OA, DSI_PK_TABLE_CAT_COLUMN_TAG, OPT}, {OA, DSI_PK_TABLE_SCHEM_COLUMN_TAG, OPT},
-      {OA, DSI_PK_TABLE_NAME_COLUMN_TAG, REQ}, NONE, NONE, NONE},
-     {}, "The table name is required"},
-    {CatalogCall::ForeignKeys, DSI_FOREIGN_KEYS_METADATA, COLUMNS(kForeignKeys),
-     {{OA, DSI_PK_TABLE_CAT_COLUMN_TAG, OPT}, {OA, DSI_PK_TABLE_SCHEM_COLUMN_TAG, OPT},
-      {OA, DSI_PK_TABLE_NAME_COLUMN_TAG, ArgNeed::Either}, {OA, DSI_FK_TABLE_CAT_COLUMN_TAG, OPT},
-      {OA, DSI_FK_TABLE_SCHEM_COLUMN_TAG, OPT}, {OA, DSI_FK_TABLE_NAME_COLUMN_TAG, ArgNeed::Either}},
-     {}, "A primary-key or foreign-key table name is required"},
-    {CatalogCall::Statistics, DSI_STATISTICS_METADATA, COLUMNS(kStatistics),
-     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {OA, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {OA, DSI_TABLE_NAME_COLUMN_TAG, REQ},
-      NONE, NONE, NONE},
+    {CatalogCall::Tables,
+     DSI_TABLES_METADATA,
+     COLUMNS(kTables),
+     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT},
+      {PV, DSI_TABLE_SCHEM_COLUMN_TAG, OPT},
+      {PV, DSI_TABLE_NAME_COLUMN_TAG, OPT},
+      {ArgKind::TypeList, DSI_TABLE_TYPE_COLUMN_TAG, OPT},
+      NONE,
+      NONE},
+     {},
+     nullptr},
+    {CatalogCall::Columns,
+     DSI_COLUMNS_METADATA,
+     COLUMNS(kColumns),
+     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT},
+      {PV, DSI_TABLE_SCHEM_COLUMN_TAG, OPT},
+      {PV, DSI_TABLE_NAME_COLUMN_TAG, OPT},
+      {PV, DSI_COLUMN_NAME_COLUMN_TAG, OPT},
+      NONE,
+      NONE},
+     {},
+     nullptr},
+    {CatalogCall::PrimaryKeys,
+     DSI_PRIMARY_KEYS_METADATA,
+     COLUMNS(kPrimaryKeys),
+     {{OA, DSI_PK_TABLE_CAT_COLUMN_TAG, OPT},
+      {OA, DSI_PK_TABLE_SCHEM_COLUMN_TAG, OPT},
+      {OA, DSI_PK_TABLE_NAME_COLUMN_TAG, REQ},
+      NONE,
+      NONE,
+      NONE},
+     {},
+     "The table name is required"},
+    {CatalogCall::ForeignKeys,
+     DSI_FOREIGN_KEYS_METADATA,
+     COLUMNS(kForeignKeys),
+     {{OA, DSI_PK_TABLE_CAT_COLUMN_TAG, OPT},
+      {OA, DSI_PK_TABLE_SCHEM_COLUMN_TAG, OPT},
+      {OA, DSI_PK_TABLE_NAME_COLUMN_TAG, ArgNeed::Either},
+      {OA, DSI_FK_TABLE_CAT_COLUMN_TAG, OPT},
+      {OA, DSI_FK_TABLE_SCHEM_COLUMN_TAG, OPT},
+      {OA, DSI_FK_TABLE_NAME_COLUMN_TAG, ArgNeed::Either}},
+     {},
+     "A primary-key or foreign-key table name is required"},
+    {CatalogCall::Statistics,
+     DSI_STATISTICS_METADATA,
+     COLUMNS(kStatistics),
+     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT},
+      {OA, DSI_TABLE_SCHEM_COLUMN_TAG, OPT},
+      {OA, DSI_TABLE_NAME_COLUMN_TAG, REQ},
+      NONE,
+      NONE,
+      NONE},
      {{DSI_NON_UNIQUE_COLUMN_TAG, DIAG_UNIQUENESS_OPT_OUT_OF_RANGE, 2, {SQL_INDEX_UNIQUE, SQL_INDEX_ALL}},
       {DSI_CARDINALITY_COLUMN_TAG, DIAG_ACCURACY_OPT_OUT_OF_RANGE, 2, {SQL_ENSURE, SQL_QUICK}}},
      "The table name is required"},
-    {CatalogCall::SpecialColumns, DSI_SPECIAL_COLUMNS_METADATA, COLUMNS(kSpecialColumns),
-     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {OA, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {OA, DSI_TABLE_NAME_COLUMN_TAG, REQ},
-      NONE, NONE, NONE},
+    {CatalogCall::SpecialColumns,
+     DSI_SPECIAL_COLUMNS_METADATA,
+     COLUMNS(kSpecialColumns),
+     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT},
+      {OA, DSI_TABLE_SCHEM_COLUMN_TAG, OPT},
+      {OA, DSI_TABLE_NAME_COLUMN_TAG, REQ},
+      NONE,
+      NONE,
+      NONE},
      {{DSI_COLUMN_TYPE_COLUMN_TAG, DIAG_COLUMN_TYPE_OUT_OF_RANGE, 2, {SQL_BEST_ROWID, SQL_ROWVER}},
-      {DSI_SCOPE_COLUMN_TAG, DIAG_SCOPE_TYPE_OUT_OF_RANGE, 3, {SQL_SCOPE_CURROW, SQL_SCOPE_TRANSACTION, SQL_SCOPE_SESSION}},
+      {DSI_SCOPE_COLUMN_TAG,
+       DIAG_SCOPE_TYPE_OUT_OF_RANGE,
+       3,
+       {SQL_SCOPE_CURROW, SQL_SCOPE_TRANSACTION, SQL_SCOPE_SESSION}},
       {DSI_NULLABLE_COLUMN_TAG, DIAG_NULLABLE_TYPE_OUT_OF_RANGE, 2, {SQL_NO_NULLS, SQL_NULLABLE}}},
      "The table name is required"},
-    {CatalogCall::Procedures, DSI_PROCEDURES_METADATA, COLUMNS(kProcedures),
-     {{OA, DSI_PROCEDURE_CAT_COLUMN_TAG, OPT}, {PV, DSI_PROCEDURE_SCHEM_COLUMN_TAG, OPT},
-      {PV, DSI_PROCEDURE_NAME_COLUMN_TAG, OPT}, NONE, NONE, NONE},
-     {}, nullptr},
-    {CatalogCall::ProcedureColumns, DSI_PROCEDURE_COLUMNS_METADATA, COLUMNS(kProcedureColumns),
-     {{OA, DSI_PROCEDURE_CAT_COLUMN_TAG, OPT}, {PV, DSI_PROCEDURE_SCHEM_COLUMN_TAG, OPT},
-      {PV, DSI_PROCEDURE_NAME_COLUMN_TAG, OPT}, {PV, DSI_COLUMN_NAME_COLUMN_TAG, OPT}, NONE, NONE},
-     {}, nullptr},
-    {CatalogCall::TablePrivileges, DSI_TABLE_PRIVILEGES_METADATA, COLUMNS(kTablePrivileges),
-     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {PV, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {PV, DSI_TABLE_NAME_COLUMN_TAG, OPT},
-      NONE, NONE, NONE},
-     {}, nullptr},
-    {CatalogCall::ColumnPrivileges, DSI_COLUMN_PRIVILEGES_METADATA, COLUMNS(kColumnPrivileges),
-     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT}, {OA, DSI_TABLE_SCHEM_COLUMN_TAG, OPT}, {OA, DSI_TABLE_NAME_COLUMN_TAG, REQ},
-      {PV, DSI_COLUMN_NAME_COLUMN_TAG, OPT}, NONE, NONE},
-     {}, "The table name is required"},
+    {CatalogCall::Procedures,
+     DSI_PROCEDURES_METADATA,
+     COLUMNS(kProcedures),
+     {{OA, DSI_PROCEDURE_CAT_COLUMN_TAG, OPT},
+      {PV, DSI_PROCEDURE_SCHEM_COLUMN_TAG, OPT},
+      {PV, DSI_PROCEDURE_NAME_COLUMN_TAG, OPT},
+      NONE,
+      NONE,
+      NONE},
+     {},
+     nullptr},
+    {CatalogCall::ProcedureColumns,
+     DSI_PROCEDURE_COLUMNS_METADATA,
+     COLUMNS(kProcedureColumns),
+     {{OA, DSI_PROCEDURE_CAT_COLUMN_TAG, OPT},
+      {PV, DSI_PROCEDURE_SCHEM_COLUMN_TAG, OPT},
+      {PV, DSI_PROCEDURE_NAME_COLUMN_TAG, OPT},
+      {PV, DSI_COLUMN_NAME_COLUMN_TAG, OPT},
+      NONE,
+      NONE},
+     {},
+     nullptr},
+    {CatalogCall::TablePrivileges,
+     DSI_TABLE_PRIVILEGES_METADATA,
+     COLUMNS(kTablePrivileges),
+     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT},
+      {PV, DSI_TABLE_SCHEM_COLUMN_TAG, OPT},
+      {PV, DSI_TABLE_NAME_COLUMN_TAG, OPT},
+      NONE,
+      NONE,
+      NONE},
+     {},
+     nullptr},
+    {CatalogCall::ColumnPrivileges,
+     DSI_COLUMN_PRIVILEGES_METADATA,
+     COLUMNS(kColumnPrivileges),
+     {{OA, DSI_TABLE_CAT_COLUMN_TAG, OPT},
+      {OA, DSI_TABLE_SCHEM_COLUMN_TAG, OPT},
+      {OA, DSI_TABLE_NAME_COLUMN_TAG, REQ},
+      {PV, DSI_COLUMN_NAME_COLUMN_TAG, OPT},
+      NONE,
+      NONE},
+     {},
+     "The table name is required"},
 };
 #undef COLUMNS
 
@@ -291,7 +361,9 @@ public:
             d.sqlType = c.sqlType == TXT ? (odbc3 ? SQL_WVARCHAR : SQL_VARCHAR) : c.sqlType;
             d.columnSize = c.sqlType == TXT ? 128 : 0;
             d.nullable = c.nullable;
-            d.typeName = c.sqlType == TXT ? (odbc3 ? "WVARCHAR" : "VARCHAR") : c.sqlType == I16 ? "SMALLINT" : "INTEGER";
+            d.typeName = c.sqlType == TXT   ? (odbc3 ? "WVARCHAR" : "VARCHAR")
+                         : c.sqlType == I16 ? "SMALLINT"
+                                            : "INTEGER";
             d.caseSensitive = c.sqlType == TXT;
             d.searchable = c.sqlType == TXT ? SQL_PRED_SEARCHABLE : SQL_PRED_BASIC;
             d.updatable = SQL_ATTR_READONLY;
@@ -320,8 +392,7 @@ public:
                     continue;
                 }
                 m_cursor->Get(c.tag, d);
-                if (c.tag == DSI_DATA_TYPE_COLUMN_TAG && IsValue(d))
-                    d.SetInt16(TypeForVersion(d.GetInt16(), m_odbc3));
+                if (c.tag == DSI_DATA_TYPE_COLUMN_TAG && IsValue(d)) d.SetInt16(TypeForVersion(d.GetInt16(), m_odbc3));
             }
             if (Accept()) return true;
         }
@@ -332,7 +403,11 @@ public:
 
     const SqlData& Read(size_t col) override { return m_row.at(col); }
 
-    void Close() override { m_cursor.reset(); m_done = true; }
+    void Close() override
+    {
+        m_cursor.reset();
+        m_done = true;
+    }
 
 private:
     static bool IsValue(const SqlData& d) { return d.HasBeenWritten() && !d.IsNull(); }
@@ -364,7 +439,10 @@ private:
             case CatalogFilter::TypeList: {
                 bool any = false;
                 for (const auto& t : f.list)
-                    if (t == "%" || EqualsNoCase(t, text)) { any = true; break; }
+                    if (t == "%" || EqualsNoCase(t, text)) {
+                        any = true;
+                        break;
+                    }
                 if (!any) return false;
                 break;
             }
@@ -422,8 +500,7 @@ bool MatchPattern(const std::string& pattern, const std::string& value)
             starV = vi;
             continue;
         }
-        if (pi < pat.size() &&
-            (pat[pi].kind == PatternChar::One || FoldAscii(pat[pi].c) == FoldAscii(v[vi]))) {
+        if (pi < pat.size() && (pat[pi].kind == PatternChar::One || FoldAscii(pat[pi].c) == FoldAscii(v[vi]))) {
             ++pi;
             ++vi;
             continue;
@@ -461,7 +538,8 @@ std::vector<std::string> SplitTypeList(const std::string& list)
     return out;
 }
 
-std::unique_ptr<RowSource> MakeCatalogRows(std::unique_ptr<MetadataCursor> cursor, const CatalogRequest& req, bool odbc3)
+std::unique_ptr<RowSource> MakeCatalogRows(std::unique_ptr<MetadataCursor> cursor, const CatalogRequest& req,
+                                           bool odbc3)
 {
     return std::unique_ptr<RowSource>(new CatalogRows(std::move(cursor), req, odbc3));
 }
@@ -481,7 +559,8 @@ Arg Read(const StrArg& a)
     Arg r;
     if (a.IsNull()) return r;
     if (a.len != SQL_NTS && a.len < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
-    if (a.HasNul()) Throw(DIAG_INVALID_STR_OR_BUF_LEN, "A catalog argument holds a NUL character inside the length given");
+    if (a.HasNul())
+        Throw(DIAG_INVALID_STR_OR_BUF_LEN, "A catalog argument holds a NUL character inside the length given");
     r.null = false;
     r.text = a.Get();
     return r;
@@ -512,7 +591,8 @@ CatalogRequest BuildRequest(const CatalogSpec& spec, const Arg (&a)[6], const SQ
         if (a[i].null) {
             if (arg.need == ArgNeed::Required) Throw(DIAG_INVALID_USE_OF_NULL_PTR, spec.requiredMessage);
             if (metadataId && arg.kind != ArgKind::TypeList)
-                Throw(DIAG_INVALID_USE_OF_NULL_PTR, "A catalog argument may not be NULL when SQL_ATTR_METADATA_ID is true");
+                Throw(DIAG_INVALID_USE_OF_NULL_PTR,
+                      "A catalog argument may not be NULL when SQL_ATTR_METADATA_ID is true");
             continue;
         }
         if (arg.kind == ArgKind::TypeList) {
@@ -523,9 +603,9 @@ CatalogRequest BuildRequest(const CatalogSpec& spec, const Arg (&a)[6], const SQ
             continue;
         }
         req.restrictions.emplace_back(arg.tag, a[i].text);
-        const CatalogFilter::Kind kind = metadataId                  ? CatalogFilter::Identifier
-                                       : arg.kind == ArgKind::Pattern ? CatalogFilter::Pattern
-                                                                      : CatalogFilter::Exact;
+        const CatalogFilter::Kind kind = metadataId                     ? CatalogFilter::Identifier
+                                         : arg.kind == ArgKind::Pattern ? CatalogFilter::Pattern
+                                                                        : CatalogFilter::Exact;
         req.filters.push_back(CatalogFilter{kind, arg.tag, a[i].text, {}, 0});
     }
     if (either && !eitherGiven) Throw(DIAG_INVALID_USE_OF_NULL_PTR, spec.requiredMessage);
@@ -585,20 +665,23 @@ SQLRETURN GetTypeInfo(SQLHSTMT h, SQLSMALLINT type)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
         if (s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
-        static const SQLSMALLINT known[] = {SQL_ALL_TYPES, SQL_CHAR, SQL_VARCHAR, SQL_LONGVARCHAR, SQL_WCHAR, SQL_WVARCHAR,
-                                            SQL_WLONGVARCHAR, SQL_DECIMAL, SQL_NUMERIC, SQL_SMALLINT, SQL_INTEGER, SQL_REAL,
-                                            SQL_FLOAT, SQL_DOUBLE, SQL_BIT, SQL_TINYINT, SQL_BIGINT, SQL_BINARY, SQL_VARBINARY,
-                                            SQL_LONGVARBINARY, SQL_DATE, SQL_TIME, SQL_TIMESTAMP, SQL_TYPE_DATE, SQL_TYPE_TIME,
-                                            SQL_TYPE_TIMESTAMP, SQL_GUID, SQL_DATETIME};
+        static const SQLSMALLINT known[] = {
+            SQL_ALL_TYPES,    SQL_CHAR,           SQL_VARCHAR, SQL_LONGVARCHAR, SQL_WCHAR,     SQL_WVARCHAR,
+            SQL_WLONGVARCHAR, SQL_DECIMAL,        SQL_NUMERIC, SQL_SMALLINT,    SQL_INTEGER,   SQL_REAL,
+            SQL_FLOAT,        SQL_DOUBLE,         SQL_BIT,     SQL_TINYINT,     SQL_BIGINT,    SQL_BINARY,
+            SQL_VARBINARY,    SQL_LONGVARBINARY,  SQL_DATE,    SQL_TIME,        SQL_TIMESTAMP, SQL_TYPE_DATE,
+            SQL_TYPE_TIME,    SQL_TYPE_TIMESTAMP, SQL_GUID,    SQL_DATETIME};
         bool ok = false;
         for (SQLSMALLINT k : known) ok = ok || k == type;
-        if (!ok && !(type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND)) Throw(DIAG_INVALID_SQL_DATA_TYPE);
+        if (!ok && !(type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND))
+            Throw(DIAG_INVALID_SQL_DATA_TYPE);
         CatalogRequest req;
         req.tableId = DSI_TYPE_INFO_METADATA;
         req.columns.assign(std::begin(kTypeInfo), std::end(kTypeInfo));
         for (const auto& c : req.columns) req.servedTags.insert(c.tag);
         req.restrictions.emplace_back(DSI_DATA_TYPE_COLUMN_TAG, std::to_string(type));
-        req.filters.push_back(CatalogFilter{CatalogFilter::DataType, DSI_DATA_TYPE_COLUMN_TAG, std::string(), {}, type});
+        req.filters.push_back(
+            CatalogFilter{CatalogFilter::DataType, DSI_DATA_TYPE_COLUMN_TAG, std::string(), {}, type});
         Start(s, req);
         return SQL_SUCCESS;
     });

@@ -18,7 +18,7 @@ struct CatalogColumn {
     const char* name;
     const char* odbc2Name;  // null: same as name
     DSI::DSIOutputMetadataColumnTag tag;
-    SQLSMALLINT sqlType;    // SQL_VARCHAR: text (wide for ODBC 3 applications)
+    SQLSMALLINT sqlType;  // SQL_VARCHAR: text (wide for ODBC 3 applications)
     SQLSMALLINT nullable;
 };
 
@@ -26,7 +26,7 @@ struct CatalogColumn {
 struct CatalogFilter {
     enum Kind { Exact, Pattern, Identifier, TypeList, DataType } kind;
     DSI::DSIOutputMetadataColumnTag tag;
-    std::string value;            // as the application wrote it
+    std::string value;              // as the application wrote it
     std::vector<std::string> list;  // table types
     SQLSMALLINT dataType = 0;
 };

@@ -33,7 +33,10 @@ Connection::~Connection()
     std::lock_guard<std::recursive_mutex> lock(env->mutex);
     auto& v = env->connections;
     for (auto it = v.begin(); it != v.end(); ++it)
-        if (*it == this) { v.erase(it); break; }
+        if (*it == this) {
+            v.erase(it);
+            break;
+        }
 }
 
 std::string Connection::SettingValue(const char* key) const
@@ -60,7 +63,8 @@ void ReadDsn(const std::string& dsn, Settings& out)
 {
     if (dsn.empty()) return;
     std::vector<char> keys(8192);
-    int n = SQLGetPrivateProfileString(dsn.c_str(), nullptr, "", keys.data(), static_cast<int>(keys.size()), "odbc.ini");
+    int n =
+        SQLGetPrivateProfileString(dsn.c_str(), nullptr, "", keys.data(), static_cast<int>(keys.size()), "odbc.ini");
     if (n <= 0) return;
     const char* p = keys.data();
     const char* end = keys.data() + std::min<size_t>(static_cast<size_t>(n) + 1, keys.size());
@@ -68,7 +72,8 @@ void ReadDsn(const std::string& dsn, Settings& out)
         std::string key = p;
         p += key.size() + 1;
         std::vector<char> value(4096);
-        SQLGetPrivateProfileString(dsn.c_str(), key.c_str(), "", value.data(), static_cast<int>(value.size()), "odbc.ini");
+        SQLGetPrivateProfileString(dsn.c_str(), key.c_str(), "", value.data(), static_cast<int>(value.size()),
+                                   "odbc.ini");
         Put(out, key, value.data(), false);
     }
 }
@@ -142,8 +147,10 @@ void Connected(Connection& c, const Settings& settings, const std::string& dsn)
 std::string OutConnectionString(const Settings& settings, const std::string& dsn, const std::string& driver)
 {
     std::vector<ConnAttr> attrs;
-    if (!dsn.empty()) attrs.push_back(ConnAttr{"DSN", dsn, false});
-    else if (!driver.empty()) attrs.push_back(ConnAttr{"DRIVER", driver, true});
+    if (!dsn.empty())
+        attrs.push_back(ConnAttr{"DSN", dsn, false});
+    else if (!driver.empty())
+        attrs.push_back(ConnAttr{"DRIVER", driver, true});
     for (const auto& kv : settings) {
         if (EqualsNoCase(kv.first, "DSN") || EqualsNoCase(kv.first, "DRIVER")) continue;
         attrs.push_back(ConnAttr{kv.first, kv.second, false});
@@ -159,8 +166,10 @@ void SettingsFromString(const std::string& text, Settings& settings, std::string
     std::string error;
     if (!ConnectionString::Parse(text, attrs, error)) Throw(DIAG_GENERAL_ERROR, "Invalid connection string: " + error);
     for (const auto& a : attrs) {
-        if (EqualsNoCase(a.key, "DSN")) dsn = a.value;
-        else if (EqualsNoCase(a.key, "DRIVER")) driver = a.value;
+        if (EqualsNoCase(a.key, "DSN"))
+            dsn = a.value;
+        else if (EqualsNoCase(a.key, "DRIVER"))
+            driver = a.value;
         Put(settings, a.key, a.value, true);
     }
     if (!dsn.empty()) ReadDsn(dsn, settings);
@@ -278,11 +287,11 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
             if (n != SQL_AUTOCOMMIT_ON && n != SQL_AUTOCOMMIT_OFF) Throw(DIAG_INVALID_ATTR_VALUE);
             c.autocommit = n;
             return SQL_SUCCESS;
-        case SQL_ATTR_ACCESS_MODE:
-        {
+        case SQL_ATTR_ACCESS_MODE: {
             if (n != SQL_MODE_READ_ONLY && n != SQL_MODE_READ_WRITE) Throw(DIAG_INVALID_ATTR_VALUE);
             InfoValue mode;
-            if (n == SQL_MODE_READ_WRITE && Bridge::ConnProperty(c, DSI::DSI_CONN_ACCESS_MODE, mode) && mode.n == SQL_MODE_READ_ONLY)
+            if (n == SQL_MODE_READ_WRITE && Bridge::ConnProperty(c, DSI::DSI_CONN_ACCESS_MODE, mode) &&
+                mode.n == SQL_MODE_READ_ONLY)
                 return c.Warn(DIAG_OPT_VAL_CHANGED, "The data source is read-only; the access mode stays read-only");
             Bridge::SetConnPropertyU32(c, DSI::DSI_CONN_ACCESS_MODE, n);
             return SQL_SUCCESS;
@@ -311,7 +320,8 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
         case SQL_ATTR_METADATA_ID: c.metadataId = n ? SQL_TRUE : SQL_FALSE; return SQL_SUCCESS;
         case SQL_ATTR_TXN_ISOLATION:
             // The data source has no transactions.
-            if (n != 0) return c.Warn(DIAG_OPT_VAL_CHANGED, "Transactions are not supported; the isolation level stays 0");
+            if (n != 0)
+                return c.Warn(DIAG_OPT_VAL_CHANGED, "Transactions are not supported; the isolation level stays 0");
             return SQL_SUCCESS;
         case SQL_ATTR_PACKET_SIZE:
             if (n != 0) return c.Warn(DIAG_OPT_VAL_CHANGED, "The packet size is the server's; the value stays 0");
@@ -322,11 +332,9 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
         case SQL_ATTR_TRACEFILE:
         case SQL_ATTR_TRANSLATE_LIB:
         case SQL_ATTR_TRANSLATE_OPTION:
-        case SQL_ATTR_ANSI_APP:
-            return SQL_SUCCESS;
+        case SQL_ATTR_ANSI_APP: return SQL_SUCCESS;
         case SQL_ATTR_AUTO_IPD:
-        case SQL_ATTR_CONNECTION_DEAD:
-            Throw(DIAG_INVALID_ATTR_OPT);
+        case SQL_ATTR_CONNECTION_DEAD: Throw(DIAG_INVALID_ATTR_OPT);
         case SQL_ATTR_ASYNC_ENABLE:
             if (n != SQL_ASYNC_ENABLE_OFF) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Asynchronous execution is not supported");
             return SQL_SUCCESS;
@@ -359,9 +367,11 @@ SQLRETURN GetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER bu
         switch (attr) {
         case SQL_ATTR_AUTOCOMMIT: return u32(c.autocommit);
         case SQL_ATTR_ACCESS_MODE:
-            return u32(Bridge::ConnProperty(c, DSI::DSI_CONN_ACCESS_MODE, iv) ? static_cast<SQLUINTEGER>(iv.n) : SQL_MODE_READ_WRITE);
+            return u32(Bridge::ConnProperty(c, DSI::DSI_CONN_ACCESS_MODE, iv) ? static_cast<SQLUINTEGER>(iv.n)
+                                                                              : SQL_MODE_READ_WRITE);
         case SQL_ATTR_AUTO_IPD:
-            return u32(Bridge::ConnProperty(c, DSI::DSI_CONN_AUTO_IPD, iv) ? static_cast<SQLUINTEGER>(iv.n) : SQL_FALSE);
+            return u32(Bridge::ConnProperty(c, DSI::DSI_CONN_AUTO_IPD, iv) ? static_cast<SQLUINTEGER>(iv.n)
+                                                                           : SQL_FALSE);
         case SQL_ATTR_LOGIN_TIMEOUT: return u32(c.loginTimeout);
         case SQL_ATTR_CONNECTION_TIMEOUT: return u32(c.connectionTimeout);
         case SQL_ATTR_METADATA_ID: return u32(c.metadataId);
@@ -370,9 +380,7 @@ SQLRETURN GetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER bu
         case SQL_ATTR_ASYNC_ENABLE: return u32(SQL_ASYNC_ENABLE_OFF);
         case SQL_ATTR_CONNECTION_DEAD: return u32(c.connected ? SQL_CD_FALSE : SQL_CD_TRUE);
         case SQL_ATTR_ODBC_CURSORS: return u32(SQL_CUR_USE_DRIVER);
-        case SQL_ATTR_QUIET_MODE:
-            AppBuffer::Value<SQLPOINTER>(v, c.quietMode);
-            return SQL_SUCCESS;
+        case SQL_ATTR_QUIET_MODE: AppBuffer::Value<SQLPOINTER>(v, c.quietMode); return SQL_SUCCESS;
         case SQL_ATTR_CURRENT_CATALOG: {
             std::string name = c.connected ? c.SettingValue("DATABASE") : c.currentCatalog;
             if (c.connected && name.empty()) name = c.SettingValue("Instance");
@@ -380,8 +388,7 @@ SQLRETURN GetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER bu
             AppBuffer::Length(strLen, PutString(c, name, OutStr{v, bufLen, wide, false}));
             return SQL_SUCCESS;
         }
-        default:
-            Throw(DIAG_INVALID_ATTR_OPT);
+        default: Throw(DIAG_INVALID_ATTR_OPT);
         }
     });
 }
@@ -397,10 +404,13 @@ SQLRETURN GetInfo(SQLHDBC h, SQLUSMALLINT type, SQLPOINTER v, SQLSMALLINT bufLen
         value.n = e->number;
         if (e->propertyId >= 0) {
             InfoValue p;
-            bool have = e->driverProperty ? Bridge::DriverProperty(e->propertyId, p) : Bridge::ConnProperty(c, e->propertyId, p);
+            bool have = e->driverProperty ? Bridge::DriverProperty(e->propertyId, p)
+                                          : Bridge::ConnProperty(c, e->propertyId, p);
             if (have) {
-                if (value.kind == InfoValue::Str) value.s = p.kind == InfoValue::Str ? p.s : std::to_string(p.n);
-                else value.n = p.n;
+                if (value.kind == InfoValue::Str)
+                    value.s = p.kind == InfoValue::Str ? p.s : std::to_string(p.n);
+                else
+                    value.n = p.n;
             }
         }
         switch (type) {
@@ -444,9 +454,12 @@ SQLRETURN GetFunctions(SQLHDBC h, SQLUSMALLINT id, SQLUSMALLINT* supported)
 {
     return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection&) {
         if (!supported) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
-        if (id == SQL_API_ODBC3_ALL_FUNCTIONS) FunctionBitmap(supported);
-        else if (id == SQL_API_ALL_FUNCTIONS) FunctionList(supported);
-        else *supported = IsFunctionImplemented(id) ? SQL_TRUE : SQL_FALSE;
+        if (id == SQL_API_ODBC3_ALL_FUNCTIONS)
+            FunctionBitmap(supported);
+        else if (id == SQL_API_ALL_FUNCTIONS)
+            FunctionList(supported);
+        else
+            *supported = IsFunctionImplemented(id) ? SQL_TRUE : SQL_FALSE;
         return SQL_SUCCESS;
     });
 }
@@ -457,7 +470,8 @@ SQLRETURN NativeSql(SQLHDBC h, StrArg in, OutStr out, SQLINTEGER* outLen)
         if (!c.connected) Throw(DIAG_CONN_NOT_OPEN);
         if (in.IsNull()) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
         if (out.cap < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
-        if (in.HasNul()) Throw(DIAG_INVALID_STR_OR_BUF_LEN, "The statement text holds a NUL character inside the length given");
+        if (in.HasNul())
+            Throw(DIAG_INVALID_STR_OR_BUF_LEN, "The statement text holds a NUL character inside the length given");
         AppBuffer::Length(outLen, PutString(c, in.Get(), out));
         return SQL_SUCCESS;
     });

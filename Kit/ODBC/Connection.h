@@ -42,7 +42,7 @@ public:
     std::string browseState;  // SQLBrowseConnect: the attributes collected so far
     bool browsing = false;
 
-    std::mutex stmtMutex;                 // guards statements and descriptors
+    std::mutex stmtMutex;  // guards statements and descriptors
     std::vector<Statement*> statements;
     std::vector<std::shared_ptr<Descriptor>> explicitDescs;
 

@@ -38,7 +38,11 @@ bool ConnectionString::Parse(const std::string& text, std::vector<ConnAttr>& out
                 bool closed = false;
                 while (i < n) {
                     if (text[i] == '}') {
-                        if (i + 1 < n && text[i + 1] == '}') { attr.value.push_back('}'); i += 2; continue; }
+                        if (i + 1 < n && text[i + 1] == '}') {
+                            attr.value.push_back('}');
+                            i += 2;
+                            continue;
+                        }
                         ++i;
                         closed = true;
                         break;
@@ -63,7 +67,10 @@ bool ConnectionString::Parse(const std::string& text, std::vector<ConnAttr>& out
         if (isSource) haveSource = true;
         bool dup = false;
         for (const auto& a : out)
-            if (EqualsNoCase(a.key, key)) { dup = true; break; }
+            if (EqualsNoCase(a.key, key)) {
+                dup = true;
+                break;
+            }
         if (!dup) out.push_back(attr);
     }
     return true;

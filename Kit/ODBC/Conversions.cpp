@@ -73,16 +73,27 @@ SQLSMALLINT DefaultCType(SQLSMALLINT sqlType)
 SQLLEN FixedCTypeSize(SQLSMALLINT c)
 {
     switch (c) {
-    case SQL_C_STINYINT: case SQL_C_UTINYINT: case SQL_C_TINYINT: case SQL_C_BIT: return 1;
-    case SQL_C_SSHORT: case SQL_C_USHORT: case SQL_C_SHORT: return 2;
-    case SQL_C_SLONG: case SQL_C_ULONG: case SQL_C_LONG: return 4;
-    case SQL_C_SBIGINT: case SQL_C_UBIGINT: return 8;
+    case SQL_C_STINYINT:
+    case SQL_C_UTINYINT:
+    case SQL_C_TINYINT:
+    case SQL_C_BIT: return 1;
+    case SQL_C_SSHORT:
+    case SQL_C_USHORT:
+    case SQL_C_SHORT: return 2;
+    case SQL_C_SLONG:
+    case SQL_C_ULONG:
+    case SQL_C_LONG: return 4;
+    case SQL_C_SBIGINT:
+    case SQL_C_UBIGINT: return 8;
     case SQL_C_FLOAT: return sizeof(SQLREAL);
     case SQL_C_DOUBLE: return sizeof(SQLDOUBLE);
     case SQL_C_NUMERIC: return sizeof(SQL_NUMERIC_STRUCT);
-    case SQL_C_DATE: case SQL_C_TYPE_DATE: return sizeof(SQL_DATE_STRUCT);
-    case SQL_C_TIME: case SQL_C_TYPE_TIME: return sizeof(SQL_TIME_STRUCT);
-    case SQL_C_TIMESTAMP: case SQL_C_TYPE_TIMESTAMP: return sizeof(SQL_TIMESTAMP_STRUCT);
+    case SQL_C_DATE:
+    case SQL_C_TYPE_DATE: return sizeof(SQL_DATE_STRUCT);
+    case SQL_C_TIME:
+    case SQL_C_TYPE_TIME: return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_TIMESTAMP:
+    case SQL_C_TYPE_TIMESTAMP: return sizeof(SQL_TIMESTAMP_STRUCT);
     default: return 0;
     }
 }
@@ -90,10 +101,11 @@ SQLLEN FixedCTypeSize(SQLSMALLINT c)
 bool IsKnownCType(SQLSMALLINT c)
 {
     switch (c) {
-    case SQL_C_CHAR: case SQL_C_WCHAR: case SQL_C_BINARY: case SQL_C_DEFAULT:
-        return true;
-    default:
-        return FixedCTypeSize(c) != 0;
+    case SQL_C_CHAR:
+    case SQL_C_WCHAR:
+    case SQL_C_BINARY:
+    case SQL_C_DEFAULT: return true;
+    default: return FixedCTypeSize(c) != 0;
     }
 }
 
@@ -124,8 +136,20 @@ std::u16string_view WideText(Ctx& c)
 }
 
 ConvResult Ok() { return ConvResult{}; }
-ConvResult Warn(SqlStateId s) { ConvResult r; r.rc = SQL_SUCCESS_WITH_INFO; r.state = s; return r; }
-ConvResult Fail(SqlStateId s) { ConvResult r; r.rc = SQL_ERROR; r.state = s; return r; }
+ConvResult Warn(SqlStateId s)
+{
+    ConvResult r;
+    r.rc = SQL_SUCCESS_WITH_INFO;
+    r.state = s;
+    return r;
+}
+ConvResult Fail(SqlStateId s)
+{
+    ConvResult r;
+    r.rc = SQL_ERROR;
+    r.state = s;
+    return r;
+}
 
 void PutLength(const Ctx& c, SQLLEN len)
 {
@@ -229,9 +253,15 @@ bool FormatDoubleOnce(double d, char* out, size_t& len)
 
 size_t FormatRealTo(double d, bool single, char* out)
 {
-    if (std::isnan(d)) { std::memcpy(out, "NaN", 3); return 3; }
+    if (std::isnan(d)) {
+        std::memcpy(out, "NaN", 3);
+        return 3;
+    }
     if (std::isinf(d)) {
-        if (d > 0) { std::memcpy(out, "Infinity", 8); return 8; }
+        if (d > 0) {
+            std::memcpy(out, "Infinity", 8);
+            return 8;
+        }
         std::memcpy(out, "-Infinity", 9);
         return 9;
     }
@@ -266,12 +296,18 @@ bool ParseNumber(const std::string& in, double& d, bool& isInt, int64_t& i)
     size_t k = 0;
     if (s[k] == '+' || s[k] == '-') ++k;
     size_t digits = 0;
-    while (k < s.size() && isdigit(static_cast<unsigned char>(s[k]))) { ++k; ++digits; }
+    while (k < s.size() && isdigit(static_cast<unsigned char>(s[k]))) {
+        ++k;
+        ++digits;
+    }
     isInt = true;
     if (k < s.size() && s[k] == '.') {
         isInt = false;
         ++k;
-        while (k < s.size() && isdigit(static_cast<unsigned char>(s[k]))) { ++k; ++digits; }
+        while (k < s.size() && isdigit(static_cast<unsigned char>(s[k]))) {
+            ++k;
+            ++digits;
+        }
     }
     if (!digits) return false;
     if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
@@ -279,7 +315,10 @@ bool ParseNumber(const std::string& in, double& d, bool& isInt, int64_t& i)
         ++k;
         if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
         size_t ed = 0;
-        while (k < s.size() && isdigit(static_cast<unsigned char>(s[k]))) { ++k; ++ed; }
+        while (k < s.size() && isdigit(static_cast<unsigned char>(s[k]))) {
+            ++k;
+            ++ed;
+        }
         if (!ed) return false;
     }
     if (k != s.size()) return false;
@@ -287,8 +326,10 @@ bool ParseNumber(const std::string& in, double& d, bool& isInt, int64_t& i)
     if (isInt) {
         errno = 0;
         long long x = std::strtoll(s.c_str(), nullptr, 10);
-        if (errno == ERANGE) isInt = false;
-        else i = x;
+        if (errno == ERANGE)
+            isInt = false;
+        else
+            i = x;
     }
     return true;
 }
@@ -298,10 +339,19 @@ bool ParseNumber(const std::string& in, double& d, bool& isInt, int64_t& i)
 SqlStateId AsNumber(Ctx& c, bool& isInt, int64_t& i, double& d)
 {
     switch (c.v.kind) {
-    case CellView::Integer: isInt = true; i = c.v.i; d = static_cast<double>(i); return SqlStateId{};
-    case CellView::Real: isInt = false; d = c.v.d; return SqlStateId{};
+    case CellView::Integer:
+        isInt = true;
+        i = c.v.i;
+        d = static_cast<double>(i);
+        return SqlStateId{};
+    case CellView::Real:
+        isInt = false;
+        d = c.v.d;
+        return SqlStateId{};
     case CellView::Text:
-    case CellView::WText: if (!ParseNumber(std::string(NarrowText(c)), d, isInt, i)) return DIAG_INVALID_CHAR_VAL_FOR_CAST; return SqlStateId{};
+    case CellView::WText:
+        if (!ParseNumber(std::string(NarrowText(c)), d, isInt, i)) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
+        return SqlStateId{};
     default: return DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION;
     }
 }
@@ -316,11 +366,14 @@ struct IntRange {
 IntRange RangeOf(SQLSMALLINT c)
 {
     switch (c) {
-    case SQL_C_STINYINT: case SQL_C_TINYINT: return {INT8_MIN, INT8_MAX, 1, true};
+    case SQL_C_STINYINT:
+    case SQL_C_TINYINT: return {INT8_MIN, INT8_MAX, 1, true};
     case SQL_C_UTINYINT: return {0, UINT8_MAX, 1, false};
-    case SQL_C_SSHORT: case SQL_C_SHORT: return {INT16_MIN, INT16_MAX, 2, true};
+    case SQL_C_SSHORT:
+    case SQL_C_SHORT: return {INT16_MIN, INT16_MAX, 2, true};
     case SQL_C_USHORT: return {0, UINT16_MAX, 2, false};
-    case SQL_C_SLONG: case SQL_C_LONG: return {INT32_MIN, INT32_MAX, 4, true};
+    case SQL_C_SLONG:
+    case SQL_C_LONG: return {INT32_MIN, INT32_MAX, 4, true};
     case SQL_C_ULONG: return {0, UINT32_MAX, 4, false};
     case SQL_C_UBIGINT: return {0, UINT64_MAX, 8, false};
     default: return {INT64_MIN, INT64_MAX, 8, true};
@@ -331,10 +384,26 @@ void StoreInt(const Ctx& c, const IntRange& r, int64_t x, uint64_t ux, bool useU
 {
     unsigned char raw[8];
     switch (r.size) {
-    case 1: { int8_t a = static_cast<int8_t>(useUnsigned ? ux : static_cast<uint64_t>(x)); std::memcpy(raw, &a, 1); break; }
-    case 2: { int16_t a = static_cast<int16_t>(useUnsigned ? ux : static_cast<uint64_t>(x)); std::memcpy(raw, &a, 2); break; }
-    case 4: { int32_t a = static_cast<int32_t>(useUnsigned ? ux : static_cast<uint64_t>(x)); std::memcpy(raw, &a, 4); break; }
-    default: { uint64_t a = useUnsigned ? ux : static_cast<uint64_t>(x); std::memcpy(raw, &a, 8); break; }
+    case 1: {
+        int8_t a = static_cast<int8_t>(useUnsigned ? ux : static_cast<uint64_t>(x));
+        std::memcpy(raw, &a, 1);
+        break;
+    }
+    case 2: {
+        int16_t a = static_cast<int16_t>(useUnsigned ? ux : static_cast<uint64_t>(x));
+        std::memcpy(raw, &a, 2);
+        break;
+    }
+    case 4: {
+        int32_t a = static_cast<int32_t>(useUnsigned ? ux : static_cast<uint64_t>(x));
+        std::memcpy(raw, &a, 4);
+        break;
+    }
+    default: {
+        uint64_t a = useUnsigned ? ux : static_cast<uint64_t>(x);
+        std::memcpy(raw, &a, 8);
+        break;
+    }
     }
     AppBuffer::Fixed(c.t.buf, raw, static_cast<size_t>(r.size));
     PutLength(c, r.size);
@@ -354,9 +423,12 @@ ConvResult TextPieces(Ctx& c, bool wide, bool binary, std::string_view narrow, s
     size_t remaining = total - offset;
     SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
     size_t used;
-    if (binary) used = AppBuffer::BinaryPiece(narrow.data(), narrow.size(), offset, c.t.buf, c.t.bufLen);
-    else if (wide) used = AppBuffer::WTextPiece(w.data(), w.size(), offset, c.t.buf, c.t.bufLen);
-    else used = AppBuffer::TextPiece(narrow.data(), narrow.size(), offset, c.t.buf, c.t.bufLen);
+    if (binary)
+        used = AppBuffer::BinaryPiece(narrow.data(), narrow.size(), offset, c.t.buf, c.t.bufLen);
+    else if (wide)
+        used = AppBuffer::WTextPiece(w.data(), w.size(), offset, c.t.buf, c.t.bufLen);
+    else
+        used = AppBuffer::TextPiece(narrow.data(), narrow.size(), offset, c.t.buf, c.t.bufLen);
     PutLength(c, static_cast<SQLLEN>(remaining) * unit);
     if (c.chunk) {
         c.chunk->offset += used;
@@ -368,24 +440,14 @@ ConvResult TextPieces(Ctx& c, bool wide, bool binary, std::string_view narrow, s
 
 const char* const kHex = "0123456789ABCDEF";
 
-ConvResult TextToChar(Ctx& c)
-{
-    return TextPieces(c, false, false, NarrowText(c), {});
-}
+ConvResult TextToChar(Ctx& c) { return TextPieces(c, false, false, NarrowText(c), {}); }
 
-ConvResult TextToWChar(Ctx& c)
-{
-    return TextPieces(c, true, false, {}, WideText(c));
-}
+ConvResult TextToWChar(Ctx& c) { return TextPieces(c, true, false, {}, WideText(c)); }
 
-ConvResult TextToBinary(Ctx& c)
-{
-    return TextPieces(c, false, true, NarrowText(c), {});
-}
+ConvResult TextToBinary(Ctx& c) { return TextPieces(c, false, true, NarrowText(c), {}); }
 
 // Binary to character: two hex digits per byte, made in the scratch form.
-template <class Str>
-const Str& HexDigits(Ctx& c, Str& h)
+template<class Str> const Str& HexDigits(Ctx& c, Str& h)
 {
     if (Fresh(c)) {
         h.clear();
@@ -516,10 +578,12 @@ ConvResult ToInt(Ctx& c)
         double t = std::trunc(d);
         fractional = (t != d);
         if (r.isSigned) {
-            if (t < static_cast<double>(r.min) || t >= 9223372036854775808.0 || t > static_cast<double>(r.max)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
+            if (t < static_cast<double>(r.min) || t >= 9223372036854775808.0 || t > static_cast<double>(r.max))
+                return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
             i = static_cast<int64_t>(t);
         } else {
-            if (t < 0 || t >= 18446744073709551616.0 || t > static_cast<double>(r.max)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
+            if (t < 0 || t >= 18446744073709551616.0 || t > static_cast<double>(r.max))
+                return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
             StoreInt(c, r, 0, static_cast<uint64_t>(t), true);
             return fractional ? Warn(DIAG_FRACTIONAL_TRUNC) : Ok();
         }
@@ -556,7 +620,8 @@ ConvResult ToFloatImpl(Ctx& c, bool single)
     if (SqlStateId st = AsNumber(c, isInt, i, d)) return Fail(st);
     if (isInt) d = c.v.isUnsigned ? static_cast<double>(static_cast<uint64_t>(i)) : static_cast<double>(i);
     if (single) {
-        if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
+        if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+            return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
         float f = static_cast<float>(d);
         AppBuffer::Value(c.t.buf, f);
         PutLength(c, sizeof f);
@@ -599,7 +664,8 @@ SqlStateId PlainDecimal(const std::string& in, std::string& digits, int& fracDig
     size_t dot = s.find('.');
     digits = dot == std::string::npos ? s : s.substr(0, dot) + s.substr(dot + 1);
     long frac = dot == std::string::npos ? 0 : static_cast<long>(s.size() - dot - 1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+        return DIAG_INVALID_CHAR_VAL_FOR_CAST;
     size_t nz = digits.find_first_not_of('0');
     if (nz == std::string::npos) {
         digits = "0";
@@ -634,7 +700,8 @@ ConvResult ToNumeric(Ctx& c)
     int fracDigits = 0;
     if (isInt) {
         negative = i < 0 && !c.v.isUnsigned;
-        uint64_t u = c.v.isUnsigned ? static_cast<uint64_t>(i) : (negative ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i));
+        uint64_t u = c.v.isUnsigned ? static_cast<uint64_t>(i)
+                                    : (negative ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i));
         digits = std::to_string(u);
     } else {
         if (!std::isfinite(d)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
@@ -655,7 +722,10 @@ ConvResult ToNumeric(Ctx& c)
         }
         --fracDigits;
     }
-    while (fracDigits < scale) { digits.push_back('0'); ++fracDigits; }
+    while (fracDigits < scale) {
+        digits.push_back('0');
+        ++fracDigits;
+    }
     size_t nz = digits.find_first_not_of('0');
     digits = nz == std::string::npos ? "0" : digits.substr(nz);
     int precision = c.t.precision > 0 ? c.t.precision : 38;
@@ -709,8 +779,10 @@ SqlStateId ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bo
         ts.year = static_cast<SQLSMALLINT>(y);
         ts.month = static_cast<SQLUSMALLINT>(mo);
         ts.day = static_cast<SQLUSMALLINT>(d);
-        if (*p == ' ' || *p == 'T') ++p;
-        else if (*p) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
+        if (*p == ' ' || *p == 'T')
+            ++p;
+        else if (*p)
+            return DIAG_INVALID_CHAR_VAL_FOR_CAST;
     }
     if (*p) {
         n = 0;
@@ -726,10 +798,16 @@ SqlStateId ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bo
             unsigned long frac = 0;
             int digits = 0;
             while (isdigit(static_cast<unsigned char>(*p))) {
-                if (digits < 9) { frac = frac * 10 + static_cast<unsigned>(*p - '0'); ++digits; }
+                if (digits < 9) {
+                    frac = frac * 10 + static_cast<unsigned>(*p - '0');
+                    ++digits;
+                }
                 ++p;
             }
-            while (digits < 9) { frac *= 10; ++digits; }
+            while (digits < 9) {
+                frac *= 10;
+                ++digits;
+            }
             ts.fraction = static_cast<SQLUINTEGER>(frac);
         }
         if (*p) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
@@ -796,14 +874,41 @@ ConvResult FixedToBinary(Ctx& c)
         std::memcpy(raw, &c.v.ts, n);
     } else if (c.v.kind == CellView::Integer) {
         switch (c.v.sqlType) {
-        case SQL_SMALLINT: { int16_t x = static_cast<int16_t>(c.v.i); n = 2; std::memcpy(raw, &x, n); break; }
-        case SQL_INTEGER: { int32_t x = static_cast<int32_t>(c.v.i); n = 4; std::memcpy(raw, &x, n); break; }
-        case SQL_TINYINT: case SQL_BIT: { int8_t x = static_cast<int8_t>(c.v.i); n = 1; std::memcpy(raw, &x, n); break; }
-        default: { int64_t x = c.v.i; n = 8; std::memcpy(raw, &x, n); break; }
+        case SQL_SMALLINT: {
+            int16_t x = static_cast<int16_t>(c.v.i);
+            n = 2;
+            std::memcpy(raw, &x, n);
+            break;
+        }
+        case SQL_INTEGER: {
+            int32_t x = static_cast<int32_t>(c.v.i);
+            n = 4;
+            std::memcpy(raw, &x, n);
+            break;
+        }
+        case SQL_TINYINT:
+        case SQL_BIT: {
+            int8_t x = static_cast<int8_t>(c.v.i);
+            n = 1;
+            std::memcpy(raw, &x, n);
+            break;
+        }
+        default: {
+            int64_t x = c.v.i;
+            n = 8;
+            std::memcpy(raw, &x, n);
+            break;
+        }
         }
     } else {
-        if (c.v.sqlType == SQL_REAL) { float f = static_cast<float>(c.v.d); n = 4; std::memcpy(raw, &f, n); }
-        else { n = 8; std::memcpy(raw, &c.v.d, n); }
+        if (c.v.sqlType == SQL_REAL) {
+            float f = static_cast<float>(c.v.d);
+            n = 4;
+            std::memcpy(raw, &f, n);
+        } else {
+            n = 8;
+            std::memcpy(raw, &c.v.d, n);
+        }
     }
     if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, SqlStateId{}};
     if (c.t.buf && c.t.bufLen < static_cast<SQLLEN>(n)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
@@ -816,11 +921,19 @@ ConvResult FixedToBinary(Ctx& c)
 // The matrix: rows are SQL value kinds, columns C type classes.
 const Converter kMatrix[S_COUNT][D_COUNT] = {
     //           CHAR        WCHAR       INT         BIT         FLOAT       DOUBLE      NUMERIC     DATE        TIME        TIMESTAMP   BINARY
-    /* INT  */ {NumToChar,  NumToWChar, ToInt,      ToBit,      ToFloat,    ToDouble,   ToNumeric,  Restricted, Restricted, Restricted, FixedToBinary},
-    /* REAL */ {NumToChar,  NumToWChar, ToInt,      ToBit,      ToFloat,    ToDouble,   ToNumeric,  Restricted, Restricted, Restricted, FixedToBinary},
-    /* TEXT */ {TextToChar, TextToWChar, ToInt,     ToBit,      ToFloat,    ToDouble,   ToNumeric,  ToDate,     ToTime,     ToTimestamp, TextToBinary},
-    /* TS   */ {TsToChar,   TsToWChar,  Restricted, Restricted, Restricted, Restricted, Restricted, ToDate,     ToTime,     ToTimestamp, FixedToBinary},
-    /* BIN  */ {BinToChar,  BinToWChar, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, TextToBinary},
+    /* INT  */ {NumToChar, NumToWChar, ToInt, ToBit, ToFloat, ToDouble, ToNumeric, Restricted, Restricted, Restricted,
+                FixedToBinary},
+    /* REAL */
+    {NumToChar, NumToWChar, ToInt, ToBit, ToFloat, ToDouble, ToNumeric, Restricted, Restricted, Restricted,
+     FixedToBinary},
+    /* TEXT */
+    {TextToChar, TextToWChar, ToInt, ToBit, ToFloat, ToDouble, ToNumeric, ToDate, ToTime, ToTimestamp, TextToBinary},
+    /* TS   */
+    {TsToChar, TsToWChar, Restricted, Restricted, Restricted, Restricted, Restricted, ToDate, ToTime, ToTimestamp,
+     FixedToBinary},
+    /* BIN  */
+    {BinToChar, BinToWChar, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted, Restricted,
+     Restricted, TextToBinary},
 };
 
 // Readers: one per way a SqlData stores its value.
@@ -908,18 +1021,27 @@ int DstOf(SQLSMALLINT c)
     case SQL_C_FLOAT: return D_FLOAT;
     case SQL_C_DOUBLE: return D_DOUBLE;
     case SQL_C_NUMERIC: return D_NUMERIC;
-    case SQL_C_DATE: case SQL_C_TYPE_DATE: return D_DATE;
-    case SQL_C_TIME: case SQL_C_TYPE_TIME: return D_TIME;
-    case SQL_C_TIMESTAMP: case SQL_C_TYPE_TIMESTAMP: return D_TS;
+    case SQL_C_DATE:
+    case SQL_C_TYPE_DATE: return D_DATE;
+    case SQL_C_TIME:
+    case SQL_C_TYPE_TIME: return D_TIME;
+    case SQL_C_TIMESTAMP:
+    case SQL_C_TYPE_TIMESTAMP: return D_TS;
     case SQL_C_BINARY: return D_BIN;
-    case SQL_C_STINYINT: case SQL_C_UTINYINT: case SQL_C_TINYINT:
-    case SQL_C_SSHORT: case SQL_C_USHORT: case SQL_C_SHORT:
-    case SQL_C_SLONG: case SQL_C_ULONG: case SQL_C_LONG:
-    case SQL_C_SBIGINT: case SQL_C_UBIGINT: return D_INT;
+    case SQL_C_STINYINT:
+    case SQL_C_UTINYINT:
+    case SQL_C_TINYINT:
+    case SQL_C_SSHORT:
+    case SQL_C_USHORT:
+    case SQL_C_SHORT:
+    case SQL_C_SLONG:
+    case SQL_C_ULONG:
+    case SQL_C_LONG:
+    case SQL_C_SBIGINT:
+    case SQL_C_UBIGINT: return D_INT;
     default: return -1;
     }
 }
-
 
 }  // namespace
 
@@ -965,7 +1087,10 @@ size_t FormatTimestampTo(const SQL_TIMESTAMP_STRUCT& ts, char* out)
         unsigned v = static_cast<unsigned>(ts.fraction);
         size_t fl;
         if (v <= 999999999u) {
-            for (int k = 8; k >= 0; --k) { f[k] = static_cast<char>('0' + v % 10); v /= 10; }
+            for (int k = 8; k >= 0; --k) {
+                f[k] = static_cast<char>('0' + v % 10);
+                v /= 10;
+            }
             fl = 9;
         } else {
             char* e = std::to_chars(f, f + sizeof f, v).ptr;

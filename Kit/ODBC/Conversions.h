@@ -24,18 +24,18 @@ namespace ODBC {
 struct ConvTarget {
     SQLSMALLINT cType = SQL_C_DEFAULT;
     void* buf = nullptr;
-    SQLLEN bufLen = 0;          // bytes
-    SQLLEN* lenPtr = nullptr;   // octet length
-    SQLLEN* indPtr = nullptr;   // indicator (may equal lenPtr)
-    SQLSMALLINT precision = 38; // SQL_C_NUMERIC
+    SQLLEN bufLen = 0;           // bytes
+    SQLLEN* lenPtr = nullptr;    // octet length
+    SQLLEN* indPtr = nullptr;    // indicator (may equal lenPtr)
+    SQLSMALLINT precision = 38;  // SQL_C_NUMERIC
     SQLSMALLINT scale = 0;
 };
 
 // Progress of SQLGetData on one column.
 struct ChunkState {
-    size_t offset = 0;   // units already returned
+    size_t offset = 0;     // units already returned
     bool started = false;  // a piece was returned: the scratch form holds the value
-    bool done = false;   // whole value returned: the next call gets SQL_NO_DATA
+    bool done = false;     // whole value returned: the next call gets SQL_NO_DATA
 };
 
 // Storage for a cell read in another form than it is stored in (narrow text
@@ -73,8 +73,8 @@ ColumnConverter ChooseConverter(SQLSMALLINT storageType, SQLSMALLINT columnType,
 // Converts the cell d into t (t.cType is ignored: conv holds the C type).
 // chunk is given by SQLGetData (pieces for character and binary targets) and
 // null for bound columns; scratch keeps a converted form between pieces.
-ConvResult ConvertCell(const ColumnConverter& conv, const Support::SqlData& d, const ConvTarget& t,
-                       ChunkState* chunk, ConvScratch& scratch);
+ConvResult ConvertCell(const ColumnConverter& conv, const Support::SqlData& d, const ConvTarget& t, ChunkState* chunk,
+                       ConvScratch& scratch);
 
 // The same with the converter chosen for this one call.
 ConvResult ConvertToC(const Support::SqlData& d, const ConvTarget& t, ChunkState* chunk, ConvScratch& scratch);

@@ -39,14 +39,51 @@ SQLSMALLINT TypeForVersion(SQLSMALLINT t, bool odbc3)
 void CompleteColumnDesc(ColumnDesc& c)
 {
     switch (c.sqlType) {
-    case SQL_BIGINT: c.columnSize = 19; c.octetLength = 8; c.displaySize = 20; c.radix = 10; c.decimalDigits = 0; break;
-    case SQL_INTEGER: c.columnSize = 10; c.octetLength = 4; c.displaySize = 11; c.radix = 10; c.decimalDigits = 0; break;
-    case SQL_SMALLINT: c.columnSize = 5; c.octetLength = 2; c.displaySize = 6; c.radix = 10; c.decimalDigits = 0; break;
-    case SQL_TINYINT: c.columnSize = 3; c.octetLength = 1; c.displaySize = 4; c.radix = 10; break;
-    case SQL_BIT: c.columnSize = 1; c.octetLength = 1; c.displaySize = 1; break;
-    case SQL_REAL: c.columnSize = 7; c.octetLength = 4; c.displaySize = 14; c.radix = 2; break;
+    case SQL_BIGINT:
+        c.columnSize = 19;
+        c.octetLength = 8;
+        c.displaySize = 20;
+        c.radix = 10;
+        c.decimalDigits = 0;
+        break;
+    case SQL_INTEGER:
+        c.columnSize = 10;
+        c.octetLength = 4;
+        c.displaySize = 11;
+        c.radix = 10;
+        c.decimalDigits = 0;
+        break;
+    case SQL_SMALLINT:
+        c.columnSize = 5;
+        c.octetLength = 2;
+        c.displaySize = 6;
+        c.radix = 10;
+        c.decimalDigits = 0;
+        break;
+    case SQL_TINYINT:
+        c.columnSize = 3;
+        c.octetLength = 1;
+        c.displaySize = 4;
+        c.radix = 10;
+        break;
+    case SQL_BIT:
+        c.columnSize = 1;
+        c.octetLength = 1;
+        c.displaySize = 1;
+        break;
+    case SQL_REAL:
+        c.columnSize = 7;
+        c.octetLength = 4;
+        c.displaySize = 14;
+        c.radix = 2;
+        break;
     case SQL_FLOAT:
-    case SQL_DOUBLE: c.columnSize = 15; c.octetLength = 8; c.displaySize = 24; c.radix = 2; break;
+    case SQL_DOUBLE:
+        c.columnSize = 15;
+        c.octetLength = 8;
+        c.displaySize = 24;
+        c.radix = 2;
+        break;
     case SQL_TIMESTAMP:
     case SQL_TYPE_TIMESTAMP:
         if (c.columnSize < 19 || c.columnSize > 29) c.columnSize = 29;
@@ -73,10 +110,21 @@ namespace {
 SQLSMALLINT VerboseType(SQLSMALLINT t, SQLSMALLINT* code)
 {
     switch (t) {
-    case SQL_TYPE_DATE: case SQL_C_DATE: if (code) *code = SQL_CODE_DATE; return SQL_DATETIME;
-    case SQL_TYPE_TIME: case SQL_C_TIME: if (code) *code = SQL_CODE_TIME; return SQL_DATETIME;
-    case SQL_TYPE_TIMESTAMP: case SQL_C_TIMESTAMP: if (code) *code = SQL_CODE_TIMESTAMP; return SQL_DATETIME;
-    default: if (code) *code = 0; return t;
+    case SQL_TYPE_DATE:
+    case SQL_C_DATE:
+        if (code) *code = SQL_CODE_DATE;
+        return SQL_DATETIME;
+    case SQL_TYPE_TIME:
+    case SQL_C_TIME:
+        if (code) *code = SQL_CODE_TIME;
+        return SQL_DATETIME;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP:
+        if (code) *code = SQL_CODE_TIMESTAMP;
+        return SQL_DATETIME;
+    default:
+        if (code) *code = 0;
+        return t;
     }
 }
 
@@ -90,11 +138,17 @@ const ColumnDesc& ColumnOf(Statement& s, SQLUSMALLINT col)
 bool IsNumericType(SQLSMALLINT t)
 {
     switch (t) {
-    case SQL_BIGINT: case SQL_INTEGER: case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIT:
-    case SQL_DECIMAL: case SQL_NUMERIC: case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE:
-        return true;
-    default:
-        return false;
+    case SQL_BIGINT:
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIT:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return true;
+    default: return false;
     }
 }
 
@@ -118,11 +172,13 @@ bool ColumnField(Statement& s, const ColumnDesc& c, SQLUSMALLINT field, std::str
     switch (field) {
     case SQL_DESC_AUTO_UNIQUE_VALUE: num = c.autoUnique ? SQL_TRUE : SQL_FALSE; return false;
     case SQL_DESC_BASE_COLUMN_NAME: text = c.baseColumnName.empty() ? c.name : c.baseColumnName; return true;
-    case SQL_DESC_BASE_TABLE_NAME: case SQL_DESC_TABLE_NAME: text = c.tableName; return true;
+    case SQL_DESC_BASE_TABLE_NAME:
+    case SQL_DESC_TABLE_NAME: text = c.tableName; return true;
     case SQL_DESC_CASE_SENSITIVE: num = c.caseSensitive ? SQL_TRUE : SQL_FALSE; return false;
     case SQL_DESC_CATALOG_NAME: text = c.catalogName; return true;
     case SQL_DESC_CONCISE_TYPE: num = t; return false;
-    case SQL_DESC_COUNT: case SQL_COLUMN_COUNT: num = static_cast<SQLLEN>(s.NumCols()); return false;
+    case SQL_DESC_COUNT:
+    case SQL_COLUMN_COUNT: num = static_cast<SQLLEN>(s.NumCols()); return false;
     case SQL_DESC_DISPLAY_SIZE: num = c.displaySize; return false;
     case SQL_DESC_FIXED_PREC_SCALE: num = c.fixedPrecScale ? SQL_TRUE : SQL_FALSE; return false;
     case SQL_DESC_LABEL: text = c.label; return true;
@@ -131,13 +187,16 @@ bool ColumnField(Statement& s, const ColumnDesc& c, SQLUSMALLINT field, std::str
     case SQL_DESC_LITERAL_PREFIX: text = c.literalPrefix; return true;
     case SQL_DESC_LITERAL_SUFFIX: text = c.literalSuffix; return true;
     case SQL_DESC_LOCAL_TYPE_NAME: text = c.localTypeName; return true;
-    case SQL_DESC_NAME: case SQL_COLUMN_NAME: text = c.label.empty() ? c.name : c.label; return true;
-    case SQL_DESC_NULLABLE: case SQL_COLUMN_NULLABLE: num = c.nullable; return false;
+    case SQL_DESC_NAME:
+    case SQL_COLUMN_NAME: text = c.label.empty() ? c.name : c.label; return true;
+    case SQL_DESC_NULLABLE:
+    case SQL_COLUMN_NULLABLE: num = c.nullable; return false;
     case SQL_DESC_NUM_PREC_RADIX: num = c.radix; return false;
     case SQL_DESC_OCTET_LENGTH: num = c.octetLength; return false;
     case SQL_DESC_PRECISION: num = static_cast<SQLLEN>(PrecisionOf(c)); return false;
     case SQL_COLUMN_PRECISION: num = static_cast<SQLLEN>(c.columnSize); return false;
-    case SQL_DESC_SCALE: case SQL_COLUMN_SCALE: num = c.decimalDigits; return false;
+    case SQL_DESC_SCALE:
+    case SQL_COLUMN_SCALE: num = c.decimalDigits; return false;
     case SQL_DESC_SCHEMA_NAME: text = c.schemaName; return true;
     case SQL_DESC_SEARCHABLE: num = c.searchable; return false;
     case SQL_DESC_TYPE: num = VerboseType(t, nullptr); return false;
@@ -145,7 +204,12 @@ bool ColumnField(Statement& s, const ColumnDesc& c, SQLUSMALLINT field, std::str
     case SQL_DESC_UNNAMED: num = c.unnamed ? SQL_UNNAMED : SQL_NAMED; return false;
     case SQL_DESC_UNSIGNED: num = c.isUnsigned || !IsNumericType(c.sqlType) ? SQL_TRUE : SQL_FALSE; return false;
     case SQL_DESC_UPDATABLE: num = c.updatable; return false;
-    case SQL_DESC_DATETIME_INTERVAL_CODE: { SQLSMALLINT code = 0; VerboseType(t, &code); num = code; return false; }
+    case SQL_DESC_DATETIME_INTERVAL_CODE: {
+        SQLSMALLINT code = 0;
+        VerboseType(t, &code);
+        num = code;
+        return false;
+    }
     case SQL_DESC_DATETIME_INTERVAL_PRECISION: num = 0; return false;
     default: Throw(DIAG_INVALID_DESC_FIELD_ID);
     }
@@ -155,8 +219,8 @@ bool ColumnField(Statement& s, const ColumnDesc& c, SQLUSMALLINT field, std::str
 
 namespace Api {
 
-SQLRETURN DescribeCol(SQLHSTMT h, SQLUSMALLINT col, OutStr name, SQLSMALLINT* nameLen, SQLSMALLINT* type,
-                      SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable)
+SQLRETURN DescribeCol(SQLHSTMT h, SQLUSMALLINT col, OutStr name, SQLSMALLINT* nameLen, SQLSMALLINT* type, SQLULEN* size,
+                      SQLSMALLINT* digits, SQLSMALLINT* nullable)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
         const ColumnDesc& c = ColumnOf(s, col);
@@ -248,15 +312,13 @@ SQLRETURN IrdField(Descriptor& d, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTER
         return SQL_SUCCESS;
     }
     switch (field) {
-    case SQL_DESC_LENGTH: case SQL_DESC_OCTET_LENGTH: case SQL_DESC_DISPLAY_SIZE:
-        AppBuffer::Value<SQLLEN>(v, num);
-        break;
-    case SQL_DESC_AUTO_UNIQUE_VALUE: case SQL_DESC_CASE_SENSITIVE: case SQL_DESC_NUM_PREC_RADIX:
-        AppBuffer::Value<SQLINTEGER>(v, static_cast<SQLINTEGER>(num));
-        break;
-    default:
-        AppBuffer::Value<SQLSMALLINT>(v, static_cast<SQLSMALLINT>(num));
-        break;
+    case SQL_DESC_LENGTH:
+    case SQL_DESC_OCTET_LENGTH:
+    case SQL_DESC_DISPLAY_SIZE: AppBuffer::Value<SQLLEN>(v, num); break;
+    case SQL_DESC_AUTO_UNIQUE_VALUE:
+    case SQL_DESC_CASE_SENSITIVE:
+    case SQL_DESC_NUM_PREC_RADIX: AppBuffer::Value<SQLINTEGER>(v, static_cast<SQLINTEGER>(num)); break;
+    default: AppBuffer::Value<SQLSMALLINT>(v, static_cast<SQLSMALLINT>(num)); break;
     }
     return SQL_SUCCESS;
 }
@@ -268,16 +330,23 @@ SQLRETURN GetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTE
 {
     return Dispatch<Descriptor>(h, HandleType::Desc, [&](Descriptor& d) -> SQLRETURN {
         switch (field) {
-        case SQL_DESC_ALLOC_TYPE: AppBuffer::Value<SQLSMALLINT>(v, d.implicitDesc ? SQL_DESC_ALLOC_AUTO : SQL_DESC_ALLOC_USER); return SQL_SUCCESS;
+        case SQL_DESC_ALLOC_TYPE:
+            AppBuffer::Value<SQLSMALLINT>(v, d.implicitDesc ? SQL_DESC_ALLOC_AUTO : SQL_DESC_ALLOC_USER);
+            return SQL_SUCCESS;
         case SQL_DESC_ARRAY_SIZE: AppBuffer::Value<SQLULEN>(v, d.arraySize); return SQL_SUCCESS;
         case SQL_DESC_ARRAY_STATUS_PTR: AppBuffer::Value<void*>(v, d.arrayStatusPtr); return SQL_SUCCESS;
         case SQL_DESC_BIND_OFFSET_PTR: AppBuffer::Value<void*>(v, d.bindOffsetPtr); return SQL_SUCCESS;
-        case SQL_DESC_BIND_TYPE: AppBuffer::Value<SQLINTEGER>(v, static_cast<SQLINTEGER>(d.bindType)); return SQL_SUCCESS;
+        case SQL_DESC_BIND_TYPE:
+            AppBuffer::Value<SQLINTEGER>(v, static_cast<SQLINTEGER>(d.bindType));
+            return SQL_SUCCESS;
         case SQL_DESC_ROWS_PROCESSED_PTR: AppBuffer::Value<void*>(v, d.rowsProcessedPtr); return SQL_SUCCESS;
         default: break;
         }
         if (d.kind == DescKind::IRD) return IrdField(d, rec, field, v, bufLen, strLen, wide);
-        if (field == SQL_DESC_COUNT) { AppBuffer::Value<SQLSMALLINT>(v, d.Count()); return SQL_SUCCESS; }
+        if (field == SQL_DESC_COUNT) {
+            AppBuffer::Value<SQLSMALLINT>(v, d.Count());
+            return SQL_SUCCESS;
+        }
         if (rec < 1) Throw(DIAG_INVALID_DESC_INDEX);
         if (rec > d.Count()) return SQL_NO_DATA;
         const DescRecord& r = d.recs[static_cast<size_t>(rec - 1)];
@@ -309,7 +378,10 @@ SQLRETURN SetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTE
             Throw(DIAG_CANT_MODIFY_IRD);
         SQLLEN n = reinterpret_cast<SQLLEN>(v);
         switch (field) {
-        case SQL_DESC_ARRAY_SIZE: if (n <= 0) Throw(DIAG_INVALID_ATTR_VALUE); d.arraySize = static_cast<SQLULEN>(n); return SQL_SUCCESS;
+        case SQL_DESC_ARRAY_SIZE:
+            if (n <= 0) Throw(DIAG_INVALID_ATTR_VALUE);
+            d.arraySize = static_cast<SQLULEN>(n);
+            return SQL_SUCCESS;
         case SQL_DESC_ARRAY_STATUS_PTR: d.arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
         case SQL_DESC_BIND_OFFSET_PTR: d.bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
         case SQL_DESC_BIND_TYPE: d.bindType = static_cast<SQLULEN>(n); return SQL_SUCCESS;
@@ -327,19 +399,27 @@ SQLRETURN SetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTE
         case SQL_DESC_TYPE:
         case SQL_DESC_CONCISE_TYPE: {
             SQLSMALLINT t = static_cast<SQLSMALLINT>(n);
-            if (t == SQL_DATETIME) { r.type = SQL_DATETIME; return SQL_SUCCESS; }
+            if (t == SQL_DATETIME) {
+                r.type = SQL_DATETIME;
+                return SQL_SUCCESS;
+            }
             if (d.kind == DescKind::ARD && !IsKnownCType(t)) Throw(DIAG_INCONSISTENT_DESC_INFO);
             SQLSMALLINT code = 0;
             r.conciseType = t;
             r.type = VerboseType(t, &code);
             r.datetimeIntervalCode = code;
-            if (t == SQL_C_NUMERIC) { r.precision = 38; r.scale = 0; }
+            if (t == SQL_C_NUMERIC) {
+                r.precision = 38;
+                r.scale = 0;
+            }
             return SQL_SUCCESS;
         }
         case SQL_DESC_DATETIME_INTERVAL_CODE:
             r.datetimeIntervalCode = static_cast<SQLSMALLINT>(n);
             if (r.type == SQL_DATETIME) {
-                r.conciseType = n == SQL_CODE_DATE ? SQL_C_TYPE_DATE : n == SQL_CODE_TIME ? SQL_C_TYPE_TIME : SQL_C_TYPE_TIMESTAMP;
+                r.conciseType = n == SQL_CODE_DATE   ? SQL_C_TYPE_DATE
+                                : n == SQL_CODE_TIME ? SQL_C_TYPE_TIME
+                                                     : SQL_C_TYPE_TIMESTAMP;
             }
             return SQL_SUCCESS;
         case SQL_DESC_DATA_PTR: r.dataPtr = v; return SQL_SUCCESS;
@@ -350,7 +430,9 @@ SQLRETURN SetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTE
         case SQL_DESC_SCALE: r.scale = static_cast<SQLSMALLINT>(n); return SQL_SUCCESS;
         case SQL_DESC_LENGTH: r.length = static_cast<SQLULEN>(n); return SQL_SUCCESS;
         case SQL_DESC_PARAMETER_TYPE: r.parameterType = static_cast<SQLSMALLINT>(n); return SQL_SUCCESS;
-        case SQL_DESC_NULLABLE: case SQL_DESC_UNNAMED: case SQL_DESC_NAME: return SQL_SUCCESS;
+        case SQL_DESC_NULLABLE:
+        case SQL_DESC_UNNAMED:
+        case SQL_DESC_NAME: return SQL_SUCCESS;
         default: Throw(DIAG_INVALID_DESC_FIELD_ID);
         }
     });
@@ -400,7 +482,8 @@ SQLRETURN CopyDesc(SQLHDESC src, SQLHDESC dst)
         Descriptor& s = static_cast<Descriptor&>(*from);
         if (&s == &d) return SQL_SUCCESS;
         std::lock_guard<std::recursive_mutex> lock(s.mutex);
-        if (s.kind == DescKind::IRD) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Copying an implementation row descriptor is not supported");
+        if (s.kind == DescKind::IRD)
+            Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Copying an implementation row descriptor is not supported");
         d.arraySize = s.arraySize;
         d.arrayStatusPtr = s.arrayStatusPtr;
         d.bindOffsetPtr = s.bindOffsetPtr;

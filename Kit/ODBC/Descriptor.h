@@ -13,7 +13,7 @@ class Connection;
 class Statement;
 
 struct DescRecord {
-    SQLSMALLINT type = SQL_C_DEFAULT;          // verbose
+    SQLSMALLINT type = SQL_C_DEFAULT;  // verbose
     SQLSMALLINT conciseType = SQL_C_DEFAULT;
     SQLSMALLINT datetimeIntervalCode = 0;
     SQLPOINTER dataPtr = nullptr;
@@ -37,15 +37,15 @@ public:
 
     DescKind kind;
     bool implicitDesc;
-    Connection* conn = nullptr;      // explicit descriptors
-    Statement* stmt = nullptr;       // implicit descriptors: the owning statement
+    Connection* conn = nullptr;  // explicit descriptors
+    Statement* stmt = nullptr;   // implicit descriptors: the owning statement
 
     SQLULEN arraySize = 1;
     SQLUSMALLINT* arrayStatusPtr = nullptr;
     SQLLEN* bindOffsetPtr = nullptr;
     SQLULEN bindType = SQL_BIND_BY_COLUMN;
     SQLULEN* rowsProcessedPtr = nullptr;
-    std::vector<DescRecord> recs;    // record n is recs[n - 1]
+    std::vector<DescRecord> recs;  // record n is recs[n - 1]
 
     SQLSMALLINT Count() const { return static_cast<SQLSMALLINT>(recs.size()); }
     DescRecord& Rec(SQLSMALLINT n)

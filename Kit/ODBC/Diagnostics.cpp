@@ -11,10 +11,7 @@
 namespace Simba {
 namespace ODBC {
 
-void Throw(SqlStateId state, const std::string& message)
-{
-    throw OdbcError{state, message};
-}
+void Throw(SqlStateId state, const std::string& message) { throw OdbcError{state, message}; }
 
 const char* StandardStateText(const std::string& state)
 {
@@ -29,12 +26,11 @@ const char* ClassOrigin(const std::string& s)
 
 const char* SubclassOrigin(const std::string& s)
 {
-    static const char* odbcSubclasses[] = {"01S00", "01S01", "01S02", "01S06", "01S07", "07S01", "08S01",
-                                           "21S01", "21S02", "25S01", "25S02", "25S03", "42S01", "42S02",
-                                           "42S11", "42S12", "42S21", "42S22", "HY095", "HY097", "HY098",
-                                           "HY099", "HY100", "HY101", "HY105", "HY107", "HY109", "HY110",
-                                           "HY111", "HYT00", "HYT01", "IM001", "IM002", "IM003", "IM004",
-                                           "IM005", "IM006", "IM007", "IM008", "IM010", "IM011", "IM012"};
+    static const char* odbcSubclasses[] = {
+        "01S00", "01S01", "01S02", "01S06", "01S07", "07S01", "08S01", "21S01", "21S02", "25S01", "25S02",
+        "25S03", "42S01", "42S02", "42S11", "42S12", "42S21", "42S22", "HY095", "HY097", "HY098", "HY099",
+        "HY100", "HY101", "HY105", "HY107", "HY109", "HY110", "HY111", "HYT00", "HYT01", "IM001", "IM002",
+        "IM003", "IM004", "IM005", "IM006", "IM007", "IM008", "IM010", "IM011", "IM012"};
     for (const char* o : odbcSubclasses)
         if (s == o) return "ODBC 3.0";
     return ClassOrigin(s);
@@ -83,7 +79,9 @@ SQLRETURN GetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT rec, SQLS
             return truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
         };
         switch (field) {
-        case SQL_DIAG_NUMBER: AppBuffer::Value<SQLINTEGER>(v, static_cast<SQLINTEGER>(d.records.size())); return SQL_SUCCESS;
+        case SQL_DIAG_NUMBER:
+            AppBuffer::Value<SQLINTEGER>(v, static_cast<SQLINTEGER>(d.records.size()));
+            return SQL_SUCCESS;
         case SQL_DIAG_RETURNCODE: AppBuffer::Value<SQLRETURN>(v, d.returnCode); return SQL_SUCCESS;
         case SQL_DIAG_ROW_COUNT:
         case SQL_DIAG_CURSOR_ROW_COUNT:
@@ -112,8 +110,10 @@ SQLRETURN GetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT rec, SQLS
         case SQL_DIAG_CONNECTION_NAME: return putText("");
         case SQL_DIAG_SERVER_NAME: {
             std::string server;
-            if (auto* c = dynamic_cast<Connection*>(&h)) server = c->dsn;
-            else if (auto* s = dynamic_cast<Statement*>(&h)) server = s->conn->dsn;
+            if (auto* c = dynamic_cast<Connection*>(&h))
+                server = c->dsn;
+            else if (auto* s = dynamic_cast<Statement*>(&h))
+                server = s->conn->dsn;
             return putText(server);
         }
         case SQL_DIAG_COLUMN_NUMBER:

@@ -20,9 +20,9 @@ using Support::SqlStateId;
 #undef ZV_SQLSTATE
 
 struct DiagRecord {
-    std::string state;        // ODBC 3 SQLSTATE, five characters
+    std::string state;  // ODBC 3 SQLSTATE, five characters
     SQLINTEGER native = 0;
-    std::string message;      // UTF-8, with the "[vendor][driver]" prefix
+    std::string message;  // UTF-8, with the "[vendor][driver]" prefix
     SQLLEN row = SQL_NO_ROW_NUMBER;
     SQLINTEGER column = SQL_NO_COLUMN_NUMBER;
 };
@@ -39,7 +39,7 @@ public:
     void Add(DiagRecord r) { records.push_back(std::move(r)); }
 
     std::vector<DiagRecord> records;
-    size_t errorCursor = 0;   // SQLError dequeues from here
+    size_t errorCursor = 0;  // SQLError dequeues from here
     SQLRETURN returnCode = SQL_SUCCESS;
 };
 

@@ -26,8 +26,7 @@ inline SQLRETURN Finish(Handle& h, SQLRETURN rc)
 
 // Runs body on a live handle of type T under its lock, with its
 // diagnostics cleared first; no exception leaves.
-template <class T, class F>
-SQLRETURN Dispatch(void* handle, HandleType type, F&& body) noexcept
+template<class T, class F> SQLRETURN Dispatch(void* handle, HandleType type, F&& body) noexcept
 {
     HandleSlot* slot = HandleSlot::Live(handle, type);
     if (!slot) return SQL_INVALID_HANDLE;
@@ -54,7 +53,7 @@ enum class HandleLock { Take, None };
 // diagnostics and return code stay as they are. The registry keeps the
 // handle alive for the call; HandleLock::None reaches a statement that
 // another thread is executing. No exception leaves.
-template <class T, class F>
+template<class T, class F>
 SQLRETURN DispatchKeepingDiag(void* handle, HandleType type, HandleLock lock, F&& body) noexcept
 {
     try {

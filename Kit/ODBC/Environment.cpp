@@ -67,8 +67,7 @@ SQLRETURN AllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out)
             if (!out) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
             *out = SQL_NULL_HSTMT;
             if (!c.connected) Throw(DIAG_CONN_NOT_OPEN);
-            std::shared_ptr<Statement> stmt(
-                new Statement(std::static_pointer_cast<Connection>(c.shared_from_this())));
+            std::shared_ptr<Statement> stmt(new Statement(std::static_pointer_cast<Connection>(c.shared_from_this())));
             Bridge::NewStatement(*stmt);
             {
                 std::lock_guard<std::mutex> lock(c.stmtMutex);
@@ -115,8 +114,7 @@ SQLRETURN FreeHandle(SQLSMALLINT type, SQLHANDLE h)
             if (c.connected) {
                 try {
                     Bridge::Disconnect(c);
-                } catch (...) {
-                }
+                } catch (...) {}
                 c.connected = false;
             }
             {
@@ -145,13 +143,16 @@ SQLRETURN FreeHandle(SQLSMALLINT type, SQLHANDLE h)
                 }
                 auto& v = c->explicitDescs;
                 for (auto it = v.begin(); it != v.end(); ++it)
-                    if (it->get() == &d) { keep = *it; v.erase(it); break; }
+                    if (it->get() == &d) {
+                        keep = *it;
+                        v.erase(it);
+                        break;
+                    }
             }
             Registry::Remove(&d);
             return SQL_SUCCESS;
         });
-    default:
-        return UnknownHandleType(h);
+    default: return UnknownHandleType(h);
     }
 }
 
@@ -179,8 +180,7 @@ SQLRETURN SetEnvAttr(SQLHENV h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER)
         case SQL_ATTR_OUTPUT_NTS:
             if (n != SQL_TRUE) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Output strings are always NUL-terminated");
             return SQL_SUCCESS;
-        default:
-            Throw(DIAG_INVALID_ATTR_OPT);
+        default: Throw(DIAG_INVALID_ATTR_OPT);
         }
     });
 }

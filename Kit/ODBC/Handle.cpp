@@ -45,8 +45,8 @@ constexpr size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 // Every slot has the same size: a header, then room for the largest handle.
 constexpr size_t kHeaderBytes = RoundUp(sizeof(HandleSlot), 64);
-constexpr size_t kObjectBytes = RoundUp(
-    std::max({sizeof(Environment), sizeof(Connection), sizeof(Statement), sizeof(Descriptor)}), 64);
+constexpr size_t kObjectBytes =
+    RoundUp(std::max({sizeof(Environment), sizeof(Connection), sizeof(Statement), sizeof(Descriptor)}), 64);
 constexpr size_t kStride = kHeaderBytes + kObjectBytes;
 constexpr int kMaxChunks = 32;
 // A freed slot waits behind this many others before it is used again.

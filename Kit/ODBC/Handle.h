@@ -17,7 +17,12 @@
 namespace Simba {
 namespace ODBC {
 
-enum class HandleType : int { Env = SQL_HANDLE_ENV, Dbc = SQL_HANDLE_DBC, Stmt = SQL_HANDLE_STMT, Desc = SQL_HANDLE_DESC };
+enum class HandleType : int {
+    Env = SQL_HANDLE_ENV,
+    Dbc = SQL_HANDLE_DBC,
+    Stmt = SQL_HANDLE_STMT,
+    Desc = SQL_HANDLE_DESC
+};
 
 // The slot of the handle heap that holds one handle object. The heap keeps
 // its memory for the life of the process and reuses a slot only long after
@@ -25,8 +30,8 @@ enum class HandleType : int { Env = SQL_HANDLE_ENV, Dbc = SQL_HANDLE_DBC, Stmt =
 // (a live handle of a type, a freed one, or none) without a lookup.
 struct HandleSlot {
     std::recursive_mutex mutex;
-    std::atomic<uint32_t> tag{0};     // the type tag of the registered handle; 0: none
-    std::atomic<bool> freed{false};   // set when the registry drops the handle
+    std::atomic<uint32_t> tag{0};    // the type tag of the registered handle; 0: none
+    std::atomic<bool> freed{false};  // set when the registry drops the handle
 
     static uint32_t TagOf(HandleType t) { return 0x5A560000u | static_cast<uint32_t>(t); }
     bool Holds(HandleType t) const
@@ -54,11 +59,11 @@ public:
     int odbcVersion = SQL_OV_ODBC3;  // of the environment
 
     // Adds a record. Warnings leave the return code; errors do not change it.
-    void AddDiag(SqlStateId state, const std::string& message = std::string(),
-                 SQLLEN row = SQL_NO_ROW_NUMBER, SQLINTEGER column = SQL_NO_COLUMN_NUMBER);
+    void AddDiag(SqlStateId state, const std::string& message = std::string(), SQLLEN row = SQL_NO_ROW_NUMBER,
+                 SQLINTEGER column = SQL_NO_COLUMN_NUMBER);
     // The same for an ODBC 3 SQLSTATE given as text (from the data store).
-    void AddDiag(const std::string& state, const std::string& message = std::string(),
-                 SQLLEN row = SQL_NO_ROW_NUMBER, SQLINTEGER column = SQL_NO_COLUMN_NUMBER);
+    void AddDiag(const std::string& state, const std::string& message = std::string(), SQLLEN row = SQL_NO_ROW_NUMBER,
+                 SQLINTEGER column = SQL_NO_COLUMN_NUMBER);
     // Adds a warning record and returns SQL_SUCCESS_WITH_INFO.
     SQLRETURN Warn(SqlStateId state, const std::string& message = std::string());
 };

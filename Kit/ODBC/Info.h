@@ -22,10 +22,10 @@ struct InfoValue {
 struct InfoEntry {
     SQLUSMALLINT infoType;
     InfoValue::Kind kind;
-    int propertyId;        // -1: none
-    bool driverProperty;   // true: a driver property, else a connection property
-    const char* text;      // default for strings
-    uint64_t number;       // default for numbers
+    int propertyId;       // -1: none
+    bool driverProperty;  // true: a driver property, else a connection property
+    const char* text;     // default for strings
+    uint64_t number;      // default for numbers
 };
 
 // The entry for an information type, or null when the type is unknown.

@@ -26,7 +26,7 @@ struct ColumnDesc {
     std::string literalPrefix;
     std::string literalSuffix;
     std::string localTypeName;
-    SQLSMALLINT sqlType = SQL_VARCHAR;       // concise type as the application sees it
+    SQLSMALLINT sqlType = SQL_VARCHAR;  // concise type as the application sees it
     SQLULEN columnSize = 0;
     SQLSMALLINT decimalDigits = 0;
     SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;

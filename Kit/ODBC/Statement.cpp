@@ -44,13 +44,13 @@ Statement::~Statement()
     std::lock_guard<std::mutex> lock(conn->stmtMutex);
     auto& v = conn->statements;
     for (auto it = v.begin(); it != v.end(); ++it)
-        if (*it == this) { v.erase(it); break; }
+        if (*it == this) {
+            v.erase(it);
+            break;
+        }
 }
 
-const std::vector<ColumnDesc>& Statement::Columns() const
-{
-    return rows ? rows->Columns() : preparedColumns;
-}
+const std::vector<ColumnDesc>& Statement::Columns() const { return rows ? rows->Columns() : preparedColumns; }
 
 // ---- shared statement operations ------------------------------------------
 
@@ -144,7 +144,8 @@ std::string StatementText(const StrArg& a)
     if (a.IsNull()) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
     if (a.len != SQL_NTS && a.len < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
     if (a.HasNul())
-        Throw(DIAG_INVALID_STR_OR_BUF_LEN, "The statement text holds a NUL character inside the length given; it was not run");
+        Throw(DIAG_INVALID_STR_OR_BUF_LEN,
+              "The statement text holds a NUL character inside the length given; it was not run");
     return a.Get();
 }
 
@@ -194,8 +195,7 @@ void CheckNotCursor(Statement& s)
 
 bool IsBound(const DescRecord& r) { return r.dataPtr || r.indicatorPtr || r.octetLengthPtr; }
 
-template <class T>
-T* Offset(T* base, SQLLEN bytes)
+template<class T> T* Offset(T* base, SQLLEN bytes)
 {
     if (!base) return nullptr;
     return reinterpret_cast<T*>(reinterpret_cast<char*>(base) + bytes);
@@ -279,8 +279,10 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r, bool keep)
         ConvResult res = ConvertCell(conv, *cell, BoundTarget(s, *rec, conv, r), nullptr, s.boundScratch);
         if (res.state) {
             s.AddDiag(res.state, std::string(), rowNo, c);  // row of the rowset
-            if (res.rc == SQL_ERROR) status = SQL_ROW_ERROR;
-            else if (status == SQL_ROW_SUCCESS) status = SQL_ROW_SUCCESS_WITH_INFO;
+            if (res.rc == SQL_ERROR)
+                status = SQL_ROW_ERROR;
+            else if (status == SQL_ROW_SUCCESS)
+                status = SQL_ROW_SUCCESS_WITH_INFO;
         }
     }
     return status;
@@ -297,8 +299,7 @@ public:
             s.cancelRequested = false;
             s.timedOut = false;
         }
-        if (s.queryTimeout > 0)
-            m_ticket = CallTimer::Arm(std::chrono::seconds(s.queryTimeout), [this] { Expire(); });
+        if (s.queryTimeout > 0) m_ticket = CallTimer::Arm(std::chrono::seconds(s.queryTimeout), [this] { Expire(); });
     }
     ~StopScope() { End(); }
 
@@ -479,7 +480,8 @@ SQLRETURN Execute(SQLHSTMT h)
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
         if (!s.prepared) Throw(DIAG_FUNC_SQNCE_ERR);
         CheckNotCursor(s);
-        return RunStoppable(s, [&] { return ExecutePrepared(s); }, [&] { DropExecution(s); });
+        return RunStoppable(
+            s, [&] { return ExecutePrepared(s); }, [&] { DropExecution(s); });
     });
 }
 
@@ -609,8 +611,9 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         ConvResult r = ConvertCell(conv, *cell, t, &chunk, s.getDataScratch);
         if (r.rc == SQL_NO_DATA) return SQL_NO_DATA;
         if (r.state) {
-            if (r.rc == SQL_ERROR) throw OdbcError{r.state, std::string(), static_cast<SQLINTEGER>(col),
-                                                   static_cast<SQLLEN>(s.currentRowInRowset + 1)};
+            if (r.rc == SQL_ERROR)
+                throw OdbcError{r.state, std::string(), static_cast<SQLINTEGER>(col),
+                                static_cast<SQLLEN>(s.currentRowInRowset + 1)};
             s.AddDiag(r.state, std::string(), static_cast<SQLLEN>(s.currentRowInRowset + 1), col);
         }
         return r.rc;
@@ -706,7 +709,8 @@ SQLRETURN SetCursorName(SQLHSTMT h, StrArg name)
             Throw(DIAG_INVALID_CURSOR_NAME, "Invalid cursor name");
         std::lock_guard<std::mutex> lock(s.conn->stmtMutex);
         for (Statement* other : s.conn->statements)
-            if (other != &s && EqualsNoCase(other->cursorName, n)) Throw(DIAG_DUPLICATE_CURSOR_NAME, "Duplicate cursor name");
+            if (other != &s && EqualsNoCase(other->cursorName, n))
+                Throw(DIAG_DUPLICATE_CURSOR_NAME, "Duplicate cursor name");
         s.cursorName = n;
         return SQL_SUCCESS;
     });
@@ -718,10 +722,11 @@ SQLRETURN FreeStmt(SQLHSTMT h, SQLUSMALLINT option)
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
         switch (option) {
         case SQL_CLOSE: CloseCursorInternal(s); break;
-        case SQL_UNBIND:
-            s.ard->recs.clear();
+        case SQL_UNBIND: s.ard->recs.clear(); break;
+        case SQL_RESET_PARAMS:
+            s.apd->recs.clear();
+            s.ipd->recs.clear();
             break;
-        case SQL_RESET_PARAMS: s.apd->recs.clear(); s.ipd->recs.clear(); break;
         default: Throw(DIAG_INVALID_ATTR_OPT);
         }
         return SQL_SUCCESS;
@@ -748,7 +753,10 @@ SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, boo
         case SQL_ATTR_ROW_STATUS_PTR: s.ird->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
         case SQL_ATTR_ROWS_FETCHED_PTR: s.ird->rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
         case SQL_ATTR_ROW_OPERATION_PTR: s.ard->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
-        case SQL_ATTR_PARAMSET_SIZE: if (n == 0) Throw(DIAG_INVALID_ATTR_VALUE); s.apd->arraySize = n; return SQL_SUCCESS;
+        case SQL_ATTR_PARAMSET_SIZE:
+            if (n == 0) Throw(DIAG_INVALID_ATTR_VALUE);
+            s.apd->arraySize = n;
+            return SQL_SUCCESS;
         case SQL_ATTR_PARAM_BIND_TYPE: s.apd->bindType = n; return SQL_SUCCESS;
         case SQL_ATTR_PARAM_BIND_OFFSET_PTR: s.apd->bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
         case SQL_ATTR_PARAM_OPERATION_PTR: s.apd->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
@@ -756,7 +764,8 @@ SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, boo
         case SQL_ATTR_PARAMS_PROCESSED_PTR: s.ipd->rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
         case SQL_ATTR_CURSOR_TYPE:
             if (s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
-            if (n != SQL_CURSOR_FORWARD_ONLY) return s.Warn(DIAG_OPT_VAL_CHANGED, "Cursor type changed to forward-only");
+            if (n != SQL_CURSOR_FORWARD_ONLY)
+                return s.Warn(DIAG_OPT_VAL_CHANGED, "Cursor type changed to forward-only");
             return SQL_SUCCESS;
         case SQL_ATTR_CONCURRENCY:
             if (s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
@@ -766,7 +775,8 @@ SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, boo
             if (n != SQL_NONSCROLLABLE) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Scrollable cursors are not supported");
             return SQL_SUCCESS;
         case SQL_ATTR_CURSOR_SENSITIVITY:
-            if (n != SQL_UNSPECIFIED && n != SQL_INSENSITIVE) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Sensitive cursors are not supported");
+            if (n != SQL_UNSPECIFIED && n != SQL_INSENSITIVE)
+                Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Sensitive cursors are not supported");
             return SQL_SUCCESS;
         case SQL_ATTR_MAX_ROWS: s.maxRows = n; return SQL_SUCCESS;
         case SQL_ATTR_QUERY_TIMEOUT: s.queryTimeout = n; return SQL_SUCCESS;
@@ -800,7 +810,8 @@ SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, boo
                 auto ref = Registry::Find(v, HandleType::Desc);
                 if (!ref) Throw(DIAG_INVALID_ATTR_VALUE);
                 d = static_cast<Descriptor*>(ref.get());
-                if (d->implicitDesc && d != s.implicitArd.get() && d != s.implicitApd.get()) Throw(DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC);
+                if (d->implicitDesc && d != s.implicitArd.get() && d != s.implicitApd.get())
+                    Throw(DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC);
                 if (!d->implicitDesc && d->conn != s.conn.get()) Throw(DIAG_INVALID_ATTR_VALUE);
             }
             (attr == SQL_ATTR_APP_ROW_DESC ? s.ard : s.apd) = d;
@@ -808,11 +819,9 @@ SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, boo
         }
         case SQL_ATTR_IMP_ROW_DESC:
         case SQL_ATTR_IMP_PARAM_DESC:
-        case SQL_ATTR_ROW_NUMBER:
-            Throw(DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC);
+        case SQL_ATTR_ROW_NUMBER: Throw(DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC);
         case SQL_ATTR_FETCH_BOOKMARK_PTR: s.fetchBookmarkPtr = v; return SQL_SUCCESS;
-        default:
-            Throw(DIAG_INVALID_ATTR_OPT);
+        default: Throw(DIAG_INVALID_ATTR_OPT);
         }
     });
 }

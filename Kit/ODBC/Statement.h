@@ -41,12 +41,12 @@ public:
     bool cursorOpen = false;
     bool fetchedWithExtended = false;
     bool fetchedWithFetch = false;
-    bool afterEnd = false;         // the last fetch reached the end
-    bool catalogResult = false;    // prepared/executed by a catalog function
-    std::string sql;               // prepared text (UTF-8)
+    bool afterEnd = false;       // the last fetch reached the end
+    bool catalogResult = false;  // prepared/executed by a catalog function
+    std::string sql;             // prepared text (UTF-8)
 
     std::unique_ptr<DSI::IQueryExecutor> executor;
-    std::unique_ptr<RowSource> rows;      // the open result
+    std::unique_ptr<RowSource> rows;  // the open result
     // Cells are decoded when asked: bound columns at the fetch, the others at
     // SQLGetData from the result's current row. A block of several rows
     // keeps the cells of its first row (the SQLGetData row) here, each with
@@ -60,13 +60,13 @@ public:
     std::vector<ColumnConverter> getDataConverters;
     ConvScratch boundScratch, getDataScratch;
     const Support::SqlData* getDataCell = nullptr;  // the cell SQLGetData is reading
-    SQLUSMALLINT getDataValueColumn = 0;  // its column, 0 for none
-    std::exception_ptr pendingFailure;    // a result failure after delivered rows
-    size_t rowsetRows = 0;                // rows in the current rowset
-    size_t currentRowInRowset = 0;        // GetData row (0-based)
-    SQLULEN rowsFetchedTotal = 0;         // rows delivered so far (for SQL_ATTR_MAX_ROWS)
-    SQLULEN rowNumber = 0;                // number of the first row of the rowset
-    ChunkState getDataChunk;              // SQLGetData progress on lastGetDataColumn
+    SQLUSMALLINT getDataValueColumn = 0;            // its column, 0 for none
+    std::exception_ptr pendingFailure;              // a result failure after delivered rows
+    size_t rowsetRows = 0;                          // rows in the current rowset
+    size_t currentRowInRowset = 0;                  // GetData row (0-based)
+    SQLULEN rowsFetchedTotal = 0;                   // rows delivered so far (for SQL_ATTR_MAX_ROWS)
+    SQLULEN rowNumber = 0;                          // number of the first row of the rowset
+    ChunkState getDataChunk;                        // SQLGetData progress on lastGetDataColumn
     SQLUSMALLINT lastGetDataColumn = 0;
 
     // Attributes.
@@ -81,9 +81,9 @@ public:
 
     // Cancel: SQLCancel comes without the statement lock.
     std::mutex cancelMutex;
-    bool executing = false;                 // guarded by cancelMutex
-    bool cancelRequested = false;           // guarded by cancelMutex
-    bool timedOut = false;                  // the cancel came from the query time-out; guarded by cancelMutex
+    bool executing = false;                          // guarded by cancelMutex
+    bool cancelRequested = false;                    // guarded by cancelMutex
+    bool timedOut = false;                           // the cancel came from the query time-out; guarded by cancelMutex
     DSI::IQueryExecutor* runningExecutor = nullptr;  // guarded by cancelMutex
 
     const std::vector<ColumnDesc>& Columns() const;

@@ -10,7 +10,10 @@ std::string ArgString(const SQLCHAR* s, SQLINTEGER len, bool& ok)
     ok = true;
     if (!s) return std::string();
     if (len == SQL_NTS) return std::string(reinterpret_cast<const char*>(s));
-    if (len < 0) { ok = false; return std::string(); }
+    if (len < 0) {
+        ok = false;
+        return std::string();
+    }
     return std::string(reinterpret_cast<const char*>(s), static_cast<size_t>(len));
 }
 
@@ -26,9 +29,13 @@ std::string ArgStringW(const SQLWCHAR* s, SQLINTEGER len, bool& ok)
     ok = true;
     if (!s) return std::string();
     size_t n;
-    if (len == SQL_NTS) n = WLen(s);
-    else if (len < 0) { ok = false; return std::string(); }
-    else n = static_cast<size_t>(len);
+    if (len == SQL_NTS)
+        n = WLen(s);
+    else if (len < 0) {
+        ok = false;
+        return std::string();
+    } else
+        n = static_cast<size_t>(len);
     std::u16string w(n, u'\0');
     for (size_t i = 0; i < n; ++i) w[i] = static_cast<char16_t>(s[i]);
     return Utf16ToUtf8(w);

@@ -4,7 +4,8 @@ namespace Simba {
 namespace Support {
 
 namespace {
-AttributeData* MakeNumber(AttributeType type, simba_int64 value) {
+AttributeData* MakeNumber(AttributeType type, simba_int64 value)
+{
     AttributeData* a = new AttributeData(type);
     switch (type) {
     case ATTR_INT16: a->SetInt16Value(static_cast<simba_int16>(value)); break;
@@ -18,7 +19,8 @@ AttributeData* MakeNumber(AttributeType type, simba_int64 value) {
 }
 }  // namespace
 
-AttributeData* AttributeData::MakeNewWStringAttributeData(const simba_wstring& in_value) {
+AttributeData* AttributeData::MakeNewWStringAttributeData(const simba_wstring& in_value)
+{
     AttributeData* a = new AttributeData(ATTR_WSTRING);
     a->SetWStringValue(in_value);
     return a;
@@ -28,10 +30,12 @@ AttributeData* AttributeData::MakeNewUInt16AttributeData(simba_uint16 v) { retur
 AttributeData* AttributeData::MakeNewInt32AttributeData(simba_int32 v) { return MakeNumber(ATTR_INT32, v); }
 AttributeData* AttributeData::MakeNewUInt32AttributeData(simba_uint32 v) { return MakeNumber(ATTR_UINT32, v); }
 AttributeData* AttributeData::MakeNewInt64AttributeData(simba_int64 v) { return MakeNumber(ATTR_INT64, v); }
-AttributeData* AttributeData::MakeNewUInt64AttributeData(simba_uint64 v) {
+AttributeData* AttributeData::MakeNewUInt64AttributeData(simba_uint64 v)
+{
     return MakeNumber(ATTR_UINT64, static_cast<simba_int64>(v));
 }
-AttributeData* AttributeData::MakeNewPointerAttributeData(void* v) {
+AttributeData* AttributeData::MakeNewPointerAttributeData(void* v)
+{
     AttributeData* a = new AttributeData(ATTR_POINTER);
     a->SetPointerValue(v);
     return a;
@@ -39,9 +43,11 @@ AttributeData* AttributeData::MakeNewPointerAttributeData(void* v) {
 
 AttributeData::AttributeData(AttributeType in_type)
     : m_type(in_type), m_number(0), m_string(in_type == ATTR_WSTRING ? simba_wstring("") : simba_wstring()),
-      m_pointer(nullptr) {}
+      m_pointer(nullptr)
+{}
 
-simba_wstring AttributeData::GetWStringValue() const {
+simba_wstring AttributeData::GetWStringValue() const
+{
     switch (m_type) {
     case ATTR_WSTRING: return m_string.IsNull() ? simba_wstring("") : m_string;
     case ATTR_UINT64: return simba_wstring::UIntToString(static_cast<simba_uint64>(m_number));
@@ -50,7 +56,8 @@ simba_wstring AttributeData::GetWStringValue() const {
     }
 }
 
-simba_int64 AttributeData::AsInt64() const {
+simba_int64 AttributeData::AsInt64() const
+{
     if (m_type == ATTR_WSTRING) {
         simba_int64 v = 0;
         return m_string.ToInt64(v) ? v : 0;
@@ -59,17 +66,46 @@ simba_int64 AttributeData::AsInt64() const {
     return m_number;
 }
 
-void AttributeData::SetWStringValue(const simba_wstring& in_value) {
+void AttributeData::SetWStringValue(const simba_wstring& in_value)
+{
     m_type = ATTR_WSTRING;
     m_string = in_value.IsNull() ? simba_wstring("") : in_value;
 }
-void AttributeData::SetInt16Value(simba_int16 v) { m_type = ATTR_INT16; m_number = v; }
-void AttributeData::SetUInt16Value(simba_uint16 v) { m_type = ATTR_UINT16; m_number = v; }
-void AttributeData::SetInt32Value(simba_int32 v) { m_type = ATTR_INT32; m_number = v; }
-void AttributeData::SetUInt32Value(simba_uint32 v) { m_type = ATTR_UINT32; m_number = v; }
-void AttributeData::SetInt64Value(simba_int64 v) { m_type = ATTR_INT64; m_number = v; }
-void AttributeData::SetUInt64Value(simba_uint64 v) { m_type = ATTR_UINT64; m_number = static_cast<simba_int64>(v); }
-void AttributeData::SetPointerValue(void* v) { m_type = ATTR_POINTER; m_pointer = v; }
+void AttributeData::SetInt16Value(simba_int16 v)
+{
+    m_type = ATTR_INT16;
+    m_number = v;
+}
+void AttributeData::SetUInt16Value(simba_uint16 v)
+{
+    m_type = ATTR_UINT16;
+    m_number = v;
+}
+void AttributeData::SetInt32Value(simba_int32 v)
+{
+    m_type = ATTR_INT32;
+    m_number = v;
+}
+void AttributeData::SetUInt32Value(simba_uint32 v)
+{
+    m_type = ATTR_UINT32;
+    m_number = v;
+}
+void AttributeData::SetInt64Value(simba_int64 v)
+{
+    m_type = ATTR_INT64;
+    m_number = v;
+}
+void AttributeData::SetUInt64Value(simba_uint64 v)
+{
+    m_type = ATTR_UINT64;
+    m_number = static_cast<simba_int64>(v);
+}
+void AttributeData::SetPointerValue(void* v)
+{
+    m_type = ATTR_POINTER;
+    m_pointer = v;
+}
 
 }  // namespace Support
 }  // namespace Simba

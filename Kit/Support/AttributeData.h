@@ -65,7 +65,7 @@ private:
     simba_int64 AsInt64() const;
 
     AttributeType m_type;
-    simba_int64 m_number;   // every numeric kind, stored widened
+    simba_int64 m_number;  // every numeric kind, stored widened
     simba_wstring m_string;
     void* m_pointer;
 };

@@ -12,9 +12,10 @@ namespace Support {
 namespace {
 
 // Copies [offset, offset + max) of a byte sequence; true when bytes remain after it.
-template <typename Setter>
-bool OutputBytes(const char* in_bytes, size_t in_length, simba_signed_native in_offset,
-                 simba_signed_native in_maxSize, Setter set) {
+template<typename Setter>
+bool OutputBytes(const char* in_bytes, size_t in_length, simba_signed_native in_offset, simba_signed_native in_maxSize,
+                 Setter set)
+{
     size_t offset = in_offset < 0 ? 0 : static_cast<size_t>(in_offset);
     if (offset >= in_length) {
         set(in_bytes, 0);
@@ -27,7 +28,8 @@ bool OutputBytes(const char* in_bytes, size_t in_length, simba_signed_native in_
 }
 
 bool OutputUtf16(const std::u16string& in_units, SqlData* io_data, simba_signed_native in_offset,
-                 simba_signed_native in_maxSize) {
+                 simba_signed_native in_maxSize)
+{
     // Offsets and sizes are in bytes; whole UTF-16 units are written.
     size_t offset = in_offset < 0 ? 0 : static_cast<size_t>(in_offset) / 2;
     if (offset >= in_units.size()) {
@@ -35,9 +37,8 @@ bool OutputUtf16(const std::u16string& in_units, SqlData* io_data, simba_signed_
         return false;
     }
     size_t rest = in_units.size() - offset;
-    size_t take = (in_maxSize < 0 || static_cast<size_t>(in_maxSize) / 2 >= rest)
-                      ? rest
-                      : static_cast<size_t>(in_maxSize) / 2;
+    size_t take =
+        (in_maxSize < 0 || static_cast<size_t>(in_maxSize) / 2 >= rest) ? rest : static_cast<size_t>(in_maxSize) / 2;
     io_data->SetWChars(in_units.data() + offset, take);
     return take < rest;
 }
@@ -45,7 +46,8 @@ bool OutputUtf16(const std::u16string& in_units, SqlData* io_data, simba_signed_
 }  // namespace
 
 bool DSITypeUtilities::OutputString(const char* in_text, simba_unsigned_native in_length, SqlData* io_data,
-                                    simba_signed_native in_offset, simba_signed_native in_maxSize) {
+                                    simba_signed_native in_offset, simba_signed_native in_maxSize)
+{
     if (!io_data) return false;
     if (!in_text) {
         io_data->SetNull(true);
@@ -59,12 +61,14 @@ bool DSITypeUtilities::OutputString(const char* in_text, simba_unsigned_native i
 }
 
 bool DSITypeUtilities::OutputString(const std::string& in_text, SqlData* io_data, simba_signed_native in_offset,
-                                    simba_signed_native in_maxSize) {
+                                    simba_signed_native in_maxSize)
+{
     return OutputString(in_text.data(), in_text.size(), io_data, in_offset, in_maxSize);
 }
 
 bool DSITypeUtilities::OutputWString(const simba_wstring& in_text, SqlData* io_data, simba_signed_native in_offset,
-                                     simba_signed_native in_maxSize) {
+                                     simba_signed_native in_maxSize)
+{
     if (!io_data) return false;
     if (in_text.IsNull()) {
         io_data->SetNull(true);
@@ -76,7 +80,8 @@ bool DSITypeUtilities::OutputWString(const simba_wstring& in_text, SqlData* io_d
                        [&](const char* p, size_t n) { io_data->SetChars(p, n); });
 }
 
-simba_wstring DSITypeUtilities::GetTypeName(simba_int16 in_sqlType) {
+simba_wstring DSITypeUtilities::GetTypeName(simba_int16 in_sqlType)
+{
     switch (in_sqlType) {
     case SQL_CHAR: return "SQL_CHAR";
     case SQL_VARCHAR: return "SQL_VARCHAR";
@@ -121,7 +126,8 @@ simba_wstring DSITypeUtilities::GetTypeName(simba_int16 in_sqlType) {
     }
 }
 
-simba_wstring DSITypeUtilities::GetCTypeName(simba_int16 in_cType) {
+simba_wstring DSITypeUtilities::GetCTypeName(simba_int16 in_cType)
+{
     switch (in_cType) {
     case SQL_C_CHAR: return "SQL_C_CHAR";
     case SQL_C_WCHAR: return "SQL_C_WCHAR";
@@ -153,21 +159,25 @@ simba_wstring DSITypeUtilities::GetCTypeName(simba_int16 in_cType) {
     }
 }
 
-bool DSITypeUtilities::IsApproximateNumericType(simba_int16 t) {
+bool DSITypeUtilities::IsApproximateNumericType(simba_int16 t)
+{
     return t == SQL_FLOAT || t == SQL_REAL || t == SQL_DOUBLE;
 }
 
-bool DSITypeUtilities::IsIntegerType(simba_int16 t) {
+bool DSITypeUtilities::IsIntegerType(simba_int16 t)
+{
     return t == SQL_TINYINT || t == SQL_BIGINT || t == SQL_INTEGER || t == SQL_SMALLINT;
 }
 
 bool DSITypeUtilities::IsExactNumericType(simba_int16 t) { return t == SQL_NUMERIC || t == SQL_DECIMAL; }
 
-bool DSITypeUtilities::IsNumericType(simba_int16 t) {
+bool DSITypeUtilities::IsNumericType(simba_int16 t)
+{
     return IsApproximateNumericType(t) || IsIntegerType(t) || IsExactNumericType(t) || t == SQL_BIT;
 }
 
-simba_uint32 DSITypeUtilities::GetFixedNumericLength(simba_int16 t) {
+simba_uint32 DSITypeUtilities::GetFixedNumericLength(simba_int16 t)
+{
     switch (t) {
     case SQL_BIT:
     case SQL_TINYINT: return 1;
@@ -181,39 +191,47 @@ simba_uint32 DSITypeUtilities::GetFixedNumericLength(simba_int16 t) {
     }
 }
 
-bool DSITypeUtilities::IsCharacterType(simba_int16 t) {
+bool DSITypeUtilities::IsCharacterType(simba_int16 t)
+{
     return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR;
 }
 
-bool DSITypeUtilities::IsWideCharacterType(simba_int16 t) {
+bool DSITypeUtilities::IsWideCharacterType(simba_int16 t)
+{
     return t == SQL_WCHAR || t == SQL_WVARCHAR || t == SQL_WLONGVARCHAR;
 }
 
-bool DSITypeUtilities::IsBinaryType(simba_int16 t) {
+bool DSITypeUtilities::IsBinaryType(simba_int16 t)
+{
     return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
 }
 
-bool DSITypeUtilities::IsDateTimeType(simba_int16 t) {
-    return t == SQL_TYPE_DATE || t == SQL_TYPE_TIME || t == SQL_TYPE_TIMESTAMP || t == SQL_DATE ||
-           t == SQL_TIME || t == SQL_TIMESTAMP;
+bool DSITypeUtilities::IsDateTimeType(simba_int16 t)
+{
+    return t == SQL_TYPE_DATE || t == SQL_TYPE_TIME || t == SQL_TYPE_TIMESTAMP || t == SQL_DATE || t == SQL_TIME ||
+           t == SQL_TIMESTAMP;
 }
 
-bool DSITypeUtilities::IsIntervalType(simba_int16 t) {
+bool DSITypeUtilities::IsIntervalType(simba_int16 t)
+{
     return t >= SQL_INTERVAL_YEAR && t <= SQL_INTERVAL_MINUTE_TO_SECOND;
 }
 
-bool DSITypeUtilities::IsSupportedSqlType(simba_int16 t) {
-    return IsNumericType(t) || IsCharacterType(t) || IsWideCharacterType(t) || IsBinaryType(t) ||
-           IsDateTimeType(t) || IsIntervalType(t) || t == SQL_GUID;
+bool DSITypeUtilities::IsSupportedSqlType(simba_int16 t)
+{
+    return IsNumericType(t) || IsCharacterType(t) || IsWideCharacterType(t) || IsBinaryType(t) || IsDateTimeType(t) ||
+           IsIntervalType(t) || t == SQL_GUID;
 }
 
-simba_int16 DSITypeUtilities::SqlConciseToVerboseType(simba_int16 t) {
+simba_int16 DSITypeUtilities::SqlConciseToVerboseType(simba_int16 t)
+{
     if (IsDateTimeType(t)) return SQL_DATETIME;
     if (IsIntervalType(t)) return SQL_INTERVAL;
     return t;
 }
 
-simba_int16 DSITypeUtilities::SqlTypeToDateTimeIntervalCode(simba_int16 t) {
+simba_int16 DSITypeUtilities::SqlTypeToDateTimeIntervalCode(simba_int16 t)
+{
     switch (t) {
     case SQL_TYPE_DATE:
     case SQL_DATE: return SQL_CODE_DATE;
@@ -227,7 +245,8 @@ simba_int16 DSITypeUtilities::SqlTypeToDateTimeIntervalCode(simba_int16 t) {
     }
 }
 
-simba_int16 DSITypeUtilities::SqlVerboseToConciseType(simba_int16 in_verboseType, simba_int16 in_subCode) {
+simba_int16 DSITypeUtilities::SqlVerboseToConciseType(simba_int16 in_verboseType, simba_int16 in_subCode)
+{
     if (in_verboseType == SQL_DATETIME) {
         switch (in_subCode) {
         case SQL_CODE_DATE: return SQL_TYPE_DATE;
@@ -240,7 +259,8 @@ simba_int16 DSITypeUtilities::SqlVerboseToConciseType(simba_int16 in_verboseType
     return in_verboseType;
 }
 
-simba_int16 DSITypeUtilities::ToOdbc2DateTimeType(simba_int16 t) {
+simba_int16 DSITypeUtilities::ToOdbc2DateTimeType(simba_int16 t)
+{
     switch (t) {
     case SQL_TYPE_DATE: return SQL_DATE;
     case SQL_TYPE_TIME: return SQL_TIME;
@@ -249,7 +269,8 @@ simba_int16 DSITypeUtilities::ToOdbc2DateTimeType(simba_int16 t) {
     }
 }
 
-simba_int16 DSITypeUtilities::ToOdbc3DateTimeType(simba_int16 t) {
+simba_int16 DSITypeUtilities::ToOdbc3DateTimeType(simba_int16 t)
+{
     switch (t) {
     case SQL_DATE: return SQL_TYPE_DATE;
     case SQL_TIME: return SQL_TYPE_TIME;
@@ -258,7 +279,8 @@ simba_int16 DSITypeUtilities::ToOdbc3DateTimeType(simba_int16 t) {
     }
 }
 
-simba_int16 DSITypeUtilities::GetDefaultCType(simba_int16 t, bool u) {
+simba_int16 DSITypeUtilities::GetDefaultCType(simba_int16 t, bool u)
+{
     switch (t) {
     case SQL_CHAR:
     case SQL_VARCHAR:

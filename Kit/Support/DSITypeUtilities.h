@@ -19,14 +19,12 @@ public:
     // character (or binary) buffer, UTF-16 for a wide buffer (the text is
     // converted first). Returns true when data remains beyond what was
     // written. An offset at or past the end writes an empty value.
-    static bool OutputString(const std::string& in_text, SqlData* io_data,
-                             simba_signed_native in_offset = 0,
+    static bool OutputString(const std::string& in_text, SqlData* io_data, simba_signed_native in_offset = 0,
                              simba_signed_native in_maxSize = RETRIEVE_ALL_DATA);
     static bool OutputString(const char* in_text, simba_unsigned_native in_length, SqlData* io_data,
                              simba_signed_native in_offset, simba_signed_native in_maxSize);
     // The same for wide text. A null in_text sets the buffer NULL and returns false.
-    static bool OutputWString(const simba_wstring& in_text, SqlData* io_data,
-                              simba_signed_native in_offset = 0,
+    static bool OutputWString(const simba_wstring& in_text, SqlData* io_data, simba_signed_native in_offset = 0,
                               simba_signed_native in_maxSize = RETRIEVE_ALL_DATA);
 
     // The ODBC constant name of a type code: "SQL_INTEGER", "SQL_TYPE_TIMESTAMP",
@@ -35,14 +33,14 @@ public:
     // The C type's constant name: "SQL_C_SLONG", ...; "SQL_C_UNKNOWN" when unknown.
     static simba_wstring GetCTypeName(simba_int16 in_cType);
 
-    static bool IsApproximateNumericType(simba_int16 in_sqlType);   // SQL_FLOAT, SQL_REAL, SQL_DOUBLE
-    static bool IsIntegerType(simba_int16 in_sqlType);              // SQL_TINYINT, SQL_BIGINT, SQL_INTEGER, SQL_SMALLINT
-    static bool IsExactNumericType(simba_int16 in_sqlType);         // SQL_NUMERIC, SQL_DECIMAL
-    static bool IsNumericType(simba_int16 in_sqlType);              // any of the three above or SQL_BIT
-    static bool IsCharacterType(simba_int16 in_sqlType);            // SQL_CHAR, SQL_VARCHAR, SQL_LONGVARCHAR
-    static bool IsWideCharacterType(simba_int16 in_sqlType);        // SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR
-    static bool IsBinaryType(simba_int16 in_sqlType);               // SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY
-    static bool IsDateTimeType(simba_int16 in_sqlType);             // date, time, timestamp (ODBC 2 and 3 codes)
+    static bool IsApproximateNumericType(simba_int16 in_sqlType);  // SQL_FLOAT, SQL_REAL, SQL_DOUBLE
+    static bool IsIntegerType(simba_int16 in_sqlType);             // SQL_TINYINT, SQL_BIGINT, SQL_INTEGER, SQL_SMALLINT
+    static bool IsExactNumericType(simba_int16 in_sqlType);        // SQL_NUMERIC, SQL_DECIMAL
+    static bool IsNumericType(simba_int16 in_sqlType);             // any of the three above or SQL_BIT
+    static bool IsCharacterType(simba_int16 in_sqlType);           // SQL_CHAR, SQL_VARCHAR, SQL_LONGVARCHAR
+    static bool IsWideCharacterType(simba_int16 in_sqlType);       // SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR
+    static bool IsBinaryType(simba_int16 in_sqlType);              // SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY
+    static bool IsDateTimeType(simba_int16 in_sqlType);            // date, time, timestamp (ODBC 2 and 3 codes)
     static bool IsIntervalType(simba_int16 in_sqlType);
     static bool IsSupportedSqlType(simba_int16 in_sqlType);
 

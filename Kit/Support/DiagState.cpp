@@ -1,6 +1,5 @@
 #include "Kit/Support/DiagState.h"
 
-
 namespace Simba {
 namespace Support {
 
@@ -34,29 +33,34 @@ static_assert(kStateCount == DIAG_LAST_STATE + 1, "DIAG_LAST_STATE is the last n
 
 }  // namespace
 
-const char* GetSqlState(DiagState in_state) {
+const char* GetSqlState(DiagState in_state)
+{
     if (in_state < 0 || in_state >= kStateCount) return "HY000";
     return kStates[in_state].odbc3;
 }
 
-const char* GetOdbc2SqlState(DiagState in_state) {
+const char* GetOdbc2SqlState(DiagState in_state)
+{
     if (in_state < 0 || in_state >= kStateCount) return "S1000";
     return kStates[in_state].odbc2;
 }
 
-const char* GetStandardText(SqlStateId in_state) {
+const char* GetStandardText(SqlStateId in_state)
+{
     if (in_state <= 0 || in_state >= kStateCount) return "General error";
     return kStates[in_state].text;
 }
 
-std::string MapSqlStateToOdbc2(const std::string& in_odbc3State) {
+std::string MapSqlStateToOdbc2(const std::string& in_odbc3State)
+{
     for (DiagState i = 0; i < kStateCount; ++i) {
         if (in_odbc3State == kStates[i].odbc3) return kStates[i].odbc2;
     }
     if (in_odbc3State.size() == 5 && in_odbc3State.compare(0, 2, "HY") == 0) return "S1" + in_odbc3State.substr(2);
     return in_odbc3State;
 }
-DiagState GetDiagStateForSqlState(const std::string& in_sqlState) {
+DiagState GetDiagStateForSqlState(const std::string& in_sqlState)
+{
     for (DiagState i = 1; i < kStateCount; ++i) {
         if (in_sqlState == kStates[i].odbc3) return i;
     }

@@ -18,28 +18,26 @@ namespace Simba {
 namespace Support {
 
 // Component ids (each selects a message file).
-const simba_int32 ODBC_ERROR = 1;        // the ODBC layer's own messages
-const simba_int32 DSI_ERROR = 2;         // the DSI classes' messages
-const simba_int32 SUPPORT_ERROR = 3;     // the support classes' messages
-const simba_int32 SQLENGINE_ERROR = 4;   // the SQL engine's messages
-const simba_int32 DRIVER_ERROR = 101;    // the driver ("ULMessages")
-const simba_int32 SETUP_ERROR = 1000;    // the setup ("ConfigErrorMessages.xml")
+const simba_int32 ODBC_ERROR = 1;       // the ODBC layer's own messages
+const simba_int32 DSI_ERROR = 2;        // the DSI classes' messages
+const simba_int32 SUPPORT_ERROR = 3;    // the support classes' messages
+const simba_int32 SQLENGINE_ERROR = 4;  // the SQL engine's messages
+const simba_int32 DRIVER_ERROR = 101;   // the driver ("ULMessages")
+const simba_int32 SETUP_ERROR = 1000;   // the setup ("ConfigErrorMessages.xml")
 
 typedef std::vector<simba_wstring> ErrorParameters;
 
 class ErrorException : public std::exception {
 public:
+    ErrorException(DiagState in_state, simba_int32 in_component, const simba_wstring& in_key, simba_int64 in_row = -1,
+                   simba_int32 in_column = -1);
     ErrorException(DiagState in_state, simba_int32 in_component, const simba_wstring& in_key,
-                   simba_int64 in_row = -1, simba_int32 in_column = -1);
-    ErrorException(DiagState in_state, simba_int32 in_component, const simba_wstring& in_key,
-                   const std::vector<simba_wstring>& in_params,
-                   simba_int64 in_row = -1, simba_int32 in_column = -1);
+                   const std::vector<simba_wstring>& in_params, simba_int64 in_row = -1, simba_int32 in_column = -1);
     // SQLSTATE given directly ("28000", "08S01", "IM001").
-    ErrorException(const simba_wstring& in_sqlState, simba_int32 in_component,
-                   const simba_wstring& in_key, simba_int64 in_row = -1, simba_int32 in_column = -1);
-    ErrorException(const simba_wstring& in_sqlState, simba_int32 in_component,
-                   const simba_wstring& in_key, const std::vector<simba_wstring>& in_params,
+    ErrorException(const simba_wstring& in_sqlState, simba_int32 in_component, const simba_wstring& in_key,
                    simba_int64 in_row = -1, simba_int32 in_column = -1);
+    ErrorException(const simba_wstring& in_sqlState, simba_int32 in_component, const simba_wstring& in_key,
+                   const std::vector<simba_wstring>& in_params, simba_int64 in_row = -1, simba_int32 in_column = -1);
 
     ErrorException(const ErrorException&) = default;
     ErrorException& operator=(const ErrorException&) = default;
@@ -92,7 +90,8 @@ class InvalidArgumentException : public ErrorException {
 public:
     InvalidArgumentException(DiagState in_state, simba_int32 in_component, const simba_wstring& in_key,
                              const std::vector<simba_wstring>& in_params = std::vector<simba_wstring>())
-        : ErrorException(in_state, in_component, in_key, in_params) {}
+        : ErrorException(in_state, in_component, in_key, in_params)
+    {}
     InvalidArgumentException(const InvalidArgumentException&) = default;
     ~InvalidArgumentException() override;
 };
@@ -101,7 +100,8 @@ class InvalidOperationException : public ErrorException {
 public:
     InvalidOperationException(DiagState in_state, simba_int32 in_component, const simba_wstring& in_key,
                               const std::vector<simba_wstring>& in_params = std::vector<simba_wstring>())
-        : ErrorException(in_state, in_component, in_key, in_params) {}
+        : ErrorException(in_state, in_component, in_key, in_params)
+    {}
     InvalidOperationException(const InvalidOperationException&) = default;
     ~InvalidOperationException() override;
 };

@@ -38,8 +38,8 @@ public:
 
     LogLevel GetLogLevel() const override;
     void SetLogLevel(LogLevel in_level) override;
-    void LogV(LogLevel in_level, const char* in_namespace, const char* in_className,
-              const char* in_functionName, const char* in_format, va_list in_args) override;
+    void LogV(LogLevel in_level, const char* in_namespace, const char* in_className, const char* in_functionName,
+              const char* in_format, va_list in_args) override;
 
     // The full path of the file (whether or not it exists yet).
     const std::string& GetFilePath() const { return m_path; }

@@ -45,18 +45,17 @@ public:
                   const char* in_format, ...) ZV_KIT_PRINTF(5, 6);
     void LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
                     const char* in_format, ...) ZV_KIT_PRINTF(5, 6);
-    void LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
-                 const char* in_format, ...) ZV_KIT_PRINTF(5, 6);
+    void LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName, const char* in_format,
+                 ...) ZV_KIT_PRINTF(5, 6);
     void LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
                   const char* in_format, ...) ZV_KIT_PRINTF(5, 6);
     void LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
                   const char* in_format, ...) ZV_KIT_PRINTF(5, 6);
     // The function-entrance line, written at level 6 (trace).
-    void LogFunctionEntrance(const char* in_namespace, const char* in_className,
-                             const char* in_functionName);
+    void LogFunctionEntrance(const char* in_namespace, const char* in_className, const char* in_functionName);
     // A plain text line at a level (no format processing).
-    void LogText(LogLevel in_level, const char* in_namespace, const char* in_className,
-                 const char* in_functionName, const char* in_text);
+    void LogText(LogLevel in_level, const char* in_namespace, const char* in_className, const char* in_functionName,
+                 const char* in_text);
 };
 
 }  // namespace Support

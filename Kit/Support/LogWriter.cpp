@@ -19,7 +19,8 @@ namespace LogWriter {
 namespace {
 
 // Creates the missing folders of a path, each with mode 0700.
-bool MakeFolders(const std::string& in_path) {
+bool MakeFolders(const std::string& in_path)
+{
     size_t pos = 1;
     while (pos != std::string::npos && pos <= in_path.size()) {
         pos = in_path.find('/', pos);
@@ -32,7 +33,8 @@ bool MakeFolders(const std::string& in_path) {
 }
 
 // A folder of this user that group and others may not write.
-bool IsOwnFolder(const std::string& in_path) {
+bool IsOwnFolder(const std::string& in_path)
+{
     struct stat st;
     return ::lstat(in_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
            (st.st_mode & 022) == 0;
@@ -40,7 +42,8 @@ bool IsOwnFolder(const std::string& in_path) {
 
 }  // namespace
 
-std::string DefaultLogFolder() {
+std::string DefaultLogFolder()
+{
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && state[0] == '/') return std::string(state) + "/zelvarodbc";
     const char* home = std::getenv("HOME");
@@ -51,7 +54,8 @@ std::string DefaultLogFolder() {
     return "/tmp/zelvarodbc-" + std::to_string(::geteuid());
 }
 
-std::string ProcessFileName(const std::string& in_fileName) {
+std::string ProcessFileName(const std::string& in_fileName)
+{
     std::string pid = "_pid" + std::to_string(::getpid());
     const std::string ext = ".log";
     if (in_fileName.size() > ext.size() && in_fileName.compare(in_fileName.size() - ext.size(), ext.size(), ext) == 0)
@@ -59,14 +63,16 @@ std::string ProcessFileName(const std::string& in_fileName) {
     return in_fileName + pid;
 }
 
-std::string LogFilePath(const std::string& in_folder, const std::string& in_fileName) {
+std::string LogFilePath(const std::string& in_folder, const std::string& in_fileName)
+{
     if (!in_fileName.empty() && in_fileName[0] == '/') return in_fileName;
     std::string folder = in_folder.empty() ? DefaultLogFolder() : in_folder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder + "/" + ProcessFileName(in_fileName);
 }
 
-std::FILE* OpenLogFile(const std::string& in_path) {
+std::FILE* OpenLogFile(const std::string& in_path)
+{
     size_t slash = in_path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) {
         std::string folder = in_path.substr(0, slash);
@@ -86,20 +92,22 @@ std::FILE* OpenLogFile(const std::string& in_path) {
     return f;
 }
 
-std::string LinePrefix(const char* in_levelName) {
+std::string LinePrefix(const char* in_levelName)
+{
     struct timeval tv;
     ::gettimeofday(&tv, nullptr);
     struct tm tmv;
     time_t secs = tv.tv_sec;
     ::localtime_r(&secs, &tmv);
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d [%ld] %-7s ", tmv.tm_year + 1900,
-                  tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec,
-                  static_cast<int>(tv.tv_usec / 1000), static_cast<long>(::syscall(SYS_gettid)), in_levelName);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d [%ld] %-7s ", tmv.tm_year + 1900, tmv.tm_mon + 1,
+                  tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec, static_cast<int>(tv.tv_usec / 1000),
+                  static_cast<long>(::syscall(SYS_gettid)), in_levelName);
     return buf;
 }
 
-std::string FormatV(const char* in_format, va_list in_args) {
+std::string FormatV(const char* in_format, va_list in_args)
+{
     if (!in_format) return std::string();
     try {
         va_list copy;
@@ -119,7 +127,8 @@ std::string FormatV(const char* in_format, va_list in_args) {
     }
 }
 
-const char* LevelName(int in_level) {
+const char* LevelName(int in_level)
+{
     switch (in_level) {
     case 1: return "FATAL";
     case 2: return "ERROR";

@@ -18,10 +18,10 @@ class SettingValue {
 public:
     enum ValueType { TYPE_WSTRING = 0, TYPE_STRING = 1, TYPE_INT64 = 2, TYPE_UINT64 = 3, TYPE_DOUBLE = 4 };
 
-    SettingValue();   // empty wide text
+    SettingValue();  // empty wide text
     SettingValue(const simba_wstring& in_value);
-    SettingValue(const char* in_utf8);           // UTF-8 text
-    SettingValue(const std::string& in_utf8);    // UTF-8 text
+    SettingValue(const char* in_utf8);         // UTF-8 text
+    SettingValue(const std::string& in_utf8);  // UTF-8 text
     SettingValue(const char16_t* in_utf16);
     SettingValue(simba_int64 in_value);
     SettingValue(simba_int32 in_value);
@@ -64,14 +64,10 @@ private:
 
 // The input settings of a connection (from the DSN, the connection string
 // and the dialogs).
-typedef std::map<simba_wstring, SettingValue, simba_wstring::CaseInsensitiveComparator>
-    DSIConnSettingRequestMap;
+typedef std::map<simba_wstring, SettingValue, simba_wstring::CaseInsensitiveComparator> DSIConnSettingRequestMap;
 typedef DSIConnSettingRequestMap ConnSettingsMap;
 
-enum SettingStatus {
-    SETTING_REQUIRED = 1,
-    SETTING_OPTIONAL = 2
-};
+enum SettingStatus { SETTING_REQUIRED = 1, SETTING_OPTIONAL = 2 };
 
 // One entry of the response map: a setting the connection still needs (or
 // could use). Label is the key as the application should name it ("UID",
@@ -80,10 +76,12 @@ class ConnectionSettingEntry {
 public:
     ConnectionSettingEntry() : m_status(SETTING_REQUIRED) {}
     ConnectionSettingEntry(const simba_wstring& in_label, simba_int32 in_status = SETTING_REQUIRED)
-        : m_label(in_label), m_status(in_status) {}
+        : m_label(in_label), m_status(in_status)
+    {}
     ConnectionSettingEntry(const simba_wstring& in_label, const std::vector<simba_wstring>& in_values,
                            simba_int32 in_status = SETTING_REQUIRED)
-        : m_label(in_label), m_values(in_values), m_status(in_status) {}
+        : m_label(in_label), m_values(in_values), m_status(in_status)
+    {}
 
     const simba_wstring& GetLabel() const { return m_label; }
     void SetLabel(const simba_wstring& in_label) { m_label = in_label; }

@@ -25,42 +25,48 @@ struct ReaderState {
     bool driverBrandingSet = false;
     bool loaded = false;
     std::string filePath;
-    std::map<std::string, std::string> values;   // keys in lower case
+    std::map<std::string, std::string> values;  // keys in lower case
 };
 
-ReaderState& State() {
-    static ReaderState* s_state = new ReaderState();   // usable until process exit
+ReaderState& State()
+{
+    static ReaderState* s_state = new ReaderState();  // usable until process exit
     return *s_state;
 }
 
-std::string Lower(std::string s) {
+std::string Lower(std::string s)
+{
     for (auto& c : s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return s;
 }
 
-std::string Upper(std::string s) {
+std::string Upper(std::string s)
+{
     for (auto& c : s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return s;
 }
 
-std::string Trim(const std::string& s) {
+std::string Trim(const std::string& s)
+{
     size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return std::string();
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
 
-bool IsRegularFile(const std::string& path) {
+bool IsRegularFile(const std::string& path)
+{
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // "ZelvarData\ZelvarODBC" -> "zelvarodbc".
-std::string BaseName(const simba_wstring& branch) {
+std::string BaseName(const simba_wstring& branch)
+{
     std::string b = branch.GetAsUTF8();
     size_t pos = b.find_last_of("\\/");
     std::string last = pos == std::string::npos ? b : b.substr(pos + 1);
@@ -74,12 +80,14 @@ std::string BaseName(const simba_wstring& branch) {
 // The keys the driver settings know; only these are read from odbcinst.ini.
 const char* const kKnownKeys[] = {"LogLevel", "LogPath", "TraceLevel", "ErrorMessagesPath"};
 
-std::string RealPath(const std::string& path) {
+std::string RealPath(const std::string& path)
+{
     char buf[PATH_MAX];
     return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
 }
 
-std::string OdbcinstValue(const std::string& section, const char* key) {
+std::string OdbcinstValue(const std::string& section, const char* key)
+{
     char value[4096] = {};
     int n = SQLGetPrivateProfileString(section.c_str(), key, "", value, sizeof value, "ODBCINST.INI");
     return n > 0 ? Trim(std::string(value, static_cast<size_t>(std::min<int>(n, sizeof value - 1)))) : std::string();
@@ -87,7 +95,8 @@ std::string OdbcinstValue(const std::string& section, const char* key) {
 
 // The driver's own section of odbcinst.ini: the one whose Driver= is this
 // library, else the one named after the branch ("ZelvarODBC").
-std::string OdbcinstSection(const simba_wstring& branch) {
+std::string OdbcinstSection(const simba_wstring& branch)
+{
     Dl_info info;
     std::string self;
     if (::dladdr(reinterpret_cast<void*>(&OdbcinstSection), &info) != 0 && info.dli_fname)
@@ -105,7 +114,8 @@ std::string OdbcinstSection(const simba_wstring& branch) {
     return pos == std::string::npos ? b : b.substr(pos + 1);
 }
 
-void LoadLocked(ReaderState& st) {
+void LoadLocked(ReaderState& st)
+{
     if (st.loaded) return;
     st.loaded = true;
     st.values.clear();
@@ -151,13 +161,15 @@ void LoadLocked(ReaderState& st) {
     }
 }
 
-std::string EnvOverride(const std::string& key) {
+std::string EnvOverride(const std::string& key)
+{
     std::string name = "ZELVARODBC_" + Upper(key);
     const char* v = std::getenv(name.c_str());
     return v ? std::string(v) : std::string();
 }
 
-simba_int32 ReadLevel(const std::string& key) {
+simba_int32 ReadLevel(const std::string& key)
+{
     std::string v = SimbaSettingReader::ReadSetting(key);
     if (v.empty()) return 0;
     char* end = nullptr;
@@ -178,7 +190,8 @@ simba_int32 ReadLevel(const std::string& key) {
 
 }  // namespace
 
-void SimbaSettingReader::SetBranding(const simba_wstring& in_branch) {
+void SimbaSettingReader::SetBranding(const simba_wstring& in_branch)
+{
     ReaderState& st = State();
     std::lock_guard<std::mutex> lock(st.mutex);
     if (in_branch.IsEmpty() || in_branch == st.branch) return;
@@ -186,7 +199,8 @@ void SimbaSettingReader::SetBranding(const simba_wstring& in_branch) {
     st.loaded = false;
 }
 
-void SimbaSettingReader::SetDriverBranding(const simba_wstring& in_branch, const simba_wstring& in_driverKey) {
+void SimbaSettingReader::SetDriverBranding(const simba_wstring& in_branch, const simba_wstring& in_driverKey)
+{
     ReaderState& st = State();
     std::lock_guard<std::mutex> lock(st.mutex);
     if (st.driverBrandingSet) return;
@@ -196,13 +210,15 @@ void SimbaSettingReader::SetDriverBranding(const simba_wstring& in_branch, const
     st.loaded = false;
 }
 
-simba_wstring SimbaSettingReader::GetBranding() {
+simba_wstring SimbaSettingReader::GetBranding()
+{
     ReaderState& st = State();
     std::lock_guard<std::mutex> lock(st.mutex);
     return st.branch;
 }
 
-std::string SimbaSettingReader::ReadSetting(const std::string& in_key) {
+std::string SimbaSettingReader::ReadSetting(const std::string& in_key)
+{
     std::string env = EnvOverride(in_key);
     if (!env.empty()) return env;
     ReaderState& st = State();
@@ -212,7 +228,8 @@ std::string SimbaSettingReader::ReadSetting(const std::string& in_key) {
     return it == st.values.end() ? std::string() : it->second;
 }
 
-bool SimbaSettingReader::HasSetting(const std::string& in_key) {
+bool SimbaSettingReader::HasSetting(const std::string& in_key)
+{
     if (!EnvOverride(in_key).empty()) return true;
     ReaderState& st = State();
     std::lock_guard<std::mutex> lock(st.mutex);
@@ -225,14 +242,16 @@ std::string SimbaSettingReader::GetLogPath() { return ReadSetting("LogPath"); }
 simba_int32 SimbaSettingReader::GetTraceLevel() { return ReadLevel("TraceLevel"); }
 std::string SimbaSettingReader::GetErrorMessagesPath() { return ReadSetting("ErrorMessagesPath"); }
 
-std::string SimbaSettingReader::GetSettingsFilePath() {
+std::string SimbaSettingReader::GetSettingsFilePath()
+{
     ReaderState& st = State();
     std::lock_guard<std::mutex> lock(st.mutex);
     LoadLocked(st);
     return st.filePath;
 }
 
-void SimbaSettingReader::Reload() {
+void SimbaSettingReader::Reload()
+{
     ReaderState& st = State();
     std::lock_guard<std::mutex> lock(st.mutex);
     st.loaded = false;

@@ -38,10 +38,10 @@ public:
     static std::string ReadSetting(const std::string& in_key);
     static bool HasSetting(const std::string& in_key);
 
-    static simba_int32 GetLogLevel();               // clamped to 0..6
-    static std::string GetLogPath();                // empty: the default folder
-    static simba_int32 GetTraceLevel();             // clamped to 0..6
-    static std::string GetErrorMessagesPath();      // empty: not set
+    static simba_int32 GetLogLevel();           // clamped to 0..6
+    static std::string GetLogPath();            // empty: the default folder
+    static simba_int32 GetTraceLevel();         // clamped to 0..6
+    static std::string GetErrorMessagesPath();  // empty: not set
 
     // The INI file that was read ("" when none).
     static std::string GetSettingsFilePath();

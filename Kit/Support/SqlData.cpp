@@ -16,25 +16,21 @@ SqlData::SqlData(simba_int16 in_sqlType, bool in_isUnsigned) : m_metadata(in_sql
 SqlData::SqlData(const SqlTypeMetadata& in_metadata) : m_metadata(in_metadata) { Reset(); }
 
 SqlData::SqlData(const SqlTypeMetadata* in_metadata)
-    : m_metadata(in_metadata ? *in_metadata : SqlTypeMetadata(SQL_VARCHAR)) {
+    : m_metadata(in_metadata ? *in_metadata : SqlTypeMetadata(SQL_VARCHAR))
+{
     Reset();
 }
 
 SqlData::SqlData(const SqlData& in_other)
-    : m_kind(in_other.m_kind),
-      m_metadata(in_other.m_metadata),
-      m_isNull(in_other.m_isNull),
-      m_written(in_other.m_written),
-      m_fixed(in_other.m_fixed),
-      m_date(in_other.m_date),
-      m_time(in_other.m_time),
-      m_timestamp(in_other.m_timestamp),
-      m_chars(in_other.m_chars),
-      m_wchars(in_other.m_wchars) {
+    : m_kind(in_other.m_kind), m_metadata(in_other.m_metadata), m_isNull(in_other.m_isNull),
+      m_written(in_other.m_written), m_fixed(in_other.m_fixed), m_date(in_other.m_date), m_time(in_other.m_time),
+      m_timestamp(in_other.m_timestamp), m_chars(in_other.m_chars), m_wchars(in_other.m_wchars)
+{
     if (in_other.m_view) m_chars.assign(in_other.m_view, in_other.m_viewLength);
 }
 
-SqlData& SqlData::operator=(const SqlData& in_other) {
+SqlData& SqlData::operator=(const SqlData& in_other)
+{
     if (this == &in_other) return *this;
     m_kind = in_other.m_kind;
     m_metadata = in_other.m_metadata;
@@ -44,8 +40,10 @@ SqlData& SqlData::operator=(const SqlData& in_other) {
     m_date = in_other.m_date;
     m_time = in_other.m_time;
     m_timestamp = in_other.m_timestamp;
-    if (in_other.m_view) m_chars.assign(in_other.m_view, in_other.m_viewLength);
-    else m_chars = in_other.m_chars;
+    if (in_other.m_view)
+        m_chars.assign(in_other.m_view, in_other.m_viewLength);
+    else
+        m_chars = in_other.m_chars;
     m_wchars = in_other.m_wchars;
     m_view = nullptr;
     m_viewLength = 0;
@@ -53,14 +51,16 @@ SqlData& SqlData::operator=(const SqlData& in_other) {
 }
 
 // Text held as a view becomes the buffer's own before it is changed.
-void SqlData::OwnView() {
+void SqlData::OwnView()
+{
     if (!m_view) return;
     m_chars.assign(m_view, m_viewLength);
     m_view = nullptr;
     m_viewLength = 0;
 }
 
-bool SqlData::IsCharacterData() const {
+bool SqlData::IsCharacterData() const
+{
     simba_int16 t = GetSqlType();
     return DSITypeUtilities::IsCharacterType(t) || DSITypeUtilities::IsBinaryType(t) ||
            DSITypeUtilities::IsExactNumericType(t) || t == SQL_GUID;
@@ -68,7 +68,8 @@ bool SqlData::IsCharacterData() const {
 
 bool SqlData::IsWideCharacterData() const { return DSITypeUtilities::IsWideCharacterType(GetSqlType()); }
 
-void SqlData::Reset() {
+void SqlData::Reset()
+{
     m_isNull = false;
     m_written = false;
     m_kind = KindOfType();
@@ -82,12 +83,14 @@ void SqlData::Reset() {
     m_viewLength = 0;
 }
 
-void SqlData::SetNull(bool in_isNull) {
+void SqlData::SetNull(bool in_isNull)
+{
     m_isNull = in_isNull;
     m_written = true;
 }
 
-SqlData::StoredKind SqlData::KindOfType() const {
+SqlData::StoredKind SqlData::KindOfType() const
+{
     bool u = IsUnsigned();
     switch (GetSqlType()) {
     case SQL_BIT:
@@ -102,14 +105,16 @@ SqlData::StoredKind SqlData::KindOfType() const {
     }
 }
 
-void* SqlData::GetBuffer() {
+void* SqlData::GetBuffer()
+{
     MarkWritten();
     OwnView();
     m_kind = KindOfType();
     return const_cast<void*>(static_cast<const SqlData*>(this)->GetBuffer());
 }
 
-const void* SqlData::GetBuffer() const {
+const void* SqlData::GetBuffer() const
+{
     switch (GetSqlType()) {
     case SQL_TYPE_DATE:
     case SQL_DATE: return &m_date;
@@ -124,7 +129,8 @@ const void* SqlData::GetBuffer() const {
     }
 }
 
-simba_uint32 SqlData::GetLength() const {
+simba_uint32 SqlData::GetLength() const
+{
     if (const simba_uint32 fixed = DSITypeUtilities::GetFixedNumericLength(GetSqlType())) return fixed;
     switch (GetSqlType()) {
     case SQL_TYPE_DATE:
@@ -139,41 +145,118 @@ simba_uint32 SqlData::GetLength() const {
     }
 }
 
-void SqlData::SetInt8(simba_int8 v) { MarkWritten(); m_kind = KIND_I8; m_fixed.i64 = 0; m_fixed.i8 = v; }
-void SqlData::SetUInt8(simba_uint8 v) { MarkWritten(); m_kind = KIND_U8; m_fixed.u64 = 0; m_fixed.u8 = v; }
-void SqlData::SetInt16(simba_int16 v) { MarkWritten(); m_kind = KIND_I16; m_fixed.i64 = 0; m_fixed.i16 = v; }
-void SqlData::SetUInt16(simba_uint16 v) { MarkWritten(); m_kind = KIND_U16; m_fixed.u64 = 0; m_fixed.u16 = v; }
-void SqlData::SetInt32(simba_int32 v) { MarkWritten(); m_kind = KIND_I32; m_fixed.i64 = 0; m_fixed.i32 = v; }
-void SqlData::SetUInt32(simba_uint32 v) { MarkWritten(); m_kind = KIND_U32; m_fixed.u64 = 0; m_fixed.u32 = v; }
-void SqlData::SetInt64(simba_int64 v) { MarkWritten(); m_kind = KIND_I64; m_fixed.i64 = v; }
-void SqlData::SetUInt64(simba_uint64 v) { MarkWritten(); m_kind = KIND_U64; m_fixed.u64 = v; }
-void SqlData::SetFloat(float v) { MarkWritten(); m_kind = KIND_F32; m_fixed.u64 = 0; m_fixed.f32 = v; }
-void SqlData::SetDouble(double v) { MarkWritten(); m_kind = KIND_F64; m_fixed.f64 = v; }
-void SqlData::SetDate(const TDWDate& v) { MarkWritten(); m_date = v; }
-void SqlData::SetTime(const TDWTime& v) { MarkWritten(); m_time = v; }
-void SqlData::SetTimestamp(const TDWTimestamp& v) { MarkWritten(); m_timestamp = v; }
+void SqlData::SetInt8(simba_int8 v)
+{
+    MarkWritten();
+    m_kind = KIND_I8;
+    m_fixed.i64 = 0;
+    m_fixed.i8 = v;
+}
+void SqlData::SetUInt8(simba_uint8 v)
+{
+    MarkWritten();
+    m_kind = KIND_U8;
+    m_fixed.u64 = 0;
+    m_fixed.u8 = v;
+}
+void SqlData::SetInt16(simba_int16 v)
+{
+    MarkWritten();
+    m_kind = KIND_I16;
+    m_fixed.i64 = 0;
+    m_fixed.i16 = v;
+}
+void SqlData::SetUInt16(simba_uint16 v)
+{
+    MarkWritten();
+    m_kind = KIND_U16;
+    m_fixed.u64 = 0;
+    m_fixed.u16 = v;
+}
+void SqlData::SetInt32(simba_int32 v)
+{
+    MarkWritten();
+    m_kind = KIND_I32;
+    m_fixed.i64 = 0;
+    m_fixed.i32 = v;
+}
+void SqlData::SetUInt32(simba_uint32 v)
+{
+    MarkWritten();
+    m_kind = KIND_U32;
+    m_fixed.u64 = 0;
+    m_fixed.u32 = v;
+}
+void SqlData::SetInt64(simba_int64 v)
+{
+    MarkWritten();
+    m_kind = KIND_I64;
+    m_fixed.i64 = v;
+}
+void SqlData::SetUInt64(simba_uint64 v)
+{
+    MarkWritten();
+    m_kind = KIND_U64;
+    m_fixed.u64 = v;
+}
+void SqlData::SetFloat(float v)
+{
+    MarkWritten();
+    m_kind = KIND_F32;
+    m_fixed.u64 = 0;
+    m_fixed.f32 = v;
+}
+void SqlData::SetDouble(double v)
+{
+    MarkWritten();
+    m_kind = KIND_F64;
+    m_fixed.f64 = v;
+}
+void SqlData::SetDate(const TDWDate& v)
+{
+    MarkWritten();
+    m_date = v;
+}
+void SqlData::SetTime(const TDWTime& v)
+{
+    MarkWritten();
+    m_time = v;
+}
+void SqlData::SetTimestamp(const TDWTimestamp& v)
+{
+    MarkWritten();
+    m_timestamp = v;
+}
 
-void SqlData::SetChars(const char* in_bytes, simba_unsigned_native in_length) {
+void SqlData::SetChars(const char* in_bytes, simba_unsigned_native in_length)
+{
     MarkWritten();
     m_view = nullptr;
     m_viewLength = 0;
-    if (in_bytes) m_chars.assign(in_bytes, in_length);
-    else m_chars.clear();
+    if (in_bytes)
+        m_chars.assign(in_bytes, in_length);
+    else
+        m_chars.clear();
 }
 
-void SqlData::AppendChars(const char* in_bytes, simba_unsigned_native in_length) {
+void SqlData::AppendChars(const char* in_bytes, simba_unsigned_native in_length)
+{
     MarkWritten();
     OwnView();
     if (in_bytes) m_chars.append(in_bytes, in_length);
 }
 
-void SqlData::SetWChars(const char16_t* in_units, simba_unsigned_native in_length) {
+void SqlData::SetWChars(const char16_t* in_units, simba_unsigned_native in_length)
+{
     MarkWritten();
-    if (in_units) m_wchars.assign(in_units, in_length);
-    else m_wchars.clear();
+    if (in_units)
+        m_wchars.assign(in_units, in_length);
+    else
+        m_wchars.clear();
 }
 
-void SqlData::AppendWChars(const char16_t* in_units, simba_unsigned_native in_length) {
+void SqlData::AppendWChars(const char16_t* in_units, simba_unsigned_native in_length)
+{
     MarkWritten();
     if (in_units) m_wchars.append(in_units, in_length);
 }
@@ -183,12 +266,14 @@ simba_uint16 SqlData::GetUInt16() const { return static_cast<simba_uint16>(GetAs
 simba_int32 SqlData::GetInt32() const { return static_cast<simba_int32>(GetAsInt64()); }
 simba_uint32 SqlData::GetUInt32() const { return static_cast<simba_uint32>(GetAsInt64()); }
 simba_int64 SqlData::GetInt64() const { return GetAsInt64(); }
-simba_uint64 SqlData::GetUInt64() const {
+simba_uint64 SqlData::GetUInt64() const
+{
     if (m_kind == KIND_U64) return m_fixed.u64;
     return static_cast<simba_uint64>(GetAsInt64());
 }
 
-simba_int64 SqlData::GetAsInt64() const {
+simba_int64 SqlData::GetAsInt64() const
+{
     switch (m_kind) {
     case KIND_I8: return m_fixed.i8;
     case KIND_U8: return m_fixed.u8;
@@ -204,7 +289,8 @@ simba_int64 SqlData::GetAsInt64() const {
     }
 }
 
-double SqlData::GetAsDouble() const {
+double SqlData::GetAsDouble() const
+{
     switch (m_kind) {
     case KIND_F32: return m_fixed.f32;
     case KIND_F64: return m_fixed.f64;

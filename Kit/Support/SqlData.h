@@ -52,8 +52,8 @@ public:
     const SqlTypeMetadata* GetMetadata() const { return &m_metadata; }
     simba_int16 GetSqlType() const { return m_metadata.GetSqlType(); }
     bool IsUnsigned() const { return m_metadata.IsUnsigned(); }
-    bool IsCharacterData() const;   // stored as UTF-8 bytes (char, numeric text, binary)
-    bool IsWideCharacterData() const;   // stored as UTF-16 units
+    bool IsCharacterData() const;      // stored as UTF-8 bytes (char, numeric text, binary)
+    bool IsWideCharacterData() const;  // stored as UTF-16 units
 
     void Reset();
     bool IsNull() const { return m_isNull; }
@@ -128,9 +128,24 @@ public:
     bool IsStoredAsFloatingPoint() const { return m_kind == KIND_F32 || m_kind == KIND_F64; }
 
 private:
-    enum StoredKind { KIND_NONE, KIND_I8, KIND_U8, KIND_I16, KIND_U16, KIND_I32, KIND_U32, KIND_I64, KIND_U64,
-                      KIND_F32, KIND_F64 };
-    void MarkWritten() { m_written = true; m_isNull = false; }
+    enum StoredKind {
+        KIND_NONE,
+        KIND_I8,
+        KIND_U8,
+        KIND_I16,
+        KIND_U16,
+        KIND_I32,
+        KIND_U32,
+        KIND_I64,
+        KIND_U64,
+        KIND_F32,
+        KIND_F64
+    };
+    void MarkWritten()
+    {
+        m_written = true;
+        m_isNull = false;
+    }
     StoredKind KindOfType() const;
     void OwnView();
 
@@ -140,18 +155,23 @@ private:
     bool m_isNull;
     bool m_written;
     union Fixed {
-        simba_int8 i8; simba_uint8 u8;
-        simba_int16 i16; simba_uint16 u16;
-        simba_int32 i32; simba_uint32 u32;
-        simba_int64 i64; simba_uint64 u64;
-        float f32; double f64;
+        simba_int8 i8;
+        simba_uint8 u8;
+        simba_int16 i16;
+        simba_uint16 u16;
+        simba_int32 i32;
+        simba_uint32 u32;
+        simba_int64 i64;
+        simba_uint64 u64;
+        float f32;
+        double f64;
     } m_fixed;
     TDWDate m_date;
     TDWTime m_time;
     TDWTimestamp m_timestamp;
     std::string m_chars;
     std::u16string m_wchars;
-    const char* m_view = nullptr;   // text in the data store's storage, or null
+    const char* m_view = nullptr;  // text in the data store's storage, or null
     simba_unsigned_native m_viewLength = 0;
     bool m_viewAllowed = false;
 };

@@ -18,7 +18,8 @@ struct TypeDefaults {
     simba_int16 scale;
 };
 
-TypeDefaults DefaultsFor(simba_int16 t) {
+TypeDefaults DefaultsFor(simba_int16 t)
+{
     switch (t) {
     case SQL_CHAR:
     case SQL_WCHAR: return {1, 0, 0};
@@ -42,7 +43,8 @@ TypeDefaults DefaultsFor(simba_int16 t) {
 }  // namespace
 
 SqlTypeMetadata::SqlTypeMetadata(simba_int16 in_sqlType, bool in_isUnsigned)
-    : m_sqlType(in_sqlType), m_isUnsigned(in_isUnsigned) {
+    : m_sqlType(in_sqlType), m_isUnsigned(in_isUnsigned)
+{
     TypeDefaults d = DefaultsFor(in_sqlType);
     m_length = d.length;
     m_precision = d.precision;
@@ -51,7 +53,8 @@ SqlTypeMetadata::SqlTypeMetadata(simba_int16 in_sqlType, bool in_isUnsigned)
 
 simba_int16 SqlTypeMetadata::GetVerboseType() const { return DSITypeUtilities::SqlConciseToVerboseType(m_sqlType); }
 
-simba_int16 SqlTypeMetadata::GetDateTimeIntervalCode() const {
+simba_int16 SqlTypeMetadata::GetDateTimeIntervalCode() const
+{
     return DSITypeUtilities::SqlTypeToDateTimeIntervalCode(m_sqlType);
 }
 
@@ -60,13 +63,12 @@ bool SqlTypeMetadata::IsWideCharacterType() const { return DSITypeUtilities::IsW
 bool SqlTypeMetadata::IsBinaryType() const { return DSITypeUtilities::IsBinaryType(m_sqlType); }
 bool SqlTypeMetadata::IsIntegerType() const { return DSITypeUtilities::IsIntegerType(m_sqlType); }
 bool SqlTypeMetadata::IsExactNumericType() const { return DSITypeUtilities::IsExactNumericType(m_sqlType); }
-bool SqlTypeMetadata::IsApproximateNumericType() const {
-    return DSITypeUtilities::IsApproximateNumericType(m_sqlType);
-}
+bool SqlTypeMetadata::IsApproximateNumericType() const { return DSITypeUtilities::IsApproximateNumericType(m_sqlType); }
 bool SqlTypeMetadata::IsDateTimeType() const { return DSITypeUtilities::IsDateTimeType(m_sqlType); }
 bool SqlTypeMetadata::IsIntervalType() const { return DSITypeUtilities::IsIntervalType(m_sqlType); }
 
-bool SqlTypeMetadata::IsFixedLength() const {
+bool SqlTypeMetadata::IsFixedLength() const
+{
     switch (m_sqlType) {
     case SQL_VARCHAR:
     case SQL_LONGVARCHAR:
@@ -80,7 +82,8 @@ bool SqlTypeMetadata::IsFixedLength() const {
 
 bool SqlTypeMetadata::IsCaseSensitive() const { return IsCharacterOrWideType(); }
 
-simba_uint32 SqlTypeMetadata::GetColumnSize() const {
+simba_uint32 SqlTypeMetadata::GetColumnSize() const
+{
     switch (m_sqlType) {
     case SQL_BIT: return 1;
     case SQL_TINYINT: return 3;
@@ -103,7 +106,8 @@ simba_uint32 SqlTypeMetadata::GetColumnSize() const {
     }
 }
 
-simba_int16 SqlTypeMetadata::GetDecimalDigits() const {
+simba_int16 SqlTypeMetadata::GetDecimalDigits() const
+{
     switch (m_sqlType) {
     case SQL_DECIMAL:
     case SQL_NUMERIC:
@@ -115,7 +119,8 @@ simba_int16 SqlTypeMetadata::GetDecimalDigits() const {
     }
 }
 
-simba_uint32 SqlTypeMetadata::GetOctetLength() const {
+simba_uint32 SqlTypeMetadata::GetOctetLength() const
+{
     if (const simba_uint32 fixed = DSITypeUtilities::GetFixedNumericLength(m_sqlType)) return fixed;
     switch (m_sqlType) {
     case SQL_DECIMAL:
@@ -137,7 +142,8 @@ simba_uint32 SqlTypeMetadata::GetOctetLength() const {
     }
 }
 
-simba_uint32 SqlTypeMetadata::GetDisplaySize() const {
+simba_uint32 SqlTypeMetadata::GetDisplaySize() const
+{
     switch (m_sqlType) {
     case SQL_BIT: return 1;
     case SQL_TINYINT: return 4;
@@ -156,31 +162,36 @@ simba_uint32 SqlTypeMetadata::GetDisplaySize() const {
     }
 }
 
-simba_int16 SqlTypeMetadata::GetNumPrecRadix() const {
+simba_int16 SqlTypeMetadata::GetNumPrecRadix() const
+{
     if (IsExactNumericType()) return 10;
     if (IsApproximateNumericType() || IsIntegerType()) return 2;
     return 0;
 }
 
-simba_wstring SqlTypeMetadata::GetTypeName() const {
+simba_wstring SqlTypeMetadata::GetTypeName() const
+{
     simba_wstring name = DSITypeUtilities::GetTypeName(m_sqlType);
     if (name.StartsWith("SQL_TYPE_")) return name.Substr(9);
     return name.Substr(4);
 }
 
-simba_wstring SqlTypeMetadata::GetLiteralPrefix() const {
+simba_wstring SqlTypeMetadata::GetLiteralPrefix() const
+{
     if (IsCharacterType() || IsDateTimeType()) return simba_wstring("'");
     if (IsWideCharacterType()) return simba_wstring("N'");
     if (IsBinaryType()) return simba_wstring("0x");
     return simba_wstring();
 }
 
-simba_wstring SqlTypeMetadata::GetLiteralSuffix() const {
+simba_wstring SqlTypeMetadata::GetLiteralSuffix() const
+{
     if (IsCharacterOrWideType() || IsDateTimeType()) return simba_wstring("'");
     return simba_wstring();
 }
 
-SqlTypeMetadata* SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(simba_int16 in_sqlType, bool in_isUnsigned) {
+SqlTypeMetadata* SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(simba_int16 in_sqlType, bool in_isUnsigned)
+{
     if (!IsSupportedType(in_sqlType)) {
         throw ErrorException(DIAG_INVALID_SQL_DATA_TYPE, SUPPORT_ERROR, "InvalidSqlType",
                              std::vector<simba_wstring>{simba_wstring::IntToString(in_sqlType)});
@@ -188,11 +199,13 @@ SqlTypeMetadata* SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(simba_int16 in
     return new SqlTypeMetadata(in_sqlType, in_isUnsigned);
 }
 
-bool SqlTypeMetadataFactory::IsSupportedType(simba_int16 in_sqlType) {
+bool SqlTypeMetadataFactory::IsSupportedType(simba_int16 in_sqlType)
+{
     return DSITypeUtilities::IsSupportedSqlType(in_sqlType);
 }
 
-SqlTypeMetadataFactory* SqlTypeMetadataFactorySingleton::GetInstance() {
+SqlTypeMetadataFactory* SqlTypeMetadataFactorySingleton::GetInstance()
+{
     static SqlTypeMetadataFactory s_factory;
     return &s_factory;
 }

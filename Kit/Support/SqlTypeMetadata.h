@@ -17,9 +17,9 @@ public:
     SqlTypeMetadata& operator=(const SqlTypeMetadata&) = default;
     SqlTypeMetadata* Clone() const { return new SqlTypeMetadata(*this); }
 
-    simba_int16 GetSqlType() const { return m_sqlType; }            // concise type
-    simba_int16 GetVerboseType() const;                              // SQL_DATETIME / SQL_INTERVAL / the type
-    simba_int16 GetDateTimeIntervalCode() const;                     // 0 for other types
+    simba_int16 GetSqlType() const { return m_sqlType; }  // concise type
+    simba_int16 GetVerboseType() const;                   // SQL_DATETIME / SQL_INTERVAL / the type
+    simba_int16 GetDateTimeIntervalCode() const;          // 0 for other types
     bool IsUnsigned() const { return m_isUnsigned; }
     void SetUnsigned(bool in_value) { m_isUnsigned = in_value; }
 
@@ -42,8 +42,8 @@ public:
     bool IsApproximateNumericType() const;
     bool IsDateTimeType() const;
     bool IsIntervalType() const;
-    bool IsFixedLength() const;        // every type but the variable-length text and binary
-    bool IsCaseSensitive() const;      // character types
+    bool IsFixedLength() const;    // every type but the variable-length text and binary
+    bool IsCaseSensitive() const;  // character types
 
     // ODBC's column size: characters for text, digits for numbers, characters
     // of the text form for date/time types.

@@ -13,7 +13,7 @@ namespace Support {
 
 namespace {
 
-std::atomic<int> g_traceLevel(-1);   // -1: not read from the settings yet
+std::atomic<int> g_traceLevel(-1);  // -1: not read from the settings yet
 
 struct TraceFile {
     std::mutex mutex;
@@ -21,14 +21,16 @@ struct TraceFile {
     bool failed = false;
 };
 
-TraceFile& GetTraceFile() {
-    static TraceFile* s_file = new TraceFile();   // lives to process exit, usable from static destructors
+TraceFile& GetTraceFile()
+{
+    static TraceFile* s_file = new TraceFile();  // lives to process exit, usable from static destructors
     return *s_file;
 }
 
 }  // namespace
 
-simba_int32 GetTraceLevel() {
+simba_int32 GetTraceLevel()
+{
     int level = g_traceLevel.load(std::memory_order_relaxed);
     if (level < 0) {
         level = SimbaSettingReader::GetTraceLevel();
@@ -39,7 +41,8 @@ simba_int32 GetTraceLevel() {
     return level;
 }
 
-void SetTraceLevel(simba_int32 in_level) {
+void SetTraceLevel(simba_int32 in_level)
+{
     if (in_level < 0) in_level = 0;
     if (in_level > 6) in_level = 6;
     g_traceLevel.store(in_level);
@@ -48,7 +51,8 @@ void SetTraceLevel(simba_int32 in_level) {
 namespace {
 
 void WriteTraceLine(const char* in_levelName, const char* in_functionName, const char* in_sourceFile,
-                    simba_int32 in_line, const std::string& in_text) {
+                    simba_int32 in_line, const std::string& in_text)
+{
     try {
         std::string line = LogWriter::LinePrefix(in_levelName);
         line += in_functionName ? in_functionName : "";
@@ -67,27 +71,29 @@ void WriteTraceLine(const char* in_levelName, const char* in_functionName, const
         if (!tf.file) return;
         std::fwrite(line.data(), 1, line.size(), tf.file);
         std::fflush(tf.file);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace
 
 void TraceWriteV(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,
-                 const char* in_format, va_list in_args) {
+                 const char* in_format, va_list in_args)
+{
     if (in_level <= 0 || in_level > GetTraceLevel()) return;
     WriteTraceLine(LogWriter::LevelName(LOG_TRACE), in_functionName, in_sourceFile, in_line,
                    LogWriter::FormatV(in_format, in_args));
 }
 
 void TraceText(LogLevel in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,
-               const char* in_text) {
+               const char* in_text)
+{
     if (GetTraceLevel() <= 0) return;
     WriteTraceLine(LogWriter::LevelName(in_level), in_functionName, in_sourceFile, in_line, in_text ? in_text : "");
 }
 
 void TraceWrite(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,
-                const char* in_format, ...) {
+                const char* in_format, ...)
+{
     if (in_level <= 0 || in_level > GetTraceLevel()) return;
     va_list args;
     va_start(args, in_format);

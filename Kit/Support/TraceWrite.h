@@ -18,10 +18,10 @@ void SetTraceLevel(simba_int32 in_level);
 
 // Writes one trace line when in_level is not 0 and at most the trace level.
 // in_format is printf-style.
-void TraceWrite(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile,
-                simba_int32 in_line, const char* in_format, ...) ZV_KIT_PRINTF(5, 6);
-void TraceWriteV(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile,
-                 simba_int32 in_line, const char* in_format, va_list in_args);
+void TraceWrite(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,
+                const char* in_format, ...) ZV_KIT_PRINTF(5, 6);
+void TraceWriteV(simba_int32 in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,
+                 const char* in_format, va_list in_args);
 // Traces a log line (no format processing) labelled with its log level, when
 // tracing is on.
 void TraceText(LogLevel in_level, const char* in_functionName, const char* in_sourceFile, simba_int32 in_line,

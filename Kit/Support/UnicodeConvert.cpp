@@ -7,7 +7,8 @@ namespace {
 
 const char32_t kReplacement = 0xFFFD;
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
+void AppendUtf16(std::u16string& out, char32_t cp)
+{
     if (cp >= 0x10000) {
         cp -= 0x10000;
         out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -19,19 +20,38 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 
 // Decodes one UTF-8 character at in[i]; advances i; invalid input gives U+FFFD
 // and consumes the bytes of the maximal invalid prefix (at least one).
-char32_t DecodeUtf8(const unsigned char* in, std::size_t len, std::size_t& i) {
+char32_t DecodeUtf8(const unsigned char* in, std::size_t len, std::size_t& i)
+{
     unsigned char b = in[i];
-    if (b < 0x80) { ++i; return b; }
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
     std::size_t need;
     char32_t cp;
     char32_t min;
-    if (b >= 0xC2 && b <= 0xDF) { need = 1; cp = b & 0x1F; min = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { need = 2; cp = b & 0x0F; min = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { need = 3; cp = b & 0x07; min = 0x10000; }
-    else { ++i; return kReplacement; }
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1;
+        cp = b & 0x1F;
+        min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2;
+        cp = b & 0x0F;
+        min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3;
+        cp = b & 0x07;
+        min = 0x10000;
+    } else {
+        ++i;
+        return kReplacement;
+    }
     std::size_t j = i + 1;
     for (std::size_t k = 0; k < need; ++k, ++j) {
-        if (j >= len || (in[j] & 0xC0) != 0x80) { i = j; return kReplacement; }
+        if (j >= len || (in[j] & 0xC0) != 0x80) {
+            i = j;
+            return kReplacement;
+        }
         cp = (cp << 6) | (in[j] & 0x3F);
     }
     i = j;
@@ -41,7 +61,8 @@ char32_t DecodeUtf8(const unsigned char* in, std::size_t len, std::size_t& i) {
 
 }  // namespace
 
-void AppendUtf8(std::string& out, char32_t cp) {
+void AppendUtf8(std::string& out, char32_t cp)
+{
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -59,7 +80,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-void AssignUtf8ToUtf16(std::u16string& out, const char* in_text, std::size_t in_length) {
+void AssignUtf8ToUtf16(std::u16string& out, const char* in_text, std::size_t in_length)
+{
     out.clear();
     if (!in_text) return;
     out.reserve(in_length);
@@ -68,7 +90,8 @@ void AssignUtf8ToUtf16(std::u16string& out, const char* in_text, std::size_t in_
     while (i < in_length) AppendUtf16(out, DecodeUtf8(p, in_length, i));
 }
 
-std::u16string Utf8ToUtf16(const char* in_text, std::size_t in_length) {
+std::u16string Utf8ToUtf16(const char* in_text, std::size_t in_length)
+{
     std::u16string out;
     AssignUtf8ToUtf16(out, in_text, in_length);
     return out;
@@ -76,13 +99,15 @@ std::u16string Utf8ToUtf16(const char* in_text, std::size_t in_length) {
 
 std::u16string Utf8ToUtf16(const std::string& in_text) { return Utf8ToUtf16(in_text.data(), in_text.size()); }
 
-std::string Utf16ToUtf8(const char16_t* in_text, std::size_t in_length) {
+std::string Utf16ToUtf8(const char16_t* in_text, std::size_t in_length)
+{
     std::string out;
     AssignUtf16ToUtf8(out, in_text, in_length);
     return out;
 }
 
-void AssignUtf16ToUtf8(std::string& out, const char16_t* in_text, std::size_t in_length) {
+void AssignUtf16ToUtf8(std::string& out, const char16_t* in_text, std::size_t in_length)
+{
     out.clear();
     if (!in_text) return;
     out.reserve(in_length);
@@ -106,7 +131,8 @@ void AssignUtf16ToUtf8(std::string& out, const char16_t* in_text, std::size_t in
 
 std::string Utf16ToUtf8(const std::u16string& in_text) { return Utf16ToUtf8(in_text.data(), in_text.size()); }
 
-std::u32string Utf8ToUtf32(const std::string& in_text) {
+std::u32string Utf8ToUtf32(const std::string& in_text)
+{
     std::u32string out;
     out.reserve(in_text.size());
     const unsigned char* p = reinterpret_cast<const unsigned char*>(in_text.data());
@@ -115,7 +141,8 @@ std::u32string Utf8ToUtf32(const std::string& in_text) {
     return out;
 }
 
-std::u16string WideToUtf16(const wchar_t* in_text, std::size_t in_length) {
+std::u16string WideToUtf16(const wchar_t* in_text, std::size_t in_length)
+{
     std::u16string out;
     if (!in_text) return out;
     out.reserve(in_length);
@@ -127,7 +154,8 @@ std::u16string WideToUtf16(const wchar_t* in_text, std::size_t in_length) {
     return out;
 }
 
-std::wstring Utf16ToWide(const std::u16string& in_text) {
+std::wstring Utf16ToWide(const std::u16string& in_text)
+{
     std::wstring out;
     out.reserve(in_text.size());
     for (std::size_t i = 0; i < in_text.size(); ++i) {
@@ -145,7 +173,8 @@ std::wstring Utf16ToWide(const std::u16string& in_text) {
     return out;
 }
 
-std::size_t Utf8PrefixOnBoundary(const char* in_text, std::size_t in_length, std::size_t in_maxBytes) {
+std::size_t Utf8PrefixOnBoundary(const char* in_text, std::size_t in_length, std::size_t in_maxBytes)
+{
     if (in_maxBytes >= in_length) return in_length;
     std::size_t n = in_maxBytes;
     // Step back over continuation bytes to the start of the character at n.
@@ -153,11 +182,11 @@ std::size_t Utf8PrefixOnBoundary(const char* in_text, std::size_t in_length, std
     return n;
 }
 
-std::size_t Utf16PrefixOnBoundary(const char16_t* in_text, std::size_t in_length, std::size_t in_maxUnits) {
+std::size_t Utf16PrefixOnBoundary(const char16_t* in_text, std::size_t in_length, std::size_t in_maxUnits)
+{
     if (in_maxUnits >= in_length) return in_length;
     std::size_t n = in_maxUnits;
-    if (n > 0 && in_text[n] >= 0xDC00 && in_text[n] <= 0xDFFF && in_text[n - 1] >= 0xD800 &&
-        in_text[n - 1] <= 0xDBFF)
+    if (n > 0 && in_text[n] >= 0xDC00 && in_text[n] <= 0xDFFF && in_text[n - 1] >= 0xD800 && in_text[n - 1] <= 0xDBFF)
         --n;
     return n;
 }

@@ -16,13 +16,15 @@ namespace Support {
 
 namespace {
 
-char16_t FoldUpper(char16_t c) {
+char16_t FoldUpper(char16_t c)
+{
     if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
     return c;
 }
 
-char16_t FoldLower(char16_t c) {
+char16_t FoldLower(char16_t c)
+{
     if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
     return c;
@@ -30,7 +32,8 @@ char16_t FoldLower(char16_t c) {
 
 bool IsTrimChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-std::size_t Clamp(simba_int32 v, std::size_t max) {
+std::size_t Clamp(simba_int32 v, std::size_t max)
+{
     if (v < 0) return 0;
     return static_cast<std::size_t>(v) > max ? max : static_cast<std::size_t>(v);
 }
@@ -39,21 +42,25 @@ std::size_t Clamp(simba_int32 v, std::size_t max) {
 
 simba_wstring::simba_wstring() : m_isNull(true) {}
 
-simba_wstring::simba_wstring(const char* in_utf8) : m_isNull(in_utf8 == nullptr) {
+simba_wstring::simba_wstring(const char* in_utf8) : m_isNull(in_utf8 == nullptr)
+{
     if (in_utf8) m_str = Utf8ToUtf16(in_utf8, std::strlen(in_utf8));
 }
 
-simba_wstring::simba_wstring(const char* in_utf8, std::size_t in_length) : m_isNull(in_utf8 == nullptr) {
+simba_wstring::simba_wstring(const char* in_utf8, std::size_t in_length) : m_isNull(in_utf8 == nullptr)
+{
     if (in_utf8) m_str = Utf8ToUtf16(in_utf8, in_length);
 }
 
 simba_wstring::simba_wstring(const std::string& in_utf8) : m_str(Utf8ToUtf16(in_utf8)), m_isNull(false) {}
 
-simba_wstring::simba_wstring(const char16_t* in_utf16) : m_isNull(in_utf16 == nullptr) {
+simba_wstring::simba_wstring(const char16_t* in_utf16) : m_isNull(in_utf16 == nullptr)
+{
     if (in_utf16) m_str = in_utf16;
 }
 
-simba_wstring::simba_wstring(const char16_t* in_utf16, std::size_t in_length) : m_isNull(in_utf16 == nullptr) {
+simba_wstring::simba_wstring(const char16_t* in_utf16, std::size_t in_length) : m_isNull(in_utf16 == nullptr)
+{
     if (in_utf16) m_str.assign(in_utf16, in_length);
 }
 
@@ -61,20 +68,24 @@ simba_wstring::simba_wstring(const std::u16string& in_utf16) : m_str(in_utf16), 
 
 simba_wstring::simba_wstring(std::u16string&& in_utf16) : m_str(std::move(in_utf16)), m_isNull(false) {}
 
-simba_wstring::simba_wstring(const wchar_t* in_wide) : m_isNull(in_wide == nullptr) {
+simba_wstring::simba_wstring(const wchar_t* in_wide) : m_isNull(in_wide == nullptr)
+{
     if (in_wide) m_str = WideToUtf16(in_wide, std::wcslen(in_wide));
 }
 
 simba_wstring::simba_wstring(const std::wstring& in_wide)
-    : m_str(WideToUtf16(in_wide.data(), in_wide.size())), m_isNull(false) {}
+    : m_str(WideToUtf16(in_wide.data(), in_wide.size())), m_isNull(false)
+{}
 
-simba_wstring simba_wstring::FromUTF8(const char* in_text, std::size_t in_length) {
+simba_wstring simba_wstring::FromUTF8(const char* in_text, std::size_t in_length)
+{
     return simba_wstring(in_text, in_length);
 }
 
 simba_wstring simba_wstring::FromUTF8(const std::string& in_text) { return simba_wstring(in_text); }
 
-char16_t simba_wstring::CharAt(simba_int32 in_index) const {
+char16_t simba_wstring::CharAt(simba_int32 in_index) const
+{
     if (in_index < 0 || static_cast<std::size_t>(in_index) >= m_str.size()) return 0;
     return m_str[static_cast<std::size_t>(in_index)];
 }
@@ -83,56 +94,66 @@ std::string simba_wstring::GetAsUTF8() const { return Utf16ToUtf8(m_str); }
 
 std::wstring simba_wstring::GetAsWString() const { return Utf16ToWide(m_str); }
 
-simba_wstring& simba_wstring::Append(const simba_wstring& in_other) {
+simba_wstring& simba_wstring::Append(const simba_wstring& in_other)
+{
     m_str += in_other.m_str;
     m_isNull = false;
     return *this;
 }
 
-simba_wstring& simba_wstring::Append(const char16_t* in_text, std::size_t in_length) {
+simba_wstring& simba_wstring::Append(const char16_t* in_text, std::size_t in_length)
+{
     if (in_text) m_str.append(in_text, in_length);
     m_isNull = false;
     return *this;
 }
 
-simba_wstring& simba_wstring::Append(char16_t in_char) {
+simba_wstring& simba_wstring::Append(char16_t in_char)
+{
     m_str.push_back(in_char);
     m_isNull = false;
     return *this;
 }
 
-simba_wstring simba_wstring::Substr(simba_int32 in_start, simba_int32 in_length) const {
+simba_wstring simba_wstring::Substr(simba_int32 in_start, simba_int32 in_length) const
+{
     std::size_t start = Clamp(in_start, m_str.size());
     std::size_t len = in_length < 0 ? std::u16string::npos : static_cast<std::size_t>(in_length);
     return simba_wstring(m_str.substr(start, len));
 }
 
-simba_int32 simba_wstring::Find(const simba_wstring& in_what, simba_int32 in_start) const {
+simba_int32 simba_wstring::Find(const simba_wstring& in_what, simba_int32 in_start) const
+{
     std::size_t pos = m_str.find(in_what.m_str, Clamp(in_start, m_str.size()));
     return pos == std::u16string::npos ? npos : static_cast<simba_int32>(pos);
 }
 
-simba_int32 simba_wstring::Find(char16_t in_what, simba_int32 in_start) const {
+simba_int32 simba_wstring::Find(char16_t in_what, simba_int32 in_start) const
+{
     std::size_t pos = m_str.find(in_what, Clamp(in_start, m_str.size()));
     return pos == std::u16string::npos ? npos : static_cast<simba_int32>(pos);
 }
 
-simba_int32 simba_wstring::FindLast(char16_t in_what) const {
+simba_int32 simba_wstring::FindLast(char16_t in_what) const
+{
     std::size_t pos = m_str.rfind(in_what);
     return pos == std::u16string::npos ? npos : static_cast<simba_int32>(pos);
 }
 
-bool simba_wstring::StartsWith(const simba_wstring& in_prefix, bool in_caseSensitive) const {
+bool simba_wstring::StartsWith(const simba_wstring& in_prefix, bool in_caseSensitive) const
+{
     if (in_prefix.m_str.size() > m_str.size()) return false;
     return Substr(0, in_prefix.GetLength()).IsEqual(in_prefix, in_caseSensitive);
 }
 
-bool simba_wstring::EndsWith(const simba_wstring& in_suffix, bool in_caseSensitive) const {
+bool simba_wstring::EndsWith(const simba_wstring& in_suffix, bool in_caseSensitive) const
+{
     if (in_suffix.m_str.size() > m_str.size()) return false;
     return Substr(GetLength() - in_suffix.GetLength()).IsEqual(in_suffix, in_caseSensitive);
 }
 
-simba_int32 simba_wstring::Replace(const simba_wstring& in_from, const simba_wstring& in_to) {
+simba_int32 simba_wstring::Replace(const simba_wstring& in_from, const simba_wstring& in_to)
+{
     if (in_from.m_str.empty()) return 0;
     simba_int32 count = 0;
     std::u16string out;
@@ -152,7 +173,8 @@ simba_int32 simba_wstring::Replace(const simba_wstring& in_from, const simba_wst
     return count;
 }
 
-std::vector<simba_wstring> simba_wstring::Split(char16_t in_delimiter) const {
+std::vector<simba_wstring> simba_wstring::Split(char16_t in_delimiter) const
+{
     std::vector<simba_wstring> out;
     std::size_t start = 0;
     while (true) {
@@ -167,7 +189,8 @@ std::vector<simba_wstring> simba_wstring::Split(char16_t in_delimiter) const {
     return out;
 }
 
-std::vector<simba_wstring> simba_wstring::Tokenize(char16_t in_delimiter) const {
+std::vector<simba_wstring> simba_wstring::Tokenize(char16_t in_delimiter) const
+{
     std::vector<simba_wstring> out;
     std::u16string cur;
     for (std::size_t i = 0; i < m_str.size(); ++i) {
@@ -185,29 +208,34 @@ std::vector<simba_wstring> simba_wstring::Tokenize(char16_t in_delimiter) const 
     return out;
 }
 
-simba_wstring& simba_wstring::ToUpper() {
+simba_wstring& simba_wstring::ToUpper()
+{
     for (auto& c : m_str) c = FoldUpper(c);
     return *this;
 }
 
-simba_wstring& simba_wstring::ToLower() {
+simba_wstring& simba_wstring::ToLower()
+{
     for (auto& c : m_str) c = FoldLower(c);
     return *this;
 }
 
-simba_wstring simba_wstring::GetUpper() const {
+simba_wstring simba_wstring::GetUpper() const
+{
     simba_wstring s(*this);
     s.ToUpper();
     return s;
 }
 
-simba_wstring simba_wstring::GetLower() const {
+simba_wstring simba_wstring::GetLower() const
+{
     simba_wstring s(*this);
     s.ToLower();
     return s;
 }
 
-simba_wstring& simba_wstring::Trim() {
+simba_wstring& simba_wstring::Trim()
+{
     std::size_t b = 0;
     std::size_t e = m_str.size();
     while (b < e && IsTrimChar(m_str[b])) ++b;
@@ -216,23 +244,27 @@ simba_wstring& simba_wstring::Trim() {
     return *this;
 }
 
-simba_wstring simba_wstring::GetTrimmed() const {
+simba_wstring simba_wstring::GetTrimmed() const
+{
     simba_wstring s(*this);
     s.Trim();
     return s;
 }
 
-bool simba_wstring::IsEqual(const simba_wstring& in_other, bool in_caseSensitive) const {
+bool simba_wstring::IsEqual(const simba_wstring& in_other, bool in_caseSensitive) const
+{
     if (in_caseSensitive) return m_str == in_other.m_str;
     return CaseInsensitiveCompare(in_other) == 0;
 }
 
-int simba_wstring::Compare(const simba_wstring& in_other) const {
+int simba_wstring::Compare(const simba_wstring& in_other) const
+{
     int c = m_str.compare(in_other.m_str);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int simba_wstring::CaseInsensitiveCompare(const simba_wstring& in_other) const {
+int simba_wstring::CaseInsensitiveCompare(const simba_wstring& in_other) const
+{
     std::size_t n = std::min(m_str.size(), in_other.m_str.size());
     for (std::size_t i = 0; i < n; ++i) {
         char16_t a = FoldUpper(m_str[i]);
@@ -243,25 +275,29 @@ int simba_wstring::CaseInsensitiveCompare(const simba_wstring& in_other) const {
     return m_str.size() < in_other.m_str.size() ? -1 : 1;
 }
 
-simba_wstring simba_wstring::IntToString(simba_int64 in_value) {
+simba_wstring simba_wstring::IntToString(simba_int64 in_value)
+{
     char buf[32];
     std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(in_value));
     return simba_wstring(buf);
 }
 
-simba_wstring simba_wstring::UIntToString(simba_uint64 in_value) {
+simba_wstring simba_wstring::UIntToString(simba_uint64 in_value)
+{
     char buf[32];
     std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(in_value));
     return simba_wstring(buf);
 }
 
-simba_wstring simba_wstring::DoubleToString(double in_value) {
+simba_wstring simba_wstring::DoubleToString(double in_value)
+{
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17g", in_value);
     return simba_wstring(buf);
 }
 
-bool simba_wstring::ToInt64(simba_int64& out_value) const {
+bool simba_wstring::ToInt64(simba_int64& out_value) const
+{
     std::string s = GetTrimmed().GetAsUTF8();
     if (s.empty()) return false;
     errno = 0;
@@ -279,7 +315,8 @@ bool operator>(const simba_wstring& a, const simba_wstring& b) { return b < a; }
 bool operator<=(const simba_wstring& a, const simba_wstring& b) { return !(b < a); }
 bool operator>=(const simba_wstring& a, const simba_wstring& b) { return !(a < b); }
 
-simba_wstring operator+(const simba_wstring& a, const simba_wstring& b) {
+simba_wstring operator+(const simba_wstring& a, const simba_wstring& b)
+{
     simba_wstring r(a);
     r.Append(b);
     return r;

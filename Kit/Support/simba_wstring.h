@@ -22,15 +22,15 @@ class simba_wstring {
 public:
     static constexpr simba_int32 npos = -1;
 
-    simba_wstring();                                   // null
-    simba_wstring(const char* in_utf8);                // null when in_utf8 is null
+    simba_wstring();                     // null
+    simba_wstring(const char* in_utf8);  // null when in_utf8 is null
     simba_wstring(const char* in_utf8, std::size_t in_length);
     simba_wstring(const std::string& in_utf8);
-    simba_wstring(const char16_t* in_utf16);           // null when in_utf16 is null
+    simba_wstring(const char16_t* in_utf16);  // null when in_utf16 is null
     simba_wstring(const char16_t* in_utf16, std::size_t in_length);
     simba_wstring(const std::u16string& in_utf16);
     simba_wstring(std::u16string&& in_utf16);
-    simba_wstring(const wchar_t* in_wide);             // L"..." literals (UTF-32 on Linux)
+    simba_wstring(const wchar_t* in_wide);  // L"..." literals (UTF-32 on Linux)
     simba_wstring(const std::wstring& in_wide);
 
     simba_wstring(const simba_wstring&) = default;
@@ -43,9 +43,17 @@ public:
 
     // State.
     bool IsNull() const { return m_isNull; }
-    bool IsEmpty() const { return m_str.empty(); }   // true for a null string too
-    void SetNull() { m_str.clear(); m_isNull = true; }
-    void Clear() { m_str.clear(); m_isNull = false; }   // empty, not null
+    bool IsEmpty() const { return m_str.empty(); }  // true for a null string too
+    void SetNull()
+    {
+        m_str.clear();
+        m_isNull = true;
+    }
+    void Clear()
+    {
+        m_str.clear();
+        m_isNull = false;
+    }  // empty, not null
 
     // Length in UTF-16 code units.
     simba_int32 GetLength() const { return static_cast<simba_int32>(m_str.size()); }
@@ -53,9 +61,13 @@ public:
     simba_int32 GetLengthInBytes() const { return static_cast<simba_int32>(m_str.size() * 2); }
 
     const std::u16string& GetU16String() const { return m_str; }
-    std::u16string& GetU16String() { m_isNull = false; return m_str; }
+    std::u16string& GetU16String()
+    {
+        m_isNull = false;
+        return m_str;
+    }
     const char16_t* GetBuffer() const { return m_str.c_str(); }
-    char16_t CharAt(simba_int32 in_index) const;   // 0 when out of range
+    char16_t CharAt(simba_int32 in_index) const;  // 0 when out of range
     char16_t operator[](std::size_t in_index) const { return m_str[in_index]; }
 
     // Conversions.
@@ -97,8 +109,8 @@ public:
 
     // Comparisons of the content (a null string equals an empty one).
     bool IsEqual(const simba_wstring& in_other, bool in_caseSensitive = true) const;
-    int Compare(const simba_wstring& in_other) const;                  // by code unit
-    int CaseInsensitiveCompare(const simba_wstring& in_other) const;   // by folded code unit
+    int Compare(const simba_wstring& in_other) const;                 // by code unit
+    int CaseInsensitiveCompare(const simba_wstring& in_other) const;  // by folded code unit
 
     // Numbers.
     static simba_wstring IntToString(simba_int64 in_value);
@@ -108,14 +120,13 @@ public:
     bool ToInt64(simba_int64& out_value) const;
 
     struct CaseInsensitiveComparator {
-        bool operator()(const simba_wstring& a, const simba_wstring& b) const {
+        bool operator()(const simba_wstring& a, const simba_wstring& b) const
+        {
             return a.CaseInsensitiveCompare(b) < 0;
         }
     };
     struct Hash {
-        std::size_t operator()(const simba_wstring& s) const {
-            return std::hash<std::u16string>()(s.m_str);
-        }
+        std::size_t operator()(const simba_wstring& s) const { return std::hash<std::u16string>()(s.m_str); }
     };
 
 private:
@@ -143,9 +154,9 @@ simba_wstring FromAnsiString(const std::string& in_text);
 }  // namespace Simba
 
 namespace std {
-template <>
-struct hash<Simba::Support::simba_wstring> {
-    std::size_t operator()(const Simba::Support::simba_wstring& s) const {
+template<> struct hash<Simba::Support::simba_wstring> {
+    std::size_t operator()(const Simba::Support::simba_wstring& s) const
+    {
         return Simba::Support::simba_wstring::Hash()(s);
     }
 };

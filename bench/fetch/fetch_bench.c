@@ -140,7 +140,7 @@ static void fetchRows(const char* mode, const char* cs, const char* query)
         if (!SQL_SUCCEEDED(rc)) fail("fetch", SQL_HANDLE_STMT, st);
         if (rows == 0) {
             firstRow = now() - t0;
-            allocs0 = atomic_load(&g_allocs);  /* per-row figure: after the first block */
+            allocs0 = atomic_load(&g_allocs); /* per-row figure: after the first block */
         }
         if (bind) {
             rows += (long long)fetched;
@@ -223,17 +223,17 @@ static void connectDisconnect(const char* cs, int count)
 /* A Zelvar QUERY request for "SELECT 1" at Force priority, framed. */
 static size_t floorRequest(unsigned char* out)
 {
-    static const unsigned char query[] = {0x08, 0x00, 0x12, 0x08, 'S', 'E', 'L', 'E', 'C', 'T', ' ', '1',
-                                          0x22, 0x02, 0x08, 0x01};
+    static const unsigned char query[] = {0x08, 0x00, 0x12, 0x08, 'S',  'E',  'L',  'E',
+                                          'C',  'T',  ' ',  '1',  0x22, 0x02, 0x08, 0x01};
     unsigned char body[64];
     size_t n = 0;
-    body[n++] = 0x08;  /* type QUERY */
+    body[n++] = 0x08; /* type QUERY */
     body[n++] = 0x00;
-    body[n++] = 0x12;  /* query */
+    body[n++] = 0x12; /* query */
     body[n++] = (unsigned char)sizeof query;
     memcpy(body + n, query, sizeof query);
     n += sizeof query;
-    body[n++] = 0x1a;  /* sessionId "s1" */
+    body[n++] = 0x1a; /* sessionId "s1" */
     body[n++] = 2;
     body[n++] = 's';
     body[n++] = '1';
@@ -293,9 +293,11 @@ static void protocolFloor(const char* host, int port, int count)
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: %s getdata|bindcol CONNECTION-STRING QUERY\n"
-                        "       %s select1|connect CONNECTION-STRING COUNT\n"
-                        "       %s floor HOST PORT COUNT\n", argv[0], argv[0], argv[0]);
+        fprintf(stderr,
+                "usage: %s getdata|bindcol CONNECTION-STRING QUERY\n"
+                "       %s select1|connect CONNECTION-STRING COUNT\n"
+                "       %s floor HOST PORT COUNT\n",
+                argv[0], argv[0], argv[0]);
         return 2;
     }
     const char* mode = argv[1];
@@ -306,9 +308,12 @@ int main(int argc, char** argv)
     }
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-    if (strcmp(mode, "getdata") == 0 || strcmp(mode, "bindcol") == 0) fetchRows(mode, argv[2], argv[3]);
-    else if (strcmp(mode, "select1") == 0) selectOne(argv[2], atoi(argv[3]));
-    else if (strcmp(mode, "connect") == 0) connectDisconnect(argv[2], atoi(argv[3]));
+    if (strcmp(mode, "getdata") == 0 || strcmp(mode, "bindcol") == 0)
+        fetchRows(mode, argv[2], argv[3]);
+    else if (strcmp(mode, "select1") == 0)
+        selectOne(argv[2], atoi(argv[3]));
+    else if (strcmp(mode, "connect") == 0)
+        connectDisconnect(argv[2], atoi(argv[3]));
     else {
         fprintf(stderr, "unknown mode %s\n", mode);
         return 2;

@@ -31,12 +31,14 @@ namespace {
 std::atomic<bool> g_stop{false};
 extern "C" void onSignal(int) { g_stop = true; }
 
-[[noreturn]] void die(const std::string& what) {
+[[noreturn]] void die(const std::string& what)
+{
     std::fprintf(stderr, "fetch_replay: %s\n", what.c_str());
     std::exit(1);
 }
 
-bool readAll(int fd, char* p, size_t n) {
+bool readAll(int fd, char* p, size_t n)
+{
     while (n > 0) {
         ssize_t k = ::recv(fd, p, n, 0);
         if (k <= 0) return false;
@@ -46,7 +48,8 @@ bool readAll(int fd, char* p, size_t n) {
     return true;
 }
 
-bool writeAll(int fd, const char* p, size_t n) {
+bool writeAll(int fd, const char* p, size_t n)
+{
     while (n > 0) {
         ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
         if (k <= 0) return false;
@@ -56,13 +59,15 @@ bool writeAll(int fd, const char* p, size_t n) {
     return true;
 }
 
-std::string frame(const std::string& body, bool last) {
+std::string frame(const std::string& body, bool last)
+{
     uint32_t header[3] = {htonl(static_cast<uint32_t>(body.size())), htonl(last ? 2u : 0u), 0};
     return std::string(reinterpret_cast<const char*>(header), sizeof header) + body;
 }
 
 // One frame: false at the end of the stream or on a bad header.
-bool readFrame(int fd, std::string& body, bool& last) {
+bool readFrame(int fd, std::string& body, bool& last)
+{
     uint32_t header[3];
     if (!readAll(fd, reinterpret_cast<char*>(header), sizeof header)) return false;
     uint32_t len = ntohl(header[0]);
@@ -72,7 +77,8 @@ bool readFrame(int fd, std::string& body, bool& last) {
     return len == 0 || readAll(fd, &body[0], len);
 }
 
-int connectTo(const std::string& host, int port) {
+int connectTo(const std::string& host, int port)
+{
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -84,7 +90,8 @@ int connectTo(const std::string& host, int port) {
 }
 
 // Every frame of the source's reply to the query, headers included.
-std::string record(const std::string& source, const std::string& sql) {
+std::string record(const std::string& source, const std::string& sql)
+{
     auto colon = source.rfind(':');
     if (colon == std::string::npos) die("--source wants HOST:PORT");
     int fd = connectTo(source.substr(0, colon), std::atoi(source.c_str() + colon + 1));
@@ -106,15 +113,18 @@ std::string record(const std::string& source, const std::string& sql) {
     return all;
 }
 
-void serve(int fd, const std::string& reply, const std::string& connected) {
+void serve(int fd, const std::string& reply, const std::string& connected)
+{
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::string body;
     bool last = false;
     Request req;
     if (readFrame(fd, body, last) && req.ParseFromString(body)) {
-        if (req.type() == Request::CONNECT) writeAll(fd, connected.data(), connected.size());
-        else if (req.type() == Request::QUERY) writeAll(fd, reply.data(), reply.size());
+        if (req.type() == Request::CONNECT)
+            writeAll(fd, connected.data(), connected.size());
+        else if (req.type() == Request::QUERY)
+            writeAll(fd, reply.data(), reply.size());
         else {
             Respond r;
             r.set_type(Respond::STATUS);
@@ -129,17 +139,24 @@ void serve(int fd, const std::string& reply, const std::string& connected) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string source, sql, host = "127.0.0.3", portFile;
     int lifetime = 3600;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string k = argv[i], v = argv[i + 1];
-        if (k == "--source") source = v;
-        else if (k == "--query") sql = v;
-        else if (k == "--host") host = v;
-        else if (k == "--port-file") portFile = v;
-        else if (k == "--max-lifetime") lifetime = std::atoi(v.c_str());
-        else die("unknown option " + k);
+        if (k == "--source")
+            source = v;
+        else if (k == "--query")
+            sql = v;
+        else if (k == "--host")
+            host = v;
+        else if (k == "--port-file")
+            portFile = v;
+        else if (k == "--max-lifetime")
+            lifetime = std::atoi(v.c_str());
+        else
+            die("unknown option " + k);
     }
     if (source.empty() || sql.empty()) die("--source and --query are needed");
     ::signal(SIGPIPE, SIG_IGN);
@@ -168,7 +185,8 @@ int main(int argc, char** argv) {
     if (!portFile.empty()) {
         std::string tmp = portFile + ".tmp";
         FILE* f = std::fopen(tmp.c_str(), "w");
-        if (!f || std::fprintf(f, "%d\n", port) < 0 || std::fclose(f) != 0 || std::rename(tmp.c_str(), portFile.c_str()))
+        if (!f || std::fprintf(f, "%d\n", port) < 0 || std::fclose(f) != 0 ||
+            std::rename(tmp.c_str(), portFile.c_str()))
             die("cannot write " + portFile);
     }
     std::printf("REPLAY LISTENING %s %d (%zu bytes)\n", host.c_str(), port, reply.size());

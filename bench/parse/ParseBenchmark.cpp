@@ -31,9 +31,7 @@ typedef std::map<simba_int32, std::unique_ptr<AttributeData>> Properties;
 std::string InList(int in_count, int in_start)
 {
     std::string list;
-    for (int i = 0; i < in_count; ++i) {
-        list += (i == 0 ? "" : ", ") + std::to_string(in_start + i * 7);
-    }
+    for (int i = 0; i < in_count; ++i) { list += (i == 0 ? "" : ", ") + std::to_string(in_start + i * 7); }
     return list;
 }
 
@@ -84,9 +82,7 @@ std::vector<std::string> TypicalStatements()
 std::vector<std::string> LongStatements()
 {
     std::string orChain = "SELECT id, name FROM sales WHERE code = 0";
-    for (int i = 1; i < 500; ++i) {
-        orChain += " OR code = " + std::to_string(i * 3);
-    }
+    for (int i = 1; i < 500; ++i) { orChain += " OR code = " + std::to_string(i * 3); }
     return {"SELECT id, name FROM sales WHERE id IN (" + InList(1000, 1) + ")", orChain};
 }
 
@@ -125,9 +121,7 @@ double Measure(const Simba::SQLEngine::PSParserLimits::PropertyReader& in_reader
         runs += 16;
     } while (Clock::now() < until);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    if (sink == 1) {
-        std::puts("");
-    }
+    if (sink == 1) { std::puts(""); }
     return elapsed * 1e6 / static_cast<double>(runs);
 }
 
@@ -146,9 +140,7 @@ int main(int argc, char** argv)
     Properties properties;
     properties[62].reset(AttributeData::MakeNewWStringAttributeData(simba_wstring("")));
     properties[80].reset(AttributeData::MakeNewWStringAttributeData(simba_wstring("N")));
-    for (simba_int32 id : {65, 67, 77, 79, 82}) {
-        properties[id].reset(AttributeData::MakeNewUInt32AttributeData(0));
-    }
+    for (simba_int32 id : {65, 67, 77, 79, 82}) { properties[id].reset(AttributeData::MakeNewUInt32AttributeData(0)); }
     for (simba_int32 id : {69, 70, 71, 72, 73, 75, 78, 84, 85}) {
         properties[id].reset(AttributeData::MakeNewUInt16AttributeData(0));
     }
@@ -170,8 +162,7 @@ int main(int argc, char** argv)
                 Simba::RurevEduve::ULSql92Generator generator(true, true);
                 generator.GenerateSqlStatement(root->GetRoot());
             } catch (const Simba::Support::ErrorException& e) {
-                std::fprintf(stderr, "statement %zu (%zu bytes) is not rewritten: %s\n", i + 1, w->bytes[i],
-                             e.what());
+                std::fprintf(stderr, "statement %zu (%zu bytes) is not rewritten: %s\n", i + 1, w->bytes[i], e.what());
                 return 1;
             }
         }
@@ -186,9 +177,7 @@ int main(int argc, char** argv)
         both.push_back(Measure(reader, s, true, each));
     }
     std::size_t typicalBytes = 0;
-    for (std::size_t b : typical.bytes) {
-        typicalBytes += b;
-    }
+    for (std::size_t b : typical.bytes) { typicalBytes += b; }
     double parseTotal = 0;
     double bothTotal = 0;
     for (std::size_t i = 0; i < parse.size(); ++i) {
@@ -198,8 +187,8 @@ int main(int argc, char** argv)
     const double typicalKb = static_cast<double>(typicalBytes) / 1024.0;
     std::printf("%zu typical statements (%zu bytes), median us per statement: %8.2f %12.2f\n",
                 typical.statements.size(), typicalBytes, Median(parse), Median(both));
-    std::printf("%zu typical statements (%zu bytes), us per KB:              %8.2f %12.2f\n",
-                typical.statements.size(), typicalBytes, parseTotal / typicalKb, bothTotal / typicalKb);
+    std::printf("%zu typical statements (%zu bytes), us per KB:              %8.2f %12.2f\n", typical.statements.size(),
+                typicalBytes, parseTotal / typicalKb, bothTotal / typicalKb);
     const char* names[] = {"1,000-term IN list", "500-term OR chain"};
     for (std::size_t i = 0; i < longOnes.statements.size(); ++i) {
         const double kb = static_cast<double>(longOnes.bytes[i]) / 1024.0;

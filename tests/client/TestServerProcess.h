@@ -24,9 +24,9 @@ struct LoggedRequest {
 
 class TestServerProcess {
 public:
-    TestServerProcess(const std::string& host, std::vector<std::string> args, const std::string& logPath,
-                      int port = 0)
-        : host_(host), args_(std::move(args)), logPath_(logPath) {
+    TestServerProcess(const std::string& host, std::vector<std::string> args, const std::string& logPath, int port = 0)
+        : host_(host), args_(std::move(args)), logPath_(logPath)
+    {
         start(port);
     }
     ~TestServerProcess() { stop(); }
@@ -37,7 +37,8 @@ public:
     int port() const { return port_; }
     std::string address() const { return host_ + ":" + std::to_string(port_); }
 
-    std::vector<LoggedRequest> requests() const {
+    std::vector<LoggedRequest> requests() const
+    {
         std::vector<LoggedRequest> out;
         std::ifstream in(logPath_);
         std::string line;
@@ -51,14 +52,16 @@ public:
         }
         return out;
     }
-    size_t count(const std::string& type, const std::string& mode = "") const {
+    size_t count(const std::string& type, const std::string& mode = "") const
+    {
         size_t n = 0;
         for (const auto& r : requests())
             if (r.type == type && (mode.empty() || r.mode == mode)) ++n;
         return n;
     }
 
-    void stop() {
+    void stop()
+    {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -75,18 +78,29 @@ public:
     }
 
     // Stops and starts again on the same address and port with new options.
-    void restart(std::vector<std::string> args) {
+    void restart(std::vector<std::string> args)
+    {
         stop();
         args_ = std::move(args);
         start(port_);
     }
 
 private:
-    void start(int port) {
+    void start(int port)
+    {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        std::vector<std::string> argv = {ZV_TESTSERVER_PATH, "--host", host_, "--port", std::to_string(port),
-                                         "--request-log", logPath_, "--idle-timeout", "120", "--max-lifetime", "600"};
+        std::vector<std::string> argv = {ZV_TESTSERVER_PATH,
+                                         "--host",
+                                         host_,
+                                         "--port",
+                                         std::to_string(port),
+                                         "--request-log",
+                                         logPath_,
+                                         "--idle-timeout",
+                                         "120",
+                                         "--max-lifetime",
+                                         "600"};
         argv.insert(argv.end(), args_.begin(), args_.end());
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -102,9 +116,9 @@ private:
         std::string out;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (out.find('\n') == std::string::npos) {
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            deadline - std::chrono::steady_clock::now())
-                                            .count());
+            int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count());
             if (left <= 0) break;
             pollfd p{fds[0], POLLIN, 0};
             if (::poll(&p, 1, left) <= 0) continue;

@@ -20,38 +20,42 @@ using zvtest::TestServerProcess;
 namespace {
 
 const std::string kDriver = "ODBC version: 3.9.2.0";
-const std::string kSeed =
-    "CREATE TABLE t(id INTEGER PRIMARY KEY, name VARCHAR(20));"
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2500)"
-    " INSERT INTO t SELECT x, 'n' || x FROM c;";
+const std::string kSeed = "CREATE TABLE t(id INTEGER PRIMARY KEY, name VARCHAR(20));"
+                          "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2500)"
+                          " INSERT INTO t SELECT x, 'n' || x FROM c;";
 
 class Cluster : public ::testing::Test {
 protected:
     std::string dir;
     std::vector<std::unique_ptr<TestServerProcess>> servers;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         char tmpl[] = "/tmp/zvclientXXXXXX";
         dir = ::mkdtemp(tmpl);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         servers.clear();
         std::filesystem::remove_all(dir);
     }
-    TestServerProcess& start(std::vector<std::string> args) {
+    TestServerProcess& start(std::vector<std::string> args)
+    {
         size_t i = servers.size();
         std::string host = "127.0.0." + std::to_string(2 + i);
         args.insert(args.end(), {"--exec", kSeed, "--rows-per-frame", "1000"});
         servers.push_back(std::make_unique<TestServerProcess>(host, args, dir + "/req" + std::to_string(i) + ".log"));
         return *servers.back();
     }
-    std::string hosts() const {
+    std::string hosts() const
+    {
         std::string h;
         for (const auto& s : servers) h += (h.empty() ? "" : ";") + s->address();
         return h;
     }
     // A connected load-aware pool over every started server.
-    std::unique_ptr<LoadAwareHostPool> connect(bool expectOk = true) {
+    std::unique_ptr<LoadAwareHostPool> connect(bool expectOk = true)
+    {
         auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
         pool->setReconnectPause(200, 100);  // the default 20 s pause, in short slices
         EXPECT_TRUE(pool->setHosts(hosts(), false)) << pool->getLastError();
@@ -59,7 +63,8 @@ protected:
         return pool;
     }
     // Reads the whole reply; returns the number of rows.
-    static long drain(ZelvarProtobufResultSet& rs, long* idSum = nullptr) {
+    static long drain(ZelvarProtobufResultSet& rs, long* idSum = nullptr)
+    {
         std::atomic<bool> quit{false};
         bool last = false;
         long rows = 0;
@@ -77,7 +82,8 @@ protected:
         }
         return rows;
     }
-    static bool waitFor(const std::function<bool()>& cond, int seconds = 15) {
+    static bool waitFor(const std::function<bool()>& cond, int seconds = 15)
+    {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             if (cond()) return true;
@@ -87,7 +93,8 @@ protected:
     }
 };
 
-TEST_F(Cluster, ClientStreamsEveryRow) {
+TEST_F(Cluster, ClientStreamsEveryRow)
+{
     for (int i = 0; i < 3; ++i) start({});
     auto pool = connect();
     EXPECT_EQ(pool->getServerVersion(), "ZelvarServer 3.4.2 - rev 1");
@@ -108,7 +115,8 @@ TEST_F(Cluster, ClientStreamsEveryRow) {
     EXPECT_EQ(queries, 1u);
 }
 
-TEST_F(Cluster, SuccessiveQueriesGoRoundRobin) {
+TEST_F(Cluster, SuccessiveQueriesGoRoundRobin)
+{
     for (int i = 0; i < 3; ++i) start({});
     auto pool = connect();
     std::vector<size_t> order;
@@ -124,7 +132,8 @@ TEST_F(Cluster, SuccessiveQueriesGoRoundRobin) {
     for (size_t q = 1; q < order.size(); ++q) EXPECT_EQ(order[q], (order[q - 1] + 1) % 3);
 }
 
-TEST_F(Cluster, BusyAtNonForceThenForcedOnTheFirst) {
+TEST_F(Cluster, BusyAtNonForceThenForcedOnTheFirst)
+{
     for (int i = 0; i < 3; ++i) start({"--fault", "busy"});
     auto pool = connect();
     ZelvarProtobufResultSet rs;
@@ -153,16 +162,18 @@ TEST_F(Cluster, BusyAtNonForceThenForcedOnTheFirst) {
     EXPECT_TRUE(nextIsAfterForced);
 }
 
-TEST_F(Cluster, BusyAtForceMarksServersDead) {
+TEST_F(Cluster, BusyAtForceMarksServersDead)
+{
     for (int i = 0; i < 3; ++i) start({"--fault", "busy-always"});
     auto pool = connect();
-        ZelvarProtobufResultSet rs;
+    ZelvarProtobufResultSet rs;
     EXPECT_FALSE(pool->do_query("select 4", &rs, true));
     EXPECT_EQ(rs.streamCount(), 0u);
     EXPECT_EQ(pool->countAliveHosts(), 0);
 }
 
-TEST_F(Cluster, ConnectSweepPassesTheSessionAlong) {
+TEST_F(Cluster, ConnectSweepPassesTheSessionAlong)
+{
     start({"--session-id", "A"});
     start({"--fault", "refuse-login"});
     start({"--session-id", "C"});
@@ -179,25 +190,27 @@ TEST_F(Cluster, ConnectSweepPassesTheSessionAlong) {
     EXPECT_EQ(servers[0]->requests().at(0).text, kDriver);
 }
 
-TEST_F(Cluster, AllHandshakesFailingJoinTheirErrors) {
+TEST_F(Cluster, AllHandshakesFailingJoinTheirErrors)
+{
     start({"--fault", "refuse-login", "--refuse-message", "no entry"});
     start({"--user", "someone-else"});
     auto& gone = start({});
     gone.stop();  // nothing listens there any more
     auto pool = connect(false);
     std::string e = pool->getLastError();
-    std::string expected = "connection to all hosts failed / all hosts marked as non-responsive : " +
-                           servers[0]->address() + " sendConnectRequest - Error from server 127.0.0.2, no entry ; " +
-                           servers[1]->address() +
-                           " sendConnectRequest - Error from server 127.0.0.3, Invalid user name or password ; " +
-                           servers[2]->address() + " connect - Connect failed after timeout: ";
+    std::string expected =
+        "connection to all hosts failed / all hosts marked as non-responsive : " + servers[0]->address() +
+        " sendConnectRequest - Error from server 127.0.0.2, no entry ; " + servers[1]->address() +
+        " sendConnectRequest - Error from server 127.0.0.3, Invalid user name or password ; " + servers[2]->address() +
+        " connect - Connect failed after timeout: ";
     EXPECT_EQ(e.rfind(expected, 0), 0u) << e;
     EXPECT_EQ(e.substr(e.size() - 3), " ; ");
     EXPECT_EQ(pool->getSessionId(), "1");
     EXPECT_FALSE(pool->reconnectThreadStarted());
 }
 
-TEST_F(Cluster, DeadServerIsSkippedAndBroughtBack) {
+TEST_F(Cluster, DeadServerIsSkippedAndBroughtBack)
+{
     start({});
     start({"--fault", "refuse-login", "--fault-count", "2"});
     start({});
@@ -223,15 +236,14 @@ TEST_F(Cluster, DeadServerIsSkippedAndBroughtBack) {
     EXPECT_EQ(servers[1]->count("QUERY"), 1u);
     // The pool keeps its own session id after the reconnect.
     for (const auto& r : servers[1]->requests())
-        if (r.type == "QUERY") {
-            EXPECT_EQ(r.session, pool->getSessionId());
-        }
+        if (r.type == "QUERY") { EXPECT_EQ(r.session, pool->getSessionId()); }
 }
 
-TEST_F(Cluster, ServerDyingMidClusterFailsOver) {
+TEST_F(Cluster, ServerDyingMidClusterFailsOver)
+{
     for (int i = 0; i < 3; ++i) start({});
     auto pool = connect();
-        servers[1]->stop();
+    servers[1]->stop();
     for (int q = 0; q < 4; ++q) {
         ZelvarProtobufResultSet rs;
         ASSERT_TRUE(pool->do_query("select 7", &rs, true));
@@ -241,7 +253,8 @@ TEST_F(Cluster, ServerDyingMidClusterFailsOver) {
     EXPECT_EQ(pool->countAliveHosts(), 2);
 }
 
-TEST_F(Cluster, LiveServerIsRefreshedOnlyAfterAnHour) {
+TEST_F(Cluster, LiveServerIsRefreshedOnlyAfterAnHour)
+{
     start({});
     start({});
     std::atomic<double> clock{1000000.0};
@@ -259,7 +272,8 @@ TEST_F(Cluster, LiveServerIsRefreshedOnlyAfterAnHour) {
     EXPECT_EQ(servers[0]->count("CONNECT"), 2u);  // refreshed once, stamped with the sweep's time
 }
 
-TEST_F(Cluster, BadFirstFrameRaisesWithoutFailOver) {
+TEST_F(Cluster, BadFirstFrameRaisesWithoutFailOver)
+{
     for (int i = 0; i < 3; ++i) start({"--fault", "garbage"});
     auto pool = connect();
     ZelvarProtobufResultSet rs;
@@ -276,7 +290,8 @@ TEST_F(Cluster, BadFirstFrameRaisesWithoutFailOver) {
     EXPECT_EQ(rs.streamCount(), 0u);
 }
 
-TEST_F(Cluster, OversizedFirstFrameIsRefused) {
+TEST_F(Cluster, OversizedFirstFrameIsRefused)
+{
     start({"--fault", "oversize"});
     auto pool = connect();
     ZelvarProtobufResultSet rs;
@@ -288,7 +303,8 @@ TEST_F(Cluster, OversizedFirstFrameIsRefused) {
     }
 }
 
-TEST_F(Cluster, ServerClosingMidReply) {
+TEST_F(Cluster, ServerClosingMidReply)
+{
     start({"--fault", "close-after", "--fault-frames", "2"});
     auto pool = connect();
     ZelvarProtobufResultSet rs;
@@ -308,7 +324,8 @@ TEST_F(Cluster, ServerClosingMidReply) {
     }
 }
 
-TEST_F(Cluster, DribbledAndDelayedFramesArriveWhole) {
+TEST_F(Cluster, DribbledAndDelayedFramesArriveWhole)
+{
     start({"--fault", "dribble", "--dribble-us", "10", "--fault", "delay", "--delay-ms", "20"});
     auto pool = connect();
     ZelvarProtobufResultSet rs;
@@ -318,7 +335,8 @@ TEST_F(Cluster, DribbledAndDelayedFramesArriveWhole) {
     EXPECT_EQ(sum, 50L * 51 / 2);
 }
 
-TEST_F(Cluster, ServerErrorIsTheStreamsFirstMessage) {
+TEST_F(Cluster, ServerErrorIsTheStreamsFirstMessage)
+{
     start({});
     auto pool = connect();
     ZelvarProtobufResultSet rs;
@@ -334,7 +352,8 @@ TEST_F(Cluster, ServerErrorIsTheStreamsFirstMessage) {
     EXPECT_FALSE(rs.getNextMsg(quit, last));
 }
 
-TEST_F(Cluster, SilentServerDoesNotHangTheConnect) {
+TEST_F(Cluster, SilentServerDoesNotHangTheConnect)
+{
     start({"--fault", "hang", "--fault-on", "connect"});
     auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
     pool->setHandshakeTimeoutMillis(500);
@@ -346,7 +365,8 @@ TEST_F(Cluster, SilentServerDoesNotHangTheConnect) {
         << pool->getLastError();
 }
 
-TEST_F(Cluster, DestroyingThePoolStopsAHangingReconnect) {
+TEST_F(Cluster, DestroyingThePoolStopsAHangingReconnect)
+{
     start({"--fault", "hang", "--fault-on", "connect"});
     auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
     ASSERT_TRUE(pool->setHosts(hosts(), false));
@@ -357,7 +377,8 @@ TEST_F(Cluster, DestroyingThePoolStopsAHangingReconnect) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
 }
 
-TEST_F(Cluster, DestroyingAConnectedPoolDoesNotWaitOutThePause) {
+TEST_F(Cluster, DestroyingAConnectedPoolDoesNotWaitOutThePause)
+{
     start({});
     auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
     ASSERT_TRUE(pool->setHosts(hosts(), false));
@@ -371,7 +392,8 @@ TEST_F(Cluster, DestroyingAConnectedPoolDoesNotWaitOutThePause) {
 // A stop raised while the dispatch waits for a silent server's first frame
 // ends it with false: no other server is tried, none is marked dead, and
 // the query went out once. A stop raised before the dispatch sends nothing.
-TEST_F(Cluster, StopEndsTheDispatchWithoutFailOver) {
+TEST_F(Cluster, StopEndsTheDispatchWithoutFailOver)
+{
     for (int i = 0; i < 3; ++i) start({"--fault", "stall"});
     auto pool = connect();
     std::atomic<bool> stop{false};
@@ -397,7 +419,8 @@ TEST_F(Cluster, StopEndsTheDispatchWithoutFailOver) {
     EXPECT_EQ(queries(), 1u);
 }
 
-TEST_F(Cluster, SendTimeOutFailsAServerThatDoesNotRead) {
+TEST_F(Cluster, SendTimeOutFailsAServerThatDoesNotRead)
+{
     start({"--fault", "no-read"});
     auto pool = connect();
     pool->hostAt(0).client->setSendTimeoutMillis(300);
@@ -408,7 +431,8 @@ TEST_F(Cluster, SendTimeOutFailsAServerThatDoesNotRead) {
     EXPECT_EQ(pool->countAliveHosts(), 0);  // a failed send, as Force round robin marks it
 }
 
-TEST_F(Cluster, PingAndMulticast) {
+TEST_F(Cluster, PingAndMulticast)
+{
     for (int i = 0; i < 3; ++i) start({});
     auto pool = connect();
     ZelvarProtobufResultSet ping;
@@ -422,8 +446,8 @@ TEST_F(Cluster, PingAndMulticast) {
     for (auto& s : servers) EXPECT_EQ(s->count("QUERY", "Force"), 1u);
 }
 
-
-TEST_F(Cluster, ReconnectDeadHostsBringsServersLive) {
+TEST_F(Cluster, ReconnectDeadHostsBringsServersLive)
+{
     start({});
     start({"--fault", "refuse-login"});
     HostPool pool("db", "u", "p", kDriver);
@@ -445,18 +469,20 @@ TEST_F(Cluster, ReconnectDeadHostsBringsServersLive) {
 class ServerReplies : public Cluster {
 protected:
     std::unique_ptr<LoadAwareHostPool> pool;
-    void open(std::vector<std::string> args) {
-        args.insert(args.end(), {"--exec",
-                                 "ATTACH ':memory:' AS sales;"
-                                 "CREATE TABLE sales.orders(oid BIGINT NOT NULL, placed TIMESTAMP, amount DOUBLE,"
-                                 " PRIMARY KEY(oid));"
-                                 "CREATE TABLE ts(v TIMESTAMP);"
-                                 "INSERT INTO ts VALUES ('2000-01-01 12:30:00.25'), ('1970-01-01 00:00:01.5'), (NULL);"});
+    void open(std::vector<std::string> args)
+    {
+        args.insert(args.end(),
+                    {"--exec", "ATTACH ':memory:' AS sales;"
+                               "CREATE TABLE sales.orders(oid BIGINT NOT NULL, placed TIMESTAMP, amount DOUBLE,"
+                               " PRIMARY KEY(oid));"
+                               "CREATE TABLE ts(v TIMESTAMP);"
+                               "INSERT INTO ts VALUES ('2000-01-01 12:30:00.25'), ('1970-01-01 00:00:01.5'), (NULL);"});
         start(args);
         pool = connect();
     }
     // Every message of the reply, copied.
-    std::vector<ZelvarDataMessage::Respond> fetch(const std::string& sql) {
+    std::vector<ZelvarDataMessage::Respond> fetch(const std::string& sql)
+    {
         ZelvarProtobufResultSet rs;
         EXPECT_TRUE(pool->do_query(sql, &rs, true));
         std::vector<ZelvarDataMessage::Respond> out;
@@ -465,12 +491,14 @@ protected:
         while (auto m = rs.getNextMsg(quit, last)) out.push_back(*m);
         return out;
     }
-    static std::vector<std::string> names(const ZelvarDataMessage::Respond& meta) {
+    static std::vector<std::string> names(const ZelvarDataMessage::Respond& meta)
+    {
         std::vector<std::string> n;
         for (const auto& c : meta.metadata().columnmetadata()) n.push_back(c.name());
         return n;
     }
-    static std::vector<std::string> strings(const std::vector<ZelvarDataMessage::Respond>& reply, int column) {
+    static std::vector<std::string> strings(const std::vector<ZelvarDataMessage::Respond>& reply, int column)
+    {
         std::vector<std::string> v;
         for (size_t i = 1; i < reply.size(); ++i)
             for (int r = 0; r < reply[i].rows().size(); ++r) v.push_back(reply[i].rows().column(column).valuestring(r));
@@ -478,11 +506,13 @@ protected:
     }
 };
 
-TEST_F(ServerReplies, TablesCommandPatterns) {
+TEST_F(ServerReplies, TablesCommandPatterns)
+{
     open({});
     auto all = fetch("show full tables ");
     ASSERT_GE(all.size(), 2u);
-    EXPECT_EQ(names(all[0]), (std::vector<std::string>{"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "TABLE_TYPE", "REMARKS"}));
+    EXPECT_EQ(names(all[0]),
+              (std::vector<std::string>{"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "TABLE_TYPE", "REMARKS"}));
     for (const auto& c : all[0].metadata().columnmetadata()) EXPECT_EQ(c.type(), ZelvarDataMessage::VARCHAR);
     EXPECT_EQ(strings(all, 2), (std::vector<std::string>{"t", "ts", "orders"}));
     EXPECT_EQ(strings(all, 3), (std::vector<std::string>{"TABLE", "TABLE", "TABLE"}));
@@ -492,7 +522,8 @@ TEST_F(ServerReplies, TablesCommandPatterns) {
     EXPECT_EQ(strings(fetch("show full schemas"), 0), (std::vector<std::string>{"main", "sales"}));
 }
 
-TEST_F(ServerReplies, ColumnsCommandLayout) {
+TEST_F(ServerReplies, ColumnsCommandLayout)
+{
     open({});
     auto reply = fetch("show full columns sales.orders");
     ASSERT_EQ(reply[0].metadata().columnmetadata_size(), 18);
@@ -512,16 +543,17 @@ TEST_F(ServerReplies, ColumnsCommandLayout) {
     EXPECT_EQ(rows.column(10).value32(0), 0);  // NOT NULL
     EXPECT_EQ(rows.column(16).value32(2), 3);
     EXPECT_EQ(strings(reply, 17), (std::vector<std::string>{"NO", "YES", "YES"}));
-    EXPECT_TRUE(rows.column(12).isnull(0));   // no default
-    EXPECT_FALSE(rows.column(9).isnull(0));   // radix 10 for numbers
+    EXPECT_TRUE(rows.column(12).isnull(0));  // no default
+    EXPECT_FALSE(rows.column(9).isnull(0));  // radix 10 for numbers
     EXPECT_TRUE(rows.column(9).isnull(1));
 }
 
-TEST_F(ServerReplies, PrimaryKeysCommand) {
+TEST_F(ServerReplies, PrimaryKeysCommand)
+{
     open({});
     auto reply = fetch("show primary keys sales.*");
-    EXPECT_EQ(names(reply[0]),
-              (std::vector<std::string>{"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME", "KEY_SEQ", "PK_NAME"}));
+    EXPECT_EQ(names(reply[0]), (std::vector<std::string>{"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME",
+                                                         "KEY_SEQ", "PK_NAME"}));
     EXPECT_EQ(strings(reply, 3), (std::vector<std::string>{"oid"}));
     EXPECT_EQ(reply.at(1).rows().column(4).value32(0), 1);
     EXPECT_EQ(strings(fetch("show primary keys *.t"), 3), (std::vector<std::string>{"id"}));
@@ -536,7 +568,8 @@ struct TimestampCase {
 
 class ServerTimestamps : public ServerReplies, public ::testing::WithParamInterface<TimestampCase> {};
 
-TEST_P(ServerTimestamps, EncodedByRelease) {
+TEST_P(ServerTimestamps, EncodedByRelease)
+{
     open({"--version", GetParam().version});
     EXPECT_EQ(pool->getServerVersion(), GetParam().version);
     auto reply = fetch("select v from ts");
@@ -548,13 +581,13 @@ TEST_P(ServerTimestamps, EncodedByRelease) {
     EXPECT_TRUE(col.isnull(2));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Releases, ServerTimestamps,
-    ::testing::Values(TimestampCase{"Current", "ZelvarServer 3.4.2 - rev 1", 211813533000250000LL, 210866803201500000LL},
-                      TimestampCase{"Release330", "ZelvarServer 3.3.0 - rev 1", 211813533000250000LL,
-                                    210866803201500000LL},
-                      TimestampCase{"Older", "ZelvarServer 3.2.9 - rev 4", (946729800LL << 32) | 250000LL,
-                                    4295467296LL}),
-    [](const ::testing::TestParamInfo<TimestampCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Releases, ServerTimestamps,
+                         ::testing::Values(TimestampCase{"Current", "ZelvarServer 3.4.2 - rev 1", 211813533000250000LL,
+                                                         210866803201500000LL},
+                                           TimestampCase{"Release330", "ZelvarServer 3.3.0 - rev 1",
+                                                         211813533000250000LL, 210866803201500000LL},
+                                           TimestampCase{"Older", "ZelvarServer 3.2.9 - rev 4",
+                                                         (946729800LL << 32) | 250000LL, 4295467296LL}),
+                         [](const ::testing::TestParamInfo<TimestampCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

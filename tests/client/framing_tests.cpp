@@ -22,7 +22,8 @@ struct Pair {
     rawpeer::Listener listener;
     TCPSocket client;
     rawpeer::Conn peer;
-    Pair() {
+    Pair()
+    {
         client.connect("127.0.0.1", listener.port(), 5);
         peer = listener.accept();
     }
@@ -48,7 +49,8 @@ struct FrameCase {
     uint64_t capacityAfter;
 };
 
-std::string body(size_t n, char seed = 'a') {
+std::string body(size_t n, char seed = 'a')
+{
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i % 23);
     return s;
@@ -56,7 +58,8 @@ std::string body(size_t n, char seed = 'a') {
 
 class FrameReceive : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(FrameReceive, DecodesHeaderAndBody) {
+TEST_P(FrameReceive, DecodesHeaderAndBody)
+{
     const FrameCase& c = GetParam();
     Pair p;
     std::thread writer([&] {
@@ -77,9 +80,7 @@ TEST_P(FrameReceive, DecodesHeaderAndBody) {
     EXPECT_EQ(last, c.last);
     EXPECT_EQ(aux, c.aux);
     EXPECT_EQ(block.capacity, c.capacityAfter);
-    if (c.capacityAfter == c.capacity) {
-        EXPECT_EQ(block.data, before);
-    }
+    if (c.capacityAfter == c.capacity) { EXPECT_EQ(block.data, before); }
     std::string all;
     for (const auto& chunk : c.chunks) all += chunk;
     EXPECT_EQ(std::string(block.data, length), all.substr(12));
@@ -95,7 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"GrowsToFrameLength", {header(5000000, 2) + body(5000000)}, 1000000, 5000000, true, 0, 5000000},
         FrameCase{"SplitHeaderAndBody",
                   {header(300, 2).substr(0, 5), header(300, 2).substr(5) + body(300).substr(0, 7), body(300).substr(7)},
-                  1000, 300, true, 0, 1000},
+                  1000,
+                  300,
+                  true,
+                  0,
+                  1000},
         FrameCase{"FlagsThreeIsLast", {header(3, 3) + "xyz"}, 16, 3, true, 0, 16},
         FrameCase{"FlagsOneIsNotLast", {header(3, 1) + "xyz"}, 16, 3, false, 0, 16},
         FrameCase{"HighBitAndLast", {header(1, 0x80000002u) + "q"}, 16, 1, true, 0, 16},
@@ -103,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"AuxPassedThroughUnconverted", {header(2, 2, kAux) + "ab"}, 16, 2, true, kAux, 16}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
-TEST(Framing, LaterSmallFrameKeepsGrownBlock) {
+TEST(Framing, LaterSmallFrameKeepsGrownBlock)
+{
     Pair p;
     p.peer.write(header(2000, 0) + body(2000) + header(10, 2) + body(10));
     Block block(100);
@@ -120,7 +126,8 @@ TEST(Framing, LaterSmallFrameKeepsGrownBlock) {
 
 // Frames of sizes around the socket's read-ahead block, back to back: each
 // is read whole and in order, whether they arrive at once or in pieces.
-TEST(Framing, BackToBackFramesAroundTheReadAheadSize) {
+TEST(Framing, BackToBackFramesAroundTheReadAheadSize)
+{
     const std::vector<uint32_t> sizes = {0, 1, 12, 4083, 4084, 4085, 4096, 5000, 70000, 3, 0, 4100};
     std::string wire;
     for (size_t i = 0; i < sizes.size(); ++i)
@@ -146,7 +153,8 @@ TEST(Framing, BackToBackFramesAroundTheReadAheadSize) {
     }
 }
 
-TEST(Framing, QuitBeforeAnyByteReportsInterruption) {
+TEST(Framing, QuitBeforeAnyByteReportsInterruption)
+{
     Pair p;
     Block block(16);
     bool last = true, interrupted = false;
@@ -160,7 +168,8 @@ TEST(Framing, QuitBeforeAnyByteReportsInterruption) {
     EXPECT_FALSE(last);
 }
 
-TEST(Framing, QuitDuringBodyReportsInterruption) {
+TEST(Framing, QuitDuringBodyReportsInterruption)
+{
     Pair p;
     p.peer.write(header(100, 2) + body(10));
     Block block(16);
@@ -179,8 +188,8 @@ TEST(Framing, QuitDuringBodyReportsInterruption) {
 }
 
 // One receive into the block that must fail; check looks at its exception.
-template <class Check>
-void ExpectReceiveFailure(Pair& p, Block& block, Check check, int32_t timeoutMs = 0) {
+template<class Check> void ExpectReceiveFailure(Pair& p, Block& block, Check check, int32_t timeoutMs = 0)
+{
     bool last, interrupted;
     uint32_t aux;
     std::atomic<bool> quit{false};
@@ -192,7 +201,8 @@ void ExpectReceiveFailure(Pair& p, Block& block, Check check, int32_t timeoutMs 
     }
 }
 
-TEST(Framing, PeerClosingAfterHeaderIsAReceiveFailure) {
+TEST(Framing, PeerClosingAfterHeaderIsAReceiveFailure)
+{
     Pair p;
     p.peer.write(header(50, 2));
     p.peer.close();
@@ -204,7 +214,8 @@ TEST(Framing, PeerClosingAfterHeaderIsAReceiveFailure) {
     });
 }
 
-TEST(Framing, OversizedLengthIsRefusedBeforeAllocation) {
+TEST(Framing, OversizedLengthIsRefusedBeforeAllocation)
+{
     Pair p;
     p.peer.write(header(SocketBuffer::MaxFrameLength + 1, 2));
     Block block(16);
@@ -217,7 +228,8 @@ TEST(Framing, OversizedLengthIsRefusedBeforeAllocation) {
     EXPECT_EQ(block.data, before);
 }
 
-TEST(Framing, BoundedReceiveTimesOut) {
+TEST(Framing, BoundedReceiveTimesOut)
+{
     Pair p;
     Block block(16);
     auto t0 = std::chrono::steady_clock::now();
@@ -230,7 +242,8 @@ TEST(Framing, BoundedReceiveTimesOut) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 }
 
-TEST(Framing, SentHeaderIsBigEndianWithLastFlag) {
+TEST(Framing, SentHeaderIsBigEndianWithLastFlag)
+{
     Pair p;
     std::string b = body(300);
     SocketBuffer::send(p.client, b.data(), 300, true, 0);
@@ -244,7 +257,8 @@ TEST(Framing, SentHeaderIsBigEndianWithLastFlag) {
 
 // Header and body of a short frame leave in one write, so the peer's first
 // read already holds the whole frame.
-TEST(Framing, ShortFrameLeavesInOneWrite) {
+TEST(Framing, ShortFrameLeavesInOneWrite)
+{
     Pair p;
     std::string b = body(300);
     SocketBuffer::send(p.client, b.data(), 300, true, 0);
@@ -255,12 +269,14 @@ TEST(Framing, ShortFrameLeavesInOneWrite) {
     EXPECT_EQ(std::string(got + 12, 300), b);
 }
 
-TEST(Framing, SendToClosedPeerFails) {
+TEST(Framing, SendToClosedPeerFails)
+{
     Pair p;
     p.peer.close();
     std::string big(4 << 20, 'x');
     try {
-        for (int i = 0; i < 50; ++i) SocketBuffer::send(p.client, big.data(), static_cast<int32_t>(big.size()), true, 0);
+        for (int i = 0; i < 50; ++i)
+            SocketBuffer::send(p.client, big.data(), static_cast<int32_t>(big.size()), true, 0);
         FAIL() << "no exception";
     } catch (const ZVException& e) {
         EXPECT_EQ(textOf(e).rfind("[] Socket Buffer send: failed, reason: Send failed: ", 0), 0u) << textOf(e);
@@ -269,7 +285,8 @@ TEST(Framing, SendToClosedPeerFails) {
 
 // --- sockets ---
 
-TEST(Sockets, RefusedConnectFailsWithoutWaitingOutTheTimeOut) {
+TEST(Sockets, RefusedConnectFailsWithoutWaitingOutTheTimeOut)
+{
     uint16_t port;
     {
         rawpeer::Listener l;
@@ -286,7 +303,8 @@ TEST(Sockets, RefusedConnectFailsWithoutWaitingOutTheTimeOut) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
 }
 
-TEST(Sockets, UnresolvableNameIsReported) {
+TEST(Sockets, UnresolvableNameIsReported)
+{
     TCPSocket s;
     try {
         s.connect("bad host name!", 2000, 1);
@@ -296,7 +314,8 @@ TEST(Sockets, UnresolvableNameIsReported) {
     }
 }
 
-TEST(Sockets, ReceiveWithTimeOut) {
+TEST(Sockets, ReceiveWithTimeOut)
+{
     Pair p;
     char buf[12];
     bool timedOut = false;
@@ -315,7 +334,8 @@ TEST(Sockets, ReceiveWithTimeOut) {
     EXPECT_EQ(p.client.recv(buf, 12), 0);
 }
 
-TEST(Sockets, AddressesOfAConnectedSocket) {
+TEST(Sockets, AddressesOfAConnectedSocket)
+{
     Pair p;
     EXPECT_EQ(p.client.getForeignAddress(), "127.0.0.1");
     EXPECT_EQ(p.client.getForeignPort(), p.listener.port());
@@ -324,7 +344,8 @@ TEST(Sockets, AddressesOfAConnectedSocket) {
     EXPECT_TRUE(p.client.setSendTimeout(1000));
 }
 
-TEST(Sockets, ServerAddressOutlivesAReset) {
+TEST(Sockets, ServerAddressOutlivesAReset)
+{
     Pair p;
     linger lg{1, 0};
     ::setsockopt(p.peer.fd(), SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
@@ -338,7 +359,8 @@ TEST(Sockets, ServerAddressOutlivesAReset) {
 
 // A peer that never reads: the send fails once the time-out passes without
 // progress, or at once when the stop flag is raised.
-TEST(Sockets, SendToAPeerThatDoesNotReadEnds) {
+TEST(Sockets, SendToAPeerThatDoesNotReadEnds)
+{
     const std::string big(32u << 20, 'x');
     for (bool byStop : {false, true}) {
         Pair p;
@@ -367,7 +389,8 @@ TEST(Sockets, SendToAPeerThatDoesNotReadEnds) {
 
 // A listener whose accept queue is full drops further connection requests,
 // so a connect waits; a raised stop flag ends that wait.
-TEST(Sockets, ConnectEndsOnTheStopFlag) {
+TEST(Sockets, ConnectEndsOnTheStopFlag)
+{
     int lfd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -405,7 +428,8 @@ TEST(Sockets, ConnectEndsOnTheStopFlag) {
     EXPECT_LT(took, std::chrono::seconds(2));
 }
 
-TEST(Sockets, ClosedSocketOperationsFailCleanly) {
+TEST(Sockets, ClosedSocketOperationsFailCleanly)
+{
     TCPSocket s;
     s.close();
     s.close();
@@ -413,7 +437,8 @@ TEST(Sockets, ClosedSocketOperationsFailCleanly) {
     EXPECT_THROW(s.getForeignAddress(), ZVException);
 }
 
-TEST(Sockets, ServerSocketAcceptsALoopbackClient) {
+TEST(Sockets, ServerSocketAcceptsALoopbackClient)
+{
     TCPServerSocket server("127.0.0.1", 0, 4);
     uint16_t port = server.getLocalPort();
     ASSERT_NE(port, 0);

@@ -17,19 +17,18 @@ const char* const kDuplicate = "It is not allowed to use 2 same host:port server
 struct HostsCase {
     const char* text;
     bool ok;
-    const char* error;                       // when !ok
+    const char* error;                                 // when !ok
     std::vector<std::pair<std::string, int>> entries;  // entries kept afterwards
 };
 
 class SetHosts : public ::testing::TestWithParam<HostsCase> {};
 
-TEST_P(SetHosts, ParsesAndChecks) {
+TEST_P(SetHosts, ParsesAndChecks)
+{
     const HostsCase& c = GetParam();
     HostPool pool("db", "u", "p", "v");
     EXPECT_EQ(pool.setHosts(c.text, false), c.ok) << c.text;
-    if (!c.ok) {
-        EXPECT_EQ(pool.getLastError(), c.error);
-    }
+    if (!c.ok) { EXPECT_EQ(pool.getLastError(), c.error); }
     ASSERT_EQ(pool.hostCount(), c.entries.size());
     for (size_t i = 0; i < c.entries.size(); ++i) {
         EXPECT_EQ(pool.hostAt(i).host, c.entries[i].first);
@@ -43,36 +42,27 @@ TEST_P(SetHosts, ParsesAndChecks) {
 
 INSTANTIATE_TEST_SUITE_P(
     HostList, SetHosts,
-    ::testing::Values(
-        HostsCase{"", true, "", {}},
-        HostsCase{"h1:1024", true, "", {{"h1", 1024}}},
-        HostsCase{"h1:65535", true, "", {{"h1", 65535}}},
-        HostsCase{"h1:1023", false, kRange, {}},
-        HostsCase{"h1:65536", false, kRange, {}},
-        HostsCase{"h1", false, kRange, {}},
-        HostsCase{"h1:", false, kRange, {}},
-        HostsCase{"h1:+2000", true, "", {{"h1", 2000}}},
-        HostsCase{"h1:-2000", false, kRange, {}},
-        HostsCase{"h1:2x00", false, "port value isn't number", {}},
-        HostsCase{"h1:2,000", false, kRange, {}},
-        HostsCase{"h1:2000 trailing", true, "", {{"h1", 2000}}},
-        HostsCase{"h1:  2000", true, "", {{"h1", 2000}}},
-        HostsCase{"h1:4294968320", false, kRange, {}},
-        HostsCase{"h1:99999999999999999999", false, kRange, {}},
-        HostsCase{"h1:2000:7", true, "", {{"h1", 2000}}},
-        HostsCase{"h1:2000;", true, "", {{"h1", 2000}}},
-        HostsCase{";h1:2000", false, "couldn't parse host list", {}},
-        HostsCase{"h1:2000;;h2:2000", false, "couldn't parse host list", {{"h1", 2000}}},
-        HostsCase{" h1:2000", true, "", {{" h1", 2000}}},
-        HostsCase{":2000", true, "", {{"", 2000}}},
-        HostsCase{"localhost:2000", true, "", {{"localhost", 2000}}},
-        HostsCase{"localhost:2000;h2:2000", false, kLocal, {{"localhost", 2000}, {"h2", 2000}}},
-        HostsCase{"h2:2000;127.0.0.1:2000", false, kLocal, {{"h2", 2000}, {"127.0.0.1", 2000}}},
-        HostsCase{"LOCALHOST:2000;h2:2000", true, "", {{"LOCALHOST", 2000}, {"h2", 2000}}},
-        HostsCase{"h1:2000;h1:2000", false, kDuplicate, {{"h1", 2000}, {"h1", 2000}}},
-        HostsCase{"h1:2000;h1:2001", true, "", {{"h1", 2000}, {"h1", 2001}}},
-        HostsCase{"h1:12345;h11:2345", true, "", {{"h1", 12345}, {"h11", 2345}}},
-        HostsCase{"H1:2000;h1:2000", true, "", {{"H1", 2000}, {"h1", 2000}}}));
+    ::testing::Values(HostsCase{"", true, "", {}}, HostsCase{"h1:1024", true, "", {{"h1", 1024}}},
+                      HostsCase{"h1:65535", true, "", {{"h1", 65535}}}, HostsCase{"h1:1023", false, kRange, {}},
+                      HostsCase{"h1:65536", false, kRange, {}}, HostsCase{"h1", false, kRange, {}},
+                      HostsCase{"h1:", false, kRange, {}}, HostsCase{"h1:+2000", true, "", {{"h1", 2000}}},
+                      HostsCase{"h1:-2000", false, kRange, {}},
+                      HostsCase{"h1:2x00", false, "port value isn't number", {}},
+                      HostsCase{"h1:2,000", false, kRange, {}}, HostsCase{"h1:2000 trailing", true, "", {{"h1", 2000}}},
+                      HostsCase{"h1:  2000", true, "", {{"h1", 2000}}}, HostsCase{"h1:4294968320", false, kRange, {}},
+                      HostsCase{"h1:99999999999999999999", false, kRange, {}},
+                      HostsCase{"h1:2000:7", true, "", {{"h1", 2000}}}, HostsCase{"h1:2000;", true, "", {{"h1", 2000}}},
+                      HostsCase{";h1:2000", false, "couldn't parse host list", {}},
+                      HostsCase{"h1:2000;;h2:2000", false, "couldn't parse host list", {{"h1", 2000}}},
+                      HostsCase{" h1:2000", true, "", {{" h1", 2000}}}, HostsCase{":2000", true, "", {{"", 2000}}},
+                      HostsCase{"localhost:2000", true, "", {{"localhost", 2000}}},
+                      HostsCase{"localhost:2000;h2:2000", false, kLocal, {{"localhost", 2000}, {"h2", 2000}}},
+                      HostsCase{"h2:2000;127.0.0.1:2000", false, kLocal, {{"h2", 2000}, {"127.0.0.1", 2000}}},
+                      HostsCase{"LOCALHOST:2000;h2:2000", true, "", {{"LOCALHOST", 2000}, {"h2", 2000}}},
+                      HostsCase{"h1:2000;h1:2000", false, kDuplicate, {{"h1", 2000}, {"h1", 2000}}},
+                      HostsCase{"h1:2000;h1:2001", true, "", {{"h1", 2000}, {"h1", 2001}}},
+                      HostsCase{"h1:12345;h11:2345", true, "", {{"h1", 12345}, {"h11", 2345}}},
+                      HostsCase{"H1:2000;h1:2000", true, "", {{"H1", 2000}, {"h1", 2000}}}));
 
 struct NumberCase {
     const char* text;
@@ -91,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(HostList, IsNumber,
                                            NumberCase{"2000 x", true}, NumberCase{"\t2000", true},
                                            NumberCase{"2x00", false}, NumberCase{"0x7d0", false}));
 
-TEST(HostList, SecondCallAppendsAndKeepsNewText) {
+TEST(HostList, SecondCallAppendsAndKeepsNewText)
+{
     HostPool pool("db", "u", "p", "v");
     ASSERT_TRUE(pool.setHosts("a:2000", false));
     EXPECT_FALSE(pool.setHosts("b:1", false));
@@ -101,7 +92,8 @@ TEST(HostList, SecondCallAppendsAndKeepsNewText) {
     EXPECT_TRUE(pool.hostAt(1).alive.load());
 }
 
-TEST(HostList, EmptyPoolDoesNotConnect) {
+TEST(HostList, EmptyPoolDoesNotConnect)
+{
     HostPool pool("db", "u", "p", "v");
     ASSERT_TRUE(pool.setHosts("", false));
     EXPECT_FALSE(pool.do_connect());
@@ -116,26 +108,30 @@ class RoundRobin : public ::testing::Test {
 protected:
     HostPool pool{"db", "u", "p", "v"};
     void SetUp() override { ASSERT_TRUE(pool.setHosts("a:2000;b:2000;c:2000", false)); }
-    void live(std::initializer_list<bool> flags) {
+    void live(std::initializer_list<bool> flags)
+    {
         size_t i = 0;
         for (bool f : flags) pool.hostAt(i++).alive.store(f);
     }
 };
 
-TEST_F(RoundRobin, SuccessiveAdvancesVisitSuccessiveLiveServers) {
+TEST_F(RoundRobin, SuccessiveAdvancesVisitSuccessiveLiveServers)
+{
     live({true, true, true});
     EXPECT_EQ(pool.nextRoundRobinIndex(), 1);
     EXPECT_EQ(pool.nextRoundRobinIndex(), 2);
     EXPECT_EQ(pool.nextRoundRobinIndex(), 0);
 }
 
-TEST_F(RoundRobin, OneLiveServerIsFoundEveryTime) {
+TEST_F(RoundRobin, OneLiveServerIsFoundEveryTime)
+{
     live({false, true, false});
     for (int k = 0; k < 4; ++k) EXPECT_EQ(pool.nextRoundRobinIndex(), 1);
     EXPECT_EQ(pool.countAliveHosts(), 1);
 }
 
-TEST_F(RoundRobin, NoLiveServerGivesMinusOneThenSearchesFromZero) {
+TEST_F(RoundRobin, NoLiveServerGivesMinusOneThenSearchesFromZero)
+{
     live({false, false, false});
     EXPECT_EQ(pool.nextRoundRobinIndex(), -1);
     EXPECT_EQ(pool.nextRoundRobinIndex(), -1);
@@ -144,7 +140,8 @@ TEST_F(RoundRobin, NoLiveServerGivesMinusOneThenSearchesFromZero) {
     EXPECT_EQ(pool.nextRoundRobinIndex(), 0);
 }
 
-TEST_F(RoundRobin, AliveHostsStartAtTheStartIndex) {
+TEST_F(RoundRobin, AliveHostsStartAtTheStartIndex)
+{
     live({true, false, true});
     EXPECT_EQ(pool.getAliveHosts(2), (std::vector<int32_t>{2, 0}));
     EXPECT_EQ(pool.getAliveHosts(1), (std::vector<int32_t>{2, 0}));
@@ -152,7 +149,8 @@ TEST_F(RoundRobin, AliveHostsStartAtTheStartIndex) {
     EXPECT_EQ(pool.nextAliveIndex(2), 0);
 }
 
-TEST_F(RoundRobin, RandomStartLandsOnALiveServer) {
+TEST_F(RoundRobin, RandomStartLandsOnALiveServer)
+{
     live({false, true, false});
     for (int k = 0; k < 3; ++k) {
         pool.pickRandomStartHost();
@@ -160,14 +158,16 @@ TEST_F(RoundRobin, RandomStartLandsOnALiveServer) {
     }
 }
 
-TEST(SessionId, SetSessionWithoutThread) {
+TEST(SessionId, SetSessionWithoutThread)
+{
     HostPool pool("db", "u", "p", "v");
     EXPECT_TRUE(pool.do_setSession("S9", false));
     EXPECT_EQ(pool.getSessionId(), "S9");
     EXPECT_FALSE(pool.reconnectThreadStarted());
 }
 
-TEST(SessionId, SetSessionStartsOneReconnectThreadOnly) {
+TEST(SessionId, SetSessionStartsOneReconnectThreadOnly)
+{
     HostPool pool("db", "u", "p", "v");
     pool.setReconnectPause(1, 10);
     EXPECT_TRUE(pool.do_setSession("S1", true));
@@ -177,7 +177,8 @@ TEST(SessionId, SetSessionStartsOneReconnectThreadOnly) {
     EXPECT_EQ(pool.getSessionId(), "S2");
 }
 
-TEST(PoolLifetime, DeletingThroughTheBaseStopsTheThread) {
+TEST(PoolLifetime, DeletingThroughTheBaseStopsTheThread)
+{
     std::unique_ptr<HostPool> pool(new LoadAwareHostPool("db", "u", "p", "v"));
     pool->setReconnectPause(20, 1000);
     ASSERT_TRUE(pool->do_setSession("S", true));

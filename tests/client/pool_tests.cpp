@@ -14,11 +14,13 @@ namespace {
 
 class Pools : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RespondPool::drain();
         ReceiveBufferPool::drain();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         RespondPool::setThreadStarter(nullptr);
         ReceiveBufferPool::setThreadStarter(nullptr);
     }
@@ -26,9 +28,13 @@ protected:
 
 // First in this file: it needs a process whose reply pool has no cleanup
 // thread yet (ctest runs every test in a process of its own).
-void failingStarter(void (*)()) { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }
+void failingStarter(void (*)())
+{
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
 
-TEST_F(Pools, FailedCleanupThreadStartKeepsTheObjectAndRetries) {
+TEST_F(Pools, FailedCleanupThreadStartKeepsTheObjectAndRetries)
+{
     if (RespondPool::cleanupThreadStarted()) GTEST_SKIP() << "cleanup thread already running in this process";
     ZelvarDataMessage::Respond* r = RespondPool::getObject().release();
     EXPECT_FALSE(RespondPool::cleanupThreadStarted());  // taking alone starts nothing
@@ -41,14 +47,16 @@ TEST_F(Pools, FailedCleanupThreadStartKeepsTheObjectAndRetries) {
     EXPECT_TRUE(RespondPool::cleanupThreadStarted());
 }
 
-TEST_F(Pools, NewReceiveBufferHasItsFullBlock) {
+TEST_F(Pools, NewReceiveBufferHasItsFullBlock)
+{
     ReceiveBufferHandle b = ReceiveBufferPool::getObject();
     EXPECT_EQ(b->capacity, 1000000u);
     ASSERT_NE(b->data, nullptr);
     std::memset(b->data, 0x5a, b->capacity);  // the whole block is ours (ASan checks)
 }
 
-TEST_F(Pools, NewestHandedBackObjectComesOutFirst) {
+TEST_F(Pools, NewestHandedBackObjectComesOutFirst)
+{
     ZelvarDataMessage::Respond* a = RespondPool::getObject().release();
     ZelvarDataMessage::Respond* b = RespondPool::getObject().release();
     RespondPool::releaseObject(a);
@@ -62,7 +70,8 @@ TEST_F(Pools, NewestHandedBackObjectComesOutFirst) {
     EXPECT_NE(third.get(), b);
 }
 
-TEST_F(Pools, HandedBackRespondIsCleared) {
+TEST_F(Pools, HandedBackRespondIsCleared)
+{
     {
         RespondHandle r = RespondPool::getObject();
         r->set_type(ZelvarDataMessage::Respond::RESULT);
@@ -76,7 +85,8 @@ TEST_F(Pools, HandedBackRespondIsCleared) {
     EXPECT_EQ(again->error().errormessage(), "General error");
 }
 
-TEST_F(Pools, GrownBufferIsReusedAtItsSize) {
+TEST_F(Pools, GrownBufferIsReusedAtItsSize)
+{
     char* grownBlock;
     {
         ReceiveBufferHandle b = ReceiveBufferPool::getObject();
@@ -92,7 +102,8 @@ TEST_F(Pools, GrownBufferIsReusedAtItsSize) {
     EXPECT_EQ(again->data[4999999], 'z');
 }
 
-TEST_F(Pools, BufferGrownPast16MiBIsFreedNotPooled) {
+TEST_F(Pools, BufferGrownPast16MiBIsFreedNotPooled)
+{
     {
         ReceiveBufferHandle b = ReceiveBufferPool::getObject();
         b->data = static_cast<char*>(std::realloc(b->data, ReceiveBuffer::MaxPooledSize + 1));
@@ -100,11 +111,14 @@ TEST_F(Pools, BufferGrownPast16MiBIsFreedNotPooled) {
         b->capacity = ReceiveBuffer::MaxPooledSize + 1;
     }
     EXPECT_EQ(ReceiveBufferPool::pooledCount(), 0u);
-    { ReceiveBufferHandle b = ReceiveBufferPool::getObject(); }
+    {
+        ReceiveBufferHandle b = ReceiveBufferPool::getObject();
+    }
     EXPECT_EQ(ReceiveBufferPool::pooledCount(), 1u);
 }
 
-TEST_F(Pools, ReplyThatParsedMoreThanTheCapIsFreedNotPooled) {
+TEST_F(Pools, ReplyThatParsedMoreThanTheCapIsFreedNotPooled)
+{
     // Two million empty texts: little on the wire, far more once parsed.
     RespondHandle big = RespondPool::getObject();
     big->set_type(ZelvarDataMessage::Respond::RESULT);
@@ -122,7 +136,8 @@ TEST_F(Pools, ReplyThatParsedMoreThanTheCapIsFreedNotPooled) {
     EXPECT_EQ(RespondPool::pooledCount(), 1u);
 }
 
-TEST_F(Pools, CleanupDeletesFromTheFrontUpToTheFirstYoungEntry) {
+TEST_F(Pools, CleanupDeletesFromTheFrontUpToTheFirstYoungEntry)
+{
     ZelvarDataMessage::Respond* objs[3];
     for (auto& o : objs) o = RespondPool::getObject().release();
     RespondPool::releaseObject(objs[0]);
@@ -142,18 +157,20 @@ TEST_F(Pools, CleanupDeletesFromTheFrontUpToTheFirstYoungEntry) {
     EXPECT_EQ(RespondPool::getObject().get(), objs[2]);
 }
 
-TEST_F(Pools, YoungEntryAtTheFrontShieldsOlderOnes) {
+TEST_F(Pools, YoungEntryAtTheFrontShieldsOlderOnes)
+{
     ZelvarDataMessage::Respond* a = RespondPool::getObject().release();
     ZelvarDataMessage::Respond* b = RespondPool::getObject().release();
     RespondPool::releaseObject(a);
     RespondPool::ageEntries(-400);  // as if the clock had been set back
     RespondPool::releaseObject(b);
-    RespondPool::ageEntries(400);   // front: age 0, back: age 400
+    RespondPool::ageEntries(400);  // front: age 0, back: age 400
     EXPECT_EQ(RespondPool::cleanupPass(second_clock::local_time()), 0u);
     EXPECT_EQ(RespondPool::pooledCount(), 2u);
 }
 
-TEST_F(Pools, SharedPointerReleaseReturnsTheMessage) {
+TEST_F(Pools, SharedPointerReleaseReturnsTheMessage)
+{
     ZelvarDataMessage::Respond* raw;
     {
         RespondHandle h = RespondPool::getObject();

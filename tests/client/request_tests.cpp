@@ -21,14 +21,14 @@ const char* const kDriverHex = "4f 44 42 43 20 76 65 72 73 69 6f 6e 3a 20 33 2e 
 // Serves one connection on its own thread with the given handler.
 class OneShotServer {
 public:
-    explicit OneShotServer(std::function<void(rawpeer::Conn&)> handler) {
+    explicit OneShotServer(std::function<void(rawpeer::Conn&)> handler)
+    {
         thread_ = std::thread([this, handler] {
             rawpeer::Conn c = listener_.accept();
             if (c.valid()) {
                 try {
                     handler(c);
-                } catch (const std::exception&) {
-                }
+                } catch (const std::exception&) {}
             }
         });
     }
@@ -41,14 +41,16 @@ private:
     std::thread thread_;
 };
 
-std::string replyWith(const std::function<void(Respond&)>& fill, bool partial = false) {
+std::string replyWith(const std::function<void(Respond&)>& fill, bool partial = false)
+{
     Respond r;
     r.set_type(Respond::CONNECTED);
     fill(r);
     return partial ? r.SerializePartialAsString() : r.SerializeAsString();
 }
 
-TEST(GoldenRequests, ConnectRequestBytes) {
+TEST(GoldenRequests, ConnectRequestBytes)
+{
     std::string captured;
     OneShotServer server([&](rawpeer::Conn& c) {
         std::string h;
@@ -73,7 +75,8 @@ struct QueryCase {
 
 class GoldenQuery : public ::testing::TestWithParam<QueryCase> {};
 
-TEST_P(GoldenQuery, QueryRequestBytes) {
+TEST_P(GoldenQuery, QueryRequestBytes)
+{
     rawpeer::Listener listener;
     ZVSocketClient client("127.0.0.1", listener.port(), 5);
     std::unique_ptr<TCPSocket> holder;
@@ -92,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, GoldenQuery,
                          ::testing::Values(QueryCase{"NonForce", 0, "00"}, QueryCase{"Force", 7, "01"}),
                          [](const ::testing::TestParamInfo<QueryCase>& i) { return std::string(i.param.name); });
 
-TEST(GoldenRequests, PingRequestBytes) {
+TEST(GoldenRequests, PingRequestBytes)
+{
     rawpeer::Listener listener;
     ZVSocketClient client("127.0.0.1", listener.port(), 5);
     std::unique_ptr<TCPSocket> holder;
@@ -115,14 +119,16 @@ struct HandshakeCase {
     std::string version;      // server version afterwards
 };
 
-void answer(rawpeer::Conn& c, const std::string& body) {
+void answer(rawpeer::Conn& c, const std::string& body)
+{
     c.readFrame();
     c.write(rawpeer::frame(body, true));
 }
 
 class Handshake : public ::testing::TestWithParam<HandshakeCase> {};
 
-TEST_P(Handshake, Outcome) {
+TEST_P(Handshake, Outcome)
+{
     const HandshakeCase& hc = GetParam();
     OneShotServer server(hc.serve);
     ZVSocketClient client("127.0.0.1", server.port(), 5);
@@ -152,8 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  }));
                       },
                       false, "Error from server 127.0.0.1, bad password 100%s", "S0", "V0"},
-        HandshakeCase{"RefusedWithoutError",
-                      [](rawpeer::Conn& c) { answer(c, replyWith([](Respond&) {})); }, false,
+        HandshakeCase{"RefusedWithoutError", [](rawpeer::Conn& c) { answer(c, replyWith([](Respond&) {})); }, false,
                       "Error from server 127.0.0.1, General error", "S0", "V0"},
         HandshakeCase{"BusyCountsAsAccepted",
                       [](rawpeer::Conn& c) {
@@ -164,11 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  }));
                       },
                       true, "", "T1", "ZelvarServer 3.4.2 - rev 1"},
-        HandshakeCase{"SuccessWithoutSessionId",
-                      [](rawpeer::Conn& c) {
-                          answer(c, replyWith([](Respond& r) { r.set_status(Respond::SUCCESS); }));
-                      },
-                      true, "", "", ""},
+        HandshakeCase{
+            "SuccessWithoutSessionId",
+            [](rawpeer::Conn& c) { answer(c, replyWith([](Respond& r) { r.set_status(Respond::SUCCESS); })); }, true,
+            "", "", ""},
         HandshakeCase{"ReplyLongerThanRequest",
                       [](rawpeer::Conn& c) {
                           answer(c, replyWith([](Respond& r) {
@@ -195,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                       false, "[] Socket Buffer receive: failed, reason: Receive timed out after 2000 ms", "S0", "V0"}),
     [](const ::testing::TestParamInfo<HandshakeCase>& i) { return std::string(i.param.name); });
 
-TEST(HandshakeStop, StopFlagEndsTheWait) {
+TEST(HandshakeStop, StopFlagEndsTheWait)
+{
     OneShotServer server([](rawpeer::Conn& c) {
         c.readFrame();
         c.waitForClose(10000);
@@ -214,7 +219,8 @@ TEST(HandshakeStop, StopFlagEndsTheWait) {
     EXPECT_EQ(error, server.label() + " sendConnectRequest - Receive interrupted by quit signal");
 }
 
-TEST(HandshakeUnreachable, ConnectFailureText) {
+TEST(HandshakeUnreachable, ConnectFailureText)
+{
     uint16_t port;
     {
         rawpeer::Listener l;
@@ -228,7 +234,8 @@ TEST(HandshakeUnreachable, ConnectFailureText) {
     EXPECT_EQ(session, "S0");
 }
 
-TEST(Reconnect, KeepsCallersSessionIdAndTakesVersion) {
+TEST(Reconnect, KeepsCallersSessionIdAndTakesVersion)
+{
     std::string sentSession;
     OneShotServer server([&](rawpeer::Conn& c) {
         ZelvarDataMessage::Request req;
@@ -250,7 +257,8 @@ TEST(Reconnect, KeepsCallersSessionIdAndTakesVersion) {
     EXPECT_EQ(sentSession, "S");
 }
 
-TEST(SendQuery, UnreachableServerEmptiesTheHolder) {
+TEST(SendQuery, UnreachableServerEmptiesTheHolder)
+{
     rawpeer::Listener live;
     uint16_t deadPort;
     {

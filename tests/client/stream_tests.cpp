@@ -15,7 +15,8 @@ using ZelvarDataMessage::Respond;
 
 namespace {
 
-std::string respondBytes(int serialNo) {
+std::string respondBytes(int serialNo)
+{
     Respond r;
     r.set_type(Respond::RESULT);
     r.set_status(Respond::SUCCESS);
@@ -24,7 +25,8 @@ std::string respondBytes(int serialNo) {
     return r.SerializeAsString();
 }
 
-RespondHandle firstMessage(int serialNo) {
+RespondHandle firstMessage(int serialNo)
+{
     RespondHandle h = RespondPool::getObject();
     h->ParseFromString(respondBytes(serialNo));
     return h;
@@ -37,30 +39,35 @@ protected:
     ZelvarProtobufResultSet rs;
     std::atomic<bool> quit{false};
 
-    void SetUp() override {
+    void SetUp() override
+    {
         RespondPool::drain();
         ReceiveBufferPool::drain();
     }
     // Adds a stream whose first message has the given serial number.
-    rawpeer::Conn& add(int serialNo, bool last) {
+    rawpeer::Conn& add(int serialNo, bool last)
+    {
         std::unique_ptr<TCPSocket> s(new TCPSocket());
         s->connect("127.0.0.1", listener.port(), 5);
         peers.push_back(listener.accept());
         rs.addStream(std::move(s), firstMessage(serialNo), last);
         return peers.back();
     }
-    int next(bool& last) {
+    int next(bool& last)
+    {
         auto m = rs.getNextMsg(quit, last);
         return m ? m->serialno() : -1;
     }
 };
 
-TEST_F(Streams, NoStreamsEndAtOnce) {
+TEST_F(Streams, NoStreamsEndAtOnce)
+{
     bool last = false;
     EXPECT_EQ(rs.getNextMsg(quit, last), nullptr);
 }
 
-TEST_F(Streams, FirstMessageWithLastFlagIsTheWholeReply) {
+TEST_F(Streams, FirstMessageWithLastFlagIsTheWholeReply)
+{
     add(1, true);
     bool last = false;
     EXPECT_EQ(next(last), 1);
@@ -69,7 +76,8 @@ TEST_F(Streams, FirstMessageWithLastFlagIsTheWholeReply) {
     EXPECT_EQ(next(last), -1);
 }
 
-TEST_F(Streams, FramesAreReadUntilTheLastFlag) {
+TEST_F(Streams, FramesAreReadUntilTheLastFlag)
+{
     rawpeer::Conn& peer = add(1, false);
     peer.write(rawpeer::frame(respondBytes(2), false) + rawpeer::frame(respondBytes(3), true));
     bool last = true;
@@ -82,7 +90,8 @@ TEST_F(Streams, FramesAreReadUntilTheLastFlag) {
     EXPECT_EQ(next(last), -1);
 }
 
-TEST_F(Streams, StreamsAreReadOneAfterAnother) {
+TEST_F(Streams, StreamsAreReadOneAfterAnother)
+{
     rawpeer::Conn& a = add(10, false);
     add(20, true);
     a.write(rawpeer::frame(respondBytes(11), true));
@@ -99,7 +108,8 @@ struct BadFrame {
 
 class StreamBadFrame : public Streams, public ::testing::WithParamInterface<BadFrame> {};
 
-TEST_P(StreamBadFrame, ParseFailureNamesTheServer) {
+TEST_P(StreamBadFrame, ParseFailureNamesTheServer)
+{
     rawpeer::Conn& peer = add(1, false);
     peer.write(GetParam().bytes);
     bool last;
@@ -121,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Stream, StreamBadFrame,
                                            BadFrame{"EmptyFrame", rawpeer::frame("", true)}),
                          [](const ::testing::TestParamInfo<BadFrame>& i) { return std::string(i.param.name); });
 
-TEST_F(Streams, QuitDuringAFrameNeverHandsItOut) {
+TEST_F(Streams, QuitDuringAFrameNeverHandsItOut)
+{
     rawpeer::Conn& peer = add(1, false);
     bool last;
     EXPECT_EQ(next(last), 1);
@@ -145,7 +156,8 @@ TEST_F(Streams, QuitDuringAFrameNeverHandsItOut) {
     raiser.join();
 }
 
-TEST_F(Streams, QuitBeforeAnyByteRaises) {
+TEST_F(Streams, QuitBeforeAnyByteRaises)
+{
     add(1, false);
     bool last;
     EXPECT_EQ(next(last), 1);
@@ -153,7 +165,8 @@ TEST_F(Streams, QuitBeforeAnyByteRaises) {
     EXPECT_THROW(next(last), ZVException);
 }
 
-TEST_F(Streams, PeerClosingMidReplyIsAReceiveFailure) {
+TEST_F(Streams, PeerClosingMidReplyIsAReceiveFailure)
+{
     rawpeer::Conn& peer = add(1, false);
     peer.write(rawpeer::frame(respondBytes(2), false));
     peer.close();
@@ -168,7 +181,8 @@ TEST_F(Streams, PeerClosingMidReplyIsAReceiveFailure) {
     }
 }
 
-TEST(StreamLifetime, DestroyReturnsPendingFirstAndClosesTheConnection) {
+TEST(StreamLifetime, DestroyReturnsPendingFirstAndClosesTheConnection)
+{
     RespondPool::drain();
     rawpeer::Listener listener;
     rawpeer::Conn peer;
@@ -184,7 +198,8 @@ TEST(StreamLifetime, DestroyReturnsPendingFirstAndClosesTheConnection) {
     EXPECT_TRUE(peer.waitForClose(2000));
 }
 
-TEST(StreamLifetime, HeldMessageOutlivesTheResultSet) {
+TEST(StreamLifetime, HeldMessageOutlivesTheResultSet)
+{
     RespondPool::drain();
     rawpeer::Listener listener;
     std::shared_ptr<Respond> held;

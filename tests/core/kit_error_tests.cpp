@@ -15,8 +15,7 @@ using namespace Simba::Support;
 
 namespace {
 
-template <class E>
-void ThrowThroughDriver(const E& e)
+template<class E> void ThrowThroughDriver(const E& e)
 {
     try {
         throw e;
@@ -25,16 +24,20 @@ void ThrowThroughDriver(const E& e)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(KitErrorTest, OtherExceptionsBecomeDriverErrorsWithTheirText)
 {
     const ZelvarData::ZVException client(ZelvarData::ExceptionMessage("%s", "Receive interrupted by quit signal"),
                                          ZelvarData::ExceptionInfo(), "f", "HostPool", 91);
     const std::string clientText = getExceptionText(client);
-    ASSERT_NE(clientText, client.what());   // what() is only the type's marker
+    ASSERT_NE(clientText, client.what());  // what() is only the type's marker
 
-    struct Case { const char* name; std::function<void()> raise; std::string text; };
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        std::string text;
+    };
     const Case cases[] = {
         {"client library", [&] { ThrowThroughDriver(client); }, clientText},
         {"standard", [] { ThrowThroughDriver(std::runtime_error("regular expression too complex")); },

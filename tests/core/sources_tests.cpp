@@ -32,9 +32,13 @@ long long Number(ULTypeInfoMetadataSource& src, int tag, simba_int16 type = SQL_
     if (d.IsNull() || !d.HasBeenWritten()) return -999;
     return d.GetAsInt64();
 }
-}
+}  // namespace
 
-struct TypeInfoCase { bool odbc3; std::vector<std::string> names; long long tsType; };
+struct TypeInfoCase {
+    bool odbc3;
+    std::vector<std::string> names;
+    long long tsType;
+};
 class TypeInfoTest : public ::testing::TestWithParam<TypeInfoCase> {};
 
 TEST_P(TypeInfoTest, NineRowsInOrder)
@@ -65,11 +69,15 @@ TEST_P(TypeInfoTest, NineRowsInOrder)
     EXPECT_THROW(Number(src, 99), ErrorException);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, TypeInfoTest, ::testing::Values(
-    TypeInfoCase{true, {"INTEGER", "BIGINT", "FLOAT", "DOUBLE", "STRING", "VARCHAR", "TYPE_TIMESTAMP", "TIMESTAMP",
-                        "TIMESTAMP32"}, 93},
-    TypeInfoCase{false, {"INTEGER", "BIGINT", "FLOAT", "DOUBLE", "STRING", "VARCHAR", "TIMESTAMP", "TIMESTAMP",
-                         "TIMESTAMP32"}, 11}));
+INSTANTIATE_TEST_SUITE_P(Versions, TypeInfoTest,
+                         ::testing::Values(TypeInfoCase{true,
+                                                        {"INTEGER", "BIGINT", "FLOAT", "DOUBLE", "STRING", "VARCHAR",
+                                                         "TYPE_TIMESTAMP", "TIMESTAMP", "TIMESTAMP32"},
+                                                        93},
+                                           TypeInfoCase{false,
+                                                        {"INTEGER", "BIGINT", "FLOAT", "DOUBLE", "STRING", "VARCHAR",
+                                                         "TIMESTAMP", "TIMESTAMP", "TIMESTAMP32"},
+                                                        11}));
 
 TEST(CurrentCatalogTest, FirstClaimWinsAndRacesAgreeOnOneName)
 {

@@ -8,7 +8,12 @@
 
 using namespace Simba::RurevEduve;
 
-struct HostCase { const char* hosts; bool hasPort; const char* port; const char* expected; };
+struct HostCase {
+    const char* hosts;
+    bool hasPort;
+    const char* port;
+    const char* expected;
+};
 class HostListTest : public ::testing::TestWithParam<HostCase> {};
 
 TEST_P(HostListTest, AppendsPortAndRewrites)
@@ -17,15 +22,14 @@ TEST_P(HostListTest, AppendsPortAndRewrites)
     EXPECT_EQ(RewriteHostList(AppendPortIfMissing(c.hosts, c.hasPort, c.port)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostListTest, ::testing::Values(
-    HostCase{"h1", true, "9111", "h1:9111"},
-    HostCase{"h1:9111", true, "9000", "h1:9111"},
-    HostCase{"h1", false, "", "h1"},
-    HostCase{"h1", true, "", "h1:"},
-    HostCase{"h1,h2", true, "9111", "h1;h2:9111"},
-    HostCase{"{h1:9111,h2:9112}", true, "9000", "h1:9111;h2:9112"},
-    HostCase{"h1.colon__.9111.semicolon__.h2.colon__.9112", false, "", "h1:9111;h2:9112"},
-    HostCase{"h1:9111?h2:9112", false, "", "h1:9111;h2:9112"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostListTest,
+    ::testing::Values(HostCase{"h1", true, "9111", "h1:9111"}, HostCase{"h1:9111", true, "9000", "h1:9111"},
+                      HostCase{"h1", false, "", "h1"}, HostCase{"h1", true, "", "h1:"},
+                      HostCase{"h1,h2", true, "9111", "h1;h2:9111"},
+                      HostCase{"{h1:9111,h2:9112}", true, "9000", "h1:9111;h2:9112"},
+                      HostCase{"h1.colon__.9111.semicolon__.h2.colon__.9112", false, "", "h1:9111;h2:9112"},
+                      HostCase{"h1:9111?h2:9112", false, "", "h1:9111;h2:9112"}));
 
 TEST(HostListTest, DialogSemicolonsBecomeCommas)
 {
@@ -40,19 +44,18 @@ TEST(VersionTextTest, ServerPrefixAndClientVersion)
     EXPECT_EQ(MakeClientVersion(), "ODBC version: 3.9.2.0");
 }
 
-struct DropCase { const char* sql; bool dropView; };
+struct DropCase {
+    const char* sql;
+    bool dropView;
+};
 class DropViewTest : public ::testing::TestWithParam<DropCase> {};
 TEST_P(DropViewTest, Detects) { EXPECT_EQ(IsDropView(GetParam().sql), GetParam().dropView) << GetParam().sql; }
-INSTANTIATE_TEST_SUITE_P(Cases, DropViewTest, ::testing::Values(
-    DropCase{"drop view vw", true},
-    DropCase{"DROP   VIEW vw", true},
-    DropCase{"DROP,VIEW vw", true},
-    DropCase{"DROP\tview", true},
-    DropCase{" DROP VIEW vw", false},
-    DropCase{"DROP\r\nVIEW vw", false},
-    DropCase{"DROP", false},
-    DropCase{"DROP TABLE t", false},
-    DropCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(Cases, DropViewTest,
+                         ::testing::Values(DropCase{"drop view vw", true}, DropCase{"DROP   VIEW vw", true},
+                                           DropCase{"DROP,VIEW vw", true}, DropCase{"DROP\tview", true},
+                                           DropCase{" DROP VIEW vw", false}, DropCase{"DROP\r\nVIEW vw", false},
+                                           DropCase{"DROP", false}, DropCase{"DROP TABLE t", false},
+                                           DropCase{"", false}));
 
 TEST(StatementTextTest, PercentAndNul)
 {
@@ -60,50 +63,84 @@ TEST(StatementTextTest, PercentAndNul)
     EXPECT_EQ(UpToNul(std::string("abc\0def", 7)), "abc");
 }
 
-struct CmdCase { CatalogCommand kind; const char* s; const char* t; bool patterns; const char* expected; };
+struct CmdCase {
+    CatalogCommand kind;
+    const char* s;
+    const char* t;
+    bool patterns;
+    const char* expected;
+};
 class CatalogCommandTest : public ::testing::TestWithParam<CmdCase> {};
 TEST_P(CatalogCommandTest, Builds)
 {
     const CmdCase& c = GetParam();
     EXPECT_EQ(BuildCatalogCommand(c.kind, c.s, c.t, c.patterns), c.expected);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, CatalogCommandTest, ::testing::Values(
-    CmdCase{CatalogCommand::Tables, "sales", "orders", true, "show full tables sales.orders"},
-    CmdCase{CatalogCommand::Tables, "", "orders", true, "show full tables *.orders"},
-    CmdCase{CatalogCommand::Tables, "sales", "", true, "show full tables  in sales"},
-    CmdCase{CatalogCommand::Tables, "", "", true, "show full tables "},
-    CmdCase{CatalogCommand::Tables, "sales", "orders", false, "show full tables "},
-    CmdCase{CatalogCommand::Columns, "sales", "", true, "show full columns in sales"},
-    CmdCase{CatalogCommand::Columns, "", "ord%", true, "show full columns *.ord%"},
-    CmdCase{CatalogCommand::Columns, "sales", "orders", false, "show full columns "},
-    CmdCase{CatalogCommand::PrimaryKeys, "sales", "", true, "show primary keys sales.*"},
-    CmdCase{CatalogCommand::PrimaryKeys, "", "orders", true, "show primary keys *.orders"},
-    CmdCase{CatalogCommand::PrimaryKeys, "sales", "orders", true, "show primary keys sales.orders"},
-    CmdCase{CatalogCommand::PrimaryKeys, "", "", false, "show primary keys "},
-    CmdCase{CatalogCommand::Schemas, "sales", "orders", true, "show full schemas"},
-    // Arguments the command cannot carry: the table falls back to the
-    // schema-only form, the schema to the bare prefix.
-    CmdCase{CatalogCommand::Tables, "sales", "my table", true, "show full tables  in sales"},
-    CmdCase{CatalogCommand::Tables, "", "o'neil", true, "show full tables "},
-    CmdCase{CatalogCommand::Tables, "my schema", "orders", true, "show full tables "},
-    CmdCase{CatalogCommand::Tables, "s.t", "", true, "show full tables "},
-    CmdCase{CatalogCommand::Columns, "sales", "a\\_b", true, "show full columns in sales"},
-    CmdCase{CatalogCommand::Columns, "", "*", true, "show full columns "},
-    CmdCase{CatalogCommand::PrimaryKeys, "sales", "x;y", true, "show primary keys sales.*"},
-    CmdCase{CatalogCommand::PrimaryKeys, "*", "orders", true, "show primary keys "},
-    CmdCase{CatalogCommand::PrimaryKeys, "", "s.t", true, "show primary keys "}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CatalogCommandTest,
+    ::testing::Values(CmdCase{CatalogCommand::Tables, "sales", "orders", true, "show full tables sales.orders"},
+                      CmdCase{CatalogCommand::Tables, "", "orders", true, "show full tables *.orders"},
+                      CmdCase{CatalogCommand::Tables, "sales", "", true, "show full tables  in sales"},
+                      CmdCase{CatalogCommand::Tables, "", "", true, "show full tables "},
+                      CmdCase{CatalogCommand::Tables, "sales", "orders", false, "show full tables "},
+                      CmdCase{CatalogCommand::Columns, "sales", "", true, "show full columns in sales"},
+                      CmdCase{CatalogCommand::Columns, "", "ord%", true, "show full columns *.ord%"},
+                      CmdCase{CatalogCommand::Columns, "sales", "orders", false, "show full columns "},
+                      CmdCase{CatalogCommand::PrimaryKeys, "sales", "", true, "show primary keys sales.*"},
+                      CmdCase{CatalogCommand::PrimaryKeys, "", "orders", true, "show primary keys *.orders"},
+                      CmdCase{CatalogCommand::PrimaryKeys, "sales", "orders", true, "show primary keys sales.orders"},
+                      CmdCase{CatalogCommand::PrimaryKeys, "", "", false, "show primary keys "},
+                      CmdCase{CatalogCommand::Schemas, "sales", "orders", true, "show full schemas"},
+                      // Arguments the command cannot carry: the table falls back to the
+                      // schema-only form, the schema to the bare prefix.
+                      CmdCase{CatalogCommand::Tables, "sales", "my table", true, "show full tables  in sales"},
+                      CmdCase{CatalogCommand::Tables, "", "o'neil", true, "show full tables "},
+                      CmdCase{CatalogCommand::Tables, "my schema", "orders", true, "show full tables "},
+                      CmdCase{CatalogCommand::Tables, "s.t", "", true, "show full tables "},
+                      CmdCase{CatalogCommand::Columns, "sales", "a\\_b", true, "show full columns in sales"},
+                      CmdCase{CatalogCommand::Columns, "", "*", true, "show full columns "},
+                      CmdCase{CatalogCommand::PrimaryKeys, "sales", "x;y", true, "show primary keys sales.*"},
+                      CmdCase{CatalogCommand::PrimaryKeys, "*", "orders", true, "show primary keys "},
+                      CmdCase{CatalogCommand::PrimaryKeys, "", "s.t", true, "show primary keys "}));
 
 TEST(CatalogArgumentTest, OnlyPlainNameCharactersReachTheCommand)
 {
     for (const char* ok : {"sales", "ord%", "o_rders", "A$1", "\xc3\xa9t\xc3\xa9", "\xe6\x9d\xb1\xe4\xba\xac", ""})
         EXPECT_TRUE(IsPlainCatalogArgument(ok)) << ok;
-    for (const char* bad : {"a b", "a'b", "a\"b", "a;drop", "a\\b", "a\tb", "a\nb", "a`b", "a\x7f", "s.t", "*",
-                            "a-b", "a(b)", "my\xc2\xa0table", "a\xe2\x80\x83" "b", "a\xe3\x80\x80" "b", "a\xe2\x80\x8b" "b",
-                            "a\xef\xbb\xbf", "a\xc2\x85" "b", "a\xc3", "a\xff"})
+    for (const char* bad : {"a b",
+                            "a'b",
+                            "a\"b",
+                            "a;drop",
+                            "a\\b",
+                            "a\tb",
+                            "a\nb",
+                            "a`b",
+                            "a\x7f",
+                            "s.t",
+                            "*",
+                            "a-b",
+                            "a(b)",
+                            "my\xc2\xa0table",
+                            "a\xe2\x80\x83"
+                            "b",
+                            "a\xe3\x80\x80"
+                            "b",
+                            "a\xe2\x80\x8b"
+                            "b",
+                            "a\xef\xbb\xbf",
+                            "a\xc2\x85"
+                            "b",
+                            "a\xc3",
+                            "a\xff"})
         EXPECT_FALSE(IsPlainCatalogArgument(bad)) << bad;
 }
 
-struct TsCase { int level; int64_t v; int y, mo, d, h, mi, s; uint32_t frac; };
+struct TsCase {
+    int level;
+    int64_t v;
+    int y, mo, d, h, mi, s;
+    uint32_t frac;
+};
 class TimestampTest : public ::testing::TestWithParam<TsCase> {};
 TEST_P(TimestampTest, Decodes)
 {
@@ -111,15 +148,19 @@ TEST_P(TimestampTest, Decodes)
     ZVTimestampFields f;
     std::string err;
     ASSERT_TRUE(c.level == 2 ? DecodeJulianMicros(c.v, f, err) : DecodeEpochSecondsMicros(c.v, f, err)) << err;
-    EXPECT_EQ(f.year, c.y); EXPECT_EQ(f.month, (uint32_t)c.mo); EXPECT_EQ(f.day, (uint32_t)c.d);
-    EXPECT_EQ(f.hour, (uint32_t)c.h); EXPECT_EQ(f.minute, (uint32_t)c.mi); EXPECT_EQ(f.second, (uint32_t)c.s);
+    EXPECT_EQ(f.year, c.y);
+    EXPECT_EQ(f.month, (uint32_t)c.mo);
+    EXPECT_EQ(f.day, (uint32_t)c.d);
+    EXPECT_EQ(f.hour, (uint32_t)c.h);
+    EXPECT_EQ(f.minute, (uint32_t)c.mi);
+    EXPECT_EQ(f.second, (uint32_t)c.s);
     EXPECT_EQ(f.fraction, c.frac);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, TimestampTest, ::testing::Values(
-    TsCase{1, 4294967296LL + 500, 1970, 1, 1, 0, 0, 1, 500000},
-    TsCase{1, 4295467296LL, 1970, 1, 1, 0, 0, 1, 500000000},
-    TsCase{2, 2440588LL * 86400000000LL, 1970, 1, 1, 0, 0, 0, 0},
-    TsCase{2, 211813533000250000LL, 2000, 1, 1, 12, 30, 0, 250000000}));
+INSTANTIATE_TEST_SUITE_P(Cases, TimestampTest,
+                         ::testing::Values(TsCase{1, 4294967296LL + 500, 1970, 1, 1, 0, 0, 1, 500000},
+                                           TsCase{1, 4295467296LL, 1970, 1, 1, 0, 0, 1, 500000000},
+                                           TsCase{2, 2440588LL * 86400000000LL, 1970, 1, 1, 0, 0, 0, 0},
+                                           TsCase{2, 211813533000250000LL, 2000, 1, 1, 12, 30, 0, 250000000}));
 
 TEST(TimestampTest, RefusesOutOfRange)
 {
@@ -128,7 +169,7 @@ TEST(TimestampTest, RefusesOutOfRange)
     EXPECT_FALSE(DecodeJulianMicros(1000LL * 86400000000LL, f, err));
     EXPECT_NE(err.find("Year is out of valid range"), std::string::npos) << err;
     EXPECT_FALSE(DecodeJulianMicros(-5, f, err));
-    EXPECT_FALSE(DecodeEpochSecondsMicros(1000000, f, err)); // microseconds >= 1e6
+    EXPECT_FALSE(DecodeEpochSecondsMicros(1000000, f, err));  // microseconds >= 1e6
     // Whichever end of the range, one message: year 10000, year 1399, before day 0.
     for (int64_t day : {5373484LL + 1, 2232400LL - 1, -1LL}) {
         err.clear();
@@ -155,32 +196,37 @@ ZelvarDataMessage::RowSet MakeRows(int size, int intRows, int strRows, int nullR
         ZelvarDataMessage::Column* col = rs.add_column();
         col->set_number(c);
         for (int r = 0; r < nullRows; ++r) col->add_isnull(false);
-        if (c == 0) for (int r = 0; r < intRows; ++r) col->add_value32(r);
-        if (c == 1) for (int r = 0; r < strRows; ++r) col->add_valuestring("x");
+        if (c == 0)
+            for (int r = 0; r < intRows; ++r) col->add_value32(r);
+        if (c == 1)
+            for (int r = 0; r < strRows; ++r) col->add_valuestring("x");
     }
     return rs;
 }
-}
+}  // namespace
 
-struct RowCase { int size, ints, strs, nulls, columns; bool ok; };
+struct RowCase {
+    int size, ints, strs, nulls, columns;
+    bool ok;
+};
 class RowSetCheckTest : public ::testing::TestWithParam<RowCase> {};
 TEST_P(RowSetCheckTest, Checks)
 {
     const RowCase& c = GetParam();
     std::string reason;
-    EXPECT_EQ(CheckRowSet(MakeRows(c.size, c.ints, c.strs, c.nulls, c.columns),
-                          {SQL_INTEGER, SQL_VARCHAR}, reason), c.ok) << reason;
+    EXPECT_EQ(CheckRowSet(MakeRows(c.size, c.ints, c.strs, c.nulls, c.columns), {SQL_INTEGER, SQL_VARCHAR}, reason),
+              c.ok)
+        << reason;
     if (!c.ok) { EXPECT_FALSE(reason.empty()); }
 }
-INSTANTIATE_TEST_SUITE_P(Cases, RowSetCheckTest, ::testing::Values(
-    RowCase{3, 3, 3, 3, 2, true},
-    RowCase{3, 4, 5, 3, 3, true},
-    RowCase{0, 0, 0, 0, 0, true},   // size 0 ends the result, no columns needed
-    RowCase{-1, 0, 0, 0, 2, false},
-    RowCase{3, 3, 3, 3, 1, false},  // fewer columns than described
-    RowCase{3, 2, 3, 3, 2, false},  // value32 short
-    RowCase{3, 3, 2, 3, 2, false},  // valueString short
-    RowCase{3, 3, 3, 2, 2, false})); // isNull short
+INSTANTIATE_TEST_SUITE_P(Cases, RowSetCheckTest,
+                         ::testing::Values(RowCase{3, 3, 3, 3, 2, true}, RowCase{3, 4, 5, 3, 3, true},
+                                           RowCase{0, 0, 0, 0, 0, true},  // size 0 ends the result, no columns needed
+                                           RowCase{-1, 0, 0, 0, 2, false},
+                                           RowCase{3, 3, 3, 3, 1, false},    // fewer columns than described
+                                           RowCase{3, 2, 3, 3, 2, false},    // value32 short
+                                           RowCase{3, 3, 2, 3, 2, false},    // valueString short
+                                           RowCase{3, 3, 3, 2, 2, false}));  // isNull short
 
 TEST(WireTypeTest, MapsToSqlTypes)
 {

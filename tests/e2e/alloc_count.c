@@ -13,11 +13,31 @@ static atomic_long g_count;
 
 static void counted(void) { atomic_fetch_add_explicit(&g_count, 1, memory_order_relaxed); }
 
-void* malloc(size_t n) { counted(); return __libc_malloc(n); }
-void* calloc(size_t a, size_t b) { counted(); return __libc_calloc(a, b); }
-void* realloc(void* p, size_t n) { counted(); return __libc_realloc(p, n); }
-void* memalign(size_t a, size_t n) { counted(); return __libc_memalign(a, n); }
-void* aligned_alloc(size_t a, size_t n) { counted(); return __libc_memalign(a, n); }
+void* malloc(size_t n)
+{
+    counted();
+    return __libc_malloc(n);
+}
+void* calloc(size_t a, size_t b)
+{
+    counted();
+    return __libc_calloc(a, b);
+}
+void* realloc(void* p, size_t n)
+{
+    counted();
+    return __libc_realloc(p, n);
+}
+void* memalign(size_t a, size_t n)
+{
+    counted();
+    return __libc_memalign(a, n);
+}
+void* aligned_alloc(size_t a, size_t n)
+{
+    counted();
+    return __libc_memalign(a, n);
+}
 int posix_memalign(void** out, size_t a, size_t n)
 {
     counted();

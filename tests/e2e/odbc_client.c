@@ -22,8 +22,15 @@
 #include <sqlext.h>
 
 static int failures = 0;
-#define CHECK(cond, ...) do { if (!(cond)) { failures++; printf("FAIL %s:%d: ", __FILE__, __LINE__); \
-    printf(__VA_ARGS__); printf("\n"); } } while (0)
+#define CHECK(cond, ...)                                                                                               \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            failures++;                                                                                                \
+            printf("FAIL %s:%d: ", __FILE__, __LINE__);                                                                \
+            printf(__VA_ARGS__);                                                                                       \
+            printf("\n");                                                                                              \
+        }                                                                                                              \
+    } while (0)
 
 static void diag(SQLSMALLINT type, SQLHANDLE h, char* state, char* text, size_t textLen)
 {
@@ -99,7 +106,8 @@ static void chunked_getdata(SQLHDBC dbc)
     CHECK(rc == SQL_SUCCESS_WITH_INFO && strcmp(piece, "h\xc3\xa9") == 0, "first piece: rc %d '%s'", rc, piece);
     rc = SQLGetData(st, 1, SQL_C_WCHAR, wide, sizeof wide, &ind);
     CHECK(rc == SQL_SUCCESS_WITH_INFO && ind == 22 && wide[0] == 'h' && wide[1] == 0xe9 && wide[2] == 'l' &&
-          wide[3] == 0, "wide piece after a narrow one: rc %d ind %ld", rc, (long)ind);
+              wide[3] == 0,
+          "wide piece after a narrow one: rc %d ind %ld", rc, (long)ind);
     while ((rc = SQLGetData(st, 1, SQL_C_CHAR, piece, sizeof piece, &ind)) != SQL_NO_DATA) {
         CHECK(SQL_SUCCEEDED(rc), "getdata rc %d", rc);
         if (!SQL_SUCCEEDED(rc)) break;
@@ -115,7 +123,10 @@ static void chunked_getdata(SQLHDBC dbc)
     SQLFreeHandle(SQL_HANDLE_STMT, st);
 }
 
-struct cancel_arg { SQLHSTMT st; int delayMs; };
+struct cancel_arg {
+    SQLHSTMT st;
+    int delayMs;
+};
 
 static double now_secs(void)
 {
@@ -184,14 +195,18 @@ static void stop_call(SQLHDBC dbc, const char* phase, const char* how, double se
     pthread_t t;
     if (!byTimeout) pthread_create(&t, NULL, canceller, &a);
     double t0 = now_secs(), started = t0;
-    if (strcmp(phase, "prepare") == 0) rc = SQLPrepare(st, (SQLCHAR*)sql, SQL_NTS);
-    else if (strcmp(phase, "execute") == 0) rc = SQLExecute(st);
-    else if (strcmp(phase, "tables") == 0) rc = SQLTables(st, NULL, 0, NULL, 0, NULL, 0, NULL, 0);
+    if (strcmp(phase, "prepare") == 0)
+        rc = SQLPrepare(st, (SQLCHAR*)sql, SQL_NTS);
+    else if (strcmp(phase, "execute") == 0)
+        rc = SQLExecute(st);
+    else if (strcmp(phase, "tables") == 0)
+        rc = SQLTables(st, NULL, 0, NULL, 0, NULL, 0, NULL, 0);
     else if (strcmp(phase, "fetch") == 0) {
         /* Rows already received come at once; the fetch that waits is timed. */
         while ((rc = SQLFetch(st)) == SQL_SUCCESS) t0 = now_secs();
         if (!byTimeout) t0 = started;
-    } else rc = SQLExecDirect(st, (SQLCHAR*)sql, SQL_NTS);
+    } else
+        rc = SQLExecDirect(st, (SQLCHAR*)sql, SQL_NTS);
     double elapsed = now_secs() - t0;
     if (!byTimeout) pthread_join(t, NULL);
     char state[6], text[512];
@@ -242,7 +257,8 @@ static void browse(SQLHENV env, const char* cs)
     printf("browse 1: rc %d '%s'\n", rc, out);
     CHECK(rc == SQL_NEED_DATA, "first browse rc %d", rc);
     CHECK(strstr((char*)out, "UID") && strstr((char*)out, "PWD") && strstr((char*)out, "Host\\Server") &&
-          strstr((char*)out, "Instance\\Database"), "browse asks for %s", out);
+              strstr((char*)out, "Instance\\Database"),
+          "browse asks for %s", out);
     rc = SQLBrowseConnect(dbc, (SQLCHAR*)cs, SQL_NTS, out, sizeof out, &outLen);
     printf("browse 2: rc %d\n", rc);
     CHECK(SQL_SUCCEEDED(rc), "second browse rc %d", rc);

@@ -28,9 +28,7 @@ const std::map<simba_int32, std::unique_ptr<AttributeData>>& Properties()
         auto* map = new std::map<simba_int32, std::unique_ptr<AttributeData>>();
         (*map)[62].reset(AttributeData::MakeNewWStringAttributeData(simba_wstring("FOO,BAR")));
         (*map)[80].reset(AttributeData::MakeNewWStringAttributeData(simba_wstring("N")));
-        for (simba_int32 id : {65, 67, 77, 79, 82}) {
-            (*map)[id].reset(AttributeData::MakeNewUInt32AttributeData(0));
-        }
+        for (simba_int32 id : {65, 67, 77, 79, 82}) { (*map)[id].reset(AttributeData::MakeNewUInt32AttributeData(0)); }
         for (simba_int32 id : {66, 68, 69, 70, 71, 72, 73, 75, 78, 81, 83, 84, 85}) {
             (*map)[id].reset(AttributeData::MakeNewUInt16AttributeData(0));
         }
@@ -50,16 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const auto& properties = Properties();
     auto reader = [&properties](simba_int32 id) -> const AttributeData* { return properties.at(id).get(); };
-    const simba_wstring statement =
-        simba_wstring::FromUTF8(reinterpret_cast<const char*>(data), size);
+    const simba_wstring statement = simba_wstring::FromUTF8(reinterpret_cast<const char*>(data), size);
     for (bool limitsOnly : {false, true}) {
         simba_wstring generated;
         try {
             std::unique_ptr<Simba::SQLEngine::PSRootParseNode> root(
                 Simba::SQLEngine::ParseSqlStatement(reader, statement, limitsOnly));
-            if (!root || root->GetRoot() == nullptr) {
-                continue;
-            }
+            if (!root || root->GetRoot() == nullptr) { continue; }
             Simba::RurevEduve::ULSql92Generator generator(true, true);
             generated = generator.GenerateSqlStatement(root->GetRoot());
         } catch (const Simba::Support::ErrorException&) {

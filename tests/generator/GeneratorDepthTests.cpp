@@ -24,8 +24,7 @@ namespace {
 // Runs in_work on a new thread with the given stack size and waits for it.
 void RunOnStack(std::size_t in_stackSize, const std::function<void()>& in_work)
 {
-    struct Job
-    {
+    struct Job {
         const std::function<void()>* work;
         static void* Run(void* in_job)
         {
@@ -46,13 +45,10 @@ void RunOnStack(std::size_t in_stackSize, const std::function<void()>& in_work)
 // NOT(NOT(...(a = 1)...)) with in_depth NOT nodes.
 PSParseNode* DeepNot(NodePool& io_pool, std::size_t in_depth)
 {
-    PSParseNode* node = io_pool.NT(PS_NT_EQUALS_OP,
-        {io_pool.NT(PS_NT_ROW_VALUE_LIST, {io_pool.Ident("a")}),
-         io_pool.NT(PS_NT_ROW_VALUE_LIST, {io_pool.Lit("1", PS_LITERAL_USINT)})});
-    for (std::size_t i = 0; i < in_depth; ++i)
-    {
-        node = io_pool.NT(PS_NT_NOT, {node});
-    }
+    PSParseNode* node =
+        io_pool.NT(PS_NT_EQUALS_OP, {io_pool.NT(PS_NT_ROW_VALUE_LIST, {io_pool.Ident("a")}),
+                                     io_pool.NT(PS_NT_ROW_VALUE_LIST, {io_pool.Lit("1", PS_LITERAL_USINT)})});
+    for (std::size_t i = 0; i < in_depth; ++i) { node = io_pool.NT(PS_NT_NOT, {node}); }
     return node;
 }
 
@@ -62,17 +58,11 @@ enum Outcome { GENERATED, REFUSED };
 
 Outcome TryGenerate(PSSql92Generator& in_generator, PSParseNode* in_node, std::string* out_text = nullptr)
 {
-    try
-    {
+    try {
         std::string text = Utf8(in_generator.GenerateSubTree(in_node));
-        if (out_text)
-        {
-            *out_text = text;
-        }
+        if (out_text) { *out_text = text; }
         return GENERATED;
-    }
-    catch (const Simba::Support::ErrorException&)
-    {
+    } catch (const Simba::Support::ErrorException&) {
         return REFUSED;
     }
 }
@@ -84,10 +74,7 @@ TEST(GeneratorDepth, ModerateNestingIsWritten)
     std::string text;
     ASSERT_EQ(GENERATED, TryGenerate(generator, DeepNot(pool, 200), &text));
     std::string expected;
-    for (int i = 0; i < 200; ++i)
-    {
-        expected += "(NOT ";
-    }
+    for (int i = 0; i < 200; ++i) { expected += "(NOT "; }
     expected += "\"a\" = 1" + std::string(200, ')');
     EXPECT_EQ(expected, text);
 }
@@ -97,13 +84,10 @@ TEST(GeneratorDepth, TreeDeeperThanTheLimitIsRefused)
     NodePool pool;
     PSParseNode* deep = DeepNot(pool, 200000);
     PSSql92Generator generator(true, true);
-    try
-    {
+    try {
         generator.GenerateSubTree(deep);
         FAIL() << "a tree of 200000 levels was written";
-    }
-    catch (const SEInvalidOperationException& e)
-    {
+    } catch (const SEInvalidOperationException& e) {
         EXPECT_EQ("VisitNonTerminalParseNode", Utf8(e.GetMessageParams().at(0)));
     }
     // The generator stays usable after the refusal.
@@ -115,8 +99,7 @@ TEST(GeneratorDepth, SmallThreadStackEndsInRefusalNotOverflow)
     NodePool pool;
     PSParseNode* deep = DeepNot(pool, PSParseTreeSqlVisitor::MAX_NESTING - 10);
     PSParseNode* shallow = DeepNot(pool, 20);
-    for (std::size_t stack : {std::size_t(128 * 1024), std::size_t(512 * 1024)})
-    {
+    for (std::size_t stack : {std::size_t(128 * 1024), std::size_t(512 * 1024)}) {
         Outcome deepOutcome = GENERATED;
         Outcome shallowOutcome = REFUSED;
         RunOnStack(stack, [&] {
@@ -135,10 +118,7 @@ TEST(GeneratorDepth, DeepestParsedNestingDoesNotOverflow)
 {
     const std::size_t count = PS_MAX_TREE_DEPTH - 10;
     std::string nested = "select ";
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        nested += "-(";
-    }
+    for (std::size_t i = 0; i < count; ++i) { nested += "-("; }
     nested += "a" + std::string(count, ')') + " from t";
 
     std::unique_ptr<PSRootParseNode> tree = Parse(nested);
@@ -167,8 +147,7 @@ TEST(GeneratorDepth, LongChainsAreRewrittenOnASmallStack)
     std::string expectedOr = "SELECT \"a\" FROM \"t\" WHERE " + std::string(terms - 1, '(') + "\"a\" = 0";
     std::string sum = "select {fn abs(a)}";
     std::string expectedSum = "SELECT " + std::string(terms, '(') + "abs(\"a\")";
-    for (std::size_t i = 1; i < terms; ++i)
-    {
+    for (std::size_t i = 1; i < terms; ++i) {
         orChain += " or a = " + std::to_string(i);
         expectedOr += " OR \"a\" = " + std::to_string(i) + ")";
         const char* op = (i % 2 == 0) ? " - " : " + ";
@@ -196,4 +175,4 @@ TEST(GeneratorDepth, LongChainsAreRewrittenOnASmallStack)
 #endif
 }
 
-} // namespace
+}  // namespace

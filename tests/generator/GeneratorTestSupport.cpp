@@ -15,13 +15,11 @@ namespace {
 
 // The limits a driver connection reports: identifier length 255; catalog,
 // column and table names 128; schema names 256; no keywords; no other limit.
-class DriverLimits
-{
+class DriverLimits {
 public:
     DriverLimits()
     {
-        for (simba_int32 id : {65, 67, 69, 70, 71, 72, 73, 75, 77, 78, 79, 82, 84, 85})
-        {
+        for (simba_int32 id : {65, 67, 69, 70, 71, 72, 73, 75, 77, 78, 79, 82, 84, 85}) {
             m_values[id].reset(AttributeData::MakeNewUInt32AttributeData(0));
         }
         m_values[62].reset(AttributeData::MakeNewWStringAttributeData(simba_wstring("")));
@@ -36,10 +34,7 @@ public:
     const AttributeData* Get(simba_int32 in_id) const
     {
         auto it = m_values.find(in_id);
-        if (it == m_values.end())
-        {
-            throw std::out_of_range("connection property not set");
-        }
+        if (it == m_values.end()) { throw std::out_of_range("connection property not set"); }
         return it->second.get();
     }
 
@@ -47,7 +42,7 @@ private:
     std::map<simba_int32, std::unique_ptr<AttributeData>> m_values;
 };
 
-} // namespace
+}  // namespace
 
 const AttributeData* DriverLimitProperty(simba_int32 in_id)
 {
@@ -57,44 +52,28 @@ const AttributeData* DriverLimitProperty(simba_int32 in_id)
 
 std::unique_ptr<PSRootParseNode> Parse(const std::string& in_sql)
 {
-    return std::unique_ptr<PSRootParseNode>(
-        ParseSqlStatement(&DriverLimitProperty, simba_wstring(in_sql), false));
+    return std::unique_ptr<PSRootParseNode>(ParseSqlStatement(&DriverLimitProperty, simba_wstring(in_sql), false));
 }
 
-std::string Utf8(const simba_wstring& in_text)
-{
-    return in_text.GetAsUTF8();
-}
+std::string Utf8(const simba_wstring& in_text) { return in_text.GetAsUTF8(); }
 
 std::string Generate(PSSql92Generator& in_generator, const std::string& in_sql)
 {
     std::unique_ptr<PSRootParseNode> tree = Parse(in_sql);
-    if (!tree)
-    {
-        return std::string();
-    }
+    if (!tree) { return std::string(); }
     return Utf8(in_generator.GenerateSqlStatement(tree->GetRoot()));
 }
 
-NodePool::NodePool()
-{
-    BuildNonTerminalNameMaps();
-}
+NodePool::NodePool() { BuildNonTerminalNameMaps(); }
 
 PSNonTerminalParseNode* NodePool::NT(PSNonTerminalType in_kind, std::vector<PSParseNode*> in_children)
 {
     PSNonTerminalParseNode* node = Keep(new PSNonTerminalParseNode(in_kind));
-    for (PSParseNode* child : in_children)
-    {
-        node->AddChild(child);
-    }
+    for (PSParseNode* child : in_children) { node->AddChild(child); }
     return node;
 }
 
-PSParseNode* NodePool::Null()
-{
-    return Keep(new PSNullParseNode());
-}
+PSParseNode* NodePool::Null() { return Keep(new PSNullParseNode()); }
 
 PSParseNode* NodePool::Ident(const char* in_text, bool in_quoted)
 {
@@ -111,10 +90,7 @@ PSParseNode* NodePool::Flag(PSNonTerminalType in_kind, PSFlagType in_value)
     return Keep(new PSFlagParseNode(in_kind, in_value));
 }
 
-PSParseNode* NodePool::Fn(const char* in_name)
-{
-    return Keep(new PSScalarOrAggrFnParseNode(simba_wstring(in_name)));
-}
+PSParseNode* NodePool::Fn(const char* in_name) { return Keep(new PSScalarOrAggrFnParseNode(simba_wstring(in_name))); }
 
 PSParseNode* NodePool::Param(unsigned in_index)
 {
@@ -125,11 +101,11 @@ PSNonTerminalParseNode* NodePool::SimpleSelect(PSParseNode* in_limit)
 {
     PSParseNode* column = NT(PS_NT_COLUMN_REFERENCE, {Null(), Null(), Null(), Ident("a")});
     PSParseNode* list = NT(PS_NT_SELECT_LIST, {NT(PS_NT_DERIVED_COLUMN, {column, Null()})});
-    PSParseNode* table = NT(PS_NT_TABLE_REFERENCE,
-                            {NT(PS_NT_TABLE_NAME, {NT(PS_NT_SCHEMA_NAME, {Null(), Null()}), Ident("t")}),
-                             Null(), Null()});
+    PSParseNode* table =
+        NT(PS_NT_TABLE_REFERENCE,
+           {NT(PS_NT_TABLE_NAME, {NT(PS_NT_SCHEMA_NAME, {Null(), Null()}), Ident("t")}), Null(), Null()});
     PSParseNode* from = NT(PS_NT_TABLE_REFERENCE_LIST, {table});
     return NT(PS_NT_SELECT_STATEMENT, {Null(), in_limit, list, from, Null(), Null(), Null()});
 }
 
-} // namespace GeneratorTest
+}  // namespace GeneratorTest

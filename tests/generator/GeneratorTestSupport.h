@@ -25,8 +25,7 @@ std::unique_ptr<PSRootParseNode> Parse(const std::string& in_sql);
 std::string Generate(PSSql92Generator& in_generator, const std::string& in_sql);
 
 // Nodes built by hand, deleted with the pool.
-class NodePool
-{
+class NodePool {
 public:
     NodePool();
 
@@ -42,7 +41,7 @@ public:
     PSNonTerminalParseNode* SimpleSelect(PSParseNode* in_limit);
 
 private:
-    template <class T> T* Keep(T* in_node)
+    template<class T> T* Keep(T* in_node)
     {
         m_nodes.emplace_back(in_node);
         return in_node;
@@ -52,4 +51,4 @@ private:
 
 std::string Utf8(const simba_wstring& in_text);
 
-} // namespace GeneratorTest
+}  // namespace GeneratorTest

@@ -20,8 +20,7 @@ using Simba::Support::LogLevel;
 namespace {
 
 // Keeps the lines logged at info level or finer.
-class RecordingLog : public ILogger
-{
+class RecordingLog : public ILogger {
 public:
     LogLevel GetLogLevel() const override { return Simba::Support::LOG_INFO; }
     void SetLogLevel(LogLevel) override {}
@@ -38,8 +37,9 @@ public:
 
 const Simba::SQLEngine::PSParserLimits::PropertyReader& DriverProperties()
 {
-    static const Simba::SQLEngine::PSParserLimits::PropertyReader reader =
-        [](simba_int32 in_id) { return DriverLimitProperty(in_id); };
+    static const Simba::SQLEngine::PSParserLimits::PropertyReader reader = [](simba_int32 in_id) {
+        return DriverLimitProperty(in_id);
+    };
     return reader;
 }
 
@@ -51,16 +51,12 @@ const AttributeData* NoProperty(simba_int32 in_id)
                          std::vector<simba_wstring>{simba_wstring::IntToString(in_id)});
 }
 
-struct SentCase
-{
+struct SentCase {
     const char* sql;
-    const char* sent;   // null: sent as written
+    const char* sent;  // null: sent as written
 };
 
-std::ostream& operator<<(std::ostream& out, const SentCase& in_case)
-{
-    return out << in_case.sql;
-}
+std::ostream& operator<<(std::ostream& out, const SentCase& in_case) { return out << in_case.sql; }
 
 class SentText : public ::testing::TestWithParam<SentCase> {};
 
@@ -71,48 +67,38 @@ TEST_P(SentText, IsRewrittenOrAsWritten)
     EXPECT_EQ(GetParam().sent ? GetParam().sent : GetParam().sql, sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Statements, SentText, ::testing::Values(
-    SentCase{"select top 5 a from t", "SELECT \"a\" FROM \"t\" LIMIT 5"},
-    SentCase{"select * from {oj a left join b on a.x = b.x}",
-             "SELECT * FROM (\"a\" LEFT OUTER JOIN \"b\" ON \"a\".\"x\" = \"b\".\"x\" )"},
-    SentCase{"select {fn char(65)}, {ts '2015-01-31 10:20:30'} from t",
-             "SELECT chr(65), '2015-01-31 10:20:30' FROM \"t\""},
-    SentCase{"select 'p%d%s', \xC3\xA4 from t where b like '%x'",
-             "SELECT 'p%d%s', \"\xC3\xA4\" FROM \"t\" WHERE \"b\" LIKE '%x'"},
-    // DROP VIEW goes as written, whatever follows.
-    SentCase{"drop view vw", nullptr},
-    SentCase{"DROP   VIEW vw", nullptr},
-    SentCase{"DROP,VIEW vw", nullptr},
-    SentCase{"drop view vw cascade", nullptr},
-    // Syntax errors and other state-55 refusals of the parser.
-    SentCase{"select from t", nullptr},
-    SentCase{"select * from t;", nullptr},
-    SentCase{"", nullptr},
-    SentCase{"SELECT TOP 5 a FROM t LIMIT 3", nullptr},
-    SentCase{"select a from sql_foo", nullptr},
-    // Statements the generator does not write.
-    SentCase{"insert into t values (1)", nullptr},
-    SentCase{"update t set a = 1", nullptr},
-    SentCase{"select a from t union select b from u order by 1", nullptr},
-    SentCase{"select {guid '12345678-1234-1234-1234-123456789012'} from t", nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Statements, SentText,
+    ::testing::Values(SentCase{"select top 5 a from t", "SELECT \"a\" FROM \"t\" LIMIT 5"},
+                      SentCase{"select * from {oj a left join b on a.x = b.x}",
+                               "SELECT * FROM (\"a\" LEFT OUTER JOIN \"b\" ON \"a\".\"x\" = \"b\".\"x\" )"},
+                      SentCase{"select {fn char(65)}, {ts '2015-01-31 10:20:30'} from t",
+                               "SELECT chr(65), '2015-01-31 10:20:30' FROM \"t\""},
+                      SentCase{"select 'p%d%s', \xC3\xA4 from t where b like '%x'",
+                               "SELECT 'p%d%s', \"\xC3\xA4\" FROM \"t\" WHERE \"b\" LIKE '%x'"},
+                      // DROP VIEW goes as written, whatever follows.
+                      SentCase{"drop view vw", nullptr}, SentCase{"DROP   VIEW vw", nullptr},
+                      SentCase{"DROP,VIEW vw", nullptr}, SentCase{"drop view vw cascade", nullptr},
+                      // Syntax errors and other state-55 refusals of the parser.
+                      SentCase{"select from t", nullptr}, SentCase{"select * from t;", nullptr}, SentCase{"", nullptr},
+                      SentCase{"SELECT TOP 5 a FROM t LIMIT 3", nullptr}, SentCase{"select a from sql_foo", nullptr},
+                      // Statements the generator does not write.
+                      SentCase{"insert into t values (1)", nullptr}, SentCase{"update t set a = 1", nullptr},
+                      SentCase{"select a from t union select b from u order by 1", nullptr},
+                      SentCase{"select {guid '12345678-1234-1234-1234-123456789012'} from t", nullptr}));
 
 TEST(StatementRewrite, DropViewIsNotParsed)
 {
     const Simba::SQLEngine::PSParserLimits::PropertyReader none = &NoProperty;
-    for (const char* sql : {"drop view vw", "DROP   VIEW vw", "DROP,VIEW vw", "drop\tview"})
-    {
+    for (const char* sql : {"drop view vw", "DROP   VIEW vw", "DROP,VIEW vw", "drop\tview"}) {
         EXPECT_EQ(sql, RewriteStatement(nullptr, none, sql));
     }
     // Anything else is parsed, so it meets the missing properties.
-    for (const char* sql : {" DROP VIEW vw", "DROP\r\nVIEW vw", "DROP", "DROPVIEW vw", "select 1"})
-    {
-        try
-        {
+    for (const char* sql : {" DROP VIEW vw", "DROP\r\nVIEW vw", "DROP", "DROPVIEW vw", "select 1"}) {
+        try {
             RewriteStatement(nullptr, none, sql);
             ADD_FAILURE() << sql << " was not parsed";
-        }
-        catch (const ErrorException& e)
-        {
+        } catch (const ErrorException& e) {
             EXPECT_EQ("DSIConnPropNotFound", Utf8(e.GetMessageKey())) << sql;
         }
     }
@@ -127,9 +113,10 @@ TEST(StatementRewrite, RoutingIsLogged)
 
     RecordingLog refused;
     RewriteStatement(&refused, DriverProperties(), "insert into t values (1)");
-    EXPECT_EQ(std::vector<std::string>{
-                  "SQL Command: This command isn't supported by sqlGenerator 92 though passed the if clause"},
-              refused.lines);
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "SQL Command: This command isn't supported by sqlGenerator 92 though passed the if clause"},
+        refused.lines);
 
     RecordingLog rewritten;
     RewriteStatement(&rewritten, DriverProperties(), "select a from t");
@@ -140,19 +127,18 @@ TEST(StatementRewrite, RoutingIsLogged)
 // diagnostic fields.
 TEST(StatementRewrite, OtherParseFailuresRaiseACopy)
 {
-    struct { const char* sql; const char* key; } cases[] = {
+    struct {
+        const char* sql;
+        const char* key;
+    } cases[] = {
         {"select interval '5' day(0) from t", "LeadingPrecisionRangeError"},
         {"select --(*vendor(Other),product(ODBC) fn f() *)-- from t", "UknownParsingFailure"},
     };
-    for (const auto& c : cases)
-    {
-        try
-        {
+    for (const auto& c : cases) {
+        try {
             RewriteStatement(nullptr, DriverProperties(), c.sql);
             ADD_FAILURE() << c.sql;
-        }
-        catch (const SESqlEngineException& e)
-        {
+        } catch (const SESqlEngineException& e) {
             EXPECT_EQ(63, e.GetDiagState()) << c.sql;
             EXPECT_EQ(4, e.GetComponentId()) << c.sql;
             EXPECT_EQ(c.key, Utf8(e.GetMessageKey())) << c.sql;
@@ -162,4 +148,4 @@ TEST(StatementRewrite, OtherParseFailuresRaiseACopy)
     }
 }
 
-} // namespace
+}  // namespace

@@ -30,7 +30,10 @@ const Text kTexts[] = {
     {"empty", "", u""},
     {"ascii", "abcdefghijk", u"abcdefghijk"},
     {"two_byte", "a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", u"a\u00e9\u00e9\u00e9\u00e9"},
-    {"three_byte", "\xe2\x82\xac" "b\xe2\x82\xac\xe2\x82\xac", u"\u20acb\u20ac\u20ac"},
+    {"three_byte",
+     "\xe2\x82\xac"
+     "b\xe2\x82\xac\xe2\x82\xac",
+     u"\u20acb\u20ac\u20ac"},
     {"four_byte", "x\xf0\x9f\x98\x80\xf0\x9f\x98\x80y", u"x\U0001F600\U0001F600y"},
 };
 
@@ -74,8 +77,8 @@ size_t WholePrefix(const Text& t, bool wide, size_t max)
     for (size_t k = 0; k < buf.n; ++k) {
         unsigned char expected = k < want.size() ? want[k] : kGuard;
         if (buf.bytes()[k] != expected)
-            return ::testing::AssertionFailure() << "byte " << k << " is " << int(buf.bytes()[k]) << ", expected "
-                                                 << int(expected);
+            return ::testing::AssertionFailure()
+                   << "byte " << k << " is " << int(buf.bytes()[k]) << ", expected " << int(expected);
     }
     return ::testing::AssertionSuccess();
 }
@@ -163,16 +166,15 @@ TEST(AppBufferPiece, NullBufferTakesNothing)
 
 // Length and indicator words of each width: the word itself and nothing
 // beside it, clamped to what the word holds.
-template <class T>
-class AppBufferLength : public ::testing::Test {};
+template<class T> class AppBufferLength : public ::testing::Test {};
 
 using LengthWords = ::testing::Types<SQLSMALLINT, SQLUSMALLINT, SQLINTEGER, SQLUINTEGER, SQLLEN, SQLULEN>;
 TYPED_TEST_SUITE(AppBufferLength, LengthWords);
 
 TYPED_TEST(AppBufferLength, WritesOnlyItsWord)
 {
-    for (SQLLEN v : {SQLLEN(0), SQLLEN(7), SQLLEN(SQL_NULL_DATA), SQLLEN(SQL_NO_TOTAL), SQLLEN(70000),
-                     SQLLEN(5000000000LL)}) {
+    for (SQLLEN v :
+         {SQLLEN(0), SQLLEN(7), SQLLEN(SQL_NULL_DATA), SQLLEN(SQL_NO_TOTAL), SQLLEN(70000), SQLLEN(5000000000LL)}) {
         SCOPED_TRACE(v);
         Guarded buf(sizeof(TypeParam));
         AppBuffer::Length(static_cast<TypeParam*>(buf.data()), v);
@@ -188,8 +190,7 @@ TYPED_TEST(AppBufferLength, WritesOnlyItsWord)
 }
 
 // Fixed values of every size the conversions write: exactly their bytes.
-template <class T>
-void ExpectValueWritten(const T& v)
+template<class T> void ExpectValueWritten(const T& v)
 {
     SCOPED_TRACE(sizeof v);
     unsigned char want[sizeof v];

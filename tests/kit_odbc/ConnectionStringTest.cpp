@@ -32,10 +32,7 @@ struct ParseCase {
     const char* attrs;  // as Show writes them; null: refused
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os)
-{
-    *os << "'" << c.text << "'";
-}
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << "'" << c.text << "'"; }
 
 class Parse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -54,49 +51,36 @@ TEST_P(Parse, Attributes)
     EXPECT_EQ(c.attrs, Show(attrs));
 }
 
-INSTANTIATE_TEST_SUITE_P(Plain, Parse, ::testing::Values(
-    ParseCase{"", ""},
-    ParseCase{";;;", ""},
-    ParseCase{"DSN=a;UID=u", "DSN=a|UID=u"},
-    ParseCase{"DSN=a;UID=u;", "DSN=a|UID=u"},
-    ParseCase{"  DSN = a ;\tUID=u v ", "DSN=a|UID=u v"},
-    ParseCase{"A=1=2", "A=1=2"},
-    ParseCase{"=x;UID=u", "UID=u"},
-    ParseCase{" =x", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Plain, Parse,
+    ::testing::Values(ParseCase{"", ""}, ParseCase{";;;", ""}, ParseCase{"DSN=a;UID=u", "DSN=a|UID=u"},
+                      ParseCase{"DSN=a;UID=u;", "DSN=a|UID=u"}, ParseCase{"  DSN = a ;\tUID=u v ", "DSN=a|UID=u v"},
+                      ParseCase{"A=1=2", "A=1=2"}, ParseCase{"=x;UID=u", "UID=u"}, ParseCase{" =x", ""}));
 
-INSTANTIATE_TEST_SUITE_P(EmptyValues, Parse, ::testing::Values(
-    ParseCase{"PWD=", "PWD="},
-    ParseCase{"PWD=;UID=u", "PWD=|UID=u"},
-    ParseCase{"PWD=   ;UID=u", "PWD=|UID=u"},
-    ParseCase{"PWD", "PWD="},
-    ParseCase{"PWD;UID=u", "PWD=|UID=u"},
-    ParseCase{"PWD={}", "PWD={}"}));
+INSTANTIATE_TEST_SUITE_P(EmptyValues, Parse,
+                         ::testing::Values(ParseCase{"PWD=", "PWD="}, ParseCase{"PWD=;UID=u", "PWD=|UID=u"},
+                                           ParseCase{"PWD=   ;UID=u", "PWD=|UID=u"}, ParseCase{"PWD", "PWD="},
+                                           ParseCase{"PWD;UID=u", "PWD=|UID=u"}, ParseCase{"PWD={}", "PWD={}"}));
 
-INSTANTIATE_TEST_SUITE_P(Braces, Parse, ::testing::Values(
-    ParseCase{"PWD={a;b}", "PWD={a;b}"},
-    ParseCase{"PWD={a}}b}", "PWD={a}b}"},
-    ParseCase{"PWD={}}}", "PWD={}}"},
-    ParseCase{"PWD={a=b;c}};d};UID=u", "PWD={a=b;c};d}|UID=u"},
-    ParseCase{"PWD=  {a b }", "PWD={a b }"},
-    ParseCase{"PWD={a}junk;UID=u", "PWD={a}|UID=u"},
-    ParseCase{"PWD={{a}", "PWD={{a}"},
-    ParseCase{"PWD=a{b}", "PWD=a{b}"},
-    ParseCase{"SERVER={h1:1;h2:2};DATABASE=db", "SERVER={h1:1;h2:2}|DATABASE=db"}));
+INSTANTIATE_TEST_SUITE_P(
+    Braces, Parse,
+    ::testing::Values(ParseCase{"PWD={a;b}", "PWD={a;b}"}, ParseCase{"PWD={a}}b}", "PWD={a}b}"},
+                      ParseCase{"PWD={}}}", "PWD={}}"}, ParseCase{"PWD={a=b;c}};d};UID=u", "PWD={a=b;c};d}|UID=u"},
+                      ParseCase{"PWD=  {a b }", "PWD={a b }"}, ParseCase{"PWD={a}junk;UID=u", "PWD={a}|UID=u"},
+                      ParseCase{"PWD={{a}", "PWD={{a}"}, ParseCase{"PWD=a{b}", "PWD=a{b}"},
+                      ParseCase{"SERVER={h1:1;h2:2};DATABASE=db", "SERVER={h1:1;h2:2}|DATABASE=db"}));
 
-INSTANTIATE_TEST_SUITE_P(Duplicates, Parse, ::testing::Values(
-    ParseCase{"UID=a;UID=b", "UID=a"},
-    ParseCase{"UID=a;uid=b", "UID=a"},
-    ParseCase{"PWD={x;y};pwd=z", "PWD={x;y}"},
-    ParseCase{"DSN=a;DRIVER={d}", "DSN=a"},
-    ParseCase{"DRIVER={d};DSN=a;UID=u", "DRIVER={d}|UID=u"},
-    ParseCase{"FILEDSN=f;dsn=a", "FILEDSN=f"},
-    ParseCase{"dsn=a;DSN=b;Driver=c", "dsn=a"}));
+INSTANTIATE_TEST_SUITE_P(Duplicates, Parse,
+                         ::testing::Values(ParseCase{"UID=a;UID=b", "UID=a"}, ParseCase{"UID=a;uid=b", "UID=a"},
+                                           ParseCase{"PWD={x;y};pwd=z", "PWD={x;y}"},
+                                           ParseCase{"DSN=a;DRIVER={d}", "DSN=a"},
+                                           ParseCase{"DRIVER={d};DSN=a;UID=u", "DRIVER={d}|UID=u"},
+                                           ParseCase{"FILEDSN=f;dsn=a", "FILEDSN=f"},
+                                           ParseCase{"dsn=a;DSN=b;Driver=c", "dsn=a"}));
 
-INSTANTIATE_TEST_SUITE_P(Refused, Parse, ::testing::Values(
-    ParseCase{"PWD={abc", nullptr},
-    ParseCase{"PWD={", nullptr},
-    ParseCase{"PWD={a}}", nullptr},
-    ParseCase{"UID=u;PWD={a;b", nullptr}));
+INSTANTIATE_TEST_SUITE_P(Refused, Parse,
+                         ::testing::Values(ParseCase{"PWD={abc", nullptr}, ParseCase{"PWD={", nullptr},
+                                           ParseCase{"PWD={a}}", nullptr}, ParseCase{"UID=u;PWD={a;b", nullptr}));
 
 TEST(ConnectionStringError, NamesTheKey)
 {
@@ -127,8 +111,7 @@ TEST(ConnectionStringDiagnostic, UnreadableTextFailsTheConnectWithItsReason)
         SQLCHAR message[512] = {0};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
-        ASSERT_EQ(SQL_SUCCESS,
-                  SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, message, sizeof message, &length));
+        ASSERT_EQ(SQL_SUCCESS, SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, message, sizeof message, &length));
         EXPECT_STREQ("HY000", reinterpret_cast<const char*>(state));
         EXPECT_NE(nullptr, std::strstr(reinterpret_cast<const char*>(message),
                                        "Invalid connection string: unterminated brace in the value of PWD"))
@@ -157,22 +140,16 @@ TEST_P(Quote, QuotesOnlyWhatNeedsItAndReadsBack)
     EXPECT_EQ(c.value, attrs[0].value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Quote, ::testing::Values(
-    QuoteCase{"plain", "plain"},
-    QuoteCase{"", ""},
-    QuoteCase{"a b", "a b"},
-    QuoteCase{"a;b", "{a;b}"},
-    QuoteCase{"a}b", "{a}}b}"},
-    QuoteCase{"{a", "{{a}"},
-    QuoteCase{"a=b", "{a=b}"},
-    QuoteCase{" a", "{ a}"},
-    QuoteCase{"a ", "{a }"},
-    QuoteCase{"}}", "{}}}}}"}));
+INSTANTIATE_TEST_SUITE_P(Table, Quote,
+                         ::testing::Values(QuoteCase{"plain", "plain"}, QuoteCase{"", ""}, QuoteCase{"a b", "a b"},
+                                           QuoteCase{"a;b", "{a;b}"}, QuoteCase{"a}b", "{a}}b}"},
+                                           QuoteCase{"{a", "{{a}"}, QuoteCase{"a=b", "{a=b}"}, QuoteCase{" a", "{ a}"},
+                                           QuoteCase{"a ", "{a }"}, QuoteCase{"}}", "{}}}}}"}));
 
 TEST(ConnectionStringBuild, ReadsBackAsTheSameAttributes)
 {
-    const char* texts[] = {"DRIVER={Zelvar ODBC};SERVER={h1:1;h2:2};UID=u;PWD={p;w}}d}",
-                           "DSN=a;UID= u ;PWD={}", "DRIVER=plain;X={ y }"};
+    const char* texts[] = {"DRIVER={Zelvar ODBC};SERVER={h1:1;h2:2};UID=u;PWD={p;w}}d}", "DSN=a;UID= u ;PWD={}",
+                           "DRIVER=plain;X={ y }"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         std::vector<ConnAttr> first, second;

@@ -30,18 +30,50 @@ inline std::vector<Cell> Cells()
 {
     std::vector<Cell> out;
     auto add = [&](const std::string& label, SqlData d) { out.push_back(Cell{label, d}); };
-    auto i64 = [&](const char* l, int64_t v) { SqlData d(SQL_BIGINT); d.SetInt64(v); add(l, d); };
-    auto i32 = [&](const char* l, int32_t v) { SqlData d(SQL_INTEGER); d.SetInt32(v); add(l, d); };
-    auto i16 = [&](const char* l, int16_t v) { SqlData d(SQL_SMALLINT); d.SetInt16(v); add(l, d); };
-    auto f32 = [&](const char* l, float v) { SqlData d(SQL_REAL); d.SetFloat(v); add(l, d); };
-    auto f64 = [&](const char* l, double v) { SqlData d(SQL_DOUBLE); d.SetDouble(v); add(l, d); };
-    auto txt = [&](const char* l, const std::string& v) { SqlData d(SQL_VARCHAR); d.SetChars(v); add(l, d); };
-    auto wtx = [&](const char* l, const std::u16string& v) { SqlData d(SQL_WVARCHAR); d.SetWChars(v); add(l, d); };
+    auto i64 = [&](const char* l, int64_t v) {
+        SqlData d(SQL_BIGINT);
+        d.SetInt64(v);
+        add(l, d);
+    };
+    auto i32 = [&](const char* l, int32_t v) {
+        SqlData d(SQL_INTEGER);
+        d.SetInt32(v);
+        add(l, d);
+    };
+    auto i16 = [&](const char* l, int16_t v) {
+        SqlData d(SQL_SMALLINT);
+        d.SetInt16(v);
+        add(l, d);
+    };
+    auto f32 = [&](const char* l, float v) {
+        SqlData d(SQL_REAL);
+        d.SetFloat(v);
+        add(l, d);
+    };
+    auto f64 = [&](const char* l, double v) {
+        SqlData d(SQL_DOUBLE);
+        d.SetDouble(v);
+        add(l, d);
+    };
+    auto txt = [&](const char* l, const std::string& v) {
+        SqlData d(SQL_VARCHAR);
+        d.SetChars(v);
+        add(l, d);
+    };
+    auto wtx = [&](const char* l, const std::u16string& v) {
+        SqlData d(SQL_WVARCHAR);
+        d.SetWChars(v);
+        add(l, d);
+    };
     auto ts = [&](const char* l, int y, int mo, int da, int h, int mi, int s, unsigned f) {
         SqlData d(SQL_TIMESTAMP);
         Simba::Support::TDWTimestamp t;
-        t.Year = static_cast<int16_t>(y); t.Month = static_cast<uint16_t>(mo); t.Day = static_cast<uint16_t>(da);
-        t.Hour = static_cast<uint16_t>(h); t.Minute = static_cast<uint16_t>(mi); t.Second = static_cast<uint16_t>(s);
+        t.Year = static_cast<int16_t>(y);
+        t.Month = static_cast<uint16_t>(mo);
+        t.Day = static_cast<uint16_t>(da);
+        t.Hour = static_cast<uint16_t>(h);
+        t.Minute = static_cast<uint16_t>(mi);
+        t.Second = static_cast<uint16_t>(s);
         t.Fraction = f;
         d.SetTimestamp(t);
         add(l, d);
@@ -51,7 +83,11 @@ inline std::vector<Cell> Cells()
     i64("bigint_max", INT64_MAX);
     i64("bigint_min", INT64_MIN);
     i64("bigint_mid", 1234567890123);
-    { SqlData d(SQL_BIGINT, true); d.SetUInt64(UINT64_MAX); add("ubigint_max", d); }
+    {
+        SqlData d(SQL_BIGINT, true);
+        d.SetUInt64(UINT64_MAX);
+        add("ubigint_max", d);
+    }
     i32("int_42", 42);
     i32("int_min", INT32_MIN);
     i32("int_300", 300);
@@ -83,25 +119,74 @@ inline std::vector<Cell> Cells()
     txt("text_one", "1");
     txt("text_mixed", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80!");
     txt("text_long", std::string(70, 'x') + "\xe2\x82\xac");
-    txt("text_bad_utf8", "a\xff" "b");
+    txt("text_bad_utf8", "a\xff"
+                         "b");
     wtx("wtext_mixed", u"h\u00e9llo \U0001F600");
     wtx("wtext_42", u"42");
     ts("ts_frac", 2020, 2, 29, 12, 34, 56, 789000000);
     ts("ts_epoch", 1970, 1, 1, 0, 0, 0, 0);
     ts("ts_max", 9999, 12, 31, 23, 59, 59, 999999999);
-    { SqlData d(SQL_VARBINARY); d.SetChars(std::string("\x00\x01\xab", 3)); add("binary_3", d); }
+    {
+        SqlData d(SQL_VARBINARY);
+        d.SetChars(std::string("\x00\x01\xab", 3));
+        add("binary_3", d);
+    }
     // The kit's other storage forms, which this driver's results do not use.
-    { SqlData d(SQL_TINYINT); d.SetInt8(-5); add("tinyint_neg", d); }
-    { SqlData d(SQL_TINYINT, true); d.SetUInt8(200); add("utinyint_200", d); }
-    { SqlData d(SQL_BIT); d.SetInt8(1); add("bit_1", d); }
-    { SqlData d(SQL_SMALLINT, true); d.SetUInt16(65535); add("usmall_max", d); }
-    { SqlData d(SQL_INTEGER, true); d.SetUInt32(4000000000u); add("uint_4e9", d); }
-    { SqlData d(SQL_INTEGER); d.SetInt64(5000000000LL); add("int_written_wide", d); }
-    { SqlData d(SQL_FLOAT); d.SetDouble(-2.5); add("float_neg", d); }
-    { SqlData d(SQL_CHAR); d.SetChars("char text"); add("char_text", d); }
-    { SqlData d(SQL_LONGVARCHAR); d.SetChars(std::string(300, 'y')); add("longvarchar_300", d); }
-    { SqlData d(SQL_NUMERIC); d.SetChars("-123.4500"); add("numeric_text", d); }
-    { SqlData d(SQL_WCHAR); d.SetWChars(u"\u00e9"); add("wchar_e", d); }
+    {
+        SqlData d(SQL_TINYINT);
+        d.SetInt8(-5);
+        add("tinyint_neg", d);
+    }
+    {
+        SqlData d(SQL_TINYINT, true);
+        d.SetUInt8(200);
+        add("utinyint_200", d);
+    }
+    {
+        SqlData d(SQL_BIT);
+        d.SetInt8(1);
+        add("bit_1", d);
+    }
+    {
+        SqlData d(SQL_SMALLINT, true);
+        d.SetUInt16(65535);
+        add("usmall_max", d);
+    }
+    {
+        SqlData d(SQL_INTEGER, true);
+        d.SetUInt32(4000000000u);
+        add("uint_4e9", d);
+    }
+    {
+        SqlData d(SQL_INTEGER);
+        d.SetInt64(5000000000LL);
+        add("int_written_wide", d);
+    }
+    {
+        SqlData d(SQL_FLOAT);
+        d.SetDouble(-2.5);
+        add("float_neg", d);
+    }
+    {
+        SqlData d(SQL_CHAR);
+        d.SetChars("char text");
+        add("char_text", d);
+    }
+    {
+        SqlData d(SQL_LONGVARCHAR);
+        d.SetChars(std::string(300, 'y'));
+        add("longvarchar_300", d);
+    }
+    {
+        SqlData d(SQL_NUMERIC);
+        d.SetChars("-123.4500");
+        add("numeric_text", d);
+    }
+    {
+        SqlData d(SQL_WCHAR);
+        d.SetWChars(u"\u00e9");
+        add("wchar_e", d);
+    }
     {
         SqlData d(SQL_TYPE_DATE);
         d.SetDate(Simba::Support::TDWDate(2021, 3, 4));
@@ -112,11 +197,30 @@ inline std::vector<Cell> Cells()
         d.SetTime(Simba::Support::TDWTime(13, 14, 15, 500));
         add("time_frac", d);
     }
-    { SqlData d(SQL_BINARY); d.SetChars(std::string("\xff\x00", 2)); add("binary_2", d); }
-    { SqlData d(SQL_GUID); d.SetChars(std::string("0123456789abcdef")); add("guid", d); }
-    { SqlData d(SQL_INTEGER); d.SetNull(true); add("null_int", d); }
-    { SqlData d(SQL_VARCHAR); d.SetNull(true); add("null_text", d); }
-    { SqlData d(SQL_VARCHAR); add("unwritten_text", d); }
+    {
+        SqlData d(SQL_BINARY);
+        d.SetChars(std::string("\xff\x00", 2));
+        add("binary_2", d);
+    }
+    {
+        SqlData d(SQL_GUID);
+        d.SetChars(std::string("0123456789abcdef"));
+        add("guid", d);
+    }
+    {
+        SqlData d(SQL_INTEGER);
+        d.SetNull(true);
+        add("null_int", d);
+    }
+    {
+        SqlData d(SQL_VARCHAR);
+        d.SetNull(true);
+        add("null_text", d);
+    }
+    {
+        SqlData d(SQL_VARCHAR);
+        add("unwritten_text", d);
+    }
     return out;
 }
 

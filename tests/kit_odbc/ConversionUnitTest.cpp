@@ -112,8 +112,8 @@ std::vector<PieceCase> AllPieceCases()
             for (const char* sp : specials)
                 for (size_t before = 0; before < 4; ++before) {
                     // Put the character across the first cut.
-                    size_t per = wide ? static_cast<size_t>(size / 2 > 0 ? size / 2 - 1 : 0)
-                                      : static_cast<size_t>(size - 1);
+                    size_t per =
+                        wide ? static_cast<size_t>(size / 2 > 0 ? size / 2 - 1 : 0) : static_cast<size_t>(size - 1);
                     size_t lead = per > before ? per - before : 0;
                     out.push_back(PieceCase{wide, size, sp, size == 4096 ? 4095 - before : lead});
                 }
@@ -174,14 +174,14 @@ TEST_P(NumericLiteral, ExponentIsBoundedBeforeExpanding)
     EXPECT_TRUE(buf.GuardsIntact());
 }
 
-INSTANTIATE_TEST_SUITE_P(Literals, NumericLiteral, ::testing::Values(
-    NumericCase{"0e2000000000", SQL_SUCCESS, nullptr},
-    NumericCase{"1e2000000000", SQL_ERROR, "22003"},
-    NumericCase{"1e99999999999999999999", SQL_ERROR, "22003"},
-    NumericCase{"1e39", SQL_ERROR, "22003"},
-    NumericCase{"12.5e1", SQL_SUCCESS, nullptr},
-    NumericCase{"1e-2000000000", SQL_SUCCESS_WITH_INFO, "01S07"},
-    NumericCase{"1.5e", SQL_ERROR, "22018"}));
+INSTANTIATE_TEST_SUITE_P(Literals, NumericLiteral,
+                         ::testing::Values(NumericCase{"0e2000000000", SQL_SUCCESS, nullptr},
+                                           NumericCase{"1e2000000000", SQL_ERROR, "22003"},
+                                           NumericCase{"1e99999999999999999999", SQL_ERROR, "22003"},
+                                           NumericCase{"1e39", SQL_ERROR, "22003"},
+                                           NumericCase{"12.5e1", SQL_SUCCESS, nullptr},
+                                           NumericCase{"1e-2000000000", SQL_SUCCESS_WITH_INFO, "01S07"},
+                                           NumericCase{"1.5e", SQL_ERROR, "22018"}));
 
 // Every cell kind into every C type class, bound and in SQLGetData pieces,
 // through one converter per (cell, C type) as the statement layer keeps it:

@@ -22,19 +22,18 @@ struct DriverApi {
     SQLRETURN (*FreeHandle)(SQLSMALLINT, SQLHANDLE) = nullptr;
     SQLRETURN (*SetEnvAttr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
     SQLRETURN (*GetEnvAttr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
-    SQLRETURN (*DriverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
-                               SQLUSMALLINT) = nullptr;
+    SQLRETURN (*DriverConnect)
+    (SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) = nullptr;
     SQLRETURN (*Disconnect)(SQLHDBC) = nullptr;
     SQLRETURN (*GetConnectAttr)(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
     SQLRETURN (*NumResultCols)(SQLHSTMT, SQLSMALLINT*) = nullptr;
     SQLRETURN (*Fetch)(SQLHSTMT) = nullptr;
     SQLRETURN (*GetStmtAttr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
     SQLRETURN (*GetDescField)(SQLHDESC, SQLSMALLINT, SQLSMALLINT, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
-    SQLRETURN (*GetDiagRec)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT,
-                            SQLSMALLINT*) = nullptr;
+    SQLRETURN (*GetDiagRec)
+    (SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*) = nullptr;
 
-    template <class F>
-    void Load(F& f, const char* name)
+    template<class F> void Load(F& f, const char* name)
     {
         f = reinterpret_cast<F>(dlsym(lib, name));
         ASSERT_NE(f, nullptr) << name;
@@ -72,10 +71,11 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(SQL_SUCCESS, api.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
-        ASSERT_EQ(SQL_SUCCESS, api.SetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
+        ASSERT_EQ(SQL_SUCCESS,
+                  api.SetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
         ASSERT_EQ(SQL_SUCCESS, api.AllocHandle(SQL_HANDLE_DBC, env, &dbc));
-        SQLRETURN rc = api.DriverConnect(dbc, nullptr, (SQLCHAR*)"DSN=zvtest", SQL_NTS, nullptr, 0, nullptr,
-                                         SQL_DRIVER_NOPROMPT);
+        SQLRETURN rc =
+            api.DriverConnect(dbc, nullptr, (SQLCHAR*)"DSN=zvtest", SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
         ASSERT_TRUE(SQL_SUCCEEDED(rc));
         ASSERT_EQ(SQL_SUCCESS, api.AllocHandle(SQL_HANDLE_STMT, dbc, &stmt));
         ASSERT_EQ(SQL_SUCCESS, api.AllocHandle(SQL_HANDLE_DESC, dbc, &desc));
@@ -106,26 +106,31 @@ protected:
     static std::vector<Call> Calls()
     {
         return {
-            {"SQLGetEnvAttr", SQL_HANDLE_ENV, [](SQLHANDLE h) {
+            {"SQLGetEnvAttr", SQL_HANDLE_ENV,
+             [](SQLHANDLE h) {
                  SQLINTEGER v;
                  return api.GetEnvAttr(h, SQL_ATTR_ODBC_VERSION, &v, 0, nullptr);
              }},
-            {"SQLGetConnectAttr", SQL_HANDLE_DBC, [](SQLHANDLE h) {
+            {"SQLGetConnectAttr", SQL_HANDLE_DBC,
+             [](SQLHANDLE h) {
                  SQLUINTEGER v;
                  return api.GetConnectAttr(h, SQL_ATTR_AUTOCOMMIT, &v, 0, nullptr);
              }},
             {"SQLFetch", SQL_HANDLE_STMT, [](SQLHANDLE h) { return api.Fetch(h); }},
-            {"SQLNumResultCols", SQL_HANDLE_STMT, [](SQLHANDLE h) {
+            {"SQLNumResultCols", SQL_HANDLE_STMT,
+             [](SQLHANDLE h) {
                  SQLSMALLINT n;
                  return api.NumResultCols(h, &n);
              }},
-            {"SQLGetDiagRec", SQL_HANDLE_STMT, [](SQLHANDLE h) {
+            {"SQLGetDiagRec", SQL_HANDLE_STMT,
+             [](SQLHANDLE h) {
                  SQLCHAR state[6], text[64];
                  SQLINTEGER native;
                  SQLSMALLINT len;
                  return api.GetDiagRec(SQL_HANDLE_STMT, h, 1, state, &native, text, sizeof text, &len);
              }},
-            {"SQLGetDescField", SQL_HANDLE_DESC, [](SQLHANDLE h) {
+            {"SQLGetDescField", SQL_HANDLE_DESC,
+             [](SQLHANDLE h) {
                  SQLSMALLINT n;
                  return api.GetDescField(h, 0, SQL_DESC_COUNT, &n, 0, nullptr);
              }},
@@ -161,11 +166,12 @@ TEST_F(HandleCheck, OnlyLiveHandlesOfTheRightTypeAreServed)
     const std::vector<std::pair<SQLSMALLINT, SQLHANDLE>> live = {
         {SQL_HANDLE_ENV, env}, {SQL_HANDLE_DBC, dbc}, {SQL_HANDLE_STMT, stmt}, {SQL_HANDLE_DESC, desc}};
     for (const auto& call : Calls()) {
-        for (const auto& [what, h] : invalid)
-            EXPECT_EQ(SQL_INVALID_HANDLE, call.run(h)) << call.name << " on " << what;
+        for (const auto& [what, h] : invalid) EXPECT_EQ(SQL_INVALID_HANDLE, call.run(h)) << call.name << " on " << what;
         for (const auto& [type, h] : live) {
-            if (type != call.type) EXPECT_EQ(SQL_INVALID_HANDLE, call.run(h)) << call.name << " on handle type " << type;
-            else EXPECT_NE(SQL_INVALID_HANDLE, call.run(h)) << call.name;
+            if (type != call.type)
+                EXPECT_EQ(SQL_INVALID_HANDLE, call.run(h)) << call.name << " on handle type " << type;
+            else
+                EXPECT_NE(SQL_INVALID_HANDLE, call.run(h)) << call.name;
         }
     }
     EXPECT_EQ(SQL_INVALID_HANDLE, api.GetDescField(desc, 0, SQL_DESC_COUNT, nullptr, 0, nullptr));
@@ -184,8 +190,10 @@ TEST_F(HandleCheck, UnknownHandleTypeOnALiveHandleIsRecordedThere)
             SQLCHAR state[6] = {0}, text[128];
             SQLINTEGER native;
             SQLSMALLINT len;
-            SQLSMALLINT type = h == env ? SQL_HANDLE_ENV : h == dbc ? SQL_HANDLE_DBC : h == stmt ? SQL_HANDLE_STMT
-                                                                                              : SQL_HANDLE_DESC;
+            SQLSMALLINT type = h == env    ? SQL_HANDLE_ENV
+                               : h == dbc  ? SQL_HANDLE_DBC
+                               : h == stmt ? SQL_HANDLE_STMT
+                                           : SQL_HANDLE_DESC;
             ASSERT_EQ(SQL_SUCCESS, api.GetDiagRec(type, h, 1, state, &native, text, sizeof text, &len))
                 << call << " on the " << what;
             EXPECT_STREQ("HY092", reinterpret_cast<char*>(state)) << call << " on the " << what;

@@ -71,7 +71,8 @@ protected:
     void Init(SQLINTEGER version)
     {
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
-        ASSERT_EQ(SQL_SUCCESS, SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(version)), 0));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                                             reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(version)), 0));
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc));
     }
 
@@ -97,7 +98,8 @@ protected:
     {
         SQLCHAR buf[1024];
         SQLSMALLINT len = 0;
-        SQLRETURN rc = SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.c_str(), SQL_NTS, buf, sizeof buf, &len, SQL_DRIVER_NOPROMPT);
+        SQLRETURN rc =
+            SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.c_str(), SQL_NTS, buf, sizeof buf, &len, SQL_DRIVER_NOPROMPT);
         if (SQL_SUCCEEDED(rc)) {
             connected = true;
             if (out) *out = reinterpret_cast<char*>(buf);
@@ -132,7 +134,8 @@ protected:
     std::string Scalar(const std::string& sql)
     {
         SQLFreeStmt(stmt, SQL_CLOSE);
-        if (!SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQL_NTS))) return "<exec " + Describe(SQL_HANDLE_STMT, stmt) + ">";
+        if (!SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQL_NTS)))
+            return "<exec " + Describe(SQL_HANDLE_STMT, stmt) + ">";
         if (SQLFetch(stmt) != SQL_SUCCESS) return "<fetch>";
         std::string v = GetText(1);
         SQLFreeStmt(stmt, SQL_CLOSE);
@@ -377,7 +380,8 @@ TEST_F(Odbc, ResetConnectionKeepsTheDriversOwnProperties)
     ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, stmt));
     stmt = SQL_NULL_HSTMT;
     // The Driver Manager passes the reset on to the driver.
-    SQLRETURN rc = SQLSetConnectAttr(dbc, SQL_ATTR_RESET_CONNECTION, (SQLPOINTER)SQL_RESET_CONNECTION_YES, SQL_IS_INTEGER);
+    SQLRETURN rc =
+        SQLSetConnectAttr(dbc, SQL_ATTR_RESET_CONNECTION, (SQLPOINTER)SQL_RESET_CONNECTION_YES, SQL_IS_INTEGER);
     ASSERT_TRUE(SQL_SUCCEEDED(rc)) << Describe(SQL_HANDLE_DBC, dbc);
     EXPECT_EQ("CannedStore", Info(SQL_DBMS_NAME));
     SQLUINTEGER v = 0;
@@ -447,7 +451,8 @@ TEST_F(Odbc, FailedConnectReportsAndSqlErrorDequeues)
     SQLSMALLINT len;
     EXPECT_EQ(SQL_ERROR, DriverConnect("DSN=zvnouser"));
     int records = 0;
-    while (SQL_SUCCEEDED(SQLError(SQL_NULL_HENV, dbc, SQL_NULL_HSTMT, st, &native, msg, sizeof msg, &len)) && records < 10)
+    while (SQL_SUCCEEDED(SQLError(SQL_NULL_HENV, dbc, SQL_NULL_HSTMT, st, &native, msg, sizeof msg, &len)) &&
+           records < 10)
         ++records;
     EXPECT_EQ(1, records);
     EXPECT_EQ(SQL_NO_DATA, SQLError(SQL_NULL_HENV, dbc, SQL_NULL_HSTMT, st, &native, msg, sizeof msg, &len));
@@ -485,8 +490,7 @@ struct ConvCase {
     std::function<void(const unsigned char* buf, SQLLEN ind)> check;
 };
 
-template <class T>
-std::function<void(const unsigned char*, SQLLEN)> Is(T expected)
+template<class T> std::function<void(const unsigned char*, SQLLEN)> Is(T expected)
 {
     return [expected](const unsigned char* b, SQLLEN ind) {
         T v;
@@ -571,49 +575,54 @@ const SQLRETURN OK = SQL_SUCCESS;
 const SQLRETURN INFO = SQL_SUCCESS_WITH_INFO;
 const SQLRETURN ERR = SQL_ERROR;
 
-INSTANTIATE_TEST_SUITE_P(Matrix, Conversion, ::testing::Values(
-    ConvCase{"bigint_sbigint", 1, SQL_C_SBIGINT, 8, OK, "", Is<int64_t>(-9000000000LL)},
-    ConvCase{"bigint_slong", 1, SQL_C_SLONG, 4, ERR, "22003", Nothing()},
-    ConvCase{"bigint_char", 1, SQL_C_CHAR, 32, OK, "", Text("-9000000000", 11)},
-    ConvCase{"bigint_char_short", 1, SQL_C_CHAR, 5, ERR, "22003", Nothing()},
-    ConvCase{"bigint_double", 1, SQL_C_DOUBLE, 8, OK, "", Is<double>(-9e9)},
-    ConvCase{"bigint_bit", 1, SQL_C_BIT, 1, ERR, "22003", Nothing()},
-    ConvCase{"bigint_date", 1, SQL_C_TYPE_DATE, 6, ERR, "07006", Nothing()},
-    ConvCase{"int_sshort", 2, SQL_C_SSHORT, 2, ERR, "22003", Nothing()},
-    ConvCase{"int_slong", 2, SQL_C_SLONG, 4, OK, "", Is<int32_t>(-123456)},
-    ConvCase{"int_ulong", 2, SQL_C_ULONG, 4, ERR, "22003", Nothing()},
-    ConvCase{"int_wchar", 2, SQL_C_WCHAR, 64, OK, "", WText(u"-123456", 14)},
-    ConvCase{"int_numeric", 2, SQL_C_NUMERIC, 19, OK, "", Numeric(0, 123456)},
-    ConvCase{"int_default", 2, SQL_C_DEFAULT, 4, OK, "", Is<int32_t>(-123456)},
-    ConvCase{"small_stinyint", 3, SQL_C_STINYINT, 1, ERR, "22003", Nothing()},
-    ConvCase{"small_sshort", 3, SQL_C_SSHORT, 2, OK, "", Is<int16_t>(-12345)},
-    ConvCase{"small_sbigint", 3, SQL_C_SBIGINT, 8, OK, "", Is<int64_t>(-12345)},
-    ConvCase{"real_float", 4, SQL_C_FLOAT, 4, OK, "", Is<float>(1.5f)},
-    ConvCase{"real_slong", 4, SQL_C_SLONG, 4, INFO, "01S07", Is<int32_t>(1)},
-    ConvCase{"real_char", 4, SQL_C_CHAR, 32, OK, "", Text("1.5", 3)},
-    ConvCase{"real_bit", 4, SQL_C_BIT, 1, INFO, "01S07", Is<unsigned char>(1)},
-    ConvCase{"double_double", 5, SQL_C_DOUBLE, 8, OK, "", Is<double>(2.25)},
-    ConvCase{"double_char_cut", 5, SQL_C_CHAR, 3, INFO, "01004", Text("2.", 4)},
-    ConvCase{"double_numeric", 5, SQL_C_NUMERIC, 19, INFO, "01S07", Numeric(1, 2)},
-    ConvCase{"double_utinyint", 5, SQL_C_UTINYINT, 1, INFO, "01S07", Is<unsigned char>(2)},
-    ConvCase{"double_binary", 5, SQL_C_BINARY, 8, OK, "", Is<double>(2.25)},
-    ConvCase{"double_binary_short", 5, SQL_C_BINARY, 4, ERR, "22003", Nothing()},
-    ConvCase{"varchar_char", 6, SQL_C_CHAR, 64, OK, "", Text("h\xc3\xa9llo", 6)},
-    ConvCase{"varchar_char_cut", 6, SQL_C_CHAR, 3, INFO, "01004", Text("h\xc3", 6)},
-    ConvCase{"varchar_wchar", 6, SQL_C_WCHAR, 64, OK, "", WText(u"h\u00e9llo", 10)},
-    ConvCase{"varchar_slong", 6, SQL_C_SLONG, 4, ERR, "22018", Nothing()},
-    ConvCase{"varchar_date", 6, SQL_C_TYPE_DATE, 6, ERR, "22018", Nothing()},
-    ConvCase{"wvarchar_char", 7, SQL_C_CHAR, 64, OK, "", Text("w\xc3\xa9" "de", 5)},
-    ConvCase{"wvarchar_default", 7, SQL_C_DEFAULT, 64, OK, "", WText(u"w\u00e9de", 8)},
-    ConvCase{"ts_timestamp", 8, SQL_C_TYPE_TIMESTAMP, 16, OK, "", Timestamp(2015, 1, 31, 10, 20, 30, 123456000)},
-    ConvCase{"ts_odbc2_timestamp", 8, SQL_C_TIMESTAMP, 16, OK, "", Timestamp(2015, 1, 31, 10, 20, 30, 123456000)},
-    ConvCase{"ts_date", 8, SQL_C_TYPE_DATE, 6, INFO, "01S07", Nothing()},
-    ConvCase{"ts_time", 8, SQL_C_TYPE_TIME, 6, INFO, "01S07", Nothing()},
-    ConvCase{"ts_char", 8, SQL_C_CHAR, 64, OK, "", Text("2015-01-31 10:20:30.123456", 26)},
-    ConvCase{"ts_char_fraction_cut", 8, SQL_C_CHAR, 22, INFO, "01004", Text("2015-01-31 10:20:30.1", 26)},
-    ConvCase{"ts_char_short", 8, SQL_C_CHAR, 10, ERR, "22003", Nothing()},
-    ConvCase{"ts_slong", 8, SQL_C_SLONG, 4, ERR, "07006", Nothing()},
-    ConvCase{"bad_c_type", 1, 12345, 8, ERR, "HY003", Nothing()}),
+INSTANTIATE_TEST_SUITE_P(
+    Matrix, Conversion,
+    ::testing::Values(
+        ConvCase{"bigint_sbigint", 1, SQL_C_SBIGINT, 8, OK, "", Is<int64_t>(-9000000000LL)},
+        ConvCase{"bigint_slong", 1, SQL_C_SLONG, 4, ERR, "22003", Nothing()},
+        ConvCase{"bigint_char", 1, SQL_C_CHAR, 32, OK, "", Text("-9000000000", 11)},
+        ConvCase{"bigint_char_short", 1, SQL_C_CHAR, 5, ERR, "22003", Nothing()},
+        ConvCase{"bigint_double", 1, SQL_C_DOUBLE, 8, OK, "", Is<double>(-9e9)},
+        ConvCase{"bigint_bit", 1, SQL_C_BIT, 1, ERR, "22003", Nothing()},
+        ConvCase{"bigint_date", 1, SQL_C_TYPE_DATE, 6, ERR, "07006", Nothing()},
+        ConvCase{"int_sshort", 2, SQL_C_SSHORT, 2, ERR, "22003", Nothing()},
+        ConvCase{"int_slong", 2, SQL_C_SLONG, 4, OK, "", Is<int32_t>(-123456)},
+        ConvCase{"int_ulong", 2, SQL_C_ULONG, 4, ERR, "22003", Nothing()},
+        ConvCase{"int_wchar", 2, SQL_C_WCHAR, 64, OK, "", WText(u"-123456", 14)},
+        ConvCase{"int_numeric", 2, SQL_C_NUMERIC, 19, OK, "", Numeric(0, 123456)},
+        ConvCase{"int_default", 2, SQL_C_DEFAULT, 4, OK, "", Is<int32_t>(-123456)},
+        ConvCase{"small_stinyint", 3, SQL_C_STINYINT, 1, ERR, "22003", Nothing()},
+        ConvCase{"small_sshort", 3, SQL_C_SSHORT, 2, OK, "", Is<int16_t>(-12345)},
+        ConvCase{"small_sbigint", 3, SQL_C_SBIGINT, 8, OK, "", Is<int64_t>(-12345)},
+        ConvCase{"real_float", 4, SQL_C_FLOAT, 4, OK, "", Is<float>(1.5f)},
+        ConvCase{"real_slong", 4, SQL_C_SLONG, 4, INFO, "01S07", Is<int32_t>(1)},
+        ConvCase{"real_char", 4, SQL_C_CHAR, 32, OK, "", Text("1.5", 3)},
+        ConvCase{"real_bit", 4, SQL_C_BIT, 1, INFO, "01S07", Is<unsigned char>(1)},
+        ConvCase{"double_double", 5, SQL_C_DOUBLE, 8, OK, "", Is<double>(2.25)},
+        ConvCase{"double_char_cut", 5, SQL_C_CHAR, 3, INFO, "01004", Text("2.", 4)},
+        ConvCase{"double_numeric", 5, SQL_C_NUMERIC, 19, INFO, "01S07", Numeric(1, 2)},
+        ConvCase{"double_utinyint", 5, SQL_C_UTINYINT, 1, INFO, "01S07", Is<unsigned char>(2)},
+        ConvCase{"double_binary", 5, SQL_C_BINARY, 8, OK, "", Is<double>(2.25)},
+        ConvCase{"double_binary_short", 5, SQL_C_BINARY, 4, ERR, "22003", Nothing()},
+        ConvCase{"varchar_char", 6, SQL_C_CHAR, 64, OK, "", Text("h\xc3\xa9llo", 6)},
+        ConvCase{"varchar_char_cut", 6, SQL_C_CHAR, 3, INFO, "01004", Text("h\xc3", 6)},
+        ConvCase{"varchar_wchar", 6, SQL_C_WCHAR, 64, OK, "", WText(u"h\u00e9llo", 10)},
+        ConvCase{"varchar_slong", 6, SQL_C_SLONG, 4, ERR, "22018", Nothing()},
+        ConvCase{"varchar_date", 6, SQL_C_TYPE_DATE, 6, ERR, "22018", Nothing()},
+        ConvCase{"wvarchar_char", 7, SQL_C_CHAR, 64, OK, "",
+                 Text("w\xc3\xa9"
+                      "de",
+                      5)},
+        ConvCase{"wvarchar_default", 7, SQL_C_DEFAULT, 64, OK, "", WText(u"w\u00e9de", 8)},
+        ConvCase{"ts_timestamp", 8, SQL_C_TYPE_TIMESTAMP, 16, OK, "", Timestamp(2015, 1, 31, 10, 20, 30, 123456000)},
+        ConvCase{"ts_odbc2_timestamp", 8, SQL_C_TIMESTAMP, 16, OK, "", Timestamp(2015, 1, 31, 10, 20, 30, 123456000)},
+        ConvCase{"ts_date", 8, SQL_C_TYPE_DATE, 6, INFO, "01S07", Nothing()},
+        ConvCase{"ts_time", 8, SQL_C_TYPE_TIME, 6, INFO, "01S07", Nothing()},
+        ConvCase{"ts_char", 8, SQL_C_CHAR, 64, OK, "", Text("2015-01-31 10:20:30.123456", 26)},
+        ConvCase{"ts_char_fraction_cut", 8, SQL_C_CHAR, 22, INFO, "01004", Text("2015-01-31 10:20:30.1", 26)},
+        ConvCase{"ts_char_short", 8, SQL_C_CHAR, 10, ERR, "22003", Nothing()},
+        ConvCase{"ts_slong", 8, SQL_C_SLONG, 4, ERR, "07006", Nothing()},
+        ConvCase{"bad_c_type", 1, 12345, 8, ERR, "HY003", Nothing()}),
     [](const ::testing::TestParamInfo<ConvCase>& i) { return std::string(i.param.label); });
 
 TEST_F(Odbc, NullValues)
@@ -882,11 +891,14 @@ TEST_F(Catalog, EnumerationsAndOnePassReading)
 {
     Connect();
     using V = std::vector<std::string>;
-    ASSERT_EQ(SQL_SUCCESS, SQLTables(stmt, (SQLCHAR*)SQL_ALL_CATALOGS, SQL_NTS, (SQLCHAR*)"", 0, (SQLCHAR*)"", 0, nullptr, 0));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLTables(stmt, (SQLCHAR*)SQL_ALL_CATALOGS, SQL_NTS, (SQLCHAR*)"", 0, (SQLCHAR*)"", 0, nullptr, 0));
     EXPECT_EQ((V{"main"}), Column(1));
-    ASSERT_EQ(SQL_SUCCESS, SQLTables(stmt, (SQLCHAR*)"", 0, (SQLCHAR*)SQL_ALL_SCHEMAS, SQL_NTS, (SQLCHAR*)"", 0, nullptr, 0));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLTables(stmt, (SQLCHAR*)"", 0, (SQLCHAR*)SQL_ALL_SCHEMAS, SQL_NTS, (SQLCHAR*)"", 0, nullptr, 0));
     EXPECT_EQ((V{"hr", "sales"}), Column(2));
-    ASSERT_EQ(SQL_SUCCESS, SQLTables(stmt, (SQLCHAR*)"", 0, (SQLCHAR*)"", 0, (SQLCHAR*)"", 0, (SQLCHAR*)SQL_ALL_TABLE_TYPES, SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, SQLTables(stmt, (SQLCHAR*)"", 0, (SQLCHAR*)"", 0, (SQLCHAR*)"", 0,
+                                     (SQLCHAR*)SQL_ALL_TABLE_TYPES, SQL_NTS));
     EXPECT_EQ((V{"TABLE", "SYSTEM TABLE", "VIEW"}), Column(4));
     EXPECT_EQ(6u, Tables(nullptr, nullptr, nullptr, nullptr).size());
     // Sources were read once, only for their own tags.
@@ -902,7 +914,8 @@ TEST_F(Catalog, EnumerationsAndOnePassReading)
 TEST_F(Catalog, ColumnsKeysAndEmptySources)
 {
     Connect();
-    ASSERT_EQ(SQL_SUCCESS, SQLColumns(stmt, nullptr, 0, (SQLCHAR*)"sales", SQL_NTS, (SQLCHAR*)"orders", SQL_NTS, nullptr, 0));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLColumns(stmt, nullptr, 0, (SQLCHAR*)"sales", SQL_NTS, (SQLCHAR*)"orders", SQL_NTS, nullptr, 0));
     SQLSMALLINT cols = 0;
     ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(stmt, &cols));
     EXPECT_GE(cols, 18);
@@ -925,12 +938,14 @@ TEST_F(Catalog, ColumnsKeysAndEmptySources)
     EXPECT_EQ(SQL_ERROR, SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, nullptr, 0));
     EXPECT_EQ("HY009", FirstDiag(SQL_HANDLE_STMT, stmt).state);
 
-    ASSERT_EQ(SQL_SUCCESS, SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS, nullptr, 0, nullptr, 0, nullptr, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS, nullptr, 0,
+                                          nullptr, 0, nullptr, 0));
     ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(stmt, &cols));
     EXPECT_EQ(14, cols);
     EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
     SQLFreeStmt(stmt, SQL_CLOSE);
-    ASSERT_EQ(SQL_SUCCESS, SQLStatistics(stmt, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS, SQL_INDEX_ALL, SQL_QUICK));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLStatistics(stmt, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS, SQL_INDEX_ALL, SQL_QUICK));
     EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
     SQLFreeStmt(stmt, SQL_CLOSE);
     ASSERT_EQ(SQL_SUCCESS, SQLSpecialColumns(stmt, SQL_BEST_ROWID, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS,
@@ -958,7 +973,8 @@ TEST_F(Catalog, TypeInfoForBothVersions)
         EXPECT_EQ((std::vector<std::string>{"11"}), Column(2)) << t;
     }
     // Catalog results carry ODBC 2 type codes for ODBC 2 applications.
-    ASSERT_EQ(SQL_SUCCESS, SQLColumns(stmt, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS, (SQLCHAR*)"placed", SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLColumns(stmt, nullptr, 0, nullptr, 0, (SQLCHAR*)"orders", SQL_NTS, (SQLCHAR*)"placed", SQL_NTS));
     EXPECT_EQ((std::vector<std::string>{"11"}), Column(5));
     SQLCHAR name[64];
     SQLSMALLINT nl, type, digits, nullable;
@@ -973,7 +989,9 @@ TEST_F(Catalog, TypeInfoForBothVersions)
 TEST_F(Odbc, ConnectionStringQuotingAndOutString)
 {
     std::string out;
-    ASSERT_EQ(SQL_SUCCESS, DriverConnect("DRIVER={ZvKitTest}; UID=bob ;PWD={a;b}}c=d};SERVER=h1:9111;DATABASE=main;DSN=zvtest", &out))
+    ASSERT_EQ(
+        SQL_SUCCESS,
+        DriverConnect("DRIVER={ZvKitTest}; UID=bob ;PWD={a;b}}c=d};SERVER=h1:9111;DATABASE=main;DSN=zvtest", &out))
         << Describe(SQL_HANDLE_DBC, dbc);
     ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt));
     EXPECT_EQ("a;b}c=d", Scalar("SETTING PWD"));
@@ -991,7 +1009,8 @@ TEST_F(Odbc, ConnectionStringQuotingAndOutString)
 
 TEST_F(Odbc, ConnectWithDsnAndArguments)
 {
-    ASSERT_EQ(SQL_SUCCESS, SQLConnect(dbc, (SQLCHAR*)"zvtest", SQL_NTS, (SQLCHAR*)"carol", SQL_NTS, (SQLCHAR*)"pw", SQL_NTS))
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLConnect(dbc, (SQLCHAR*)"zvtest", SQL_NTS, (SQLCHAR*)"carol", SQL_NTS, (SQLCHAR*)"pw", SQL_NTS))
         << Describe(SQL_HANDLE_DBC, dbc);
     connected = true;
     ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt));
@@ -1040,7 +1059,8 @@ TEST_F(Odbc, DriverConnectPromptsForMissingSettings)
     SQLDisconnect(dbc);
     connected = false;
     SQLCHAR small[10];
-    rc = SQLDriverConnect(dbc, nullptr, (SQLCHAR*)text.c_str(), SQL_NTS, small, sizeof small, &len, SQL_DRIVER_NOPROMPT);
+    rc =
+        SQLDriverConnect(dbc, nullptr, (SQLCHAR*)text.c_str(), SQL_NTS, small, sizeof small, &len, SQL_DRIVER_NOPROMPT);
     EXPECT_EQ(SQL_SUCCESS_WITH_INFO, rc);
     connected = SQL_SUCCEEDED(rc);
     EXPECT_EQ("01004", FirstDiag(SQL_HANDLE_DBC, dbc).state);
@@ -1090,11 +1110,8 @@ TEST_F(Odbc, NumericWithPrecisionAndScaleFromTheDescriptor)
         int sign;
         unsigned long long magnitude;
     } cases[] = {
-        {"Dec", 2, SQL_SUCCESS_WITH_INFO, 0, 1234},
-        {"Dec", 4, SQL_SUCCESS, 0, 123456},
-        {"Exp", 3, SQL_SUCCESS, 1, 15},
-        {"Exp", 0, SQL_SUCCESS_WITH_INFO, 1, 0},
-        {"Big", 0, SQL_ERROR, 1, 0},
+        {"Dec", 2, SQL_SUCCESS_WITH_INFO, 0, 1234}, {"Dec", 4, SQL_SUCCESS, 0, 123456}, {"Exp", 3, SQL_SUCCESS, 1, 15},
+        {"Exp", 0, SQL_SUCCESS_WITH_INFO, 1, 0},    {"Big", 0, SQL_ERROR, 1, 0},
     };
     for (const auto& c : cases) {
         SQLFreeStmt(stmt, SQL_CLOSE);
@@ -1168,8 +1185,9 @@ TEST_F(Odbc, GetInfoAndFunctions)
     ASSERT_EQ(SQL_SUCCESS, SQLGetInfo(dbc, SQL_MAX_IDENTIFIER_LEN, &maxId, sizeof maxId, nullptr));
     EXPECT_EQ(255, maxId);
     // Dozens of information types answer.
-    for (SQLUSMALLINT t : {SQL_CURSOR_COMMIT_BEHAVIOR, SQL_TXN_CAPABLE, SQL_IDENTIFIER_QUOTE_CHAR, SQL_CATALOG_NAME_SEPARATOR,
-                           SQL_MAX_COLUMN_NAME_LEN, SQL_SQL_CONFORMANCE, SQL_KEYWORDS, SQL_CONVERT_INTEGER}) {
+    for (SQLUSMALLINT t :
+         {SQL_CURSOR_COMMIT_BEHAVIOR, SQL_TXN_CAPABLE, SQL_IDENTIFIER_QUOTE_CHAR, SQL_CATALOG_NAME_SEPARATOR,
+          SQL_MAX_COLUMN_NAME_LEN, SQL_SQL_CONFORMANCE, SQL_KEYWORDS, SQL_CONVERT_INTEGER}) {
         char buf[64];
         EXPECT_TRUE(SQL_SUCCEEDED(SQLGetInfo(dbc, t, buf, sizeof buf, &len))) << t;
     }
@@ -1317,9 +1335,15 @@ TEST_F(Odbc, StatementsOfOneConnectionOnSeveralThreads)
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             SQLHSTMT s;
-            if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s) != SQL_SUCCESS) { ++bad; return; }
+            if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s) != SQL_SUCCESS) {
+                ++bad;
+                return;
+            }
             for (int round = 0; round < 20; ++round) {
-                if (!SQL_SUCCEEDED(SQLExecDirect(s, (SQLCHAR*)"ROWS 50", SQL_NTS))) { ++bad; break; }
+                if (!SQL_SUCCEEDED(SQLExecDirect(s, (SQLCHAR*)"ROWS 50", SQL_NTS))) {
+                    ++bad;
+                    break;
+                }
                 SQLBIGINT sum = 0, v = 0;
                 SQLLEN ind;
                 while (SQLFetch(s) == SQL_SUCCESS) {
@@ -1344,11 +1368,11 @@ TEST_F(Odbc, StatementsOfOneConnectionOnSeveralThreads)
 
 struct BlockFailureCase {
     const char* label;
-    const char* sql;       // 5 rows of which one fails
-    SQLRETURN firstRc;     // the block of 4 that meets the failure
+    const char* sql;    // 5 rows of which one fails
+    SQLRETURN firstRc;  // the block of 4 that meets the failure
     SQLULEN fetched;
     std::vector<SQLUSMALLINT> status;
-    SQLRETURN secondRc;    // the next fetch
+    SQLRETURN secondRc;  // the next fetch
     SQLULEN secondFetched;
 };
 
@@ -1389,13 +1413,25 @@ TEST_P(BlockFailure, RowsBeforeTheFailureAreDelivered)
     if (c.secondRc != SQL_ERROR) EXPECT_EQ(c.secondFetched, fetched);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BlockFailure, ::testing::Values(
-    // The result fails when moving to row 3: rows 1 and 2 come, the failure with the next fetch.
-    BlockFailureCase{"result_failure", "ROWS 5 FAILAT 3", SQL_SUCCESS_WITH_INFO, 2,
-                     {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_NOROW, SQL_ROW_NOROW}, SQL_ERROR, 0},
-    // A bound cell of row 3 cannot be decoded: that row is in error, the others come.
-    BlockFailureCase{"bad_bound_cell", "ROWS 5 BADCELL 3", SQL_SUCCESS_WITH_INFO, 4,
-                     {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS}, SQL_SUCCESS, 1}),
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BlockFailure,
+    ::testing::Values(
+        // The result fails when moving to row 3: rows 1 and 2 come, the failure with the next fetch.
+        BlockFailureCase{"result_failure",
+                         "ROWS 5 FAILAT 3",
+                         SQL_SUCCESS_WITH_INFO,
+                         2,
+                         {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_NOROW, SQL_ROW_NOROW},
+                         SQL_ERROR,
+                         0},
+        // A bound cell of row 3 cannot be decoded: that row is in error, the others come.
+        BlockFailureCase{"bad_bound_cell",
+                         "ROWS 5 BADCELL 3",
+                         SQL_SUCCESS_WITH_INFO,
+                         4,
+                         {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS},
+                         SQL_SUCCESS,
+                         1}),
     [](const ::testing::TestParamInfo<BlockFailureCase>& i) { return std::string(i.param.label); });
 
 TEST_F(Odbc, UnreadBadCellFailsOnlyItsOwnSQLGetData)
@@ -1475,7 +1511,12 @@ TEST_F(Odbc, RadixAndUnsignedOfResultColumns)
 {
     Connect();
     Exec("SELECT TYPES");
-    struct Want { SQLUSMALLINT col; SQLLEN radix; SQLLEN precision; SQLLEN isUnsigned; };
+    struct Want {
+        SQLUSMALLINT col;
+        SQLLEN radix;
+        SQLLEN precision;
+        SQLLEN isUnsigned;
+    };
     for (const Want& w : {Want{1, 10, 19, SQL_FALSE}, Want{2, 10, 10, SQL_FALSE}, Want{3, 10, 5, SQL_FALSE},
                           Want{4, 2, 24, SQL_FALSE}, Want{6, 0, 4096, SQL_TRUE}, Want{8, 0, -1, SQL_TRUE}}) {
         SQLLEN v = -99;

@@ -86,12 +86,10 @@ TEST(RealText, SameTextAsPrintfForEverySampledValue)
         {"neighbours of powers of ten", 600000, false,
          [](std::mt19937_64& r) {
              double p = std::pow(10.0, static_cast<int>(r() % 617) - 308);
-             for (int k = static_cast<int>(r() % 4); k > 0; --k)
-                 p = std::nextafter(p, r() % 2 ? 0.0 : HUGE_VAL);
+             for (int k = static_cast<int>(r() % 4); k > 0; --k) p = std::nextafter(p, r() % 2 ? 0.0 : HUGE_VAL);
              return p;
          }},
-        {"subnormal and tiny", 200000, false,
-         [](std::mt19937_64& r) { return FromBits(r() >> (12 + r() % 50)); }},
+        {"subnormal and tiny", 200000, false, [](std::mt19937_64& r) { return FromBits(r() >> (12 + r() % 50)); }},
         {"single precision", 300000, true,
          [](std::mt19937_64& r) {
              uint32_t bits = static_cast<uint32_t>(r());
@@ -110,8 +108,7 @@ TEST(RealText, SameTextAsPrintfForEverySampledValue)
             std::string want = Reference(d, s.single);
             if (got != want) {
                 ++mismatches;
-                ADD_FAILURE() << s.kind << ": " << want << " (bits " << std::hex
-                              << Bits(d) << ") became " << got;
+                ADD_FAILURE() << s.kind << ": " << want << " (bits " << std::hex << Bits(d) << ") became " << got;
             }
         }
     }
@@ -120,10 +117,21 @@ TEST(RealText, SameTextAsPrintfForEverySampledValue)
 TEST(RealText, FixedValues)
 {
     const std::pair<double, const char*> cases[] = {
-        {0.0, "0"}, {-0.0, "-0"}, {0.1, "0.1"}, {1.0 / 3, "0.33333333333333331"}, {0.1 + 0.2, "0.30000000000000004"},
-        {1e-5, "1e-05"}, {1.5e-4, "0.00015"}, {123456789012345.0, "123456789012345"}, {1e15, "1e+15"},
-        {1234567890123456.0, "1234567890123456"}, {2e300, "2e+300"}, {-2.5, "-2.5"},
-        {5e-324, "4.94065645841247e-324"}, {NAN, "NaN"}, {-HUGE_VAL, "-Infinity"},
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.33333333333333331"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e-5, "1e-05"},
+        {1.5e-4, "0.00015"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1e+15"},
+        {1234567890123456.0, "1234567890123456"},
+        {2e300, "2e+300"},
+        {-2.5, "-2.5"},
+        {5e-324, "4.94065645841247e-324"},
+        {NAN, "NaN"},
+        {-HUGE_VAL, "-Infinity"},
     };
     for (const auto& [d, text] : cases) {
         char out[32];

@@ -64,10 +64,34 @@ struct Cell {
     TDWTimestamp ts;
 };
 
-Cell I(int64_t v) { Cell c; c.null = false; c.i = v; return c; }
-Cell D(double v) { Cell c; c.null = false; c.d = v; return c; }
-Cell S(const std::string& v) { Cell c; c.null = false; c.s = v; return c; }
-Cell W(const std::u16string& v) { Cell c; c.null = false; c.w = v; return c; }
+Cell I(int64_t v)
+{
+    Cell c;
+    c.null = false;
+    c.i = v;
+    return c;
+}
+Cell D(double v)
+{
+    Cell c;
+    c.null = false;
+    c.d = v;
+    return c;
+}
+Cell S(const std::string& v)
+{
+    Cell c;
+    c.null = false;
+    c.s = v;
+    return c;
+}
+Cell W(const std::u16string& v)
+{
+    Cell c;
+    c.null = false;
+    c.w = v;
+    return c;
+}
 Cell Null() { return Cell(); }
 
 struct ColDef {
@@ -167,8 +191,7 @@ public:
     TestExecutor(const std::string& sql, TestConnection* conn);
     void CancelExecute() override
     {
-        if (m_refuseCancel)
-            throw ErrorException(DIAG_SERVER_DECLINED_CANCEL, DRIVER_ERROR, "TestCancelRefused");
+        if (m_refuseCancel) throw ErrorException(DIAG_SERVER_DECLINED_CANCEL, DRIVER_ERROR, "TestCancelRefused");
         std::lock_guard<std::mutex> lock(m_mutex);
         m_cancelled = true;
         m_cv.notify_all();
@@ -201,8 +224,12 @@ struct TableRow {
     const char* type;
 };
 const TableRow kTables[] = {
-    {"sales", "orders", "TABLE"},      {"sales", "order_items", "TABLE"}, {"sales", "orderXitems", "TABLE"},
-    {"sales", "ord%pct", "VIEW"},      {"hr", "emp", "TABLE"},            {"hr", "Emp_Log", "SYSTEM TABLE"},
+    {"sales", "orders", "TABLE"},
+    {"sales", "order_items", "TABLE"},
+    {"sales", "orderXitems", "TABLE"},
+    {"sales", "ord%pct", "VIEW"},
+    {"hr", "emp", "TABLE"},
+    {"hr", "Emp_Log", "SYSTEM TABLE"},
 };
 
 class TablesSource : public DSIMetadataSource {
@@ -211,7 +238,10 @@ public:
     void Reset() override { m_row = -1; }
     bool Move(DSIDirection, simba_signed_native) override
     {
-        if (m_end) { ++g_movesAfterEnd; return false; }
+        if (m_end) {
+            ++g_movesAfterEnd;
+            return false;
+        }
         ++m_row;
         int count = m_kind == 0 ? 6 : m_kind == 1 ? 1 : 2;
         if (m_row >= count) m_end = true;
@@ -220,11 +250,19 @@ public:
     bool GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* d, simba_signed_native o, simba_signed_native m) override
     {
         if (m_kind == 1) {  // catalogs
-            if (tag != DSI_TABLE_CAT_COLUMN_TAG) { ++g_unservedTagReads; d->SetNull(true); return false; }
+            if (tag != DSI_TABLE_CAT_COLUMN_TAG) {
+                ++g_unservedTagReads;
+                d->SetNull(true);
+                return false;
+            }
             return DSITypeUtilities::OutputString("main", d, o, m);
         }
         if (m_kind == 2) {  // schemas
-            if (tag != DSI_TABLE_SCHEM_COLUMN_TAG) { ++g_unservedTagReads; d->SetNull(true); return false; }
+            if (tag != DSI_TABLE_SCHEM_COLUMN_TAG) {
+                ++g_unservedTagReads;
+                d->SetNull(true);
+                return false;
+            }
             return DSITypeUtilities::OutputString(m_row == 0 ? "hr" : "sales", d, o, m);
         }
         const TableRow& t = kTables[m_row];
@@ -234,7 +272,10 @@ public:
         case DSI_TABLE_NAME_COLUMN_TAG: return DSITypeUtilities::OutputString(t.name, d, o, m);
         case DSI_TABLE_TYPE_COLUMN_TAG: return DSITypeUtilities::OutputString(t.type, d, o, m);
         case DSI_REMARKS_COLUMN_TAG: d->SetNull(true); return false;
-        default: ++g_unservedTagReads; d->SetNull(true); return false;
+        default:
+            ++g_unservedTagReads;
+            d->SetNull(true);
+            return false;
         }
     }
 
@@ -252,8 +293,10 @@ struct ColumnRow {
     int size;
 };
 const ColumnRow kColumnRows[] = {
-    {"orders", "id", SQL_BIGINT, "BIGINT", 19},       {"orders", "placed", SQL_TYPE_TIMESTAMP, "TIMESTAMP", 29},
-    {"orders", "note", SQL_VARCHAR, "VARCHAR", 4096}, {"emp", "name", SQL_VARCHAR, "VARCHAR", 64},
+    {"orders", "id", SQL_BIGINT, "BIGINT", 19},
+    {"orders", "placed", SQL_TYPE_TIMESTAMP, "TIMESTAMP", 29},
+    {"orders", "note", SQL_VARCHAR, "VARCHAR", 4096},
+    {"emp", "name", SQL_VARCHAR, "VARCHAR", 64},
 };
 
 class ColumnsSource : public DSIMetadataSource {
@@ -262,7 +305,10 @@ public:
     void Reset() override { m_row = -1; }
     bool Move(DSIDirection, simba_signed_native) override
     {
-        if (m_end) { ++g_movesAfterEnd; return false; }
+        if (m_end) {
+            ++g_movesAfterEnd;
+            return false;
+        }
         if (++m_row >= 4) m_end = true;
         return !m_end;
     }
@@ -281,18 +327,26 @@ public:
         case DSI_BUFFER_LENGTH_COLUMN_TAG: d->SetInt32(c.size); return false;
         case DSI_DECIMAL_DIGITS_COLUMN_TAG: d->SetInt16(0); return false;
         case DSI_NUM_PREC_RADIX_COLUMN_TAG:
-            if (c.type == SQL_BIGINT) d->SetInt16(10); else d->SetNull(true);
+            if (c.type == SQL_BIGINT)
+                d->SetInt16(10);
+            else
+                d->SetNull(true);
             return false;
         case DSI_NULLABLE_COLUMN_TAG: d->SetInt16(SQL_NULLABLE); return false;
-        case DSI_REMARKS_COLUMN_TAG: case DSI_COLUMN_DEF_COLUMN_TAG: case DSI_SQL_DATETIME_SUB_COLUMN_TAG:
-        case DSI_CHAR_OCTET_LENGTH_COLUMN_TAG:
-            d->SetNull(true);
+        case DSI_REMARKS_COLUMN_TAG:
+        case DSI_COLUMN_DEF_COLUMN_TAG:
+        case DSI_SQL_DATETIME_SUB_COLUMN_TAG:
+        case DSI_CHAR_OCTET_LENGTH_COLUMN_TAG: d->SetNull(true); return false;
+        case DSI_SQL_DATA_TYPE_COLUMN_TAG:
+            d->SetInt16(c.type == SQL_TYPE_TIMESTAMP ? SQL_DATETIME : c.type);
             return false;
-        case DSI_SQL_DATA_TYPE_COLUMN_TAG: d->SetInt16(c.type == SQL_TYPE_TIMESTAMP ? SQL_DATETIME : c.type); return false;
         case DSI_ORDINAL_POSITION_COLUMN_TAG: d->SetInt32(m_row + 1); return false;
         case DSI_IS_NULLABLE_COLUMN_TAG: return DSITypeUtilities::OutputString("YES", d, o, m);
         case DSI_USER_DATA_TYPE_COLUMN_TAG: d->SetInt16(0); return false;
-        default: ++g_unservedTagReads; d->SetNull(true); return false;
+        default:
+            ++g_unservedTagReads;
+            d->SetNull(true);
+            return false;
         }
     }
 
@@ -307,7 +361,10 @@ public:
     void Reset() override { m_row = -1; }
     bool Move(DSIDirection, simba_signed_native) override
     {
-        if (m_end) { ++g_movesAfterEnd; return false; }
+        if (m_end) {
+            ++g_movesAfterEnd;
+            return false;
+        }
         if (++m_row >= 2) m_end = true;
         return !m_end;
     }
@@ -316,11 +373,15 @@ public:
         switch (tag) {
         case DSI_PK_TABLE_CAT_COLUMN_TAG: return DSITypeUtilities::OutputString("main", d, o, m);
         case DSI_PK_TABLE_SCHEM_COLUMN_TAG: return DSITypeUtilities::OutputString(m_row == 0 ? "sales" : "hr", d, o, m);
-        case DSI_PK_TABLE_NAME_COLUMN_TAG: return DSITypeUtilities::OutputString(m_row == 0 ? "orders" : "emp", d, o, m);
+        case DSI_PK_TABLE_NAME_COLUMN_TAG:
+            return DSITypeUtilities::OutputString(m_row == 0 ? "orders" : "emp", d, o, m);
         case DSI_PK_COLUMN_NAME_COLUMN_TAG: return DSITypeUtilities::OutputString(m_row == 0 ? "id" : "name", d, o, m);
         case DSI_KEY_SEQ_COLUMN_TAG: d->SetInt16(1); return false;
         case DSI_PK_NAME_COLUMN_TAG: d->SetNull(true); return false;
-        default: ++g_unservedTagReads; d->SetNull(true); return false;
+        default:
+            ++g_unservedTagReads;
+            d->SetNull(true);
+            return false;
         }
     }
 
@@ -331,45 +392,78 @@ private:
 
 class TypeInfoSource : public DSIMetadataSource {
 public:
-    TypeInfoSource(const DSIMetadataRestrictions& r, bool odbc3) : DSIMetadataSource(r), m_odbc3(odbc3) { ++g_sourcesMade; }
-    void Reset() override { m_row = -1; m_end = false; }
+    TypeInfoSource(const DSIMetadataRestrictions& r, bool odbc3) : DSIMetadataSource(r), m_odbc3(odbc3)
+    {
+        ++g_sourcesMade;
+    }
+    void Reset() override
+    {
+        m_row = -1;
+        m_end = false;
+    }
     bool Move(DSIDirection, simba_signed_native) override
     {
-        if (m_end) { ++g_movesAfterEnd; return false; }
+        if (m_end) {
+            ++g_movesAfterEnd;
+            return false;
+        }
         if (++m_row >= 3) m_end = true;
         return !m_end;
     }
     bool GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* d, simba_signed_native o, simba_signed_native m) override
     {
-        simba_int16 type = m_row == 0 ? SQL_INTEGER : m_row == 1 ? SQL_VARCHAR : (m_odbc3 ? SQL_TYPE_TIMESTAMP : SQL_TIMESTAMP);
+        simba_int16 type = m_row == 0   ? SQL_INTEGER
+                           : m_row == 1 ? SQL_VARCHAR
+                                        : (m_odbc3 ? SQL_TYPE_TIMESTAMP : SQL_TIMESTAMP);
         switch (tag) {
-        case DSI_TYPE_NAME_COLUMN_TAG: case DSI_LOCAL_TYPE_NAME_COLUMN_TAG:
-            return DSITypeUtilities::OutputString(m_row == 0 ? "INTEGER" : m_row == 1 ? "VARCHAR" : "TIMESTAMP", d, o, m);
+        case DSI_TYPE_NAME_COLUMN_TAG:
+        case DSI_LOCAL_TYPE_NAME_COLUMN_TAG:
+            return DSITypeUtilities::OutputString(m_row == 0   ? "INTEGER"
+                                                  : m_row == 1 ? "VARCHAR"
+                                                               : "TIMESTAMP",
+                                                  d, o, m);
         case DSI_DATA_TYPE_COLUMN_TAG: d->SetInt16(type); return false;
         case DSI_COLUMN_SIZE_COLUMN_TAG: d->SetInt32(m_row == 0 ? 10 : m_row == 1 ? 4096 : 29); return false;
-        case DSI_LITERAL_PREFIX_COLUMN_TAG: case DSI_LITERAL_SUFFIX_COLUMN_TAG:
-            if (m_row == 0) { d->SetNull(true); return false; }
+        case DSI_LITERAL_PREFIX_COLUMN_TAG:
+        case DSI_LITERAL_SUFFIX_COLUMN_TAG:
+            if (m_row == 0) {
+                d->SetNull(true);
+                return false;
+            }
             return DSITypeUtilities::OutputString("'", d, o, m);
         case DSI_CREATE_PARAMS_COLUMN_TAG:
-            if (m_row != 1) { d->SetNull(true); return false; }
+            if (m_row != 1) {
+                d->SetNull(true);
+                return false;
+            }
             return DSITypeUtilities::OutputString("max length", d, o, m);
         case DSI_NULLABLE_COLUMN_TAG: d->SetInt16(1); return false;
         case DSI_CASE_SENSITIVE_COLUMN_TAG: d->SetInt16(m_row == 1); return false;
         case DSI_SEARCHABLE_COLUMN_TAG: d->SetInt16(m_row == 1 ? 3 : 2); return false;
-        case DSI_UNSIGNED_ATTRIBUTE_COLUMN_TAG: case DSI_AUTO_UNIQUE_VALUE_COLUMN_TAG: case DSI_INTERVAL_PRECISION_COLUMN_TAG:
-        case DSI_MINIMUM_SCALE_COLUMN_TAG: case DSI_MAXIMUM_SCALE_COLUMN_TAG:
-            d->SetNull(true);
-            return false;
+        case DSI_UNSIGNED_ATTRIBUTE_COLUMN_TAG:
+        case DSI_AUTO_UNIQUE_VALUE_COLUMN_TAG:
+        case DSI_INTERVAL_PRECISION_COLUMN_TAG:
+        case DSI_MINIMUM_SCALE_COLUMN_TAG:
+        case DSI_MAXIMUM_SCALE_COLUMN_TAG: d->SetNull(true); return false;
         case DSI_FIXED_PREC_SCALE_COLUMN_TAG: d->SetInt16(0); return false;
         case DSI_SQL_DATA_TYPE_COLUMN_TAG: d->SetInt16(m_row == 2 ? SQL_DATETIME : type); return false;
         case DSI_SQL_DATETIME_SUB_COLUMN_TAG:
-            if (m_row == 2) d->SetInt16(SQL_CODE_TIMESTAMP); else d->SetNull(true);
+            if (m_row == 2)
+                d->SetInt16(SQL_CODE_TIMESTAMP);
+            else
+                d->SetNull(true);
             return false;
         case DSI_NUM_PREC_RADIX_COLUMN_TAG:
-            if (m_row == 0) d->SetInt32(2); else d->SetNull(true);
+            if (m_row == 0)
+                d->SetInt32(2);
+            else
+                d->SetNull(true);
             return false;
         case DSI_USER_DATA_TYPE_COLUMN_TAG: d->SetInt16(0); return false;
-        default: ++g_unservedTagReads; d->SetNull(true); return false;
+        default:
+            ++g_unservedTagReads;
+            d->SetNull(true);
+            return false;
         }
     }
 
@@ -522,14 +616,20 @@ TestExecutor::TestExecutor(const std::string& sql, TestConnection* conn)
     std::vector<ColDef> cols;
     std::vector<std::vector<Cell>> rows;
     if (up == "SELECT TYPES") {
-        cols = {{"c_bigint", SQL_BIGINT, 0},     {"c_int", SQL_INTEGER, 0},      {"c_small", SQL_SMALLINT, 0},
-                {"c_real", SQL_REAL, 0},         {"c_double", SQL_DOUBLE, 0},    {"c_varchar", SQL_VARCHAR, 4096},
+        cols = {{"c_bigint", SQL_BIGINT, 0},       {"c_int", SQL_INTEGER, 0},      {"c_small", SQL_SMALLINT, 0},
+                {"c_real", SQL_REAL, 0},           {"c_double", SQL_DOUBLE, 0},    {"c_varchar", SQL_VARCHAR, 4096},
                 {"c_wvarchar", SQL_WVARCHAR, 100}, {"c_ts", SQL_TYPE_TIMESTAMP, 0}};
         Cell ts;
         ts.null = false;
-        ts.ts.Year = 2015; ts.ts.Month = 1; ts.ts.Day = 31; ts.ts.Hour = 10; ts.ts.Minute = 20; ts.ts.Second = 30;
+        ts.ts.Year = 2015;
+        ts.ts.Month = 1;
+        ts.ts.Day = 31;
+        ts.ts.Hour = 10;
+        ts.ts.Minute = 20;
+        ts.ts.Second = 30;
         ts.ts.Fraction = 123456000;
-        rows.push_back({I(-9000000000LL), I(-123456), I(-12345), D(1.5), D(2.25), S("h\xc3\xa9llo"), W(u"w\u00e9de"), ts});
+        rows.push_back(
+            {I(-9000000000LL), I(-123456), I(-12345), D(1.5), D(2.25), S("h\xc3\xa9llo"), W(u"w\u00e9de"), ts});
         rows.push_back({Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null()});
     } else if (up.rfind("ROWS ", 0) == 0) {
         int n = std::atoi(sql.c_str() + 5);
@@ -554,7 +654,9 @@ TestExecutor::TestExecutor(const std::string& sql, TestConnection* conn)
         cols = {{"sql", SQL_VARCHAR, 256}};
         rows.push_back({S(sql)});
     } else if (up == "STATS") {
-        cols = {{"unserved", SQL_INTEGER, 0}, {"after_end", SQL_INTEGER, 0}, {"sources", SQL_INTEGER, 0},
+        cols = {{"unserved", SQL_INTEGER, 0},
+                {"after_end", SQL_INTEGER, 0},
+                {"sources", SQL_INTEGER, 0},
                 {"resets", SQL_INTEGER, 0}};
         rows.push_back({I(g_unservedTagReads), I(g_movesAfterEnd), I(g_sourcesMade), I(g_resets)});
     } else if (up == "NOCOLS") {

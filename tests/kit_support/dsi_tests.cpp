@@ -29,21 +29,25 @@ namespace {
 
 class TestConnection : public DSIConnection {
 public:
-    explicit TestConnection(IEnvironment* env) : DSIConnection(env, true) {
+    explicit TestConnection(IEnvironment* env) : DSIConnection(env, true)
+    {
         SetProperty(DSI_CONN_DBMS_NAME, AttributeData::MakeNewWStringAttributeData("Zelvar"));
     }
     void Connect(const DSIConnSettingRequestMap&) override {}
     IStatement* CreateStatement() override { return nullptr; }
     void Disconnect() override {}
-    bool PromptDialog(DSIConnSettingResponseMap&, DSIConnSettingRequestMap&, simba_handle, DSIPromptType) override {
+    bool PromptDialog(DSIConnSettingResponseMap&, DSIConnSettingRequestMap&, simba_handle, DSIPromptType) override
+    {
         return false;
     }
-    void UpdateConnectionSettings(const DSIConnSettingRequestMap& in, DSIConnSettingResponseMap& out) override {
+    void UpdateConnectionSettings(const DSIConnSettingRequestMap& in, DSIConnSettingResponseMap& out) override
+    {
         VerifyRequiredSetting("PWD", in, out, true);
         VerifyRequiredSetting("UID", in, out, true);
     }
     // The reset hook re-applies the driver's own property.
-    void Reset() override {
+    void Reset() override
+    {
         ++resets;
         SetProperty(DSI_CONN_DBMS_NAME, AttributeData::MakeNewWStringAttributeData("Zelvar"));
     }
@@ -53,7 +57,7 @@ public:
 struct DefaultCase {
     simba_int32 id;
     AttributeType type;
-    const char* text;   // wide text value, or null for a number
+    const char* text;  // wide text value, or null for a number
     simba_uint32 number;
 };
 
@@ -61,55 +65,59 @@ void PrintTo(const DefaultCase& c, std::ostream* os) { *os << "id " << c.id; }
 
 class ConnectionDefaults : public ::testing::TestWithParam<DefaultCase> {};
 
-TEST_P(ConnectionDefaults, HoldEveryIdThatIsRead) {
+TEST_P(ConnectionDefaults, HoldEveryIdThatIsRead)
+{
     const DefaultCase& c = GetParam();
     TestConnection conn(nullptr);
     AttributeData* a = conn.GetProperty(c.id);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->GetAttributeType(), c.type) << "id " << c.id;
-    if (c.text) EXPECT_EQ(a->GetWStringValue(), simba_wstring(c.text)) << "id " << c.id;
-    else EXPECT_EQ(a->GetUInt32Value(), c.number) << "id " << c.id;
+    if (c.text)
+        EXPECT_EQ(a->GetWStringValue(), simba_wstring(c.text)) << "id " << c.id;
+    else
+        EXPECT_EQ(a->GetUInt32Value(), c.number) << "id " << c.id;
 }
 
 // The defaults the driver keeps, and the parser's limits (ids 62, 65 to 85).
 INSTANTIATE_TEST_SUITE_P(
     Table, ConnectionDefaults,
-    ::testing::Values(
-        DefaultCase{40, ATTR_WSTRING, "Y", 0}, DefaultCase{42, ATTR_WSTRING, "00.00.0000", 0},
-        DefaultCase{4, ATTR_UINT32, nullptr, 127}, DefaultCase{90, ATTR_UINT32, nullptr, 0xFFFFFF},
-        DefaultCase{91, ATTR_INT16, nullptr, 1}, DefaultCase{104, ATTR_UINT32, nullptr, 0x77FFF},
-        DefaultCase{133, ATTR_UINT32, nullptr, 0x1FF}, DefaultCase{134, ATTR_UINT32, nullptr, 0x1FF},
-        DefaultCase{135, ATTR_UINT32, nullptr, 0xFFFFF}, DefaultCase{43, ATTR_UINT32, nullptr, 0xFFFF},
-        DefaultCase{131, ATTR_UINT32, nullptr, 7}, DefaultCase{164, ATTR_UINT32, nullptr, 13},
-        DefaultCase{163, ATTR_UINT32, nullptr, 6}, DefaultCase{154, ATTR_UINT32, nullptr, 7},
-        DefaultCase{92, ATTR_UINT32, nullptr, 127}, DefaultCase{160, ATTR_UINT32, nullptr, 346},
-        DefaultCase{158, ATTR_UINT32, nullptr, 16135}, DefaultCase{27, ATTR_UINT32, nullptr, 3},
-        DefaultCase{18, ATTR_UINT32, nullptr, 1}, DefaultCase{16, ATTR_UINT32, nullptr, 0},
-        DefaultCase{102, ATTR_WSTRING, "", 0}, DefaultCase{34, ATTR_UINT32, nullptr, 0},
-        DefaultCase{52, ATTR_UINT32, nullptr, 0}, DefaultCase{60, ATTR_UINT32, nullptr, 7},
-        DefaultCase{98, ATTR_UINT16, nullptr, 3}, DefaultCase{57, ATTR_UINT16, nullptr, 4},
-        DefaultCase{62, ATTR_WSTRING, "", 0}, DefaultCase{65, ATTR_UINT32, nullptr, 0},
-        DefaultCase{66, ATTR_UINT16, nullptr, 0}, DefaultCase{67, ATTR_UINT32, nullptr, 0},
-        DefaultCase{68, ATTR_UINT16, nullptr, 0}, DefaultCase{69, ATTR_UINT16, nullptr, 0},
-        DefaultCase{70, ATTR_UINT16, nullptr, 0}, DefaultCase{71, ATTR_UINT16, nullptr, 0},
-        DefaultCase{72, ATTR_UINT16, nullptr, 0}, DefaultCase{73, ATTR_UINT16, nullptr, 0},
-        DefaultCase{74, ATTR_UINT16, nullptr, 0}, DefaultCase{75, ATTR_UINT16, nullptr, 0},
-        DefaultCase{76, ATTR_UINT16, nullptr, 255}, DefaultCase{77, ATTR_UINT32, nullptr, 0},
-        DefaultCase{78, ATTR_UINT16, nullptr, 0}, DefaultCase{79, ATTR_UINT32, nullptr, 0},
-        DefaultCase{80, ATTR_WSTRING, "N", 0}, DefaultCase{81, ATTR_UINT16, nullptr, 256},
-        DefaultCase{82, ATTR_UINT32, nullptr, 0}, DefaultCase{83, ATTR_UINT16, nullptr, 0},
-        DefaultCase{84, ATTR_UINT16, nullptr, 0}, DefaultCase{85, ATTR_UINT16, nullptr, 0}),
+    ::testing::Values(DefaultCase{40, ATTR_WSTRING, "Y", 0}, DefaultCase{42, ATTR_WSTRING, "00.00.0000", 0},
+                      DefaultCase{4, ATTR_UINT32, nullptr, 127}, DefaultCase{90, ATTR_UINT32, nullptr, 0xFFFFFF},
+                      DefaultCase{91, ATTR_INT16, nullptr, 1}, DefaultCase{104, ATTR_UINT32, nullptr, 0x77FFF},
+                      DefaultCase{133, ATTR_UINT32, nullptr, 0x1FF}, DefaultCase{134, ATTR_UINT32, nullptr, 0x1FF},
+                      DefaultCase{135, ATTR_UINT32, nullptr, 0xFFFFF}, DefaultCase{43, ATTR_UINT32, nullptr, 0xFFFF},
+                      DefaultCase{131, ATTR_UINT32, nullptr, 7}, DefaultCase{164, ATTR_UINT32, nullptr, 13},
+                      DefaultCase{163, ATTR_UINT32, nullptr, 6}, DefaultCase{154, ATTR_UINT32, nullptr, 7},
+                      DefaultCase{92, ATTR_UINT32, nullptr, 127}, DefaultCase{160, ATTR_UINT32, nullptr, 346},
+                      DefaultCase{158, ATTR_UINT32, nullptr, 16135}, DefaultCase{27, ATTR_UINT32, nullptr, 3},
+                      DefaultCase{18, ATTR_UINT32, nullptr, 1}, DefaultCase{16, ATTR_UINT32, nullptr, 0},
+                      DefaultCase{102, ATTR_WSTRING, "", 0}, DefaultCase{34, ATTR_UINT32, nullptr, 0},
+                      DefaultCase{52, ATTR_UINT32, nullptr, 0}, DefaultCase{60, ATTR_UINT32, nullptr, 7},
+                      DefaultCase{98, ATTR_UINT16, nullptr, 3}, DefaultCase{57, ATTR_UINT16, nullptr, 4},
+                      DefaultCase{62, ATTR_WSTRING, "", 0}, DefaultCase{65, ATTR_UINT32, nullptr, 0},
+                      DefaultCase{66, ATTR_UINT16, nullptr, 0}, DefaultCase{67, ATTR_UINT32, nullptr, 0},
+                      DefaultCase{68, ATTR_UINT16, nullptr, 0}, DefaultCase{69, ATTR_UINT16, nullptr, 0},
+                      DefaultCase{70, ATTR_UINT16, nullptr, 0}, DefaultCase{71, ATTR_UINT16, nullptr, 0},
+                      DefaultCase{72, ATTR_UINT16, nullptr, 0}, DefaultCase{73, ATTR_UINT16, nullptr, 0},
+                      DefaultCase{74, ATTR_UINT16, nullptr, 0}, DefaultCase{75, ATTR_UINT16, nullptr, 0},
+                      DefaultCase{76, ATTR_UINT16, nullptr, 255}, DefaultCase{77, ATTR_UINT32, nullptr, 0},
+                      DefaultCase{78, ATTR_UINT16, nullptr, 0}, DefaultCase{79, ATTR_UINT32, nullptr, 0},
+                      DefaultCase{80, ATTR_WSTRING, "N", 0}, DefaultCase{81, ATTR_UINT16, nullptr, 256},
+                      DefaultCase{82, ATTR_UINT32, nullptr, 0}, DefaultCase{83, ATTR_UINT16, nullptr, 0},
+                      DefaultCase{84, ATTR_UINT16, nullptr, 0}, DefaultCase{85, ATTR_UINT16, nullptr, 0}),
     [](const ::testing::TestParamInfo<DefaultCase>& i) { return std::string("id_") + std::to_string(i.param.id); });
 
-TEST(ConnectionProperties, EveryEnumeratedIdIsSet) {
+TEST(ConnectionProperties, EveryEnumeratedIdIsSet)
+{
     TestConnection conn(nullptr);
     for (simba_int32 id = 0; id < DSI_CONN_PROPERTY_COUNT; ++id) {
-        if (id == 146 || id == 153 || id == 156) continue;   // reserved numbers
+        if (id == 146 || id == 153 || id == 156) continue;  // reserved numbers
         EXPECT_TRUE(conn.IsPropertySet(id)) << "id " << id;
     }
 }
 
-TEST(ConnectionProperties, UnsetIdThrowsDSIConnPropNotFound) {
+TEST(ConnectionProperties, UnsetIdThrowsDSIConnPropNotFound)
+{
     TestConnection conn(nullptr);
     try {
         conn.GetProperty(5000);
@@ -121,7 +129,8 @@ TEST(ConnectionProperties, UnsetIdThrowsDSIConnPropNotFound) {
     }
 }
 
-TEST(ConnectionProperties, ResetRestoresDefaultsThenCallsTheHook) {
+TEST(ConnectionProperties, ResetRestoresDefaultsThenCallsTheHook)
+{
     TestConnection conn(nullptr);
     conn.SetProperty(DSI_CONN_DBMS_VER, AttributeData::MakeNewWStringAttributeData("3.4.1"));
     conn.SetProperty(DSI_CONN_MAX_IDENTIFIER_LEN, AttributeData::MakeNewUInt16AttributeData(0));
@@ -133,7 +142,8 @@ TEST(ConnectionProperties, ResetRestoresDefaultsThenCallsTheHook) {
     EXPECT_EQ(conn.GetProperty(DSI_CONN_DBMS_NAME)->GetWStringValue(), simba_wstring("Zelvar"));
 }
 
-TEST(ConnectionSettings, RequiredSettingThrowsWithTheKey) {
+TEST(ConnectionSettings, RequiredSettingThrowsWithTheKey)
+{
     DSIConnSettingRequestMap settings;
     settings["server"] = SettingValue(simba_wstring("h1"));
     EXPECT_EQ(DSIConnection::GetRequiredSetting("SERVER", settings).GetWStringValue(), simba_wstring("h1"));
@@ -163,7 +173,8 @@ void PrintTo(const VerifyCase& c, std::ostream* os) { *os << c.name; }
 
 class VerifyRequired : public ::testing::TestWithParam<VerifyCase> {};
 
-TEST_P(VerifyRequired, AddsAnEntryOnlyForWhatIsMissing) {
+TEST_P(VerifyRequired, AddsAnEntryOnlyForWhatIsMissing)
+{
     const VerifyCase& c = GetParam();
     DSIConnSettingRequestMap in;
     if (c.present) in["uid"] = SettingValue(simba_wstring(c.value));
@@ -189,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerifyRequired,
 class RowsResult : public DSISimpleResultSet {
 public:
     explicit RowsResult(int rows) : m_rows(rows) {}
-    bool RetrieveData(simba_uint16, SqlData* d, simba_signed_native, simba_signed_native) override {
+    bool RetrieveData(simba_uint16, SqlData* d, simba_signed_native, simba_signed_native) override
+    {
         d->SetInt32(m_current);
         return false;
     }
@@ -201,7 +213,8 @@ public:
 
 protected:
     void DoCloseCursor() override { ++closes; }
-    bool MoveToNextRow() override {
+    bool MoveToNextRow() override
+    {
         ++moves;
         return ++m_current <= m_rows;
     }
@@ -212,7 +225,8 @@ private:
     DSIResultSetColumns m_columns;
 };
 
-TEST(SimpleResultSet, MovesForwardOnlyAndStopsAsking) {
+TEST(SimpleResultSet, MovesForwardOnlyAndStopsAsking)
+{
     RowsResult r(2);
     EXPECT_TRUE(r.Move(DSI_DIR_NEXT, 0));
     EXPECT_TRUE(r.Move(DSI_DIR_NEXT, 0));
@@ -231,7 +245,8 @@ TEST(SimpleResultSet, MovesForwardOnlyAndStopsAsking) {
     EXPECT_EQ(r.GetRowNumber(), 0u);
 }
 
-TEST(QueryResultsTest, OwnsAndWalksItsResults) {
+TEST(QueryResultsTest, OwnsAndWalksItsResults)
+{
     QueryResults results;
     EXPECT_EQ(results.GetCurrentResult(), nullptr);
     IResult* first = new RowsResult(1);
@@ -245,7 +260,8 @@ TEST(QueryResultsTest, OwnsAndWalksItsResults) {
     EXPECT_FALSE(results.MoveToNextResult());
 }
 
-TEST(Columns, RecordLengthOverridesTheTypeForText) {
+TEST(Columns, RecordLengthOverridesTheTypeForText)
+{
     DSIResultSetColumns cols;
     DSIColumnMetadata* rec = new DSIColumnMetadata();
     rec->m_name = "c";
@@ -265,7 +281,8 @@ TEST(Columns, RecordLengthOverridesTheTypeForText) {
     EXPECT_EQ(cols.GetColumn(2), nullptr);
 }
 
-TEST(MetadataSources, TableTypesAreThreeRowsAndResetStartsAgain) {
+TEST(MetadataSources, TableTypesAreThreeRowsAndResetStartsAgain)
+{
     DSIMetadataRestrictions restrictions;
     DSITableTypeOnlyMetadataSource src(restrictions);
     std::vector<std::string> seen;
@@ -285,7 +302,8 @@ TEST(MetadataSources, TableTypesAreThreeRowsAndResetStartsAgain) {
     EXPECT_THROW(src.Move(DSI_DIR_FIRST, 0), ErrorException);
 }
 
-TEST(MetadataSources, EmptySourceHasNoRowsAndKeepsRestrictions) {
+TEST(MetadataSources, EmptySourceHasNoRowsAndKeepsRestrictions)
+{
     DSIMetadataRestrictions restrictions{{DSI_TABLE_NAME_COLUMN_TAG, simba_wstring("t%")}};
     EmptyMetadataSource src(restrictions);
     EXPECT_FALSE(src.Move(DSI_DIR_NEXT, 0));
@@ -318,14 +336,16 @@ class TestEngine : public DSIDataEngine {
 public:
     explicit TestEngine(IStatement* s) : DSIDataEngine(s) {}
     IQueryExecutor* Prepare(const simba_wstring&) override { return nullptr; }
-    DSIMetadataSource* MakeNewMetadataTable(DSIMetadataTableId, const DSIMetadataRestrictions& r) override {
+    DSIMetadataSource* MakeNewMetadataTable(DSIMetadataTableId, const DSIMetadataRestrictions& r) override
+    {
         return new EmptyMetadataSource(r);
     }
 };
 
 IDataEngine* TestStatement::CreateDataEngine() { return new TestEngine(this); }
 
-TEST(ObjectTree, DataEngineTakesTheOdbcVersionOfItsEnvironment) {
+TEST(ObjectTree, DataEngineTakesTheOdbcVersionOfItsEnvironment)
+{
     TestDriver driver;
     std::unique_ptr<IEnvironment> env(driver.CreateEnvironment());
     std::unique_ptr<IConnection> conn(env->CreateConnection());
@@ -340,7 +360,8 @@ TEST(ObjectTree, DataEngineTakesTheOdbcVersionOfItsEnvironment) {
     EXPECT_EQ(env->GetLog(), driver.GetDriverLog());
 }
 
-TEST(DriverProperties, DefaultsAndOverrides) {
+TEST(DriverProperties, DefaultsAndOverrides)
+{
     TestDriver driver;
     EXPECT_EQ(driver.GetProperty(DSI_DRIVER_STRING_DATA_ENCODING)->GetInt16Value(), 0);
     EXPECT_EQ(driver.GetProperty(DSI_DRIVER_WIDE_STRING_DATA_ENCODING)->GetInt16Value(), 1);
@@ -349,12 +370,14 @@ TEST(DriverProperties, DefaultsAndOverrides) {
     EXPECT_THROW(driver.GetProperty(999), ErrorException);
 }
 
-IDriver* MakeTestDriver(simba_handle& out) {
+IDriver* MakeTestDriver(simba_handle& out)
+{
     out = reinterpret_cast<simba_handle>(0x1234);
     return new TestDriver();
 }
 
-TEST(DriverSingleton, CreatedOnceAcrossThreadsAndReplacedDriversSurvive) {
+TEST(DriverSingleton, CreatedOnceAcrossThreadsAndReplacedDriversSurvive)
+{
     std::vector<std::thread> threads;
     std::vector<IDriver*> got(8, nullptr);
     for (int i = 0; i < 8; ++i)
@@ -374,7 +397,8 @@ TEST(DriverSingleton, CreatedOnceAcrossThreadsAndReplacedDriversSurvive) {
     EXPECT_EQ(GetDriverSingleton(), nullptr);
 }
 
-TEST(CriticalSectionTest, IsRecursiveAndExcludesOtherThreads) {
+TEST(CriticalSectionTest, IsRecursiveAndExcludesOtherThreads)
+{
     CriticalSection cs;
     int counter = 0;
     {

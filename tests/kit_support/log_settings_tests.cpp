@@ -21,7 +21,8 @@ using namespace Simba::Support;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path);
     std::ostringstream ss;
     ss << in.rdbuf();
@@ -30,7 +31,8 @@ std::string ReadFile(const std::string& path) {
 
 // The child's part: plant the existing file asked for, log three lines, and
 // write the logger's level and file into the result file.
-void LogInChild(const char* result) {
+void LogInChild(const char* result)
+{
     if (const char* existing = std::getenv("ZV_LOGCASE_EXISTING")) {
         const std::string folder = std::getenv("ZV_LOGCASE_FOLDER");
         const std::string file = folder + "/ZelvarODBC_driver_pid" + std::to_string(::getpid()) + ".log";
@@ -69,7 +71,8 @@ struct Case {
     Existing existing;
 };
 
-std::string LineWith(const std::string& text, const std::string& what) {
+std::string LineWith(const std::string& text, const std::string& what)
+{
     size_t at = text.find(what);
     if (at == std::string::npos) return std::string();
     size_t begin = text.rfind('\n', at);
@@ -77,14 +80,16 @@ std::string LineWith(const std::string& text, const std::string& what) {
     return text.substr(begin, text.find('\n', at) - begin);
 }
 
-mode_t Mode(const std::string& path) {
+mode_t Mode(const std::string& path)
+{
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
 class LogSettings : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char tmpl[] = "/tmp/zv_logsettings_XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         m_root = tmpl;
@@ -98,7 +103,8 @@ protected:
         ::setenv("ODBCSYSINI", (m_root + "/ini").c_str(), 1);
         ::setenv("ODBCINSTINI", "odbcinst.ini", 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         for (const char* v : {"ZELVARODBC_LOGLEVEL", "ZELVARODBC_LOGPATH", "ZELVARODBC_INI", "ODBCSYSINI",
                               "ODBCINSTINI", "XDG_STATE_HOME"})
             ::unsetenv(v);
@@ -111,13 +117,18 @@ protected:
     std::string m_home;
 };
 
-TEST_P(LogSettings, LinesGoToTheirFileWithTheirLevel) {
+TEST_P(LogSettings, LinesGoToTheirFileWithTheirLevel)
+{
     const Case& c = GetParam();
-    if (c.existing == Existing::OtherOwner && ::geteuid() != 0) GTEST_SKIP() << "needs root to own a file as another user";
+    if (c.existing == Existing::OtherOwner && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to own a file as another user";
 
     std::string folder;
     switch (c.folder) {
-    case Folder::Given: folder = m_root + "/logs"; ::mkdir(folder.c_str(), 0755); break;
+    case Folder::Given:
+        folder = m_root + "/logs";
+        ::mkdir(folder.c_str(), 0755);
+        break;
     case Folder::Missing: folder = m_root + "/new/logs"; break;
     case Folder::Default: folder = m_root + "/state/zelvarodbc"; break;
     }
@@ -127,13 +138,12 @@ TEST_P(LogSettings, LinesGoToTheirFileWithTheirLevel) {
         ::setenv("ZELVARODBC_LOGLEVEL", "4", 1);
         if (c.folder != Folder::Default) ::setenv("ZELVARODBC_LOGPATH", folder.c_str(), 1);
         break;
-    case Source::KitIni:
-        WriteFile(m_root + "/zelvarodbc.ini", "[Driver]\nLogLevel=4\n" + pathLine);
-        break;
+    case Source::KitIni: WriteFile(m_root + "/zelvarodbc.ini", "[Driver]\nLogLevel=4\n" + pathLine); break;
     case Source::OdbcinstByName:
         WriteFile(m_root + "/ini/odbcinst.ini",
                   "[Other]\nDriver=/usr/lib/other.so\nLogLevel=6\n[ZelvarODBC]\nDriver=/nowhere/libzelvarodbc.so\n"
-                  "LogLevel=4\n" + pathLine);
+                  "LogLevel=4\n" +
+                      pathLine);
         break;
     case Source::OdbcinstByPath: {
         // The section whose Driver= is this very program is the driver's own.
@@ -184,22 +194,24 @@ TEST_P(LogSettings, LinesGoToTheirFileWithTheirLevel) {
     EXPECT_EQ(text.find("FATAL"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LogSettings, ::testing::Values(
-    Case{"EnvironmentGiven", Source::Environment, Folder::Given, Existing::None},
-    Case{"EnvironmentDefault", Source::Environment, Folder::Default, Existing::None},
-    Case{"KitIniMissing", Source::KitIni, Folder::Missing, Existing::None},
-    Case{"KitIniDefault", Source::KitIni, Folder::Default, Existing::None},
-    Case{"OdbcinstByNameGiven", Source::OdbcinstByName, Folder::Given, Existing::None},
-    Case{"OdbcinstByNameMissing", Source::OdbcinstByName, Folder::Missing, Existing::None},
-    Case{"OdbcinstByPathDefault", Source::OdbcinstByPath, Folder::Default, Existing::None},
-    Case{"EnvironmentOtherOwner", Source::Environment, Folder::Given, Existing::OtherOwner},
-    Case{"OdbcinstOpenToGroup", Source::OdbcinstByName, Folder::Given, Existing::OpenToGroup},
-    Case{"DefaultFolderOtherOwner", Source::KitIni, Folder::Default, Existing::OtherOwner}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogSettings,
+    ::testing::Values(Case{"EnvironmentGiven", Source::Environment, Folder::Given, Existing::None},
+                      Case{"EnvironmentDefault", Source::Environment, Folder::Default, Existing::None},
+                      Case{"KitIniMissing", Source::KitIni, Folder::Missing, Existing::None},
+                      Case{"KitIniDefault", Source::KitIni, Folder::Default, Existing::None},
+                      Case{"OdbcinstByNameGiven", Source::OdbcinstByName, Folder::Given, Existing::None},
+                      Case{"OdbcinstByNameMissing", Source::OdbcinstByName, Folder::Missing, Existing::None},
+                      Case{"OdbcinstByPathDefault", Source::OdbcinstByPath, Folder::Default, Existing::None},
+                      Case{"EnvironmentOtherOwner", Source::Environment, Folder::Given, Existing::OtherOwner},
+                      Case{"OdbcinstOpenToGroup", Source::OdbcinstByName, Folder::Given, Existing::OpenToGroup},
+                      Case{"DefaultFolderOtherOwner", Source::KitIni, Folder::Default, Existing::OtherOwner}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Without a usable home or state folder the default is /tmp/zelvarodbc-<uid>,
 // which must be the user's own.
-TEST(LogDefaultFolder, FallsBackToAPrivateTmpFolder) {
+TEST(LogDefaultFolder, FallsBackToAPrivateTmpFolder)
+{
     const char* home = std::getenv("HOME");
     std::string savedHome = home ? home : "";
     ::unsetenv("XDG_STATE_HOME");

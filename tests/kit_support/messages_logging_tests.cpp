@@ -23,53 +23,55 @@ namespace {
 // A private folder under the test's working directory, removed at the end.
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         char tmpl[] = "kit_support_XXXXXX";
         const char* d = ::mkdtemp(tmpl);
         m_path = d ? std::string(::getcwd(m_cwd, sizeof m_cwd)) + "/" + d : std::string();
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         if (!m_path.empty()) std::system(("rm -rf '" + m_path + "'").c_str());
     }
     const std::string& path() const { return m_path; }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(m_path + "/" + name) << text;
-    }
+    void Write(const std::string& name, const std::string& text) const { std::ofstream(m_path + "/" + name) << text; }
 
 private:
     char m_cwd[4096];
     std::string m_path;
 };
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-bool Exists(const std::string& path) {
+bool Exists(const std::string& path)
+{
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
-const char* kDriverMessages =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!-- test messages -->\n"
-    "<Messages Locale=\"en-US\">\n"
-    "  <Component Id=\"101\" Name=\"ULMessages\">\n"
-    "    <Message Key=\"ConnectionFailedOnSend\">Could not reach a server: %1</Message>\n"
-    "    <Message Key=\"TwoParams\">%2 before %1, 100%% sure</Message>\n"
-    "    <Message Key=\"Escaped\">a &lt;b&gt; &amp; &#233;\n      c</Message>\n"
-    "  </Component>\n"
-    "  <Component Id=\"1000\">\n"
-    "    <Message Key=\"ConnectionFailedOnSend\">setup text</Message>\n"
-    "  </Component>\n"
-    "</Messages>\n";
+const char* kDriverMessages = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!-- test messages -->\n"
+                              "<Messages Locale=\"en-US\">\n"
+                              "  <Component Id=\"101\" Name=\"ULMessages\">\n"
+                              "    <Message Key=\"ConnectionFailedOnSend\">Could not reach a server: %1</Message>\n"
+                              "    <Message Key=\"TwoParams\">%2 before %1, 100%% sure</Message>\n"
+                              "    <Message Key=\"Escaped\">a &lt;b&gt; &amp; &#233;\n      c</Message>\n"
+                              "  </Component>\n"
+                              "  <Component Id=\"1000\">\n"
+                              "    <Message Key=\"ConnectionFailedOnSend\">setup text</Message>\n"
+                              "  </Component>\n"
+                              "</Messages>\n";
 
 class MessageSourceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_dir.Write("ULMessages.xml", kDriverMessages);
         ::setenv("ZELVARODBC_ERRORMESSAGESPATH", m_dir.path().c_str(), 1);
         m_src.RegisterMessages("ULMessages", 101);
@@ -81,7 +83,8 @@ protected:
     DSIMessageSource m_src;
 };
 
-TEST_F(MessageSourceTest, SubstitutesParametersFromTheRegisteredFile) {
+TEST_F(MessageSourceTest, SubstitutesParametersFromTheRegisteredFile)
+{
     EXPECT_EQ(m_src.LoadMessage("ConnectionFailedOnSend", 101, {"Could not connect to server - refused"}),
               simba_wstring("Could not reach a server: Could not connect to server - refused"));
     EXPECT_EQ(m_src.LoadMessage("TwoParams", 101, {"a", "b"}), simba_wstring("b before a, 100% sure"));
@@ -89,14 +92,16 @@ TEST_F(MessageSourceTest, SubstitutesParametersFromTheRegisteredFile) {
     EXPECT_EQ(m_src.GetVendorName(), simba_wstring("Zelvar"));
 }
 
-TEST_F(MessageSourceTest, ComponentsAreSeparateAndParametersAreNotRescanned) {
+TEST_F(MessageSourceTest, ComponentsAreSeparateAndParametersAreNotRescanned)
+{
     // Component 1000 has no registered file here, so its key falls back.
     EXPECT_EQ(m_src.LoadMessage("ConnectionFailedOnSend", 1000, {}), simba_wstring("ConnectionFailedOnSend"));
     EXPECT_EQ(m_src.LoadMessage("ConnectionFailedOnSend", 101, {"%1 %s %n"}),
               simba_wstring("Could not reach a server: %1 %s %n"));
 }
 
-TEST_F(MessageSourceTest, MissingKeyOrFileStillGivesAReadableText) {
+TEST_F(MessageSourceTest, MissingKeyOrFileStillGivesAReadableText)
+{
     EXPECT_EQ(m_src.LoadMessage("NoSuchKey", 101, {"p1", "p2"}), simba_wstring("NoSuchKey (p1, p2)"));
     DSIMessageSource other;
     other.RegisterMessages("DoesNotExist", 101);
@@ -105,14 +110,16 @@ TEST_F(MessageSourceTest, MissingKeyOrFileStillGivesAReadableText) {
     EXPECT_EQ(DSIMessageSource::SubstituteParameters("Failed.", {"why"}), simba_wstring("Failed. (why)"));
 }
 
-TEST_F(MessageSourceTest, MalformedFileFallsBackWithoutCrashing) {
+TEST_F(MessageSourceTest, MalformedFileFallsBackWithoutCrashing)
+{
     m_dir.Write("Broken.xml", "<Messages><Component Id=\"7\"><Message Key=\"K\">text &bogus; </Message>");
     DSIMessageSource src;
     src.RegisterMessages("Broken.xml", 7);
     EXPECT_EQ(src.LoadMessage("K", 7, {"x"}), simba_wstring("K (x)"));
 }
 
-TEST(KitMessages, BuiltInTextsNeedNoFile) {
+TEST(KitMessages, BuiltInTextsNeedNoFile)
+{
     DSIMessageSource src;
     simba_wstring t = src.LoadMessage("DSIConnPropNotFound", DSI_ERROR, {"81"});
     EXPECT_NE(t.Find("81"), simba_wstring::npos);
@@ -124,17 +131,18 @@ TEST(KitMessages, BuiltInTextsNeedNoFile) {
     EXPECT_TRUE(GetKitMessageReader().IsLoaded());
 }
 
-TEST(SettingReader, FirstDriverBrandingWins) {
+TEST(SettingReader, FirstDriverBrandingWins)
+{
     SimbaSettingReader::SetDriverBranding("ZelvarData\\ZelvarODBC", "Driver");
     SimbaSettingReader::SetDriverBranding("Other\\Brand", "Elsewhere");
     EXPECT_EQ(SimbaSettingReader::GetBranding(), simba_wstring("ZelvarData\\ZelvarODBC"));
 }
 
-TEST(SettingReader, ReadsTheDriverSectionAndEnvironmentOverrides) {
+TEST(SettingReader, ReadsTheDriverSectionAndEnvironmentOverrides)
+{
     TempDir dir;
-    dir.Write("kit.ini",
-              "[Other]\nLogLevel=5\n[Driver]\n; comment\nloglevel = 4\nLogPath=" + dir.path() +
-                  "\nErrorMessagesPath = /opt/msgs \nTraceLevel=TRACE\n");
+    dir.Write("kit.ini", "[Other]\nLogLevel=5\n[Driver]\n; comment\nloglevel = 4\nLogPath=" + dir.path() +
+                             "\nErrorMessagesPath = /opt/msgs \nTraceLevel=TRACE\n");
     ::setenv("ZELVARODBC_INI", (dir.path() + "/kit.ini").c_str(), 1);
     ::unsetenv("ZELVARODBC_LOGLEVEL");
     SimbaSettingReader::SetBranding("ZelvarData\\ZelvarODBC");
@@ -151,7 +159,8 @@ TEST(SettingReader, ReadsTheDriverSectionAndEnvironmentOverrides) {
     SimbaSettingReader::Reload();
 }
 
-TEST(FileLoggerTest, LevelZeroCreatesNoFile) {
+TEST(FileLoggerTest, LevelZeroCreatesNoFile)
+{
     TempDir dir;
     FileLogger log("quiet.log", LOG_OFF, dir.path());
     log.LogFatal("ns", "C", "F", "%s", "never written");
@@ -159,7 +168,8 @@ TEST(FileLoggerTest, LevelZeroCreatesNoFile) {
     EXPECT_FALSE(Exists(dir.path() + "/quiet.log"));
 }
 
-TEST(FileLoggerTest, WritesAtItsLevelWithPrivateModeAndPlainArguments) {
+TEST(FileLoggerTest, WritesAtItsLevelWithPrivateModeAndPlainArguments)
+{
     TempDir dir;
     FileLogger log("kit.log", LOG_INFO, dir.path());
     log.LogDebug("ns", "C", "F", "%s", "too fine");
@@ -180,25 +190,29 @@ TEST(FileLoggerTest, WritesAtItsLevelWithPrivateModeAndPlainArguments) {
     EXPECT_EQ(text.find("ns::C::F: Entering"), std::string::npos);
 }
 
-TEST(FileLoggerTest, NeverFollowsASymlinkPlantedAtTheLogName) {
+TEST(FileLoggerTest, NeverFollowsASymlinkPlantedAtTheLogName)
+{
     TempDir dir;
     dir.Write("target.txt", "original\n");
     ASSERT_EQ(::symlink((dir.path() + "/target.txt").c_str(),
-                        (dir.path() + "/" + LogWriter::ProcessFileName("kit.log")).c_str()), 0);
+                        (dir.path() + "/" + LogWriter::ProcessFileName("kit.log")).c_str()),
+              0);
     FileLogger log("kit.log", LOG_TRACE, dir.path());
     log.LogError("ns", "C", "F", "%s", "secret line");
     EXPECT_EQ(ReadFile(dir.path() + "/target.txt"), "original\n");
 }
 
-TEST(FileLoggerTest, AFolderThatCannotBeOpenedIsSilent) {
+TEST(FileLoggerTest, AFolderThatCannotBeOpenedIsSilent)
+{
     TempDir dir;
     dir.Write("plain", "a file, not a folder\n");
     FileLogger log("x.log", LOG_TRACE, dir.path() + "/plain/logs");
-    log.LogError("ns", "C", "F", "%d", 42);   // must not throw or crash
+    log.LogError("ns", "C", "F", "%d", 42);  // must not throw or crash
     EXPECT_EQ(log.GetLogLevel(), LOG_TRACE);
 }
 
-TEST(TraceWriteTest, WritesOnlyWhenTheLevelAllows) {
+TEST(TraceWriteTest, WritesOnlyWhenTheLevelAllows)
+{
     TempDir dir;
     ::setenv("ZELVARODBC_LOGPATH", dir.path().c_str(), 1);
     SetTraceLevel(0);

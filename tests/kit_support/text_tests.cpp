@@ -17,7 +17,8 @@ void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 class Utf8ToWide : public ::testing::TestWithParam<Utf8Case> {};
 
-TEST_P(Utf8ToWide, ConvertsAndNeverThrows) {
+TEST_P(Utf8ToWide, ConvertsAndNeverThrows)
+{
     const Utf8Case& c = GetParam();
     simba_wstring w(c.utf8);
     EXPECT_FALSE(w.IsNull());
@@ -26,21 +27,20 @@ TEST_P(Utf8ToWide, ConvertsAndNeverThrows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8ToWide,
-    ::testing::Values(
-        Utf8Case{"ascii", "abc", u"abc"},
-        Utf8Case{"two_byte", "caf\xC3\xA9", u"caf\u00E9"},
-        Utf8Case{"three_byte", "\xE2\x82\xAC", u"\u20AC"},
-        Utf8Case{"four_byte_pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
-        Utf8Case{"lone_continuation", "a\x80z", u"a\uFFFDz"},
-        Utf8Case{"truncated_sequence", "a\xE2\x82", u"a\uFFFD"},
-        Utf8Case{"overlong_slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
-        Utf8Case{"encoded_surrogate", "\xED\xA0\x80", u"\uFFFD"},
-        Utf8Case{"beyond_unicode", "\xF4\x90\x80\x80", u"\uFFFD"},
-        Utf8Case{"invalid_lead_ff", "\xFFok", u"\uFFFDok"},
-        Utf8Case{"embedded_nul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}),
+    ::testing::Values(Utf8Case{"ascii", "abc", u"abc"}, Utf8Case{"two_byte", "caf\xC3\xA9", u"caf\u00E9"},
+                      Utf8Case{"three_byte", "\xE2\x82\xAC", u"\u20AC"},
+                      Utf8Case{"four_byte_pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
+                      Utf8Case{"lone_continuation", "a\x80z", u"a\uFFFDz"},
+                      Utf8Case{"truncated_sequence", "a\xE2\x82", u"a\uFFFD"},
+                      Utf8Case{"overlong_slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+                      Utf8Case{"encoded_surrogate", "\xED\xA0\x80", u"\uFFFD"},
+                      Utf8Case{"beyond_unicode", "\xF4\x90\x80\x80", u"\uFFFD"},
+                      Utf8Case{"invalid_lead_ff", "\xFFok", u"\uFFFDok"},
+                      Utf8Case{"embedded_nul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}),
     [](const ::testing::TestParamInfo<Utf8Case>& i) { return std::string(i.param.name); });
 
-TEST(SimbaWString, LoneSurrogatesBecomeReplacementInUtf8) {
+TEST(SimbaWString, LoneSurrogatesBecomeReplacementInUtf8)
+{
     std::u16string bad = u"x";
     bad.push_back(static_cast<char16_t>(0xD800));
     bad += u"y";
@@ -48,13 +48,15 @@ TEST(SimbaWString, LoneSurrogatesBecomeReplacementInUtf8) {
     EXPECT_EQ(simba_wstring(bad).GetAsUTF8(), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
 }
 
-TEST(SimbaWString, RoundTripKeepsValidText) {
+TEST(SimbaWString, RoundTripKeepsValidText)
+{
     std::string s = "Zelvar \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 %d";
     EXPECT_EQ(ToAnsiString(FromAnsiString(s)), s);
     EXPECT_EQ(simba_wstring(L"\u00E9\U0001F600").GetAsUTF8(), "\xC3\xA9\xF0\x9F\x98\x80");
 }
 
-TEST(SimbaWString, NullIsDistinctFromEmptyButComparesEqual) {
+TEST(SimbaWString, NullIsDistinctFromEmptyButComparesEqual)
+{
     simba_wstring null;
     simba_wstring empty("");
     EXPECT_TRUE(null.IsNull());
@@ -67,7 +69,8 @@ TEST(SimbaWString, NullIsDistinctFromEmptyButComparesEqual) {
     EXPECT_FALSE(appended.IsNull());
 }
 
-TEST(SimbaWString, CaseInsensitiveComparisonAndMapKeys) {
+TEST(SimbaWString, CaseInsensitiveComparisonAndMapKeys)
+{
     EXPECT_TRUE(simba_wstring("Server").IsEqual("SERVER", false));
     EXPECT_FALSE(simba_wstring("Server").IsEqual("SERVER", true));
     EXPECT_EQ(simba_wstring("abc").CaseInsensitiveCompare("ABD"), -1);
@@ -75,7 +78,8 @@ TEST(SimbaWString, CaseInsensitiveComparisonAndMapKeys) {
     EXPECT_EQ(simba_wstring(u"\u00E9t\u00E9").GetUpper().GetU16String(), u"\u00C9T\u00C9");
 }
 
-TEST(SimbaWString, PiecesAndSearch) {
+TEST(SimbaWString, PiecesAndSearch)
+{
     simba_wstring s("  select * from t \t\r\n");
     EXPECT_EQ(s.GetTrimmed(), simba_wstring("select * from t"));
     EXPECT_EQ(simba_wstring("abcdef").Substr(2, 2), simba_wstring("cd"));
@@ -91,7 +95,8 @@ TEST(SimbaWString, PiecesAndSearch) {
     EXPECT_EQ(same, simba_wstring("aaaaaa"));
 }
 
-TEST(SimbaWString, SplitKeepsEmptyPiecesAndTokenizeHonoursBackslash) {
+TEST(SimbaWString, SplitKeepsEmptyPiecesAndTokenizeHonoursBackslash)
+{
     auto parts = simba_wstring("FOO,,BAR").Split(u',');
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[1], simba_wstring(""));
@@ -101,7 +106,8 @@ TEST(SimbaWString, SplitKeepsEmptyPiecesAndTokenizeHonoursBackslash) {
     EXPECT_EQ(simba_wstring("").Split(u',').size(), 1u);
 }
 
-TEST(SimbaWString, Numbers) {
+TEST(SimbaWString, Numbers)
+{
     EXPECT_EQ(simba_wstring::IntToString(-42), simba_wstring("-42"));
     EXPECT_EQ(simba_wstring::UIntToString(18446744073709551615ull), simba_wstring("18446744073709551615"));
     simba_int64 v = 0;
@@ -111,8 +117,9 @@ TEST(SimbaWString, Numbers) {
     EXPECT_FALSE(simba_wstring("99999999999999999999").ToInt64(v));
 }
 
-TEST(UnicodeBoundaries, PrefixesNeverSplitACharacter) {
-    std::string s = "a\xC3\xA9\xE2\x82\xAC";   // a, e-acute (2 bytes), euro (3 bytes)
+TEST(UnicodeBoundaries, PrefixesNeverSplitACharacter)
+{
+    std::string s = "a\xC3\xA9\xE2\x82\xAC";  // a, e-acute (2 bytes), euro (3 bytes)
     EXPECT_EQ(Utf8PrefixOnBoundary(s.data(), s.size(), 1), 1u);
     EXPECT_EQ(Utf8PrefixOnBoundary(s.data(), s.size(), 2), 1u);
     EXPECT_EQ(Utf8PrefixOnBoundary(s.data(), s.size(), 3), 3u);

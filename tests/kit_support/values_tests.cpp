@@ -18,7 +18,8 @@ using namespace Simba::Support;
 
 namespace {
 
-TEST(AttributeDataTest, GettersConvertBetweenKinds) {
+TEST(AttributeDataTest, GettersConvertBetweenKinds)
+{
     std::unique_ptr<AttributeData> n(AttributeData::MakeNewUInt16AttributeData(256));
     EXPECT_EQ(n->GetAttributeType(), ATTR_UINT16);
     EXPECT_EQ(n->GetUInt32Value(), 256u);
@@ -37,7 +38,8 @@ TEST(AttributeDataTest, GettersConvertBetweenKinds) {
     EXPECT_EQ(copy->GetUInt32Value(), 0xFFFFFFFFu);
 }
 
-TEST(SettingValueTest, AnyKindReadsAsTextAndNumber) {
+TEST(SettingValueTest, AnyKindReadsAsTextAndNumber)
+{
     EXPECT_EQ(SettingValue(simba_wstring(u"h\u00E9")).GetStringValue(), "h\xC3\xA9");
     EXPECT_EQ(SettingValue(std::string("h\xC3\xA9")).GetWStringValue(), simba_wstring(u"h\u00E9"));
     EXPECT_EQ(SettingValue(simba_int64(9111)).GetWStringValue(), simba_wstring("9111"));
@@ -46,7 +48,8 @@ TEST(SettingValueTest, AnyKindReadsAsTextAndNumber) {
     EXPECT_TRUE(SettingValue(simba_wstring()).GetWStringValue().IsEmpty());
 }
 
-TEST(SettingsMapTest, KeysIgnoreLetterCaseAndKeepFirstSpelling) {
+TEST(SettingsMapTest, KeysIgnoreLetterCaseAndKeepFirstSpelling)
+{
     DSIConnSettingRequestMap m;
     m[simba_wstring("SERVER")] = SettingValue(simba_wstring("h1"));
     EXPECT_EQ(m.count(simba_wstring("server")), 1u);
@@ -67,13 +70,15 @@ struct TimestampCase {
     bool valid;
 };
 
-void PrintTo(const TimestampCase& c, std::ostream* os) {
+void PrintTo(const TimestampCase& c, std::ostream* os)
+{
     *os << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s << "." << c.frac;
 }
 
 class TimestampValidation : public ::testing::TestWithParam<TimestampCase> {};
 
-TEST_P(TimestampValidation, AcceptsOnlyRealDatesAndTimes) {
+TEST_P(TimestampValidation, AcceptsOnlyRealDatesAndTimes)
+{
     const TimestampCase& c = GetParam();
     EXPECT_EQ(TDWTimestamp::IsValid(c.y, c.mo, c.d, c.h, c.mi, c.s, c.frac), c.valid);
     if (c.valid) {
@@ -94,25 +99,21 @@ TEST_P(TimestampValidation, AcceptsOnlyRealDatesAndTimes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TimestampValidation,
-                         ::testing::Values(TimestampCase{1970, 1, 1, 0, 0, 1, 500000, true},
-                                           TimestampCase{2024, 2, 29, 23, 59, 59, 999999999, true},
-                                           TimestampCase{2023, 2, 29, 0, 0, 0, 0, false},
-                                           TimestampCase{1900, 2, 29, 0, 0, 0, 0, false},
-                                           TimestampCase{2000, 2, 29, 0, 0, 0, 0, true},
-                                           TimestampCase{2024, 4, 31, 0, 0, 0, 0, false},
-                                           TimestampCase{2024, 13, 1, 0, 0, 0, 0, false},
-                                           TimestampCase{2024, 0, 1, 0, 0, 0, 0, false},
-                                           TimestampCase{2024, 1, 0, 0, 0, 0, 0, false},
-                                           TimestampCase{2024, 1, 1, 24, 0, 0, 0, false},
-                                           TimestampCase{2024, 1, 1, 0, 60, 0, 0, false},
-                                           TimestampCase{2024, 1, 1, 0, 0, 60, 0, false},
-                                           TimestampCase{2024, 1, 1, 0, 0, 0, 1000000000, false},
-                                           TimestampCase{0, 1, 1, 0, 0, 0, 0, false},
-                                           TimestampCase{9999, 12, 31, 23, 59, 59, 0, true}),
-                         [](const ::testing::TestParamInfo<TimestampCase>& i) { return "case_" + std::to_string(i.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimestampValidation,
+    ::testing::Values(TimestampCase{1970, 1, 1, 0, 0, 1, 500000, true},
+                      TimestampCase{2024, 2, 29, 23, 59, 59, 999999999, true},
+                      TimestampCase{2023, 2, 29, 0, 0, 0, 0, false}, TimestampCase{1900, 2, 29, 0, 0, 0, 0, false},
+                      TimestampCase{2000, 2, 29, 0, 0, 0, 0, true}, TimestampCase{2024, 4, 31, 0, 0, 0, 0, false},
+                      TimestampCase{2024, 13, 1, 0, 0, 0, 0, false}, TimestampCase{2024, 0, 1, 0, 0, 0, 0, false},
+                      TimestampCase{2024, 1, 0, 0, 0, 0, 0, false}, TimestampCase{2024, 1, 1, 24, 0, 0, 0, false},
+                      TimestampCase{2024, 1, 1, 0, 60, 0, 0, false}, TimestampCase{2024, 1, 1, 0, 0, 60, 0, false},
+                      TimestampCase{2024, 1, 1, 0, 0, 0, 1000000000, false}, TimestampCase{0, 1, 1, 0, 0, 0, 0, false},
+                      TimestampCase{9999, 12, 31, 23, 59, 59, 0, true}),
+    [](const ::testing::TestParamInfo<TimestampCase>& i) { return "case_" + std::to_string(i.index); });
 
-TEST(TimestampText, WritesFractionWithoutTrailingZeros) {
+TEST(TimestampText, WritesFractionWithoutTrailingZeros)
+{
     TDWTimestamp t(2015, 1, 31, 10, 20, 30, 500000000);
     EXPECT_EQ(t.ToString(), "2015-01-31 10:20:30.5");
     EXPECT_EQ(t.ToString(6), "2015-01-31 10:20:30.500000");
@@ -134,14 +135,17 @@ void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
 class OutputChunks : public ::testing::TestWithParam<ChunkCase> {};
 
 // "h\u00E9llo" is 6 bytes in UTF-8, 5 units (10 bytes) in UTF-16.
-TEST_P(OutputChunks, WritesThePieceAndReportsWhatRemains) {
+TEST_P(OutputChunks, WritesThePieceAndReportsWhatRemains)
+{
     const ChunkCase& c = GetParam();
     SqlData data(c.bufferType);
     bool more = DSITypeUtilities::OutputString(std::string("h\xC3\xA9llo"), &data, c.offset, c.maxSize);
     EXPECT_EQ(more, c.more);
     EXPECT_FALSE(data.IsNull());
-    if (data.IsWideCharacterData()) EXPECT_EQ(data.GetWChars(), c.expected);
-    else EXPECT_EQ(simba_wstring(data.GetChars()).GetU16String(), c.expected);
+    if (data.IsWideCharacterData())
+        EXPECT_EQ(data.GetWChars(), c.expected);
+    else
+        EXPECT_EQ(simba_wstring(data.GetChars()).GetU16String(), c.expected);
     SqlData wdata(c.bufferType);
     bool wmore = DSITypeUtilities::OutputWString(simba_wstring(u"h\u00E9llo"), &wdata, c.offset, c.maxSize);
     EXPECT_EQ(wmore, c.more);
@@ -161,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkCase{"wide_odd_max", SQL_WVARCHAR, 0, 5, u"h\u00E9", true}),
     [](const ::testing::TestParamInfo<ChunkCase>& i) { return std::string(i.param.name); });
 
-TEST(OutputWStringTest, NullTextIsNull) {
+TEST(OutputWStringTest, NullTextIsNull)
+{
     SqlData data(SQL_WVARCHAR);
     EXPECT_FALSE(DSITypeUtilities::OutputWString(simba_wstring(), &data));
     EXPECT_TRUE(data.IsNull());
@@ -179,37 +184,38 @@ void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
 
 class TypeHelpers : public ::testing::TestWithParam<TypeCase> {};
 
-TEST_P(TypeHelpers, NamesVerboseTypesAndSubcodes) {
+TEST_P(TypeHelpers, NamesVerboseTypesAndSubcodes)
+{
     const TypeCase& c = GetParam();
     EXPECT_EQ(DSITypeUtilities::GetTypeName(c.type), simba_wstring(c.name));
     EXPECT_EQ(DSITypeUtilities::SqlConciseToVerboseType(c.type), c.verbose);
     EXPECT_EQ(DSITypeUtilities::SqlTypeToDateTimeIntervalCode(c.type), c.subcode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TypeHelpers,
-                         ::testing::Values(TypeCase{SQL_INTEGER, "SQL_INTEGER", SQL_INTEGER, 0},
-                                           TypeCase{SQL_BIGINT, "SQL_BIGINT", SQL_BIGINT, 0},
-                                           TypeCase{SQL_FLOAT, "SQL_FLOAT", SQL_FLOAT, 0},
-                                           TypeCase{SQL_DOUBLE, "SQL_DOUBLE", SQL_DOUBLE, 0},
-                                           TypeCase{SQL_VARCHAR, "SQL_VARCHAR", SQL_VARCHAR, 0},
-                                           TypeCase{SQL_WVARCHAR, "SQL_WVARCHAR", SQL_WVARCHAR, 0},
-                                           TypeCase{SQL_TYPE_TIMESTAMP, "SQL_TYPE_TIMESTAMP", SQL_DATETIME, 3},
-                                           TypeCase{SQL_TIMESTAMP, "SQL_TIMESTAMP", SQL_DATETIME, 3},
-                                           TypeCase{SQL_TYPE_DATE, "SQL_TYPE_DATE", SQL_DATETIME, 1},
-                                           TypeCase{SQL_TIME, "SQL_TIME", SQL_DATETIME, 2},
-                                           TypeCase{SQL_INTERVAL_DAY_TO_SECOND, "SQL_INTERVAL_DAY_TO_SECOND",
-                                                    SQL_INTERVAL, SQL_CODE_DAY_TO_SECOND}),
-                         [](const ::testing::TestParamInfo<TypeCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypeHelpers,
+    ::testing::Values(
+        TypeCase{SQL_INTEGER, "SQL_INTEGER", SQL_INTEGER, 0}, TypeCase{SQL_BIGINT, "SQL_BIGINT", SQL_BIGINT, 0},
+        TypeCase{SQL_FLOAT, "SQL_FLOAT", SQL_FLOAT, 0}, TypeCase{SQL_DOUBLE, "SQL_DOUBLE", SQL_DOUBLE, 0},
+        TypeCase{SQL_VARCHAR, "SQL_VARCHAR", SQL_VARCHAR, 0}, TypeCase{SQL_WVARCHAR, "SQL_WVARCHAR", SQL_WVARCHAR, 0},
+        TypeCase{SQL_TYPE_TIMESTAMP, "SQL_TYPE_TIMESTAMP", SQL_DATETIME, 3},
+        TypeCase{SQL_TIMESTAMP, "SQL_TIMESTAMP", SQL_DATETIME, 3},
+        TypeCase{SQL_TYPE_DATE, "SQL_TYPE_DATE", SQL_DATETIME, 1}, TypeCase{SQL_TIME, "SQL_TIME", SQL_DATETIME, 2},
+        TypeCase{SQL_INTERVAL_DAY_TO_SECOND, "SQL_INTERVAL_DAY_TO_SECOND", SQL_INTERVAL, SQL_CODE_DAY_TO_SECOND}),
+    [](const ::testing::TestParamInfo<TypeCase>& i) { return std::string(i.param.name); });
 
-TEST(TypeClasses, ClassifyTheCodesTheCatalogSourcesAsk) {
+TEST(TypeClasses, ClassifyTheCodesTheCatalogSourcesAsk)
+{
     for (simba_int16 t : {SQL_FLOAT, SQL_REAL, SQL_DOUBLE}) EXPECT_TRUE(DSITypeUtilities::IsApproximateNumericType(t));
-    for (simba_int16 t : {SQL_TINYINT, SQL_BIGINT, SQL_INTEGER, SQL_SMALLINT}) EXPECT_TRUE(DSITypeUtilities::IsIntegerType(t));
+    for (simba_int16 t : {SQL_TINYINT, SQL_BIGINT, SQL_INTEGER, SQL_SMALLINT})
+        EXPECT_TRUE(DSITypeUtilities::IsIntegerType(t));
     for (simba_int16 t : {SQL_NUMERIC, SQL_DECIMAL}) EXPECT_TRUE(DSITypeUtilities::IsExactNumericType(t));
     EXPECT_FALSE(DSITypeUtilities::IsIntegerType(SQL_VARCHAR));
     EXPECT_FALSE(DSITypeUtilities::IsApproximateNumericType(SQL_TYPE_TIMESTAMP));
 }
 
-TEST(SqlTypeMetadataTest, FactoryDefaultsAndRejectsUnknownTypes) {
+TEST(SqlTypeMetadataTest, FactoryDefaultsAndRejectsUnknownTypes)
+{
     std::unique_ptr<SqlTypeMetadata> ts(SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(SQL_TIMESTAMP));
     EXPECT_EQ(ts->GetColumnSize(), 29u);
     EXPECT_EQ(ts->GetVerboseType(), SQL_DATETIME);
@@ -220,12 +226,13 @@ TEST(SqlTypeMetadataTest, FactoryDefaultsAndRejectsUnknownTypes) {
     EXPECT_THROW(SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(12345), ErrorException);
 }
 
-TEST(SqlDataTest, NumbersReadBackWhateverWidthTheyWereWrittenWith) {
+TEST(SqlDataTest, NumbersReadBackWhateverWidthTheyWereWrittenWith)
+{
     SqlData small(SQL_SMALLINT);
     small.SetInt16(-5);
     EXPECT_EQ(small.GetAsInt64(), -5);
     SqlData wide(SQL_INTEGER);
-    wide.SetInt16(-5);   // a 16-bit value in a 32-bit column
+    wide.SetInt16(-5);  // a 16-bit value in a 32-bit column
     EXPECT_EQ(wide.GetInt32(), -5);
     wide.SetInt64(4096);
     EXPECT_EQ(wide.GetInt32(), 4096);
@@ -238,7 +245,8 @@ TEST(SqlDataTest, NumbersReadBackWhateverWidthTheyWereWrittenWith) {
     EXPECT_DOUBLE_EQ(real.GetDouble(), 1.5);
 }
 
-TEST(SqlDataTest, ResetForgetsTheValueAndTheNullFlag) {
+TEST(SqlDataTest, ResetForgetsTheValueAndTheNullFlag)
+{
     SqlData d(SQL_VARCHAR);
     EXPECT_FALSE(d.HasBeenWritten());
     d.SetNull(true);
@@ -255,7 +263,8 @@ TEST(SqlDataTest, ResetForgetsTheValueAndTheNullFlag) {
 
 // Text left in the store's storage: read in place, owned by every copy and
 // before any change, so nothing reads the storage once it is gone.
-TEST(SqlDataTest, ViewedTextIsCopiedOutBeforeItsStorageGoes) {
+TEST(SqlDataTest, ViewedTextIsCopiedOutBeforeItsStorageGoes)
+{
     std::string store = "name-0000001";
     SqlData d(SQL_VARCHAR);
     d.AllowCharsView(true);

@@ -23,9 +23,7 @@ std::string Repeat(const std::string& in_piece, size_t in_count)
 {
     std::string out;
     out.reserve(in_piece.size() * in_count);
-    for (size_t i = 0; i < in_count; ++i) {
-        out += in_piece;
-    }
+    for (size_t i = 0; i < in_count; ++i) { out += in_piece; }
     return out;
 }
 
@@ -35,7 +33,7 @@ TEST(DeepInput, TenThousandParenthesesExhaustTheParserStack)
     Failure f = ParseFailure(sql);
     ASSERT_TRUE(f.failed);
     EXPECT_EQ("ParsingFailure", f.key);
-    EXPECT_EQ(55, f.diagState);   // sent as written
+    EXPECT_EQ(55, f.diagState);  // sent as written
     ASSERT_EQ(2u, f.params.size());
     EXPECT_EQ("memory exhausted", f.params[0]);
 }
@@ -50,8 +48,8 @@ TEST(DeepInput, LongChainsAreOneLevelRealNestingIsRefused)
         EXPECT_FALSE(ParseFailure(sql).failed) << piece;
     }
     // Nesting deeper than the limit is refused, and the statement goes as written.
-    const std::string nested = "SELECT " + Repeat("-(", PS_MAX_TREE_DEPTH + 10) + "a" +
-                               Repeat(")", PS_MAX_TREE_DEPTH + 10) + " FROM t";
+    const std::string nested =
+        "SELECT " + Repeat("-(", PS_MAX_TREE_DEPTH + 10) + "a" + Repeat(")", PS_MAX_TREE_DEPTH + 10) + " FROM t";
     Failure f = ParseFailure(nested);
     ASSERT_TRUE(f.failed);
     EXPECT_EQ("ParsingFailure", f.key);
@@ -81,14 +79,12 @@ TEST(DeepInput, ModerateChainsStillParse)
 TEST(DeepInput, MillionNumberInListIsFlatAndCheap)
 {
 #ifdef ZV_UNDER_ASAN
-    const int count = 200000;   // the sanitizer's own memory would hide the figure
+    const int count = 200000;  // the sanitizer's own memory would hide the figure
 #else
     const int count = 1000000;
 #endif
     std::string sql = "SELECT a FROM t WHERE a IN (0";
-    for (int i = 1; i < count; ++i) {
-        sql += "," + std::to_string(i);
-    }
+    for (int i = 1; i < count; ++i) { sql += "," + std::to_string(i); }
     sql += ")";
     const auto start = std::chrono::steady_clock::now();
     Properties props;
@@ -118,10 +114,9 @@ TEST(DeepInput, ExceptionsWithGrownStacksLeakNothing)
     EXPECT_EQ("ReservedKeywordUsed", ParseFailure(open + "foo" + Repeat(")", 300), props).key);
     EXPECT_EQ("InvalidSqlDataTypeSpecified", ParseFailure(open + "sql_bad" + Repeat(")", 300)).key);
     EXPECT_EQ("LeadingPrecisionRangeError", ParseFailure(open + "INTERVAL '1' DAY(0)" + Repeat(")", 300)).key);
-    EXPECT_EQ("TopAndLimit",
-              ParseFailure("SELECT x FROM t WHERE " + Repeat("(", 300) + "a IN (SELECT TOP 1 b FROM u LIMIT 1)" +
-                           Repeat(")", 300))
-                  .key);
+    EXPECT_EQ("TopAndLimit", ParseFailure("SELECT x FROM t WHERE " + Repeat("(", 300) +
+                                          "a IN (SELECT TOP 1 b FROM u LIMIT 1)" + Repeat(")", 300))
+                                 .key);
     EXPECT_EQ("ParsingFailure", ParseFailure(open + "1" + Repeat(")", 299)).key);
 }
 

@@ -24,23 +24,17 @@ TEST(FirstParse, ConcurrentFirstParsesBothSucceed)
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back([&] {
             ready.fetch_add(1);
-            while (ready.load() < 4) {
-                std::this_thread::yield();
-            }
+            while (ready.load() < 4) { std::this_thread::yield(); }
             try {
                 std::unique_ptr<PSRootParseNode> root(ParseSqlStatement(
                     reader, simba_wstring("SELECT a, COUNT(*) FROM t WHERE b = 1 GROUP BY a"), false));
-                if (root && root->GetRoot() != nullptr &&
-                    root->GetRoot()->GetStringValue().GetAsUTF8() == "SELECT") {
+                if (root && root->GetRoot() != nullptr && root->GetRoot()->GetStringValue().GetAsUTF8() == "SELECT") {
                     succeeded.fetch_add(1);
                 }
-            } catch (...) {
-            }
+            } catch (...) {}
         });
     }
-    for (auto& t : threads) {
-        t.join();
-    }
+    for (auto& t : threads) { t.join(); }
     EXPECT_EQ(4, succeeded.load());
 }
 

@@ -38,7 +38,8 @@ const char* const CORPUS[] = {
     "SELECT x FROM (SELECT a FROM t ORDER BY a) s, (SELECT b FROM u LIMIT 2) v, (SELECT c FROM w) z",
     "SELECT DISTINCT TOP 3 c.s.t.*, s.t.*, t.*, * FROM t",
     "SELECT a = b, c.s.t.col, c..t.col, s.t.col, t.col FROM t",
-    "SELECT a FROM t, {oj a LEFT JOIN b ON a.x = b.x}, --(*vendor(Microsoft),product(ODBC) oj c JOIN d ON c.x = d.x *)--",
+    "SELECT a FROM t, {oj a LEFT JOIN b ON a.x = b.x}, --(*vendor(Microsoft),product(ODBC) oj c JOIN d ON c.x = d.x "
+    "*)--",
     "SELECT a FROM {oj a RIGHT OUTER JOIN b ON p = 1}",
     "SELECT a FROM a CROSS JOIN b INNER JOIN c ON p = 1 LEFT OUTER JOIN d ON p = 1 RIGHT JOIN e ON p = 1 "
     "FULL OUTER JOIN f ON p = 1 FULL JOIN g ON p = 1 JOIN h ON p = 1, (a JOIN b ON p = 1)",
@@ -85,7 +86,8 @@ const char* const CORPUS[] = {
     "CREATE VIEW v AS SELECT 1",
     "CREATE VIEW v (a, b) AS SELECT 1, 2",
     "CREATE TABLE t (a int NOT NULL, b varchar(10, x, 'y', -1) NULL, c INTERVAL YEAR, PRIMARY KEY (a), UNIQUE (b))",
-    "CREATE TABLE t (a INTERVAL YEAR(2) TO YEAR, b INTERVAL YEAR TO MONTH, c INTERVAL MONTH, d INTERVAL MONTH TO MONTH)",
+    "CREATE TABLE t (a INTERVAL YEAR(2) TO YEAR, b INTERVAL YEAR TO MONTH, c INTERVAL MONTH, d INTERVAL MONTH TO "
+    "MONTH)",
     "CREATE TABLE t (a INTERVAL DAY, b INTERVAL DAY TO DAY, c INTERVAL DAY TO HOUR, d INTERVAL DAY TO MINUTE, "
     "e INTERVAL DAY TO SECOND(2))",
     "CREATE TABLE t (a INTERVAL HOUR, b INTERVAL HOUR TO HOUR, c INTERVAL HOUR TO MINUTE, d INTERVAL HOUR TO SECOND)",
@@ -141,9 +143,7 @@ TEST(GrammarCoverage, EveryProductionIsReduced)
     }
     std::string missing;
     for (int rule = 2; rule <= RULES; ++rule) {
-        if (counts[rule] == 0 && rule != 270 && rule != 316 && rule != 317) {
-            missing += " " + std::to_string(rule);
-        }
+        if (counts[rule] == 0 && rule != 270 && rule != 316 && rule != 317) { missing += " " + std::to_string(rule); }
     }
     EXPECT_EQ("", missing) << "productions never reduced";
 }

@@ -23,11 +23,12 @@ TEST(MessageKeys, EverySqlEngineKeyHasAText)
     ASSERT_FALSE(xml.empty()) << ZV_SQLENGINE_MESSAGES;
     ASSERT_NE(std::string::npos, xml.find("<Component Id=\"4\""));
     for (int id = 0; id < Simba::SQLEngine::SE_ERROR_COUNT; ++id) {
-        const std::string key = Simba::SQLEngine::GetSEErrorTableEntry(static_cast<Simba::SQLEngine::SEErrorId>(id)).key;
+        const std::string key =
+            Simba::SQLEngine::GetSEErrorTableEntry(static_cast<Simba::SQLEngine::SEErrorId>(id)).key;
         EXPECT_NE(std::string::npos, xml.find("Key=\"" + key + "\"")) << key;
     }
-    for (const char* key : {"ParsingFailure", "UknownParsingFailure", "LexerScannerInitFail", "MemAllocErr",
-                            "InvalidParseTree"}) {
+    for (const char* key :
+         {"ParsingFailure", "UknownParsingFailure", "LexerScannerInitFail", "MemAllocErr", "InvalidParseTree"}) {
         EXPECT_NE(std::string::npos, xml.find(std::string("Key=\"") + key + "\"")) << key;
     }
 }

@@ -46,7 +46,9 @@ const ErrorCase SYNTAX_CASES[] = {
     {"FROM t", 55, "ParsingFailure", {SE, "FROM<<< ??? >>> t"}},
     {"SELECT a FROM t LIMIT 'x'", 55, "ParsingFailure", {SE, "SELECT a FROM t LIMIT <<< ??? >>>'x'"}},
     {"SELECT TOP 10 PERCENT a FROM t", 55, "ParsingFailure", {SE, "SELECT TOP 10 PERCENT<<< ??? >>> a FROM t"}},
-    {"SELECT a FROM t UNION SELECT b FROM u ORDER BY 1 LIMIT 2", 55, "ParsingFailure",
+    {"SELECT a FROM t UNION SELECT b FROM u ORDER BY 1 LIMIT 2",
+     55,
+     "ParsingFailure",
      {SE, "SELECT a FROM t UNION SELECT b FROM u ORDER BY 1 <<< ??? >>>LIMIT 2"}},
     {"VALUES 1 LIMIT 1", 55, "ParsingFailure", {SE, "VALUES 1 <<< ??? >>>LIMIT 1"}},
     {"SELECT {x '2020'}", 55, "ParsingFailure", {SE, "SELECT {x <<< ??? >>>'2020'}"}},
@@ -57,9 +59,12 @@ const ErrorCase SYNTAX_CASES[] = {
     // The marker never lands before the statement or inside a character.
     {"SELECT TOP DATE'' a", 55, "ParsingFailure", {SE, "<<< ??? >>>SELECT TOP DATE'' a"}},
     {"SELECT TOP {d 'x'} \xC3\xA9", 55, "ParsingFailure", {SE, "SELECT TOP {d<<< ??? >>> 'x'} \xC3\xA9"}},
-    {"SELECT a FROM \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC LIMIT  DATE''",
-     55, "ParsingFailure",
-     {SE, "SELECT a FROM \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC<<< ??? >>>\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC LIMIT  DATE''"}},
+    {"SELECT a FROM \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC "
+     "LIMIT  DATE''",
+     55,
+     "ParsingFailure",
+     {SE, "SELECT a FROM \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC<<< ??? "
+          ">>>\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC LIMIT  DATE''"}},
 };
 INSTANTIATE_TEST_SUITE_P(Syntax, ParseErrors, ::testing::ValuesIn(SYNTAX_CASES));
 
@@ -71,12 +76,13 @@ const ErrorCase CONTENT_CASES[] = {
     {"SELECT " + std::string(256, 'c') + " FROM t", 55, "MaxIdentifierLenExceeded", {std::string(256, 'c'), "255"}},
     {"SELECT a FROM " + std::string(129, 't'), 55, "MaxTableNameLenExceeded", {std::string(129, 't'), "128"}},
     {"SELECT " + std::string(129, 'c') + " FROM t", 55, "MaxColumnNameLenExceeded", {std::string(129, 'c'), "128"}},
-    {"SELECT a FROM " + std::string(129, 'c') + "..t", 55, "MaxCatalogNameLenExceeded",
-     {std::string(129, 'c'), "128"}},
+    {"SELECT a FROM " + std::string(129, 'c') + "..t", 55, "MaxCatalogNameLenExceeded", {std::string(129, 'c'), "128"}},
     {"SELECT INTERVAL '5' DAY(0)", 63, "LeadingPrecisionRangeError", {}},
     {"SELECT INTERVAL '5' DAY(10)", 63, "LeadingPrecisionRangeError", {}},
     {"SELECT INTERVAL '5' DAY(4294967297)", 63, "LeadingPrecisionRangeError", {}},
-    {"SELECT INTERVAL '5' DAY(18446744073709551617)", 55, "ParsingFailure",
+    {"SELECT INTERVAL '5' DAY(18446744073709551617)",
+     55,
+     "ParsingFailure",
      {SE, "SELECT INTERVAL '5' DAY(18446744073709551617<<< ??? >>>)"}},
     {"SELECT INTERVAL '5' SECOND(2, 10)", 63, "FractionalPrecisionRangeError", {}},
     {"CREATE TABLE t (a INTERVAL HOUR(4294967305))", 63, "LeadingPrecisionRangeError", {}},
@@ -103,11 +109,14 @@ struct LimitCase {
     int property;
     unsigned value;
     std::string sql;
-    std::string key;   // empty: the statement passes
+    std::string key;  // empty: the statement passes
     std::vector<std::string> params;
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.property << "=" << c.value << " " << c.sql.substr(0, 60); }
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.property << "=" << c.value << " " << c.sql.substr(0, 60);
+}
 
 class Limits : public ::testing::TestWithParam<LimitCase> {};
 
@@ -135,7 +144,7 @@ const LimitCase LIMIT_CASES[] = {
     {76, 3, "SELECT sql_integer FROM t", "MaxIdentifierLenExceeded", {"sql_integer", "3"}},
     {82, 10, "SELECT 123", "", {}},
     {82, 10, "SELECT 1234", "MaxStatementLenExceeded", {"10"}},
-    {82, 10, "SELECT '\xE2\x82\xAC'", "", {}},   // counted in UTF-16 units
+    {82, 10, "SELECT '\xE2\x82\xAC'", "", {}},  // counted in UTF-16 units
     {67, 4, "SELECT 'ab'", "", {}},
     {67, 4, "SELECT 'abc'", "MaxCharLiteralLenExceeded", {"'abc'", "4"}},
     {72, 2, "SELECT a, b FROM t", "", {}},
@@ -147,8 +156,11 @@ const LimitCase LIMIT_CASES[] = {
     {84, 2, "SELECT a FROM t, u, (SELECT b FROM v) w", "MaxTablesInSelectExceeded", {"2"}},
     {84, 2, "SELECT a FROM t, (SELECT b FROM v) w", "", {}},
     {84, 1, "MERGE INTO t USING u ON t.a = u.a WHEN MATCHED THEN UPDATE SET b = 1", "", {}},
-    {84, 1, "MERGE INTO t USING u ON t.a IN (SELECT x FROM v) WHEN MATCHED THEN UPDATE SET b = 1",
-     "MaxTablesInSelectExceeded", {"1"}},
+    {84,
+     1,
+     "MERGE INTO t USING u ON t.a IN (SELECT x FROM v) WHEN MATCHED THEN UPDATE SET b = 1",
+     "MaxTablesInSelectExceeded",
+     {"1"}},
     {83, 128, "SELECT a FROM " + std::string(128, 't'), "", {}},
     {81, 2, "SELECT a FROM abc.t", "MaxSchemaNameLenExceeded", {"abc", "2"}},
     {68, 2, "SELECT t.abc FROM t", "MaxColumnNameLenExceeded", {"abc", "2"}},
@@ -168,9 +180,9 @@ TEST(ReservedWords, FromTheConnectionKeywordList)
     EXPECT_EQ(55, bar.diagState);
     EXPECT_EQ((std::vector<std::string>{"Bar"}), bar.params);
     EXPECT_FALSE(ParseFailure("SELECT baz FROM t", props).failed);
-    EXPECT_FALSE(ParseFailure("SELECT \"foo\" FROM t", props).failed);   // quoted names are not words
+    EXPECT_FALSE(ParseFailure("SELECT \"foo\" FROM t", props).failed);  // quoted names are not words
 
-    props.SetText(62, "YEAR");   // a text-valued keyword is checked too
+    props.SetText(62, "YEAR");  // a text-valued keyword is checked too
     EXPECT_EQ("ReservedKeywordUsed", ParseFailure("SELECT YEAR(d) FROM t", props).key);
     EXPECT_FALSE(ParseFailure("SELECT foo FROM t", Properties()).failed);
 }
@@ -181,7 +193,7 @@ TEST(LimitsOnly, OnlyTheIdentifierLengthIsChecked)
     props.SetText(62, "FOO");
     props.Set(72, 1);
     props.Set(82, 5);
-    props.Remove(81);   // not read when only the limits are asked for
+    props.Remove(81);  // not read when only the limits are asked for
     EXPECT_FALSE(ParseFailure("SELECT foo, b FROM t", props, true).failed);
     props.Set(76, 2);
     EXPECT_EQ("MaxIdentifierLenExceeded", ParseFailure("SELECT foo FROM t", props, true).key);

@@ -19,16 +19,13 @@ protected:
 };
 
 // Calls in_call and returns "key [p1] [p2] ..." of the kit exception it raises.
-template <typename Fn>
-std::string Raised(Fn in_call)
+template<typename Fn> std::string Raised(Fn in_call)
 {
     try {
         in_call();
     } catch (const Simba::Support::ErrorException& e) {
         std::string text = Narrow(e.GetMessageKey());
-        for (const auto& p : e.GetMessageParams()) {
-            text += " [" + Narrow(p) + "]";
-        }
+        for (const auto& p : e.GetMessageParams()) { text += " [" + Narrow(p) + "]"; }
         return text;
     }
     return "nothing";
@@ -79,7 +76,7 @@ TEST_F(Nodes, NonTerminalChildren)
     EXPECT_EQ("InvalidArgument [PSNonTerminalParseNode] [449]", Raised([&] { list.AddChildren(nullptr); }));
 
     PSNonTerminalParseNode copy(PS_NT_PARAMETER_LIST);
-    copy.AddChildren(&list);   // placeholders are not copied
+    copy.AddChildren(&list);  // placeholders are not copied
     ASSERT_EQ(2u, copy.GetChildCount());
     EXPECT_EQ(&a, copy.GetChild(0));
     EXPECT_EQ(&one, copy.GetChild(1));
@@ -124,8 +121,9 @@ TEST_F(Nodes, TextsOfEachClass)
     EXPECT_EQ("PS_DT_IDENTIFIER: a", Narrow(PSIdentifierParseNode(simba_wstring("a"), true).ToString()));
     EXPECT_EQ("PS_DT_LITERAL: 'x'", Narrow(PSLiteralParseNode(simba_wstring("'x'"), PS_LITERAL_CHAR_STR).ToString()));
     EXPECT_EQ("PS_DT_SCALARORAGGRFN: f", Narrow(PSScalarOrAggrFnParseNode(simba_wstring("f")).ToString()));
-    EXPECT_EQ("PS_DT_INTERVAL_LITERAL: 5; Day-Second Interval",
-              Narrow(PSIntervalLiteralParseNode(PS_LITERAL_INTERVAL_DAY_TO_SECOND, simba_wstring("5"), 9, 9).ToString()));
+    EXPECT_EQ(
+        "PS_DT_INTERVAL_LITERAL: 5; Day-Second Interval",
+        Narrow(PSIntervalLiteralParseNode(PS_LITERAL_INTERVAL_DAY_TO_SECOND, simba_wstring("5"), 9, 9).ToString()));
     EXPECT_EQ("PS_DT_INTERVAL_LITERAL: 5; ",
               Narrow(PSIntervalLiteralParseNode(PS_LITERAL_CHAR_STR, simba_wstring("5"), 9, 9).ToString()));
 
@@ -190,10 +188,8 @@ TEST_F(Nodes, CloneIsDeepAndIndependent)
     // The clone's nodes belong to whoever deletes them; free them here.
     std::vector<PSParseNode*> owned = {copy->GetChild(0)->GetChild(0), copy->GetChild(0), copy->GetChild(1)};
     copy.reset();
-    for (PSParseNode* n : owned) {
-        delete n;
-    }
-    inner.reset();   // deleting a nonterminal leaves its children alone
+    for (PSParseNode* n : owned) { delete n; }
+    inner.reset();  // deleting a nonterminal leaves its children alone
     EXPECT_EQ("a", Narrow(a.GetStringValue()));
 }
 
@@ -217,9 +213,7 @@ TEST(Exceptions, ClassesAndFixedValues)
     EXPECT_EQ(55, descriptor.GetDiagState());
     EXPECT_EQ("MaxRowSizeExceeded", Narrow(descriptor.GetMessageKey()));
 
-    for (int id = 0; id < SE_ERROR_COUNT; ++id) {
-        EXPECT_EQ(id, GetSEErrorTableEntry(static_cast<SEErrorId>(id)).id);
-    }
+    for (int id = 0; id < SE_ERROR_COUNT; ++id) { EXPECT_EQ(id, GetSEErrorTableEntry(static_cast<SEErrorId>(id)).id); }
     EXPECT_EQ(36, GetSEErrorTableEntry(SE_ERR_LeadingPrecisionRangeError).diagState);
     EXPECT_STREQ("InvalidSqlDataType", GetSEErrorTableEntry(static_cast<SEErrorId>(128)).key);
 
@@ -271,15 +265,11 @@ TEST(RootHolder, OwnsEveryNodeOfTheParse)
         const PSParseNode* n = pending.back();
         pending.pop_back();
         ++reached;
-        for (simba_uint64 i = 0; i < n->GetChildCount(); ++i) {
-            pending.push_back(n->GetChild(i));
-        }
+        for (simba_uint64 i = 0; i < n->GetChildCount(); ++i) { pending.push_back(n->GetChild(i)); }
     }
     // The list also holds the placeholder of the omitted AS, which no node reaches.
     EXPECT_EQ(reached + 1, root->GetNodeList().size());
-    for (const PSParseNode* n : root->GetNodeList()) {
-        EXPECT_NE(nullptr, n);
-    }
+    for (const PSParseNode* n : root->GetNodeList()) { EXPECT_NE(nullptr, n); }
 }
 
 }  // namespace

@@ -12,9 +12,7 @@ Properties::Properties()
 {
     SetText(62, "");
     SetText(80, "N");
-    for (int id : {65, 67, 77, 79, 82}) {
-        m_values[id].reset(AttributeData::MakeNewUInt32AttributeData(0));
-    }
+    for (int id : {65, 67, 77, 79, 82}) { m_values[id].reset(AttributeData::MakeNewUInt32AttributeData(0)); }
     for (int id : {66, 68, 69, 70, 71, 72, 73, 75, 76, 78, 81, 83, 84, 85}) {
         m_values[id].reset(AttributeData::MakeNewUInt16AttributeData(0));
     }
@@ -28,9 +26,9 @@ Properties::Properties()
 void Properties::Set(Simba::Support::simba_int32 in_id, Simba::Support::simba_uint32 in_value)
 {
     const bool wide = in_id == 65 || in_id == 67 || in_id == 77 || in_id == 79 || in_id == 82;
-    m_values[in_id].reset(wide ? AttributeData::MakeNewUInt32AttributeData(in_value)
-                               : AttributeData::MakeNewUInt16AttributeData(
-                                     static_cast<Simba::Support::simba_uint16>(in_value)));
+    m_values[in_id].reset(
+        wide ? AttributeData::MakeNewUInt32AttributeData(in_value)
+             : AttributeData::MakeNewUInt16AttributeData(static_cast<Simba::Support::simba_uint16>(in_value)));
 }
 
 void Properties::SetText(Simba::Support::simba_int32 in_id, const std::string& in_value)
@@ -72,17 +70,13 @@ std::string KindName(PSNonTerminalType in_kind)
 
 void DumpInto(const PSParseNode* in_node, std::string& out, int in_depth)
 {
-    if (in_depth > 500) {
-        throw std::runtime_error("tree too deep to dump");
-    }
+    if (in_depth > 500) { throw std::runtime_error("tree too deep to dump"); }
     switch (in_node->GetDataType()) {
     case PS_DT_NONTERMINAL: {
         out += KindName(in_node->GetNonTerminalType());
         out += '[';
         for (simba_uint64 i = 0; i < in_node->GetChildCount(); ++i) {
-            if (i != 0) {
-                out += ", ";
-            }
+            if (i != 0) { out += ", "; }
             DumpInto(in_node->GetChild(i), out, in_depth + 1);
         }
         out += ']';
@@ -95,8 +89,7 @@ void DumpInto(const PSParseNode* in_node, std::string& out, int in_depth)
     }
     case PS_DT_NULL: out += "null"; break;
     case PS_DT_FLAG:
-        out += "flag(" + KindName(in_node->GetNonTerminalType()) + ":" +
-               std::to_string(in_node->GetFlagValue()) + ")";
+        out += "flag(" + KindName(in_node->GetNonTerminalType()) + ":" + std::to_string(in_node->GetFlagValue()) + ")";
         break;
     case PS_DT_SCALARORAGGRFN: out += "fn(" + Narrow(in_node->GetStringValue()) + ")"; break;
     case PS_DT_LITERAL:
@@ -110,15 +103,14 @@ void DumpInto(const PSParseNode* in_node, std::string& out, int in_depth)
     case PS_DT_INTERVAL_LITERAL: {
         auto n = static_cast<const PSIntervalLiteralParseNode*>(in_node);
         out += "ilit" + std::to_string(n->GetLiteralType()) + "(" + Narrow(n->GetStringValue()) + "," +
-               std::to_string(n->GetLeadingPrecision()) + "," +
-               std::to_string(n->GetFractionalSecondsPrecision()) + ")";
+               std::to_string(n->GetLeadingPrecision()) + "," + std::to_string(n->GetFractionalSecondsPrecision()) +
+               ")";
         break;
     }
     case PS_DT_INTERVAL_DATATYPE: {
         auto n = static_cast<const PSIntervalDataTypeParseNode*>(in_node);
-        out += "itype" + std::to_string(n->GetIntervalDataType()) + "(" +
-               std::to_string(n->GetLeadingPrecision()) + "," +
-               std::to_string(n->GetFractionalSecondsPrecision()) + ")";
+        out += "itype" + std::to_string(n->GetIntervalDataType()) + "(" + std::to_string(n->GetLeadingPrecision()) +
+               "," + std::to_string(n->GetFractionalSecondsPrecision()) + ")";
         break;
     }
     }
@@ -128,9 +120,7 @@ void DumpInto(const PSParseNode* in_node, std::string& out, int in_depth)
 
 std::string Dump(const PSParseNode* in_node)
 {
-    if (in_node == nullptr) {
-        return "<none>";
-    }
+    if (in_node == nullptr) { return "<none>"; }
     std::string out;
     DumpInto(in_node, out, 0);
     return out;
@@ -144,9 +134,7 @@ std::string ParseToDump(const std::string& in_sql, const Properties& in_props, b
         return root ? Dump(root->GetRoot()) : "<none>";
     } catch (const Simba::Support::ErrorException& e) {
         std::string text = "ERROR " + Narrow(e.GetMessageKey());
-        for (const auto& p : e.GetMessageParams()) {
-            text += " [" + Narrow(p) + "]";
-        }
+        for (const auto& p : e.GetMessageParams()) { text += " [" + Narrow(p) + "]"; }
         return text;
     }
 }
@@ -163,17 +151,13 @@ Failure ParseFailure(const std::string& in_sql, const Properties& in_props, bool
         failure.diagState = e.GetDiagState();
         failure.component = e.GetComponentId();
         failure.key = Narrow(e.GetMessageKey());
-        for (const auto& p : e.GetMessageParams()) {
-            failure.params.push_back(Narrow(p));
-        }
+        for (const auto& p : e.GetMessageParams()) { failure.params.push_back(Narrow(p)); }
     } catch (const Simba::Support::ErrorException& e) {
         failure.failed = true;
         failure.diagState = e.GetDiagState();
         failure.component = e.GetComponentId();
         failure.key = Narrow(e.GetMessageKey());
-        for (const auto& p : e.GetMessageParams()) {
-            failure.params.push_back(Narrow(p));
-        }
+        for (const auto& p : e.GetMessageParams()) { failure.params.push_back(Narrow(p)); }
     }
     return failure;
 }

@@ -51,7 +51,6 @@ struct Failure {
 // Parses with the given properties; the tree dump or the failure.
 std::string ParseToDump(const std::string& in_sql, const Properties& in_props = Properties(),
                         bool in_limitsOnly = false);
-Failure ParseFailure(const std::string& in_sql, const Properties& in_props = Properties(),
-                     bool in_limitsOnly = false);
+Failure ParseFailure(const std::string& in_sql, const Properties& in_props = Properties(), bool in_limitsOnly = false);
 
 }  // namespace ParserTest

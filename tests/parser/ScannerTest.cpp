@@ -44,9 +44,7 @@ std::string Name(int in_code)
     case T_YEAR: return "YEAR";
     case T_FROM: return "FROM";
     default:
-        if (in_code < 256) {
-            return std::string("'") + static_cast<char>(in_code) + "'";
-        }
+        if (in_code < 256) { return std::string("'") + static_cast<char>(in_code) + "'"; }
         return std::to_string(in_code);
     }
 }
@@ -59,13 +57,9 @@ std::string Scan(const std::string& in_text, bool in_escapes = true)
     std::string out;
     try {
         for (const PSScannedToken& token : PSScanTokens(limits, simba_wstring(in_text))) {
-            if (!out.empty()) {
-                out += ' ';
-            }
+            if (!out.empty()) { out += ' '; }
             out += Name(token.code);
-            if (token.hasValue) {
-                out += ":" + token.value;
-            }
+            if (token.hasValue) { out += ":" + token.value; }
         }
     } catch (const Simba::Support::ErrorException& e) {
         out += (out.empty() ? "" : " ") + std::string("ERROR ") + Narrow(e.GetMessageKey());
@@ -119,7 +113,10 @@ const TokenCase TOKEN_CASES[] = {
     {"a.b*c/d+e-f", "ID:a '.' ID:b '*' ID:c '/' ID:d '+' ID:e '-' ID:f"},
     {"cascade CASE Count YEAR current_date FROM", "CASCADE CASE COUNT:Count YEAR:YEAR CURRENT_DATE:current_date FROM"},
     {"\xC3\xA9t\xC3\xA9 caf\xC3\xA9", "ID:\xC3\xA9t\xC3\xA9 ID:caf\xC3\xA9"},
-    {"\xC3\x8D \xC3\x8D" "1", "ID:\xC3\x8D ID:\xC3\x8D" "1"},
+    {"\xC3\x8D \xC3\x8D"
+     "1",
+     "ID:\xC3\x8D ID:\xC3\x8D"
+     "1"},
 };
 INSTANTIATE_TEST_SUITE_P(Rules, ScannerTokens, ::testing::ValuesIn(TOKEN_CASES));
 
@@ -135,8 +132,8 @@ TEST(Scanner, ColumnsCountBytesButNotComments)
     limits.SetLimit(PS_PROP_MAX_IDENTIFIER_LEN, 255);
     std::vector<PSScannedToken> tokens = PSScanTokens(limits, simba_wstring("ab /* c */ d"));
     ASSERT_EQ(2u, tokens.size());
-    EXPECT_EQ(3, tokens[0].lastColumn);   // location starts at column 1
-    EXPECT_EQ(6, tokens[1].lastColumn);   // the blanks count, the comment does not
+    EXPECT_EQ(3, tokens[0].lastColumn);  // location starts at column 1
+    EXPECT_EQ(6, tokens[1].lastColumn);  // the blanks count, the comment does not
 }
 
 TEST(Scanner, NumberLongerThanItsBufferIsAnInvalidToken)
@@ -149,7 +146,7 @@ TEST(Scanner, NumberLongerThanItsBufferIsAnInvalidToken)
 
 TEST(Scanner, IdentifierLengthLimit)
 {
-    PSParserLimits limits(true);   // checked even when only the limits are asked for
+    PSParserLimits limits(true);  // checked even when only the limits are asked for
     limits.SetLimit(PS_PROP_MAX_IDENTIFIER_LEN, 255);
     EXPECT_NO_THROW(PSScanTokens(limits, simba_wstring(std::string(255, 'a'))));
     try {

@@ -20,13 +20,11 @@ namespace {
 std::string bytes(std::initializer_list<int> values)
 {
     std::string s;
-    for (int v : values)
-        s.push_back(static_cast<char>(v));
+    for (int v : values) s.push_back(static_cast<char>(v));
     return s;
 }
 
-template <typename M>
-bool parse(M& m, const std::string& body)
+template<typename M> bool parse(M& m, const std::string& body)
 {
     return m.ParseFromArray(body.data(), static_cast<int>(body.size()));
 }
@@ -86,7 +84,7 @@ Respond fullRespond()
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Respond, EveryFieldSetParsesBackEqual)
 {
@@ -156,28 +154,27 @@ TEST_P(RespondParse, InitializationAndWellFormedness)
 // type = STATUS is 08 00 in every case.
 INSTANTIATE_TEST_SUITE_P(
     Cases, RespondParse,
-    ::testing::Values(
-        ParseCase{"type only", bytes({0x08, 0x00}), true},
-        ParseCase{"type out of range", bytes({0x08, 0x06}), false},
-        ParseCase{"status out of range reads FAILURE", bytes({0x08, 0x00, 0x18, 0x07}), true},
-        ParseCase{"ack without requestID", bytes({0x08, 0x04, 0x5A, 0x00}), false},
-        ParseCase{"ack with empty requestID", bytes({0x08, 0x04, 0x5A, 0x02, 0x0A, 0x00}), true},
-        ParseCase{"capability lacking isJoinSupported",
-                  bytes({0x08, 0x03, 0x52, 0x06, 0x08, 0x00, 0x10, 0x00, 0x18, 0x00}), false},
-        ParseCase{"capability with all four flags false",
-                  bytes({0x08, 0x03, 0x52, 0x08, 0x08, 0x00, 0x10, 0x00, 0x18, 0x00, 0x20, 0x00}), true},
-        ParseCase{"rows without size", bytes({0x08, 0x01, 0x32, 0x00}), false},
-        ParseCase{"column without number", bytes({0x08, 0x01, 0x32, 0x04, 0x08, 0x01, 0x12, 0x00}), false},
-        ParseCase{"rows with size and numbered column",
-                  bytes({0x08, 0x01, 0x32, 0x06, 0x08, 0x01, 0x12, 0x02, 0x08, 0x00}), true},
-        ParseCase{"unknown field 14", bytes({0x08, 0x00, 0x70, 0x05}), true},
-        ParseCase{"extension-range field 100", bytes({0x08, 0x00, 0xA0, 0x06, 0x01}), true},
-        ParseCase{"zero byte where a tag is expected", bytes({0x08, 0x00, 0x00}), false},
-        ParseCase{"body stops inside a field", bytes({0x08, 0x00, 0x3A, 0x05, 'a'}), false}),
+    ::testing::Values(ParseCase{"type only", bytes({0x08, 0x00}), true},
+                      ParseCase{"type out of range", bytes({0x08, 0x06}), false},
+                      ParseCase{"status out of range reads FAILURE", bytes({0x08, 0x00, 0x18, 0x07}), true},
+                      ParseCase{"ack without requestID", bytes({0x08, 0x04, 0x5A, 0x00}), false},
+                      ParseCase{"ack with empty requestID", bytes({0x08, 0x04, 0x5A, 0x02, 0x0A, 0x00}), true},
+                      ParseCase{"capability lacking isJoinSupported",
+                                bytes({0x08, 0x03, 0x52, 0x06, 0x08, 0x00, 0x10, 0x00, 0x18, 0x00}), false},
+                      ParseCase{"capability with all four flags false",
+                                bytes({0x08, 0x03, 0x52, 0x08, 0x08, 0x00, 0x10, 0x00, 0x18, 0x00, 0x20, 0x00}), true},
+                      ParseCase{"rows without size", bytes({0x08, 0x01, 0x32, 0x00}), false},
+                      ParseCase{"column without number", bytes({0x08, 0x01, 0x32, 0x04, 0x08, 0x01, 0x12, 0x00}),
+                                false},
+                      ParseCase{"rows with size and numbered column",
+                                bytes({0x08, 0x01, 0x32, 0x06, 0x08, 0x01, 0x12, 0x02, 0x08, 0x00}), true},
+                      ParseCase{"unknown field 14", bytes({0x08, 0x00, 0x70, 0x05}), true},
+                      ParseCase{"extension-range field 100", bytes({0x08, 0x00, 0xA0, 0x06, 0x01}), true},
+                      ParseCase{"zero byte where a tag is expected", bytes({0x08, 0x00, 0x00}), false},
+                      ParseCase{"body stops inside a field", bytes({0x08, 0x00, 0x3A, 0x05, 'a'}), false}),
     [](const ::testing::TestParamInfo<ParseCase>& info) {
         std::string n;
-        for (const char* p = info.param.name; *p; ++p)
-            n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return n;
     });
 
@@ -211,7 +208,7 @@ TEST(Request, QueryRequestSerializesInFieldNumberOrder)
 {
     Request req;
     req.set_hosts("");
-    req.set_sessionid(std::string("ab\0c", 4).c_str()); // cut at the NUL
+    req.set_sessionid(std::string("ab\0c", 4).c_str());  // cut at the NUL
     Query* q = req.mutable_query();
     q->set_sqlquery(std::string("x\0y", 3));
     q->set_format(Query::SQL);
@@ -221,8 +218,8 @@ TEST(Request, QueryRequestSerializesInFieldNumberOrder)
     ASSERT_TRUE(req.IsInitialized());
 
     const std::string query = bytes({0x08, 0x00, 0x12, 0x03, 'x', 0x00, 'y', 0x18, 0x00, 0x22, 0x02, 0x08, 0x00});
-    std::string expected = bytes({0x08, 0x00, 0x12, static_cast<int>(query.size())}) + query +
-                           bytes({0x1A, 0x02, 'a', 'b', 0x32, 0x00});
+    std::string expected =
+        bytes({0x08, 0x00, 0x12, static_cast<int>(query.size())}) + query + bytes({0x1A, 0x02, 'a', 'b', 0x32, 0x00});
     std::vector<char> buffer(req.ByteSizeLong());
     ASSERT_TRUE(req.SerializeToArray(buffer.data(), static_cast<int>(buffer.size())));
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), expected);
@@ -256,15 +253,15 @@ TEST(Request, IncompletePartsFailTheCheck)
     req.set_sessionid("");
     EXPECT_TRUE(req.IsInitialized());
     req.mutable_connect();
-    EXPECT_FALSE(req.IsInitialized()); // connect without instanceName
+    EXPECT_FALSE(req.IsInitialized());  // connect without instanceName
     req.clear_connect();
     req.mutable_slave()->mutable_metadata()->set_plan("");
     req.mutable_slave()->mutable_metadata()->set_expressions("");
-    EXPECT_FALSE(req.IsInitialized()); // slave without data
+    EXPECT_FALSE(req.IsInitialized());  // slave without data
     req.mutable_slave()->mutable_data()->set_tableid(1);
     EXPECT_TRUE(req.IsInitialized());
     req.mutable_extdatasrcdestroyrequest()->set_requestid("r");
-    EXPECT_FALSE(req.IsInitialized()); // destroy request without ZelvarTableName
+    EXPECT_FALSE(req.IsInitialized());  // destroy request without ZelvarTableName
 }
 
 TEST(Column, PackedAndUnpackedListsParseAlike)
@@ -357,19 +354,40 @@ TEST(Schema, DeclarationOrderAndNames)
     const auto* file = Respond::descriptor()->file();
     EXPECT_EQ(file->name(), "ZelvarMessages.proto");
     EXPECT_EQ(file->package(), "ZelvarDataMessage");
-    const std::vector<std::string> order = {
-        "Query", "SlaveMetadata", "FullScanReadInfo", "PartitionReadInfo", "SlaveData", "SlaveRequest",
-        "Connect", "ExternalDataSourceInitConnect", "ExternalDatasourceConnect",
-        "ExternalDatasourceRatioThreshold", "ExternalDatasourceRejectsPolicy", "NullStrings",
-        "ExternalDatasourceFormatting", "FileFormatTokensSpec", "ExternalDatasourceFileProperties",
-        "ExternalFileQuery", "ExternalDatasourceQueryRequest", "ExternalDatasourceCapabilityRequest",
-        "ExternalDatasourceDisconnectRequest", "ExternalDatasourceDestroyRequest",
-        "ExternalDatasourceCapabilityRespond", "ExternalDatasourceDestroy", "Request", "Error",
-        "ColumnMetaData", "QueryTime", "MetaData", "Column", "Acknowledge", "RowSet", "Respond",
-        "LoaderRespond"};
+    const std::vector<std::string> order = {"Query",
+                                            "SlaveMetadata",
+                                            "FullScanReadInfo",
+                                            "PartitionReadInfo",
+                                            "SlaveData",
+                                            "SlaveRequest",
+                                            "Connect",
+                                            "ExternalDataSourceInitConnect",
+                                            "ExternalDatasourceConnect",
+                                            "ExternalDatasourceRatioThreshold",
+                                            "ExternalDatasourceRejectsPolicy",
+                                            "NullStrings",
+                                            "ExternalDatasourceFormatting",
+                                            "FileFormatTokensSpec",
+                                            "ExternalDatasourceFileProperties",
+                                            "ExternalFileQuery",
+                                            "ExternalDatasourceQueryRequest",
+                                            "ExternalDatasourceCapabilityRequest",
+                                            "ExternalDatasourceDisconnectRequest",
+                                            "ExternalDatasourceDestroyRequest",
+                                            "ExternalDatasourceCapabilityRespond",
+                                            "ExternalDatasourceDestroy",
+                                            "Request",
+                                            "Error",
+                                            "ColumnMetaData",
+                                            "QueryTime",
+                                            "MetaData",
+                                            "Column",
+                                            "Acknowledge",
+                                            "RowSet",
+                                            "Respond",
+                                            "LoaderRespond"};
     ASSERT_EQ(file->message_type_count(), static_cast<int>(order.size()));
-    for (size_t i = 0; i < order.size(); ++i)
-        EXPECT_EQ(file->message_type(static_cast<int>(i))->name(), order[i]);
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(file->message_type(static_cast<int>(i))->name(), order[i]);
     ASSERT_EQ(file->enum_type_count(), 2);
     EXPECT_EQ(file->enum_type(0)->name(), "ZelvarDataType");
     EXPECT_EQ(file->enum_type(1)->name(), "ColumnType");
@@ -377,15 +395,13 @@ TEST(Schema, DeclarationOrderAndNames)
     int enums = file->enum_type_count();
     int messages = 0;
     std::vector<const Descriptor*> todo;
-    for (int i = 0; i < file->message_type_count(); ++i)
-        todo.push_back(file->message_type(i));
+    for (int i = 0; i < file->message_type_count(); ++i) todo.push_back(file->message_type(i));
     while (!todo.empty()) {
         const Descriptor* d = todo.back();
         todo.pop_back();
         ++messages;
         enums += d->enum_type_count();
-        for (int i = 0; i < d->nested_type_count(); ++i)
-            todo.push_back(d->nested_type(i));
+        for (int i = 0; i < d->nested_type_count(); ++i) todo.push_back(d->nested_type(i));
     }
     EXPECT_EQ(messages, 33);
     EXPECT_EQ(enums, 13);
@@ -393,7 +409,7 @@ TEST(Schema, DeclarationOrderAndNames)
     const Descriptor* respond = Respond::descriptor();
     ASSERT_EQ(respond->extension_range_count(), 1);
     EXPECT_EQ(respond->extension_range(0)->start, 100);
-    EXPECT_EQ(respond->extension_range(0)->end, 536870912); // exclusive: up to max
+    EXPECT_EQ(respond->extension_range(0)->end, 536870912);  // exclusive: up to max
     EXPECT_EQ(respond->enum_type(0)->name(), "RespontType");
     EXPECT_NE(respond->enum_type(0)->FindValueByName("EXTERNAL_DATASOUCE_CAPABILITY"), nullptr);
     EXPECT_NE(respond->enum_type(1)->FindValueByName("SEPERATOR"), nullptr);
@@ -433,12 +449,18 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{Column::descriptor(), "valueDouble", 6, FieldDescriptor::LABEL_REPEATED, true},
         FieldCase{Column::descriptor(), "valueString", 7, FieldDescriptor::LABEL_REPEATED, false},
         FieldCase{ExternalFileQuery::descriptor(), "indexesPositions", 3, FieldDescriptor::LABEL_REPEATED, false},
-        FieldCase{ExternalDatasourceQueryRequest::descriptor(), "targetTypes", 4, FieldDescriptor::LABEL_REPEATED, true},
-        FieldCase{ExternalDatasourceQueryRequest::descriptor(), "rejectsPolicy", 6, FieldDescriptor::LABEL_REQUIRED, false},
-        FieldCase{ExternalDatasourceRejectsPolicy::descriptor(), "handlingTypes", 1, FieldDescriptor::LABEL_REPEATED, true},
-        FieldCase{ExternalDatasourceFileProperties::descriptor(), "skipRowsCount", 2, FieldDescriptor::LABEL_OPTIONAL, false},
-        FieldCase{ExternalDatasourceDestroyRequest::descriptor(), "ZelvarTableName", 2, FieldDescriptor::LABEL_REQUIRED, false},
-        FieldCase{ExternalDatasourceCapabilityRespond::descriptor(), "isGroupbySupported", 2, FieldDescriptor::LABEL_REQUIRED, false},
+        FieldCase{ExternalDatasourceQueryRequest::descriptor(), "targetTypes", 4, FieldDescriptor::LABEL_REPEATED,
+                  true},
+        FieldCase{ExternalDatasourceQueryRequest::descriptor(), "rejectsPolicy", 6, FieldDescriptor::LABEL_REQUIRED,
+                  false},
+        FieldCase{ExternalDatasourceRejectsPolicy::descriptor(), "handlingTypes", 1, FieldDescriptor::LABEL_REPEATED,
+                  true},
+        FieldCase{ExternalDatasourceFileProperties::descriptor(), "skipRowsCount", 2, FieldDescriptor::LABEL_OPTIONAL,
+                  false},
+        FieldCase{ExternalDatasourceDestroyRequest::descriptor(), "ZelvarTableName", 2, FieldDescriptor::LABEL_REQUIRED,
+                  false},
+        FieldCase{ExternalDatasourceCapabilityRespond::descriptor(), "isGroupbySupported", 2,
+                  FieldDescriptor::LABEL_REQUIRED, false},
         FieldCase{LoaderRespond::descriptor(), "resultStatus", 1, FieldDescriptor::LABEL_REQUIRED, false}));
 
 namespace {
@@ -455,8 +477,7 @@ SlaveData slaveData(int partitions, int withoutId)
     d.set_tableid(4);
     for (int i = 0; i < partitions; ++i) {
         PartitionReadInfo* p = d.add_partitiondata();
-        if (i != withoutId)
-            p->set_partitionid(i);
+        if (i != withoutId) p->set_partitionid(i);
     }
     return d;
 }
@@ -472,7 +493,7 @@ ExternalDatasourceQueryRequest queryRequest()
     return q;
 }
 
-} // namespace
+}  // namespace
 
 class Completeness : public ::testing::TestWithParam<CompleteCase> {};
 
@@ -481,86 +502,86 @@ TEST_P(Completeness, RequiredFieldsAreCheckedByPresenceThroughNesting)
     EXPECT_EQ(GetParam().isInitialized(), GetParam().expected) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Completeness,
-    ::testing::Values(
-        CompleteCase{"slave metadata with empty texts",
-                     [] {
-                         SlaveMetadata m;
-                         m.set_plan("");
-                         m.set_expressions("");
-                         return m.IsInitialized();
-                     },
-                     true},
-        CompleteCase{"slave data without partitions", [] { return slaveData(0, -1).IsInitialized(); }, true},
-        CompleteCase{"third partition without id", [] { return slaveData(3, 2).IsInitialized(); }, false},
-        CompleteCase{"full scan without endRow",
-                     [] {
-                         PartitionReadInfo p;
-                         p.set_partitionid(1);
-                         p.mutable_fullscan()->set_startrow(-1);
-                         return p.IsInitialized();
-                     },
-                     false},
-        CompleteCase{"destroy request without table name",
-                     [] {
-                         ExternalDatasourceDestroyRequest d;
-                         d.set_requestid("r");
-                         return d.IsInitialized();
-                     },
-                     false},
-        CompleteCase{"capability type without its carrier",
-                     [] {
-                         Request r;
-                         r.set_type(Request::EXTERNAL_DATASOURCE_CAPABILITY);
-                         r.set_sessionid("s");
-                         return r.IsInitialized();
-                     },
-                     true},
-        CompleteCase{"query request with its five fields and policy",
-                     [] { return queryRequest().IsInitialized(); }, true},
-        CompleteCase{"query request whose policy lacks thresholdPolicy",
-                     [] {
-                         auto q = queryRequest();
-                         q.mutable_rejectspolicy()->clear_thresholdpolicy();
-                         return q.IsInitialized();
-                     },
-                     false},
-        CompleteCase{"query request with empty formatting and file properties",
-                     [] {
-                         auto q = queryRequest();
-                         q.mutable_formatting();
-                         q.mutable_fileproperties();
-                         return q.IsInitialized();
-                     },
-                     true},
-        CompleteCase{"file query without isSamplingQuery",
-                     [] {
-                         auto q = queryRequest();
-                         q.mutable_filequery();
-                         return q.IsInitialized();
-                     },
-                     false},
-        CompleteCase{"ratio without sampleSize",
-                     [] {
-                         auto q = queryRequest();
-                         q.mutable_rejectspolicy()->mutable_ratio()->set_ratio(0.5f);
-                         return q.IsInitialized();
-                     },
-                     false},
-        CompleteCase{"connect without location",
-                     [] {
-                         ExternalDatasourceConnect c;
-                         c.set_requestid("r");
-                         return c.IsInitialized();
-                     },
-                     false}),
-    [](const ::testing::TestParamInfo<CompleteCase>& info) {
-        std::string n;
-        for (const char* p = info.param.name; *p; ++p)
-            n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, Completeness,
+                         ::testing::Values(CompleteCase{"slave metadata with empty texts",
+                                                        [] {
+                                                            SlaveMetadata m;
+                                                            m.set_plan("");
+                                                            m.set_expressions("");
+                                                            return m.IsInitialized();
+                                                        },
+                                                        true},
+                                           CompleteCase{"slave data without partitions",
+                                                        [] { return slaveData(0, -1).IsInitialized(); }, true},
+                                           CompleteCase{"third partition without id",
+                                                        [] { return slaveData(3, 2).IsInitialized(); }, false},
+                                           CompleteCase{"full scan without endRow",
+                                                        [] {
+                                                            PartitionReadInfo p;
+                                                            p.set_partitionid(1);
+                                                            p.mutable_fullscan()->set_startrow(-1);
+                                                            return p.IsInitialized();
+                                                        },
+                                                        false},
+                                           CompleteCase{"destroy request without table name",
+                                                        [] {
+                                                            ExternalDatasourceDestroyRequest d;
+                                                            d.set_requestid("r");
+                                                            return d.IsInitialized();
+                                                        },
+                                                        false},
+                                           CompleteCase{"capability type without its carrier",
+                                                        [] {
+                                                            Request r;
+                                                            r.set_type(Request::EXTERNAL_DATASOURCE_CAPABILITY);
+                                                            r.set_sessionid("s");
+                                                            return r.IsInitialized();
+                                                        },
+                                                        true},
+                                           CompleteCase{"query request with its five fields and policy",
+                                                        [] { return queryRequest().IsInitialized(); }, true},
+                                           CompleteCase{"query request whose policy lacks thresholdPolicy",
+                                                        [] {
+                                                            auto q = queryRequest();
+                                                            q.mutable_rejectspolicy()->clear_thresholdpolicy();
+                                                            return q.IsInitialized();
+                                                        },
+                                                        false},
+                                           CompleteCase{"query request with empty formatting and file properties",
+                                                        [] {
+                                                            auto q = queryRequest();
+                                                            q.mutable_formatting();
+                                                            q.mutable_fileproperties();
+                                                            return q.IsInitialized();
+                                                        },
+                                                        true},
+                                           CompleteCase{"file query without isSamplingQuery",
+                                                        [] {
+                                                            auto q = queryRequest();
+                                                            q.mutable_filequery();
+                                                            return q.IsInitialized();
+                                                        },
+                                                        false},
+                                           CompleteCase{"ratio without sampleSize",
+                                                        [] {
+                                                            auto q = queryRequest();
+                                                            q.mutable_rejectspolicy()->mutable_ratio()->set_ratio(0.5f);
+                                                            return q.IsInitialized();
+                                                        },
+                                                        false},
+                                           CompleteCase{"connect without location",
+                                                        [] {
+                                                            ExternalDatasourceConnect c;
+                                                            c.set_requestid("r");
+                                                            return c.IsInitialized();
+                                                        },
+                                                        false}),
+                         [](const ::testing::TestParamInfo<CompleteCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
 
 TEST(ExternalMessages, NonZeroFlagReadsTrueAndIsWrittenBackAsOne)
 {

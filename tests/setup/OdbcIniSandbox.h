@@ -60,8 +60,7 @@ private:
     ~OdbcIniSandbox()
     {
         std::string cmd = "rm -rf '" + m_dir + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
+        if (std::system(cmd.c_str()) != 0) {}
     }
 
     std::string m_dir;

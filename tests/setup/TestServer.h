@@ -18,9 +18,7 @@ namespace SetupTest {
 
 class TestServer {
 public:
-    explicit TestServer(std::vector<std::string> extraArgs = {},
-                        const std::string& host = "127.0.0.1")
-        : m_host(host)
+    explicit TestServer(std::vector<std::string> extraArgs = {}, const std::string& host = "127.0.0.1") : m_host(host)
     {
         int in[2];
         if (pipe2(in, O_CLOEXEC) != 0) return;
@@ -29,10 +27,9 @@ public:
         if (pf < 0) return;
         close(pf);
         unlink(portFile);
-        std::vector<std::string> args = {ZELVAR_TESTSERVER_PATH, "--host", host, "--port", "0",
-                                         "--port-file", portFile, "--quiet",
-                                         "--exit-on-stdin-eof", "--idle-timeout", "120",
-                                         "--max-lifetime", "300"};
+        std::vector<std::string> args = {
+            ZELVAR_TESTSERVER_PATH, "--host",         host,  "--port",         "0",  "--port-file", portFile, "--quiet",
+            "--exit-on-stdin-eof",  "--idle-timeout", "120", "--max-lifetime", "300"};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         m_pid = fork();
         if (m_pid == 0) {

@@ -31,8 +31,7 @@ const char* const kOdbcInst = "[ZelvarODBC]\nDriver=/opt/zelvar/libzelvarodbc.so
 std::string IniValue(const std::string& section, const std::string& key)
 {
     char buffer[1024] = {};
-    SQLGetPrivateProfileString(section.c_str(), key.c_str(), "<absent>", buffer, sizeof buffer,
-                               "odbc.ini");
+    SQLGetPrivateProfileString(section.c_str(), key.c_str(), "<absent>", buffer, sizeof buffer, "odbc.ini");
     return buffer;
 }
 
@@ -44,16 +43,15 @@ struct Fields {
 Fields ReadFields(HWND d)
 {
     return {UiGetText(d, 1003), UiGetText(d, 1004), UiGetText(d, 1005), UiGetText(d, 1006),
-            UiGetText(d, 1001), UiGetText(d, 1002), UiIsEnabled(d, 1), UiIsEnabled(d, 3)};
+            UiGetText(d, 1001), UiGetText(d, 1002), UiIsEnabled(d, 1),  UiIsEnabled(d, 3)};
 }
 
 class ConfigDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OdbcIniSandbox::Instance().Reset(kOdbcInst,
-                                         "[Sales]\nDriver=ZelvarODBC\nHost=h1:9111\nServer=s1:9111\n"
-                                         "Instance=inst\nDatabase=db\nUID=bob\n");
+        OdbcIniSandbox::Instance().Reset(kOdbcInst, "[Sales]\nDriver=ZelvarODBC\nHost=h1:9111\nServer=s1:9111\n"
+                                                    "Instance=inst\nDatabase=db\nUID=bob\n");
         SetScreenSize(1920, 1080);
         SetUiBackend(&m_ui);
     }
@@ -74,8 +72,7 @@ protected:
 
     bool Show(DSNSettings& s, bool configure, HWND parent = nullptr)
     {
-        return ConfigurationDialog::Show(parent, Simba::RurevEduve::GetModuleInstance(), &s,
-                                         configure);
+        return ConfigurationDialog::Show(parent, Simba::RurevEduve::GetModuleInstance(), &s, configure);
     }
 
     ScriptedUiBackend m_ui;
@@ -174,8 +171,7 @@ struct WarningCase {
 
 void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
 
-class ConfigDialogWarning : public ConfigDialogTest,
-                            public ::testing::WithParamInterface<WarningCase> {};
+class ConfigDialogWarning : public ConfigDialogTest, public ::testing::WithParamInterface<WarningCase> {};
 
 // A failed OK shows a warning box captioned with the name typed and leaves the
 // dialog open; Cancel then ends it with nothing saved.
@@ -213,11 +209,9 @@ TEST_P(ConfigDialogWarning, OkShowsWarningAndStaysOpen)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigDialogWarning,
-    ::testing::Values(
-        WarningCase{"InvalidName", u"a[b", u"h1:9111", u"DSN Name is not valid\n", ""},
-        WarningCase{"ValueThatWouldAddIniLines", u"New1", u"h1:9111\nDriver=/tmp/x.so", u"Host\n",
-                    ""},
-        WarningCase{"ControlCharacterInName", u"a\tb", u"h1:9111", u"", "DSNError"}),
+    ::testing::Values(WarningCase{"InvalidName", u"a[b", u"h1:9111", u"DSN Name is not valid\n", ""},
+                      WarningCase{"ValueThatWouldAddIniLines", u"New1", u"h1:9111\nDriver=/tmp/x.so", u"Host\n", ""},
+                      WarningCase{"ControlCharacterInName", u"a\tb", u"h1:9111", u"", "DSNError"}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.name; });
 
 struct CenterCase {
@@ -229,8 +223,7 @@ struct CenterCase {
 
 void PrintTo(const CenterCase& c, std::ostream* os) { *os << c.name; }
 
-class ConfigDialogCenter : public ConfigDialogTest,
-                           public ::testing::WithParamInterface<CenterCase> {};
+class ConfigDialogCenter : public ConfigDialogTest, public ::testing::WithParamInterface<CenterCase> {};
 
 TEST_P(ConfigDialogCenter, PlacesDialogInsideDesktop)
 {
@@ -252,14 +245,13 @@ TEST_P(ConfigDialogCenter, PlacesDialogInsideDesktop)
     EXPECT_EQ(r.top, y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConfigDialogCenter,
-    ::testing::Values(CenterCase{"OverDesktop", {0, 0, 0, 0}, 1920, 1080, -1, -1},
-                      CenterCase{"OverParent", {101, 201, 1101, 901}, 1920, 1080, -1, -1},
-                      CenterCase{"LeftOfDesktop", {-900, 100, -300, 900}, 1920, 1080, 0, -1},
-                      CenterCase{"BelowBottom", {100, 900, 1000, 1080}, 1920, 1080, -1, -2},
-                      CenterCase{"AboveTop", {100, -700, 1000, -100}, 1920, 1080, -1, 0}),
-    [](const ::testing::TestParamInfo<CenterCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigDialogCenter,
+                         ::testing::Values(CenterCase{"OverDesktop", {0, 0, 0, 0}, 1920, 1080, -1, -1},
+                                           CenterCase{"OverParent", {101, 201, 1101, 901}, 1920, 1080, -1, -1},
+                                           CenterCase{"LeftOfDesktop", {-900, 100, -300, 900}, 1920, 1080, 0, -1},
+                                           CenterCase{"BelowBottom", {100, 900, 1000, 1080}, 1920, 1080, -1, -2},
+                                           CenterCase{"AboveTop", {100, -700, 1000, -100}, 1920, 1080, -1, 0}),
+                         [](const ::testing::TestParamInfo<CenterCase>& info) { return info.param.name; });
 
 TEST_F(ConfigDialogTest, WithoutBackendDialogCannotOpen)
 {
@@ -279,8 +271,8 @@ TEST_F(ConfigDialogTest, TestUsesTheHostTypedOverUpperCaseKeys)
 {
     SetupTest::TestServer server({"--user", "bob", "--password", "pw", "--instance", "inst"});
     ASSERT_TRUE(server.Ok());
-    OdbcIniSandbox::Instance().Reset(
-        kOdbcInst, "[Up]\nDriver=ZelvarODBC\nSERVER=127.0.0.1:1\nDATABASE=inst\nUID=bob\n");
+    OdbcIniSandbox::Instance().Reset(kOdbcInst,
+                                     "[Up]\nDriver=ZelvarODBC\nSERVER=127.0.0.1:1\nDATABASE=inst\nUID=bob\n");
     DSNSettings s;
     DSNSettingsMap attributes;
     attributes.emplace(u"Driver", u"ZelvarODBC");

@@ -105,8 +105,8 @@ protected:
     void SetUp() override
     {
         mkdir(Dir().c_str(), 0700);  // again after an earlier suite's clean-up
-        Write(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH
-                                       "\nSetup=" ZELVAR_DRIVER_PATH "\nPort=9111\n");
+        Write(Dir() + "/odbcinst.ini",
+              "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\nSetup=" ZELVAR_DRIVER_PATH "\nPort=9111\n");
         Write(UserIni(), kUserIni);
         rmdir(SystemIni().c_str());
         Write(SystemIni(), kSystemIni);
@@ -116,8 +116,7 @@ protected:
     static void TearDownTestSuite()
     {
         std::string cmd = "rm -rf '" + Dir() + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
+        if (std::system(cmd.c_str()) != 0) {}
     }
 
     // Names a UI script for the library; returns the path of the log it writes.
@@ -140,30 +139,28 @@ struct Case {
     std::string attributes;  // pairs each ended by a NUL
     const char* script;      // null: no scripted user
     bool result;
-    DWORD error;             // 0: none
-    const char* errorText;   // part of the error's text
-    bool system;             // the file the request works on
+    DWORD error;            // 0: none
+    const char* errorText;  // part of the error's text
+    bool system;            // the file the request works on
     const char* section;
-    Section expected;        // the section afterwards; empty: absent
-    const char* logged;      // part of the dialog log
+    Section expected;    // the section afterwards; empty: absent
+    const char* logged;  // part of the dialog log
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string L(const std::string& pairs) { return pairs; }
 
-const Section kSales = {{"Driver", "ZelvarODBC"}, {"SERVER", "h1:9111"}, {"DATABASE", "inst"},
-                        {"PWD", "stored"}};
+const Section kSales = {{"Driver", "ZelvarODBC"}, {"SERVER", "h1:9111"}, {"DATABASE", "inst"}, {"PWD", "stored"}};
 // Added with kOk: the driver's section, the attributes and the fields typed, but
 // never the password.
-const Section kAdded = {{"Driver", ZELVAR_DRIVER_PATH}, {"Port", "9111"}, {"Host", "h5:9111"},
-                        {"Instance", "inst5"}, {"UID", "bob"}};
+const Section kAdded = {
+    {"Driver", ZELVAR_DRIVER_PATH}, {"Port", "9111"}, {"Host", "h5:9111"}, {"Instance", "inst5"}, {"UID", "bob"}};
 const Section kNone = {};
 
 const char* const kOk = "dialog\ntype 1006 inst5\ntype 1001 bob\ntype 1002 secret\nclick 1\n";
 
-class ConfigDataSourceCases : public ConfigDataSource,
-                              public ::testing::WithParamInterface<Case> {};
+class ConfigDataSourceCases : public ConfigDataSource, public ::testing::WithParamInterface<Case> {};
 
 // Every request leaves the file it does not work on as it was, and the file it
 // works on as the case says.
@@ -181,7 +178,8 @@ TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
         EXPECT_TRUE(errors.empty()) << errors[0].code << " " << errors[0].text;
     } else {
         bool found = false;
-        for (const auto& e : errors) found = found || (e.code == c.error && e.text.find(c.errorText) != std::string::npos);
+        for (const auto& e : errors)
+            found = found || (e.code == c.error && e.text.find(c.errorText) != std::string::npos);
         EXPECT_TRUE(found) << (errors.empty() ? std::string("no error")
                                               : std::to_string(errors.back().code) + " " + errors.back().text);
     }
@@ -193,9 +191,7 @@ TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
         EXPECT_EQ(sections[c.section], c.expected) << Read(c.system ? SystemIni() : UserIni());
     EXPECT_EQ(Read(c.system ? UserIni() : SystemIni()), other);
     EXPECT_EQ(Sections(UserIni()).count("Evil") + Sections(SystemIni()).count("Evil"), 0u);
-    if (c.logged != nullptr) {
-        EXPECT_NE(Read(log).find(c.logged), std::string::npos) << Read(log);
-    }
+    if (c.logged != nullptr) { EXPECT_NE(Read(log).find(c.logged), std::string::npos) << Read(log); }
 }
 
 const std::string kLongHost(995, 'h');
@@ -203,31 +199,28 @@ const std::string kLongHost(995, 'h');
 INSTANTIATE_TEST_SUITE_P(
     Requests, ConfigDataSourceCases,
     ::testing::Values(
-        Case{"AddUserOk", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)), kOk, true, 0, "",
-             false, "New1", kAdded, "dialog 105"},
-        Case{"AddSystemOk", ODBC_ADD_SYS_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)), kOk, true,
-             0, "", true, "New1", kAdded, nullptr},
+        Case{"AddUserOk", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)), kOk, true, 0, "", false, "New1",
+             kAdded, "dialog 105"},
+        Case{"AddSystemOk", ODBC_ADD_SYS_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)), kOk, true, 0, "", true,
+             "New1", kAdded, nullptr},
         Case{"AddCancel", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)),
-             "dialog\ntype 1006 inst5\nclick 2\n", false, ODBC_ERROR_USER_CANCELED, "cancelled", false,
-             "New1", kNone, nullptr},
+             "dialog\ntype 1006 inst5\nclick 2\n", false, ODBC_ERROR_USER_CANCELED, "cancelled", false, "New1", kNone,
+             nullptr},
         Case{"AddTestThenOk", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=127.0.0.1:1", 25)),
-             "dialog\ntype 1006 inst5\nclick 3\nclick 1\ndialog test\ndump 1015\nclick 1\n", true, 0, "",
-             false, "New1",
-             Section{{"Driver", ZELVAR_DRIVER_PATH}, {"Port", "9111"}, {"Host", "127.0.0.1:1"},
-                     {"Instance", "inst5"}},
+             "dialog\ntype 1006 inst5\nclick 3\nclick 1\ndialog test\ndump 1015\nclick 1\n", true, 0, "", false, "New1",
+             Section{{"Driver", ZELVAR_DRIVER_PATH}, {"Port", "9111"}, {"Host", "127.0.0.1:1"}, {"Instance", "inst5"}},
              "item 1015: FAILED!"},
-        Case{"AddWithoutUser", ODBC_ADD_DSN, L("DSN=New1"), nullptr, false, ODBC_ERROR_REQUEST_FAILED,
-             "cannot open", false, "New1", kNone, nullptr},
-        Case{"AddEmptyName", ODBC_ADD_DSN, L("Host=h5:9111"), kOk, false, ODBC_ERROR_USER_CANCELED, "",
-             false, "", kNone, nullptr},
+        Case{"AddWithoutUser", ODBC_ADD_DSN, L("DSN=New1"), nullptr, false, ODBC_ERROR_REQUEST_FAILED, "cannot open",
+             false, "New1", kNone, nullptr},
+        Case{"AddEmptyName", ODBC_ADD_DSN, L("Host=h5:9111"), kOk, false, ODBC_ERROR_USER_CANCELED, "", false, "",
+             kNone, nullptr},
         Case{"AddEmptyDsnValue", ODBC_ADD_DSN, L(std::string("dsn=\0Host=h5:9111", 17)), kOk, false,
              ODBC_ERROR_USER_CANCELED, "", false, "", kNone, nullptr},
         Case{"AddLongValue", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=", 14) + kLongHost), kOk, false,
              ODBC_ERROR_REQUEST_FAILED, "setting Host could not be written", false, "New1", kNone,
              "messagebox New1: Host"},
-        Case{"AddSectionKey", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111\0 [Evil]=x", 31)),
-             kOk, false, ODBC_ERROR_REQUEST_FAILED, "setting  [Evil] could not", false, "New1", kNone,
-             nullptr},
+        Case{"AddSectionKey", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111\0 [Evil]=x", 31)), kOk, false,
+             ODBC_ERROR_REQUEST_FAILED, "setting  [Evil] could not", false, "New1", kNone, nullptr},
         Case{"AddLineBreakInValue", ODBC_ADD_DSN,
              L(std::string("DSN=New1\0Host=h5:9111\nDriver=/tmp/evil.so\n[Evil]", 48)), kOk, false,
              ODBC_ERROR_REQUEST_FAILED, "Host", false, "New1", kNone, nullptr},
@@ -236,34 +229,38 @@ INSTANTIATE_TEST_SUITE_P(
              "messagebox a[b: DSN Name is not valid"},
         Case{"AddNameWithEquals", ODBC_ADD_DSN, L(std::string("DSN=a=b\0Host=h5:9111", 20)), kOk, false,
              ODBC_ERROR_INVALID_DSN, "DSN Name is not valid", false, "a=b", kNone, nullptr},
-        Case{"AddNonAscii", ODBC_ADD_DSN, L(std::string("DSN=Gen\xc3\xa8ve\0Host=h\xc3\xb4st:9111", 27)),
-             kOk, true, 0, "", false, "Gen\xc3\xa8ve",
-             Section{{"Driver", ZELVAR_DRIVER_PATH}, {"Port", "9111"}, {"Host", "h\xc3\xb4st:9111"},
-                     {"Instance", "inst5"}, {"UID", "bob"}},
+        Case{"AddNonAscii", ODBC_ADD_DSN, L(std::string("DSN=Gen\xc3\xa8ve\0Host=h\xc3\xb4st:9111", 27)), kOk, true, 0,
+             "", false, "Gen\xc3\xa8ve",
+             Section{{"Driver", ZELVAR_DRIVER_PATH},
+                     {"Port", "9111"},
+                     {"Host", "h\xc3\xb4st:9111"},
+                     {"Instance", "inst5"},
+                     {"UID", "bob"}},
              nullptr},
         // Upper-case keys are shown, a stored password stays, edits reach the keys shown.
         Case{"ConfigureUserOk", ODBC_CONFIG_DSN, L("DSN=Sales"),
-             "dialog\ndump 1004\ndump 1006\ntype 1004 h9:9111\ntype 1005 9333\nclick 1\n", true, 0, "",
-             false, "Sales",
-             Section{{"Driver", "ZelvarODBC"}, {"SERVER", "h9:9111"}, {"DATABASE", "inst"},
-                     {"PWD", "stored"}, {"Port", "9333"}},
+             "dialog\ndump 1004\ndump 1006\ntype 1004 h9:9111\ntype 1005 9333\nclick 1\n", true, 0, "", false, "Sales",
+             Section{{"Driver", "ZelvarODBC"},
+                     {"SERVER", "h9:9111"},
+                     {"DATABASE", "inst"},
+                     {"PWD", "stored"},
+                     {"Port", "9333"}},
              "item 1006: inst"},
-        Case{"ConfigureSystemNonAscii", ODBC_CONFIG_SYS_DSN, L("DSN=Z\xc3\xbcrich"),
-             "dialog\ndump 1004\nclick 1\n", true, 0, "", true, "Z\xc3\xbcrich",
+        Case{"ConfigureSystemNonAscii", ODBC_CONFIG_SYS_DSN, L("DSN=Z\xc3\xbcrich"), "dialog\ndump 1004\nclick 1\n",
+             true, 0, "", true, "Z\xc3\xbcrich",
              Section{{"Driver", "ZelvarODBC"}, {"Host", "h\xc3\xb4st:9111"}, {"Instance", "i"}},
              "item 1004: h\xc3\xb4st:9111"},
         Case{"ConfigureCancel", ODBC_CONFIG_DSN, L("DSN=Sales"), "dialog\ntype 1004 x:1\nclose\n", false,
              ODBC_ERROR_USER_CANCELED, "", false, "Sales", kSales, nullptr},
         // A key refused after others were checked: nothing is written.
         Case{"ConfigureRefusedKeyMidway", ODBC_CONFIG_DSN, L(std::string("DSN=Sales\0Zone=a\x01", 17)),
-             "dialog\ntype 1005 9333\nclick 1\n", false, ODBC_ERROR_REQUEST_FAILED, "Zone", false,
-             "Sales", kSales, nullptr},
-        Case{"RemoveUser", ODBC_REMOVE_DSN, L("DSN=Sales"), nullptr, true, 0, "", false, "Sales", kNone,
+             "dialog\ntype 1005 9333\nclick 1\n", false, ODBC_ERROR_REQUEST_FAILED, "Zone", false, "Sales", kSales,
              nullptr},
+        Case{"RemoveUser", ODBC_REMOVE_DSN, L("DSN=Sales"), nullptr, true, 0, "", false, "Sales", kNone, nullptr},
         Case{"RemoveWithoutName", ODBC_REMOVE_DSN, L("Host=h1:9111"), nullptr, false, ODBC_ERROR_INVALID_DSN,
              "DSN attribute is missing", false, "Sales", kSales, nullptr},
-        Case{"RemoveSystem", ODBC_REMOVE_SYS_DSN, L("DSN=SysSales"), nullptr, true, 0, "", true,
-             "SysSales", kNone, nullptr}),
+        Case{"RemoveSystem", ODBC_REMOVE_SYS_DSN, L("DSN=SysSales"), nullptr, true, 0, "", true, "SysSales", kNone,
+             nullptr}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // A system data source the user cannot write: the failure is reported, not success.

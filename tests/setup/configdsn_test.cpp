@@ -26,15 +26,13 @@ const char* const kOdbc = "[Sales]\nDriver=ZelvarODBC\nHost=h1:9111\nInstance=in
 bool SectionExists(const std::string& section)
 {
     char buffer[1024] = {};
-    return SQLGetPrivateProfileString(section.c_str(), nullptr, "", buffer, sizeof buffer,
-                                      "odbc.ini") > 0;
+    return SQLGetPrivateProfileString(section.c_str(), nullptr, "", buffer, sizeof buffer, "odbc.ini") > 0;
 }
 
 std::string IniValue(const std::string& section, const std::string& key)
 {
     char buffer[1024] = {};
-    SQLGetPrivateProfileString(section.c_str(), key.c_str(), "<absent>", buffer, sizeof buffer,
-                               "odbc.ini");
+    SQLGetPrivateProfileString(section.c_str(), key.c_str(), "<absent>", buffer, sizeof buffer, "odbc.ini");
     return buffer;
 }
 
@@ -75,16 +73,15 @@ TEST_P(ConfigDSNRemove, RemovesWithoutDialog)
     EXPECT_NE(Simba::DSI::GetDriverSingleton(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConfigDSNRemove,
-    ::testing::Values(RemoveCase{"User", ODBC_REMOVE_DSN, "DSN=Sales", false, true},
-                      RemoveCase{"System", ODBC_REMOVE_SYS_DSN, "DSN=Other", true, false},
-                      // A NUL-separated list is read up to its first NUL.
-                      RemoveCase{"InstallerList", ODBC_REMOVE_DSN,
-                                 std::string("DSN=Sales\0DSN=Other\0\0", 22), false, true},
-                      RemoveCase{"BackslashList", ODBC_REMOVE_DSN, "Host=x\\DSN=Other", true,
-                                 false}),
-    [](const ::testing::TestParamInfo<RemoveCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigDSNRemove,
+                         ::testing::Values(RemoveCase{"User", ODBC_REMOVE_DSN, "DSN=Sales", false, true},
+                                           RemoveCase{"System", ODBC_REMOVE_SYS_DSN, "DSN=Other", true, false},
+                                           // A NUL-separated list is read up to its first NUL.
+                                           RemoveCase{"InstallerList", ODBC_REMOVE_DSN,
+                                                      std::string("DSN=Sales\0DSN=Other\0\0", 22), false, true},
+                                           RemoveCase{"BackslashList", ODBC_REMOVE_DSN, "Host=x\\DSN=Other", true,
+                                                      false}),
+                         [](const ::testing::TestParamInfo<RemoveCase>& info) { return info.param.name; });
 
 TEST_F(ConfigDSNTest, UnknownRequestOrNullArgumentsShowNothing)
 {

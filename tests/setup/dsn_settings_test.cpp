@@ -18,26 +18,22 @@ using SetupTest::OdbcIniSandbox;
 
 namespace {
 
-const char* const kOdbcInst =
-    "[ZelvarODBC]\n"
-    "Driver=/opt/zelvar/libzelvarodbc.so\n"
-    "Setup=/opt/zelvar/libzelvarodbc.so\n"
-    "Port=9111\n";
-
+const char* const kOdbcInst = "[ZelvarODBC]\n"
+                              "Driver=/opt/zelvar/libzelvarodbc.so\n"
+                              "Setup=/opt/zelvar/libzelvarodbc.so\n"
+                              "Port=9111\n";
 
 std::string IniValue(const std::string& section, const std::string& key)
 {
     char buffer[1024] = {};
-    SQLGetPrivateProfileString(section.c_str(), key.c_str(), "<absent>", buffer, sizeof buffer,
-                               "odbc.ini");
+    SQLGetPrivateProfileString(section.c_str(), key.c_str(), "<absent>", buffer, sizeof buffer, "odbc.ini");
     return buffer;
 }
 
 bool SectionExists(const std::string& section)
 {
     char buffer[1024] = {};
-    return SQLGetPrivateProfileString(section.c_str(), nullptr, "", buffer, sizeof buffer,
-                                      "odbc.ini") > 0;
+    return SQLGetPrivateProfileString(section.c_str(), nullptr, "", buffer, sizeof buffer, "odbc.ini") > 0;
 }
 
 DSNSettingsMap Attributes(std::initializer_list<std::pair<const char*, const char*>> pairs)
@@ -51,13 +47,12 @@ class DSNSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OdbcIniSandbox::Instance().Reset(kOdbcInst,
-                                         "[Sales]\n"
-                                         "Driver=ZelvarODBC\n"
-                                         "Host=h1:9111\n"
-                                         "Instance=sales\n"
-                                         "Setup=/x.so\n"
-                                         "DSN=Other\n");
+        OdbcIniSandbox::Instance().Reset(kOdbcInst, "[Sales]\n"
+                                                    "Driver=ZelvarODBC\n"
+                                                    "Host=h1:9111\n"
+                                                    "Instance=sales\n"
+                                                    "Setup=/x.so\n"
+                                                    "DSN=Other\n");
     }
 };
 
@@ -73,8 +68,7 @@ TEST_F(DSNSettingsTest, GetOfAbsentKeyIsEmptyAndAddsNothing)
 TEST_F(DSNSettingsTest, ApplyAttributesSetsNamesAndSkipsSetup)
 {
     DSNSettings s;
-    s.ApplyAttributes(Attributes({{"dsn", "Sales"}, {"DRIVER", "ZelvarODBC"}, {"Setup", "/x.so"},
-                                  {"UID", "bob"}}));
+    s.ApplyAttributes(Attributes({{"dsn", "Sales"}, {"DRIVER", "ZelvarODBC"}, {"Setup", "/x.so"}, {"UID", "bob"}}));
     EXPECT_EQ(s.GetDSNName().GetU16String(), u"Sales");
     EXPECT_EQ(s.GetOldDSNName().GetU16String(), u"Sales");
     EXPECT_EQ(s.GetDriverName().GetU16String(), u"ZelvarODBC");
@@ -96,7 +90,7 @@ TEST_F(DSNSettingsTest, LoadDSNReplacesAttributesButNotNameOrSetup)
     EXPECT_EQ(s.GetHost().GetU16String(), u"h1:9111");  // the stored value wins
     EXPECT_EQ(s.GetPort().GetU16String(), u"9000");     // kept: not stored
     EXPECT_EQ(s.GetInstance().GetU16String(), u"sales");
-    EXPECT_EQ(s.GetDSN().GetU16String(), u"Sales");      // not the stored "Other"
+    EXPECT_EQ(s.GetDSN().GetU16String(), u"Sales");  // not the stored "Other"
     EXPECT_EQ(s.GetSettings().count(u"Setup"), 0u);
 }
 
@@ -145,7 +139,7 @@ TEST_F(DSNSettingsTest, SaveRegistersAndWritesNonEmptyKeysExceptDsnAndPassword)
     ini = ini.substr(ini.find("[New1]"));
     EXPECT_EQ(ini.find("dsn="), std::string::npos) << ini;
     EXPECT_EQ(ini.find("DSN="), std::string::npos) << ini;
-    EXPECT_EQ(IniValue("New1", "PWD"), "<absent>");    // no password in clear on disk
+    EXPECT_EQ(IniValue("New1", "PWD"), "<absent>");  // no password in clear on disk
     EXPECT_EQ(OdbcIniSandbox::Instance().ReadOdbcIni().find("secret"), std::string::npos);
 }
 
@@ -207,8 +201,7 @@ TEST_F(DSNSettingsTest, SaveRefusesTextThatWouldAddIniLines)
         const char* value;
         const char16_t* reported;
     };
-    for (const Case& c : {Case{"Host", "h1\nDriver=/tmp/evil.so", u"Host"},
-                          Case{"[Evil]", "x", u"[Evil]"},
+    for (const Case& c : {Case{"Host", "h1\nDriver=/tmp/evil.so", u"Host"}, Case{"[Evil]", "x", u"[Evil]"},
                           Case{"Port\r\n[Evil]", "1", u"Port\r\n[Evil]"}}) {
         OdbcIniSandbox::Instance().Reset(kOdbcInst);
         DSNSettings s;

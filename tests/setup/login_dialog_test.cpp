@@ -51,8 +51,7 @@ protected:
 
     bool Show(DSIConnSettingRequestMap& map, HWND parent = nullptr)
     {
-        return ULConnectionDialog::Show(Simba::RurevEduve::GetModuleInstance(), map, parent,
-                                        GetParam());
+        return ULConnectionDialog::Show(Simba::RurevEduve::GetModuleInstance(), map, parent, GetParam());
     }
 
     ScriptedUiBackend m_ui;
@@ -60,8 +59,13 @@ protected:
 
 TEST_P(LoginDialogTest, ShowsServerOverHostAndWritesServerOnOk)
 {
-    auto map = Map({{u"DSN", u"Sales"}, {u"Host", u"h1:1"}, {u"SERVER", u"s1:1"}, {u"UID", u"bob"},
-                    {u"PWD", u"pw"}, {u"Port", u"9111"}, {u"Instance", u"inst"}});
+    auto map = Map({{u"DSN", u"Sales"},
+                    {u"Host", u"h1:1"},
+                    {u"SERVER", u"s1:1"},
+                    {u"UID", u"bob"},
+                    {u"PWD", u"pw"},
+                    {u"Port", u"9111"},
+                    {u"Instance", u"inst"}});
     m_ui.OnNextDialog([](HWND d) {
         EXPECT_EQ(UiGetTemplateId(d), IDD_CONFIGURE_DSN);
         EXPECT_EQ(UiGetText(d, 0), u"Zelvar Connection Dialog");
@@ -202,8 +206,7 @@ TEST(LoginDialogLog, InstanceWithPercentIsShownAndLoggedUnchanged)
     std::ifstream in(log->GetFilePath());
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("SetDlgItemText :Instance a%sb%n. Thread ID: "), std::string::npos)
-        << log->GetFilePath();
+    EXPECT_NE(text.str().find("SetDlgItemText :Instance a%sb%n. Thread ID: "), std::string::npos) << log->GetFilePath();
     EXPECT_NE(text.str().find("Database: a%sb%n. Thread ID: "), std::string::npos);
 }
 
@@ -222,10 +225,7 @@ public:
         UiType(d, 1006, uid + u"-db");
         UiClick(d, 1);
     }
-    int ShowMessageBox(HWND, const std::u16string&, const std::u16string&, UINT) override
-    {
-        return IDOK;
-    }
+    int ShowMessageBox(HWND, const std::u16string&, const std::u16string&, UINT) override { return IDOK; }
 };
 
 // Connections prompting at once on several threads each get their own map back.

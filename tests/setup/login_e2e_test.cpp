@@ -39,8 +39,7 @@ protected:
     static std::string Dir()
     {
         static const std::string dir = [] {
-            std::string d =
-                std::string(SETUP_TEST_BINARY_DIR) + "/login-e2e-" + std::to_string(getpid());
+            std::string d = std::string(SETUP_TEST_BINARY_DIR) + "/login-e2e-" + std::to_string(getpid());
             SetupTest::LeaveTerminal();
             std::string cmd = "mkdir -p '" + d + "'";
             if (std::system(cmd.c_str()) != 0) std::abort();
@@ -58,8 +57,7 @@ protected:
     static void TearDownTestSuite()
     {
         std::string cmd = "rm -rf '" + Dir() + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
+        if (std::system(cmd.c_str()) != 0) {}
     }
 
     void SetUp() override
@@ -99,8 +97,7 @@ protected:
         SQLSMALLINT length = 0;
         // Any window handle allows prompting; the dialog has no owner then.
         SQLHWND window = reinterpret_cast<SQLHWND>(&m_dbc);
-        SQLRETURN rc = SQLDriverConnect(m_dbc, window,
-                                        reinterpret_cast<SQLCHAR*>(const_cast<char*>(in.c_str())),
+        SQLRETURN rc = SQLDriverConnect(m_dbc, window, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in.c_str())),
                                         SQL_NTS, buffer, sizeof buffer, &length, completion);
         m_connected = SQL_SUCCEEDED(rc);
         out = reinterpret_cast<char*>(buffer);
@@ -127,7 +124,9 @@ TEST_F(LoginPrompt, TypedHostAndInstanceConnect)
     ASSERT_TRUE(server.Ok());
     std::string log = UseScript("dialog\n"
                                 "dump 1001\n"
-                                "type 1004 " + server.HostPort() + "\n"
+                                "type 1004 " +
+                                server.HostPort() +
+                                "\n"
                                 "type 1006 inst\n"
                                 "click 1\n");
     std::string out;
@@ -143,8 +142,7 @@ TEST_F(LoginPrompt, CancelEndsWithNoData)
 {
     std::string log = UseScript("dialog\nclick 2\n");
     std::string out;
-    EXPECT_EQ(DriverConnect("DRIVER={ZelvarODBC};UID=bob;PWD=pw", SQL_DRIVER_COMPLETE, out),
-              SQL_NO_DATA);
+    EXPECT_EQ(DriverConnect("DRIVER={ZelvarODBC};UID=bob;PWD=pw", SQL_DRIVER_COMPLETE, out), SQL_NO_DATA);
     EXPECT_NE(Read(log).find("dialog 205"), std::string::npos) << Read(log);
 }
 
@@ -164,8 +162,8 @@ struct PromptCase {
     SQLUSMALLINT completion;
     bool window;
     bool passwordGiven;
-    bool dialog;          // the login dialog opens (and is answered with the password)
-    const char* state;    // null: connected
+    bool dialog;        // the login dialog opens (and is answered with the password)
+    const char* state;  // null: connected
 };
 
 void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
@@ -199,8 +197,8 @@ TEST_P(LoginPromptModes, PromptsOnlyWhenAllowedAndNeeded)
     SQLCHAR buffer[1024] = {};
     SQLSMALLINT length = 0;
     SQLHWND window = c.window ? reinterpret_cast<SQLHWND>(&m_dbc) : nullptr;
-    SQLRETURN rc = SQLDriverConnect(m_dbc, window, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in.c_str())),
-                                    SQL_NTS, buffer, sizeof buffer, &length, c.completion);
+    SQLRETURN rc = SQLDriverConnect(m_dbc, window, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in.c_str())), SQL_NTS,
+                                    buffer, sizeof buffer, &length, c.completion);
     m_connected = SQL_SUCCEEDED(rc);
     if (c.state == nullptr) {
         EXPECT_TRUE(SQL_SUCCEEDED(rc)) << Diagnostic();
@@ -213,19 +211,18 @@ TEST_P(LoginPromptModes, PromptsOnlyWhenAllowedAndNeeded)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LoginPromptModes,
-    ::testing::Values(
-        PromptCase{"NoPromptWindowPassword", SQL_DRIVER_NOPROMPT, true, true, false, nullptr},
-        PromptCase{"NoPromptWindowNoPassword", SQL_DRIVER_NOPROMPT, true, false, false, "28000"},
-        PromptCase{"CompleteNoWindowPassword", SQL_DRIVER_COMPLETE, false, true, false, nullptr},
-        PromptCase{"CompleteNoWindowNoPassword", SQL_DRIVER_COMPLETE, false, false, false, "28000"},
-        PromptCase{"CompleteWindowPassword", SQL_DRIVER_COMPLETE, true, true, false, nullptr},
-        PromptCase{"CompleteWindowNoPassword", SQL_DRIVER_COMPLETE, true, false, true, nullptr},
-        PromptCase{"RequiredWindowPassword", SQL_DRIVER_COMPLETE_REQUIRED, true, true, false, nullptr},
-        PromptCase{"RequiredWindowNoPassword", SQL_DRIVER_COMPLETE_REQUIRED, true, false, true, nullptr},
-        // The Driver Manager refuses to prompt without a window.
-        PromptCase{"PromptNoWindow", SQL_DRIVER_PROMPT, false, true, false, "HY092"},
-        PromptCase{"PromptWindowPassword", SQL_DRIVER_PROMPT, true, true, true, nullptr},
-        PromptCase{"PromptWindowNoPassword", SQL_DRIVER_PROMPT, true, false, true, nullptr}),
+    ::testing::Values(PromptCase{"NoPromptWindowPassword", SQL_DRIVER_NOPROMPT, true, true, false, nullptr},
+                      PromptCase{"NoPromptWindowNoPassword", SQL_DRIVER_NOPROMPT, true, false, false, "28000"},
+                      PromptCase{"CompleteNoWindowPassword", SQL_DRIVER_COMPLETE, false, true, false, nullptr},
+                      PromptCase{"CompleteNoWindowNoPassword", SQL_DRIVER_COMPLETE, false, false, false, "28000"},
+                      PromptCase{"CompleteWindowPassword", SQL_DRIVER_COMPLETE, true, true, false, nullptr},
+                      PromptCase{"CompleteWindowNoPassword", SQL_DRIVER_COMPLETE, true, false, true, nullptr},
+                      PromptCase{"RequiredWindowPassword", SQL_DRIVER_COMPLETE_REQUIRED, true, true, false, nullptr},
+                      PromptCase{"RequiredWindowNoPassword", SQL_DRIVER_COMPLETE_REQUIRED, true, false, true, nullptr},
+                      // The Driver Manager refuses to prompt without a window.
+                      PromptCase{"PromptNoWindow", SQL_DRIVER_PROMPT, false, true, false, "HY092"},
+                      PromptCase{"PromptWindowPassword", SQL_DRIVER_PROMPT, true, true, true, nullptr},
+                      PromptCase{"PromptWindowNoPassword", SQL_DRIVER_PROMPT, true, false, true, nullptr}),
     [](const ::testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -49,10 +49,7 @@ protected:
         SetUiBackend(nullptr);
         g_seen = nullptr;
     }
-    INT_PTR Open(int id)
-    {
-        return DialogBoxParamW(nullptr, MAKEINTRESOURCEW(id), nullptr, &RecordingProc, 0);
-    }
+    INT_PTR Open(int id) { return DialogBoxParamW(nullptr, MAKEINTRESOURCEW(id), nullptr, &RecordingProc, 0); }
     Seen m_seen;
     ScriptedUiBackend m_ui;
 };
@@ -80,8 +77,7 @@ TEST_F(PlatformTest, DialogThatIgnoresCloseEndsWithZeroAndIsDestroyed)
     EXPECT_EQ(m_seen.messages[m_seen.messages.size() - 2], WM_DESTROY);
     EXPECT_EQ(m_seen.messages.back(), WM_NCDESTROY);
     // The close box arrived as IDCANCEL.
-    EXPECT_NE(std::find(m_seen.commands.begin(), m_seen.commands.end(),
-                        MAKEWPARAM(IDCANCEL, BN_CLICKED)),
+    EXPECT_NE(std::find(m_seen.commands.begin(), m_seen.commands.end(), MAKEWPARAM(IDCANCEL, BN_CLICKED)),
               m_seen.commands.end());
 }
 
@@ -150,15 +146,15 @@ TEST_P(ScriptFile, LoadsOnlyWellFormedScripts)
     std::remove(path.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScriptFile,
-    ::testing::Values(ScriptCase{"Full", "# c\ndialog 105\ntype 1004 h1 with blanks\r\nclick 1\n"
-                                         "dialog\nfocus 1005\ndump 1004\nclose\n",
-                                 true},
-                      ScriptCase{"Empty", "", true},
-                      ScriptCase{"UnknownAction", "dialog\npress 1\n", false},
-                      ScriptCase{"MissingId", "dialog\nclick\n", false}),
-    [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptFile,
+                         ::testing::Values(ScriptCase{"Full",
+                                                      "# c\ndialog 105\ntype 1004 h1 with blanks\r\nclick 1\n"
+                                                      "dialog\nfocus 1005\ndump 1004\nclose\n",
+                                                      true},
+                                           ScriptCase{"Empty", "", true},
+                                           ScriptCase{"UnknownAction", "dialog\npress 1\n", false},
+                                           ScriptCase{"MissingId", "dialog\nclick\n", false}),
+                         [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
 
 TEST(ScriptFileMissing, IsReported)
 {
@@ -172,7 +168,9 @@ TEST(Utf16Text, RoundTripsAndReplacesInvalidInput)
 {
     EXPECT_EQ(Utf8ToUtf16("Z\xc3\xbcrich \xf0\x9f\x98\x80"), u"Z\u00fcrich \U0001F600");
     EXPECT_EQ(Utf16ToUtf8(u"Z\u00fcrich \U0001F600"), "Z\xc3\xbcrich \xf0\x9f\x98\x80");
-    EXPECT_EQ(Utf8ToUtf16("a\xff" "b\xc3"), u"a\uFFFDb\uFFFD");
+    EXPECT_EQ(Utf8ToUtf16("a\xff"
+                          "b\xc3"),
+              u"a\uFFFDb\uFFFD");
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xef\xbf\xbd");
 }
 
@@ -192,9 +190,7 @@ TEST(ScriptLog, IsPrivateRefusesSymlinksAndHidesPasswords)
     }
     for (bool viaSymlink : {false, true}) {
         std::string log = dir + (viaSymlink ? "/link.log" : "/ui.log");
-        if (viaSymlink) {
-            ASSERT_EQ(symlink(target.c_str(), log.c_str()), 0);
-        }
+        if (viaSymlink) { ASSERT_EQ(symlink(target.c_str(), log.c_str()), 0); }
         std::string script = dir + "/script";
         {
             std::ofstream s(script);
@@ -203,12 +199,13 @@ TEST(ScriptLog, IsPrivateRefusesSymlinksAndHidesPasswords)
         ScriptedUiBackend ui;
         ASSERT_TRUE(ui.LoadScriptFile(script, nullptr));
         SetUiBackend(&ui);
-        DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_CONFIGURE_DSN), nullptr,
-                        [](HWND w, UINT m, WPARAM p, LPARAM) -> INT_PTR {
-                            if (m == WM_COMMAND && LOWORD(p) == 2) EndDialog(w, 0);
-                            return m == WM_INITDIALOG;
-                        },
-                        0);
+        DialogBoxParamW(
+            nullptr, MAKEINTRESOURCEW(IDD_CONFIGURE_DSN), nullptr,
+            [](HWND w, UINT m, WPARAM p, LPARAM) -> INT_PTR {
+                if (m == WM_COMMAND && LOWORD(p) == 2) EndDialog(w, 0);
+                return m == WM_INITDIALOG;
+            },
+            0);
         SetUiBackend(nullptr);
         std::ifstream in(viaSymlink ? target : log);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

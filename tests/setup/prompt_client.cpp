@@ -20,9 +20,8 @@ int main(int argc, char** argv)
     SQLCHAR out[1024] = {};
     SQLSMALLINT length = 0;
     // Any window handle lets the driver prompt; the dialog has no owner then.
-    SQLRETURN rc = SQLDriverConnect(dbc, reinterpret_cast<SQLHWND>(&dbc),
-                                    reinterpret_cast<SQLCHAR*>(argv[1]), SQL_NTS, out, sizeof out,
-                                    &length, SQL_DRIVER_COMPLETE);
+    SQLRETURN rc = SQLDriverConnect(dbc, reinterpret_cast<SQLHWND>(&dbc), reinterpret_cast<SQLCHAR*>(argv[1]), SQL_NTS,
+                                    out, sizeof out, &length, SQL_DRIVER_COMPLETE);
     int status = 1;
     if (SQL_SUCCEEDED(rc)) {
         std::printf("connected\n");

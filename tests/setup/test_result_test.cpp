@@ -29,10 +29,7 @@ const std::u16string kFailed = u"FAILED!\r\n\r\n";
 
 // Every test connects to the instance "inst": the first successful connect of a
 // process fixes the catalog name for all later ones.
-std::vector<std::string> ServerArgs()
-{
-    return {"--user", "bob", "--password", "pw", "--instance", "inst"};
-}
+std::vector<std::string> ServerArgs() { return {"--user", "bob", "--password", "pw", "--instance", "inst"}; }
 
 std::u16string U(const std::string& s) { return simba_wstring(s).GetU16String(); }
 
@@ -74,8 +71,7 @@ TEST_F(TestResultTest, LoadResourceStringReadsTableOrSaysItCannot)
 {
     EXPECT_EQ(Simba::RurevEduve::LoadResourceString(110).GetU16String(), kSuccess);
     EXPECT_EQ(Simba::RurevEduve::LoadResourceString(109).GetU16String(), kFailed);
-    EXPECT_EQ(Simba::RurevEduve::LoadResourceString(4711).GetU16String(),
-              u"Error loading the string.");
+    EXPECT_EQ(Simba::RurevEduve::LoadResourceString(4711).GetU16String(), u"Error loading the string.");
 }
 
 TEST_F(TestResultTest, SuccessfulConnectShowsSuccess)
@@ -111,8 +107,7 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class TestResultFailure : public TestResultTest,
-                          public ::testing::WithParamInterface<FailureCase> {};
+class TestResultFailure : public TestResultTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(TestResultFailure, ShowsFailedWithTheReason)
 {
@@ -136,11 +131,10 @@ TEST_P(TestResultFailure, ShowsFailedWithTheReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TestResultFailure,
-    ::testing::Values(
-        FailureCase{"MissingPassword", "bob", "", true,
-                    "Connection Failed On Autentication- Login ID name or Password are missing."},
-        FailureCase{"WrongPassword", "bob", "nope", true, "Could not connect to server - "},
-        FailureCase{"ServerDown", "bob", "pw", false, "Could not connect to server - "}),
+    ::testing::Values(FailureCase{"MissingPassword", "bob", "", true,
+                                  "Connection Failed On Autentication- Login ID name or Password are missing."},
+                      FailureCase{"WrongPassword", "bob", "nope", true, "Could not connect to server - "},
+                      FailureCase{"ServerDown", "bob", "pw", false, "Could not connect to server - "}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // Test... in the configuration dialog tests what was typed without saving it.
@@ -165,8 +159,8 @@ TEST_F(TestResultTest, ConfigurationDialogTestUsesTypedValuesUnsaved)
         shown = UiGetText(d, 1015);
         UiClick(d, IDOK);
     });
-    EXPECT_FALSE(Simba::RurevEduve::ConfigurationDialog::Show(
-        nullptr, Simba::RurevEduve::GetModuleInstance(), &s, false));
+    EXPECT_FALSE(
+        Simba::RurevEduve::ConfigurationDialog::Show(nullptr, Simba::RurevEduve::GetModuleInstance(), &s, false));
     EXPECT_EQ(shown, kSuccess);
     EXPECT_EQ(s.GetHost().GetU16String(), U(server.HostPort()));
     EXPECT_EQ(SetupTest::OdbcIniSandbox::Instance().ReadOdbcIni().find("New1"), std::string::npos);
@@ -194,9 +188,8 @@ TEST_F(TestResultTest, LoginDialogTestWithEmptyPasswordShowsFailure)
         UiClick(d, IDOK);
     });
     EXPECT_FALSE(Simba::RurevEduve::ULConnectionDialog::Show(nullptr, map, nullptr, false));
-    EXPECT_EQ(shown, kFailed +
-                         u"Connection Failed On Autentication- Login ID name or Password are "
-                         u"missing.\n");
+    EXPECT_EQ(shown, kFailed + u"Connection Failed On Autentication- Login ID name or Password are "
+                               u"missing.\n");
     EXPECT_EQ(map.size(), 1u);
 }
 

@@ -17,8 +17,7 @@ thread_local bool t_failNothrowNew = false;
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    if (t_failNothrowNew)
-        return nullptr;
+    if (t_failNothrowNew) return nullptr;
     try {
         return ::operator new(size);
     } catch (...) {
@@ -39,7 +38,7 @@ public:
     const char* what() const noexcept override { return "ZELVAR"; }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ExceptionRecords, DefaultsAndFormatting)
 {
@@ -80,7 +79,7 @@ struct TextCase {
     const char* name;
     const char* outerMessage;
     const char* outerInfo;
-    const char* innerMessage; // null: no nested exception
+    const char* innerMessage;  // null: no nested exception
     const char* innerInfo;
     const char* expected;
 };
@@ -102,13 +101,12 @@ TEST_P(ExceptionText, ChainsReadAsMessageLinesOrOuterInfo)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExceptionText,
-    ::testing::Values(
-        TextCase{"info only", nullptr, "connect failed", nullptr, nullptr, "connect failed"},
-        TextCase{"message only", "msg", "", nullptr, nullptr, "msg\n"},
-        TextCase{"empty", nullptr, "", nullptr, nullptr, ""},
-        TextCase{"two messages", "outer", "oi", "inner", "ii", "outer\ninner\n"},
-        TextCase{"blank messages give outer info", "", "outer info", "", "inner info", "outer info"},
-        TextCase{"blank outer message", " \t", "oi", "inner", "ii", " \t\ninner\n"}));
+    ::testing::Values(TextCase{"info only", nullptr, "connect failed", nullptr, nullptr, "connect failed"},
+                      TextCase{"message only", "msg", "", nullptr, nullptr, "msg\n"},
+                      TextCase{"empty", nullptr, "", nullptr, nullptr, ""},
+                      TextCase{"two messages", "outer", "oi", "inner", "ii", "outer\ninner\n"},
+                      TextCase{"blank messages give outer info", "", "outer info", "", "inner info", "outer info"},
+                      TextCase{"blank outer message", " \t", "oi", "inner", "ii", " \t\ninner\n"}));
 
 TEST(ZVException, ForeignExceptionsReadAsWhat)
 {
@@ -127,7 +125,7 @@ TEST(ZVException, NestedZVExceptionIsCopiedAndTakesOverItsChain)
     ASSERT_NE(chain, nullptr);
 
     ZVException outer = make("a", "ai", 81, &middle);
-    EXPECT_EQ(middle.getNested(), nullptr); // moved into the copy
+    EXPECT_EQ(middle.getNested(), nullptr);  // moved into the copy
     EXPECT_EQ(getExceptionText(outer), "a\nb\nc\n");
     EXPECT_EQ(getExceptionText(middle), "b\n");
 
@@ -200,7 +198,6 @@ TEST(StackTrace, LinesEndWithNewlineAndStayWithin65)
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), '\n');
     size_t lines = 0;
-    for (char c : trace)
-        lines += c == '\n';
+    for (char c : trace) lines += c == '\n';
     EXPECT_LE(lines, 65u);
 }

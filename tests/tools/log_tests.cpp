@@ -62,13 +62,11 @@ protected:
         while ((pos = s.find("@@", pos)) != std::string::npos) {
             size_t next = s.find("\n@@", pos);
             std::string rec = s.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-            if (!rec.empty() && rec.back() == '\n')
-                rec.pop_back();
+            if (!rec.empty() && rec.back() == '\n') rec.pop_back();
             const size_t a = rec.find('|');
             const size_t b = rec.find('|', a + 1);
             out.push_back({rec.substr(0, a), rec.substr(a + 1, b - a - 1), rec.substr(b + 1)});
-            if (next == std::string::npos)
-                break;
+            if (next == std::string::npos) break;
             pos = next + 1;
         }
         return out;
@@ -80,7 +78,7 @@ protected:
 
 const std::string kWhere = ", FILE: t.cpp, FUNCTION: T::f, LINE: 7";
 
-} // namespace
+}  // namespace
 
 TEST_F(LogFile, UninitialisedLogWritesNothingAndHandsOutSilentLoggers)
 {
@@ -119,15 +117,12 @@ TEST_P(CategoryNames, LoggerNameFollowsKindAndCategory)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CategoryNames,
-    ::testing::Values(NameCase{1, 56, "ZV.SERVER.CLIENT"}, NameCase{1, 0, "ZV.SERVER"},
-                      NameCase{1, -1, "ZV.SERVER"}, NameCase{1, 43, "ZVSERVER"},
-                      NameCase{1, 61, "ZV.LOADER"}, NameCase{1, 107, "ZV.CUBEGEN"},
-                      NameCase{2, 90, "ZV.SERVER.SOCKETS"}, NameCase{0, 0, "ZV.LOADER"},
-                      NameCase{0, 61, "ZV.LOADER"}, NameCase{0, 56, "ZV.LOADER.CLIENT"},
-                      NameCase{3, 2, "ZV.MAINT.STATEMENET_ANALYZER"},
-                      NameCase{4, 81, "ZV.LOAD_SCHEDULER.GENERAL"}, NameCase{9, 0, "ZV"},
-                      NameCase{9, 93, "ZV.LOCK"}, NameCase{9, 68, "ZV.DYNAMI.AGGREGATION.GENERATION"},
-                      NameCase{9, 109, "ZV.ADAPTIVE.RANK"}));
+    ::testing::Values(NameCase{1, 56, "ZV.SERVER.CLIENT"}, NameCase{1, 0, "ZV.SERVER"}, NameCase{1, -1, "ZV.SERVER"},
+                      NameCase{1, 43, "ZVSERVER"}, NameCase{1, 61, "ZV.LOADER"}, NameCase{1, 107, "ZV.CUBEGEN"},
+                      NameCase{2, 90, "ZV.SERVER.SOCKETS"}, NameCase{0, 0, "ZV.LOADER"}, NameCase{0, 61, "ZV.LOADER"},
+                      NameCase{0, 56, "ZV.LOADER.CLIENT"}, NameCase{3, 2, "ZV.MAINT.STATEMENET_ANALYZER"},
+                      NameCase{4, 81, "ZV.LOAD_SCHEDULER.GENERAL"}, NameCase{9, 0, "ZV"}, NameCase{9, 93, "ZV.LOCK"},
+                      NameCase{9, 68, "ZV.DYNAMI.AGGREGATION.GENERATION"}, NameCase{9, 109, "ZV.ADAPTIVE.RANK"}));
 
 TEST_F(LogFile, OutOfRangeSeverityOrCategoryLogsNothing)
 {
@@ -193,11 +188,11 @@ TEST_P(ExceptionTrace, TraceOnlyForSevereExceptionsWithoutNested)
     if (c.nested) {
         ZVException inner(ExceptionMessage(), ExceptionInfo(ZelvarLog::INFO, -1, "i"), "I::f", "i.cpp", 1);
         before = lines().size();
-        ZVException e(ExceptionMessage(), ExceptionInfo(c.severity, 0, "info"), "T::f", "t.cpp", 7, &inner,
-                      nullptr, true, c.defaultStackTrace);
+        ZVException e(ExceptionMessage(), ExceptionInfo(c.severity, 0, "info"), "T::f", "t.cpp", 7, &inner, nullptr,
+                      true, c.defaultStackTrace);
     } else {
-        ZVException e(ExceptionMessage(), ExceptionInfo(c.severity, 0, "info"), "T::f", "t.cpp", 7, nullptr,
-                      nullptr, true, c.defaultStackTrace);
+        ZVException e(ExceptionMessage(), ExceptionInfo(c.severity, 0, "info"), "T::f", "t.cpp", 7, nullptr, nullptr,
+                      true, c.defaultStackTrace);
     }
     const auto got = lines();
     ASSERT_GE(got.size(), before + 1);
@@ -211,28 +206,26 @@ TEST_P(ExceptionTrace, TraceOnlyForSevereExceptionsWithoutNested)
         EXPECT_EQ(got[before + 1].level, c.traceLevel);
         EXPECT_FALSE(got[before + 1].text.empty());
         size_t frames = 0;
-        for (char ch : got[before + 1].text)
-            frames += ch == '\n';
+        for (char ch : got[before + 1].text) frames += ch == '\n';
         EXPECT_LE(frames, 65u);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExceptionTrace,
-    ::testing::Values(
-        TraceCase{ZelvarLog::FATAL, true, false, "ZV.SERVER.INTERNAL_EXCEPTION_STACKTRACE.DEFAULT", "TRACE"},
-        TraceCase{ZelvarLog::ERROR, false, false, "ZV.SERVER.INTERNAL_EXCEPTION_STACKTRACE", "ERROR"},
-        TraceCase{ZelvarLog::WARN, true, false, nullptr, nullptr},
-        TraceCase{ZelvarLog::FATAL, true, true, nullptr, nullptr}));
+INSTANTIATE_TEST_SUITE_P(Cases, ExceptionTrace,
+                         ::testing::Values(TraceCase{ZelvarLog::FATAL, true, false,
+                                                     "ZV.SERVER.INTERNAL_EXCEPTION_STACKTRACE.DEFAULT", "TRACE"},
+                                           TraceCase{ZelvarLog::ERROR, false, false,
+                                                     "ZV.SERVER.INTERNAL_EXCEPTION_STACKTRACE", "ERROR"},
+                                           TraceCase{ZelvarLog::WARN, true, false, nullptr, nullptr},
+                                           TraceCase{ZelvarLog::FATAL, true, true, nullptr, nullptr}));
 
 TEST_F(LogFile, MessageSeverityReplacesOnlyBelowError)
 {
     init();
     const ZelvarLog::Severity_E warn = ZelvarLog::WARN;
-    ZVException low(ExceptionMessage("m"), ExceptionInfo(ZelvarLog::INFO, -1, "i"), "T::f", "t.cpp", 7, nullptr,
-                    &warn);
-    ZVException high(ExceptionMessage("m"), ExceptionInfo(ZelvarLog::ERROR, -1, "i"), "T::f", "t.cpp", 7,
-                     nullptr, &warn);
+    ZVException low(ExceptionMessage("m"), ExceptionInfo(ZelvarLog::INFO, -1, "i"), "T::f", "t.cpp", 7, nullptr, &warn);
+    ZVException high(ExceptionMessage("m"), ExceptionInfo(ZelvarLog::ERROR, -1, "i"), "T::f", "t.cpp", 7, nullptr,
+                     &warn);
     const auto got = lines();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].level, "WARN");
@@ -251,7 +244,9 @@ TEST_F(LogFile, ForeignNestedIsLoggedAndWrappedLiterally)
     EXPECT_EQ(got[0].text, "disk %s full %d");
     EXPECT_EQ(got[1].logger, "ZV.SERVER.GENERAL");
     EXPECT_EQ(got[1].text.rfind("disk %s full %d, FILE: ZVException.cpp, FUNCTION: "
-                                "ZelvarData::ZVException::ZVException, LINE: ", 0), 0u);
+                                "ZelvarData::ZVException::ZVException, LINE: ",
+                                0),
+              0u);
     EXPECT_EQ(got[2].logger, "ZV.SERVER.CLIENT");
     EXPECT_EQ(got[2].text, "outer" + kWhere);
     ASSERT_NE(e.getNested(), nullptr);

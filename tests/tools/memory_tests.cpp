@@ -26,9 +26,8 @@ TEST_P(CanAllocate, OnlyLargeRequestsMeetTheFigures)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CanAllocate,
-                         ::testing::Values(SizeCase{0, true}, SizeCase{16777216, true},
-                                           SizeCase{209715199, true}, SizeCase{209715200, false},
-                                           SizeCase{size_t(1) << 40, false}));
+                         ::testing::Values(SizeCase{0, true}, SizeCase{16777216, true}, SizeCase{209715199, true},
+                                           SizeCase{209715200, false}, SizeCase{size_t(1) << 40, false}));
 
 TEST(GuardedNew, RefusalThrowsWithTheCallersSiteInTheInfoText)
 {
@@ -75,8 +74,7 @@ struct Counted {
     static int alive;
     explicit Counted(bool fail, std::unique_ptr<int> owned) : m_owned(std::move(owned))
     {
-        if (fail)
-            throw std::invalid_argument("constructor refused");
+        if (fail) throw std::invalid_argument("constructor refused");
         ++alive;
     }
     ~Counted() { --alive; }
@@ -109,4 +107,4 @@ TEST(ZVMakeUnique, ThrowingConstructorLeavesNoMemoryAndPassesItsException)
     EXPECT_EQ(Counted::alive, 0);
 }
 
-} // namespace
+}  // namespace

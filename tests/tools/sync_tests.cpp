@@ -23,18 +23,14 @@ bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds lim
 {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
-        if (cond())
-            return true;
+        if (cond()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return cond();
 }
 
 // Gives another thread the chance to do what it must not do yet.
-void settle()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
 // ---- xThread ----
 
@@ -47,12 +43,10 @@ struct ThreadArg {
 void threadBody(void* p)
 {
     auto* arg = static_cast<ThreadArg*>(p);
-    while (!arg->release)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!arg->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ++arg->runs;
-    if (arg->callEnd)
-        xThread::End();
-    ++arg->runs; // not reached after End
+    if (arg->callEnd) xThread::End();
+    ++arg->runs;  // not reached after End
 }
 
 TEST(xThread, BeginRunsTheFunctionAndWaitReturnsWhenItEnds)
@@ -70,7 +64,7 @@ TEST(xThread, BeginRunsTheFunctionAndWaitReturnsWhenItEnds)
     arg.release = true;
     waiter.join();
     EXPECT_EQ(arg.runs, 2);
-    xThread::Wait(handle); // already ended: returns at once
+    xThread::Wait(handle);  // already ended: returns at once
 }
 
 TEST(xThread, EndStopsTheThreadAndWaitSeesIt)
@@ -146,8 +140,10 @@ TEST(xEvent, SetRacingAWaiterIsNeverLost)
         xEvent ev;
         bool released = false;
         std::thread waiter([&] { released = ev.Wait(10000); });
-        if (round % 4 == 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        else if (round % 4 == 2) std::this_thread::sleep_for(std::chrono::microseconds(30));
+        if (round % 4 == 3)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        else if (round % 4 == 2)
+            std::this_thread::sleep_for(std::chrono::microseconds(30));
         ev.Set();
         waiter.join();
         ASSERT_TRUE(released) << "round " << round;
@@ -187,8 +183,7 @@ void ExpectLockWaitsForUnlock(SysSemaphore& sem)
 TEST(SysSemaphore, FreeSlotsConventionStartsFull)
 {
     SysSemaphore sem(100, 0);
-    for (int i = 0; i < 100; ++i)
-        sem.lock();
+    for (int i = 0; i < 100; ++i) sem.lock();
     ExpectLockWaitsForUnlock(sem);
 }
 
@@ -227,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SysSemaphoreInit,
 TEST(SysSemaphore, ReleasePastTheMaximumFailsAndKeepsTheCount)
 {
     SysSemaphore sem(2, 1);
-    sem.unlock(); // back at 2
+    sem.unlock();  // back at 2
     try {
         sem.unlock();
         FAIL() << "must throw";
@@ -243,7 +238,7 @@ TEST(SysSemaphore, ReleasePastTheMaximumFailsAndKeepsTheCount)
         got = true;
     });
     settle();
-    EXPECT_FALSE(got); // the count stayed at 2
+    EXPECT_FALSE(got);  // the count stayed at 2
     sem.unlock();
     t.join();
 }
@@ -294,7 +289,7 @@ TEST(xGlobalMutex, SameNameExcludesOtherThreadsAndIsReentrant)
     std::thread t;
     {
         xGlobalMutexGuard g1(a);
-        xGlobalMutexGuard g2(b); // the holder takes it again, through another object
+        xGlobalMutexGuard g2(b);  // the holder takes it again, through another object
         t = std::thread([&] {
             xGlobalMutexGuard g(b);
             got = true;
@@ -339,8 +334,7 @@ TEST(xRWSpinLock, SharedTogetherExclusiveWaitsAndHoldsBackLaterReaders)
     std::thread writer([&] {
         xRWSpinLockGuard g(lock, xRWSpinLockGuard::EXCLUSIVE);
         writerAt = ++order;
-        while (!writerRelease)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!writerRelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     // Once the writer holds a ticket, a try-shared guard fails.
     ASSERT_TRUE(eventually([&] {
@@ -360,11 +354,11 @@ TEST(xRWSpinLock, SharedTogetherExclusiveWaitsAndHoldsBackLaterReaders)
     EXPECT_EQ(readerAt, 0);
     r1.reset();
     settle();
-    EXPECT_EQ(writerAt, 0); // one reader still holds
+    EXPECT_EQ(writerAt, 0);  // one reader still holds
     r2.reset();
     ASSERT_TRUE(eventually([&] { return writerAt.load() != 0; }));
     settle();
-    EXPECT_EQ(readerAt, 0); // the later reader waits for the writer
+    EXPECT_EQ(readerAt, 0);  // the later reader waits for the writer
     writerRelease = true;
     writer.join();
     reader.join();
@@ -423,9 +417,8 @@ TEST(xRWSpinLock, ExclusiveSectionsDoNotInterleave)
                 ++counter;
             }
         });
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EXPECT_EQ(counter, 80000);
 }
 
-} // namespace
+}  // namespace

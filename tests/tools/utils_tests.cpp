@@ -22,8 +22,7 @@ protected:
     {
         const char* old = std::getenv("TZ");
         m_hadTz = old != nullptr;
-        if (old)
-            m_oldTz = old;
+        if (old) m_oldTz = old;
     }
     void TearDown() override
     {
@@ -92,9 +91,9 @@ TEST(Time, CurrentTimeSecondsIsWallClockWithMicroseconds)
 
 TEST_F(WithTimeZone, OffsetEastOfUtcAcrossTheEndOfAMonth)
 {
-    zone("UTC-2"); // POSIX: two hours east
+    zone("UTC-2");  // POSIX: two hours east
     EXPECT_EQ(localTimeOffset(0), 7200);
-    const int64_t lastDayLate = 1612135800; // 2021-01-31 23:30 UTC, 01:30 on Feb 1 locally
+    const int64_t lastDayLate = 1612135800;  // 2021-01-31 23:30 UTC, 01:30 on Feb 1 locally
     EXPECT_EQ(localTimeOffset(lastDayLate), 7200);
     EXPECT_EQ(toLocalTime(lastDayLate), lastDayLate + 7200);
     EXPECT_EQ(formatLocalTimestamp(static_cast<double>(lastDayLate) + 0.5), "2021-02-01 01:30:00.500");
@@ -103,15 +102,15 @@ TEST_F(WithTimeZone, OffsetEastOfUtcAcrossTheEndOfAMonth)
 TEST_F(WithTimeZone, OffsetWestOfUtcAcrossTheStartOfAMonth)
 {
     zone("UTC+5");
-    const int64_t firstDayEarly = 1612143000; // 2021-02-01 01:30 UTC, Jan 31 locally
+    const int64_t firstDayEarly = 1612143000;  // 2021-02-01 01:30 UTC, Jan 31 locally
     EXPECT_EQ(localTimeOffset(firstDayEarly), -18000);
 }
 
 TEST_F(WithTimeZone, DaylightSavingIsReportedInTheZone)
 {
     zone("CET-1CEST,M3.5.0,M10.5.0/3");
-    EXPECT_EQ(localTimeOffset(1594814400), 7200); // 2020-07-15 12:00 UTC, summer
-    EXPECT_EQ(localTimeOffset(1579089600), 3600); // 2020-01-15 12:00 UTC, winter
+    EXPECT_EQ(localTimeOffset(1594814400), 7200);  // 2020-07-15 12:00 UTC, summer
+    EXPECT_EQ(localTimeOffset(1579089600), 3600);  // 2020-01-15 12:00 UTC, winter
     TimeOfDay tod;
     TimeZoneInfo tz;
     getTimeOfDay(&tod, &tz);
@@ -218,4 +217,4 @@ TEST(Atomics, CompareExchangeAndAdditions)
     EXPECT_EQ(atomicIncrement32(&c), 0u);
 }
 
-} // namespace
+}  // namespace

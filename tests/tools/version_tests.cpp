@@ -23,19 +23,18 @@ TEST_P(CompareVersions, Result)
         << GetParam().a << " vs " << GetParam().b;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CompareVersions,
-    ::testing::Values(CompareCase{"3.212.022 - rev ", "3.2.0 - rev ", 1},
-                      CompareCase{"323.22 - rev ", "3.2.0 - rev ", 1},
-                      CompareCase{"2 - rev ", "3.2.0 - rev ", -1},
-                      CompareCase{"3.1212.022 - rev ", "3.2.0 - rev ", 1},
-                      CompareCase{"3.4.0", "3.4", 1}, CompareCase{"3.4", "3.4.0", -1},
-                      CompareCase{"v3.4", "v3-4", 0}, CompareCase{"none", "nothing", 0},
-                      CompareCase{"none", "1", -1}, CompareCase{"1", "none", 1},
-                      // digit groups compare as numbers
-                      CompareCase{"3.10.0", "3.4.0", 1}, CompareCase{"3.4.0", "3.10.0", -1},
-                      CompareCase{"3.022", "3.22", 0}, CompareCase{"3.9", "3.10", -1},
-                      CompareCase{"ZelvarServer 3.4.2 - rev 77", "ZelvarServer 3.4.2 - rev", 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, CompareVersions,
+                         ::testing::Values(CompareCase{"3.212.022 - rev ", "3.2.0 - rev ", 1},
+                                           CompareCase{"323.22 - rev ", "3.2.0 - rev ", 1},
+                                           CompareCase{"2 - rev ", "3.2.0 - rev ", -1},
+                                           CompareCase{"3.1212.022 - rev ", "3.2.0 - rev ", 1},
+                                           CompareCase{"3.4.0", "3.4", 1}, CompareCase{"3.4", "3.4.0", -1},
+                                           CompareCase{"v3.4", "v3-4", 0}, CompareCase{"none", "nothing", 0},
+                                           CompareCase{"none", "1", -1}, CompareCase{"1", "none", 1},
+                                           // digit groups compare as numbers
+                                           CompareCase{"3.10.0", "3.4.0", 1}, CompareCase{"3.4.0", "3.10.0", -1},
+                                           CompareCase{"3.022", "3.22", 0}, CompareCase{"3.9", "3.10", -1},
+                                           CompareCase{"ZelvarServer 3.4.2 - rev 77", "ZelvarServer 3.4.2 - rev", 0}));
 
 struct CheckCase {
     const char* version;
@@ -58,19 +57,18 @@ using ZelvarData::Older;
 using ZelvarData::SameOrNewer;
 using ZelvarData::Unknown;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReleaseChecks,
-    ::testing::Values(CheckCase{"ZelvarServer 3.4.2 - rev 1234", SameOrNewer, SameOrNewer, false},
-                      CheckCase{"ZelvarServer 3.3.5 - rev 1", SameOrNewer, Older, true},
-                      CheckCase{"ZelvarServer 3.2.9 - rev 1", Older, Older, true},
-                      CheckCase{"ZelvarServer 3.10.0 - rev 1", SameOrNewer, SameOrNewer, false},
-                      CheckCase{"zelvarserver 3.4.2 - rev", SameOrNewer, SameOrNewer, false},
-                      CheckCase{"ODBC version: 3.9.2.0", SameOrNewer, SameOrNewer, false},
-                      CheckCase{"ODBC version: 3.5.0.0", SameOrNewer, Older, true},
-                      CheckCase{"JDBC 3.7", SameOrNewer, SameOrNewer, true},
-                      CheckCase{"ZelvarClient 3.7.0 P3 - rev ", SameOrNewer, SameOrNewer, false},
-                      CheckCase{"Other 9.9.9", Unknown, Unknown, true},
-                      CheckCase{"", Unknown, Unknown, true}));
+INSTANTIATE_TEST_SUITE_P(Cases, ReleaseChecks,
+                         ::testing::Values(CheckCase{"ZelvarServer 3.4.2 - rev 1234", SameOrNewer, SameOrNewer, false},
+                                           CheckCase{"ZelvarServer 3.3.5 - rev 1", SameOrNewer, Older, true},
+                                           CheckCase{"ZelvarServer 3.2.9 - rev 1", Older, Older, true},
+                                           CheckCase{"ZelvarServer 3.10.0 - rev 1", SameOrNewer, SameOrNewer, false},
+                                           CheckCase{"zelvarserver 3.4.2 - rev", SameOrNewer, SameOrNewer, false},
+                                           CheckCase{"ODBC version: 3.9.2.0", SameOrNewer, SameOrNewer, false},
+                                           CheckCase{"ODBC version: 3.5.0.0", SameOrNewer, Older, true},
+                                           CheckCase{"JDBC 3.7", SameOrNewer, SameOrNewer, true},
+                                           CheckCase{"ZelvarClient 3.7.0 P3 - rev ", SameOrNewer, SameOrNewer, false},
+                                           CheckCase{"Other 9.9.9", Unknown, Unknown, true},
+                                           CheckCase{"", Unknown, Unknown, true}));
 
 TEST(VersionTools, ComponentIdsAndRequiredVersions)
 {
@@ -85,21 +83,17 @@ TEST(VersionTools, ComponentIdsAndRequiredVersions)
     EXPECT_EQ(VersionTools::getRequiredVersion("nobody", VersionTools::versions_3_4_0), "");
 }
 
-TEST(VersionTools, ClientVersionText)
-{
-    EXPECT_EQ(VersionTools::getClientVersion(), "ZelvarClient 3.7.0 P3 - rev ");
-}
+TEST(VersionTools, ClientVersionText) { EXPECT_EQ(VersionTools::getClientVersion(), "ZelvarClient 3.7.0 P3 - rev "); }
 
 TEST(VersionTools, SelfTestShowsTheNumericOrder)
 {
     testing::internal::CaptureStdout();
     VersionTools::selfTest();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "3.212.022 - rev  is bigger than 3.2.0 - rev \n"
-              "323.22 - rev  is bigger than 3.2.0 - rev \n"
-              "3.2.0 - rev  is bigger than 2 - rev \n"
-              "3.1212.022 - rev  is bigger than 3.2.0 - rev \n");
+    EXPECT_EQ(out, "3.212.022 - rev  is bigger than 3.2.0 - rev \n"
+                   "323.22 - rev  is bigger than 3.2.0 - rev \n"
+                   "3.2.0 - rev  is bigger than 2 - rev \n"
+                   "3.1212.022 - rev  is bigger than 3.2.0 - rev \n");
 }
 
-} // namespace
+}  // namespace

@@ -36,10 +36,10 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) ZelvarLog::Backend* zelvarLogBackend()
 {
-    static Log4cplusBackend* s_backend = new Log4cplusBackend();   // lives to process exit
+    static Log4cplusBackend* s_backend = new Log4cplusBackend();  // lives to process exit
     return s_backend;
 }

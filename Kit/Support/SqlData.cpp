@@ -145,73 +145,24 @@ simba_uint32 SqlData::GetLength() const
     }
 }
 
-void SqlData::SetInt8(simba_int8 v)
+template<typename T> void SqlData::StoreFixed(StoredKind in_kind, T Fixed::*in_member, T in_value)
 {
     MarkWritten();
-    m_kind = KIND_I8;
-    m_fixed.i64 = 0;
-    m_fixed.i8 = v;
-}
-void SqlData::SetUInt8(simba_uint8 v)
-{
-    MarkWritten();
-    m_kind = KIND_U8;
+    m_kind = in_kind;
     m_fixed.u64 = 0;
-    m_fixed.u8 = v;
+    m_fixed.*in_member = in_value;
 }
-void SqlData::SetInt16(simba_int16 v)
-{
-    MarkWritten();
-    m_kind = KIND_I16;
-    m_fixed.i64 = 0;
-    m_fixed.i16 = v;
-}
-void SqlData::SetUInt16(simba_uint16 v)
-{
-    MarkWritten();
-    m_kind = KIND_U16;
-    m_fixed.u64 = 0;
-    m_fixed.u16 = v;
-}
-void SqlData::SetInt32(simba_int32 v)
-{
-    MarkWritten();
-    m_kind = KIND_I32;
-    m_fixed.i64 = 0;
-    m_fixed.i32 = v;
-}
-void SqlData::SetUInt32(simba_uint32 v)
-{
-    MarkWritten();
-    m_kind = KIND_U32;
-    m_fixed.u64 = 0;
-    m_fixed.u32 = v;
-}
-void SqlData::SetInt64(simba_int64 v)
-{
-    MarkWritten();
-    m_kind = KIND_I64;
-    m_fixed.i64 = v;
-}
-void SqlData::SetUInt64(simba_uint64 v)
-{
-    MarkWritten();
-    m_kind = KIND_U64;
-    m_fixed.u64 = v;
-}
-void SqlData::SetFloat(float v)
-{
-    MarkWritten();
-    m_kind = KIND_F32;
-    m_fixed.u64 = 0;
-    m_fixed.f32 = v;
-}
-void SqlData::SetDouble(double v)
-{
-    MarkWritten();
-    m_kind = KIND_F64;
-    m_fixed.f64 = v;
-}
+
+void SqlData::SetInt8(simba_int8 v) { StoreFixed(KIND_I8, &Fixed::i8, v); }
+void SqlData::SetUInt8(simba_uint8 v) { StoreFixed(KIND_U8, &Fixed::u8, v); }
+void SqlData::SetInt16(simba_int16 v) { StoreFixed(KIND_I16, &Fixed::i16, v); }
+void SqlData::SetUInt16(simba_uint16 v) { StoreFixed(KIND_U16, &Fixed::u16, v); }
+void SqlData::SetInt32(simba_int32 v) { StoreFixed(KIND_I32, &Fixed::i32, v); }
+void SqlData::SetUInt32(simba_uint32 v) { StoreFixed(KIND_U32, &Fixed::u32, v); }
+void SqlData::SetInt64(simba_int64 v) { StoreFixed(KIND_I64, &Fixed::i64, v); }
+void SqlData::SetUInt64(simba_uint64 v) { StoreFixed(KIND_U64, &Fixed::u64, v); }
+void SqlData::SetFloat(float v) { StoreFixed(KIND_F32, &Fixed::f32, v); }
+void SqlData::SetDouble(double v) { StoreFixed(KIND_F64, &Fixed::f64, v); }
 void SqlData::SetDate(const TDWDate& v)
 {
     MarkWritten();

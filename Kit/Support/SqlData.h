@@ -166,6 +166,8 @@ private:
         float f32;
         double f64;
     } m_fixed;
+    // Writes one fixed-size value, the rest of the storage zeroed.
+    template<typename T> void StoreFixed(StoredKind in_kind, T Fixed::*in_member, T in_value);
     TDWDate m_date;
     TDWTime m_time;
     TDWTimestamp m_timestamp;

@@ -197,47 +197,54 @@ ZV_EXPORT SQLRETURN SQL_API SQLEndTran(SQLSMALLINT t, SQLHANDLE h, SQLSMALLINT c
     Api::CatalogArgs a;                                                                                                \
     a.s[0] = P(c, cl);                                                                                                 \
     a.s[1] = P(s, sl);                                                                                                 \
-    a.s[2] = P(t, tl);
+    a.s[2] = P(t, tl)
 
 ZV_EXPORT SQLRETURN SQL_API SQLTables(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl, SQLCHAR* t,
                                       SQLSMALLINT tl, SQLCHAR* y, SQLSMALLINT yl)
 {
-    ZV_CAT3(A, c, cl, s, sl, t, tl) a.s[3] = A(y, yl);
+    ZV_CAT3(A, c, cl, s, sl, t, tl);
+    a.s[3] = A(y, yl);
     return Api::Catalog(h, Api::CatalogCall::Tables, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLTablesW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
                                        SQLWCHAR* t, SQLSMALLINT tl, SQLWCHAR* y, SQLSMALLINT yl)
 {
-    ZV_CAT3(W, c, cl, s, sl, t, tl) a.s[3] = W(y, yl);
+    ZV_CAT3(W, c, cl, s, sl, t, tl);
+    a.s[3] = W(y, yl);
     return Api::Catalog(h, Api::CatalogCall::Tables, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLColumns(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl, SQLCHAR* t,
                                        SQLSMALLINT tl, SQLCHAR* n, SQLSMALLINT nl)
 {
-    ZV_CAT3(A, c, cl, s, sl, t, tl) a.s[3] = A(n, nl);
+    ZV_CAT3(A, c, cl, s, sl, t, tl);
+    a.s[3] = A(n, nl);
     return Api::Catalog(h, Api::CatalogCall::Columns, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLColumnsW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
                                         SQLWCHAR* t, SQLSMALLINT tl, SQLWCHAR* n, SQLSMALLINT nl)
 {
-    ZV_CAT3(W, c, cl, s, sl, t, tl) a.s[3] = W(n, nl);
+    ZV_CAT3(W, c, cl, s, sl, t, tl);
+    a.s[3] = W(n, nl);
     return Api::Catalog(h, Api::CatalogCall::Columns, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
                                            SQLCHAR* t, SQLSMALLINT tl)
 {
-    ZV_CAT3(A, c, cl, s, sl, t, tl) return Api::Catalog(h, Api::CatalogCall::PrimaryKeys, a);
+    ZV_CAT3(A, c, cl, s, sl, t, tl);
+    return Api::Catalog(h, Api::CatalogCall::PrimaryKeys, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
                                             SQLWCHAR* t, SQLSMALLINT tl)
 {
-    ZV_CAT3(W, c, cl, s, sl, t, tl) return Api::Catalog(h, Api::CatalogCall::PrimaryKeys, a);
+    ZV_CAT3(W, c, cl, s, sl, t, tl);
+    return Api::Catalog(h, Api::CatalogCall::PrimaryKeys, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
                                            SQLCHAR* t, SQLSMALLINT tl, SQLCHAR* fc, SQLSMALLINT fcl, SQLCHAR* fs,
                                            SQLSMALLINT fsl, SQLCHAR* ft, SQLSMALLINT ftl)
 {
-    ZV_CAT3(A, c, cl, s, sl, t, tl) a.s[3] = A(fc, fcl);
+    ZV_CAT3(A, c, cl, s, sl, t, tl);
+    a.s[3] = A(fc, fcl);
     a.s[4] = A(fs, fsl);
     a.s[5] = A(ft, ftl);
     return Api::Catalog(h, Api::CatalogCall::ForeignKeys, a);
@@ -246,7 +253,8 @@ ZV_EXPORT SQLRETURN SQL_API SQLForeignKeysW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT
                                             SQLWCHAR* t, SQLSMALLINT tl, SQLWCHAR* fc, SQLSMALLINT fcl, SQLWCHAR* fs,
                                             SQLSMALLINT fsl, SQLWCHAR* ft, SQLSMALLINT ftl)
 {
-    ZV_CAT3(W, c, cl, s, sl, t, tl) a.s[3] = W(fc, fcl);
+    ZV_CAT3(W, c, cl, s, sl, t, tl);
+    a.s[3] = W(fc, fcl);
     a.s[4] = W(fs, fsl);
     a.s[5] = W(ft, ftl);
     return Api::Catalog(h, Api::CatalogCall::ForeignKeys, a);
@@ -254,14 +262,16 @@ ZV_EXPORT SQLRETURN SQL_API SQLForeignKeysW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT
 ZV_EXPORT SQLRETURN SQL_API SQLStatistics(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
                                           SQLCHAR* t, SQLSMALLINT tl, SQLUSMALLINT u, SQLUSMALLINT r)
 {
-    ZV_CAT3(A, c, cl, s, sl, t, tl) a.n1 = u;
+    ZV_CAT3(A, c, cl, s, sl, t, tl);
+    a.n1 = u;
     a.n2 = r;
     return Api::Catalog(h, Api::CatalogCall::Statistics, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
                                            SQLWCHAR* t, SQLSMALLINT tl, SQLUSMALLINT u, SQLUSMALLINT r)
 {
-    ZV_CAT3(W, c, cl, s, sl, t, tl) a.n1 = u;
+    ZV_CAT3(W, c, cl, s, sl, t, tl);
+    a.n1 = u;
     a.n2 = r;
     return Api::Catalog(h, Api::CatalogCall::Statistics, a);
 }
@@ -269,7 +279,8 @@ ZV_EXPORT SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT h, SQLUSMALLINT id, SQLCH
                                               SQLSMALLINT sl, SQLCHAR* t, SQLSMALLINT tl, SQLUSMALLINT sc,
                                               SQLUSMALLINT nu)
 {
-    ZV_CAT3(A, c, cl, s, sl, t, tl) a.n1 = id;
+    ZV_CAT3(A, c, cl, s, sl, t, tl);
+    a.n1 = id;
     a.n2 = sc;
     a.n3 = nu;
     return Api::Catalog(h, Api::CatalogCall::SpecialColumns, a);
@@ -278,7 +289,8 @@ ZV_EXPORT SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT h, SQLUSMALLINT id, SQLW
                                                SQLSMALLINT sl, SQLWCHAR* t, SQLSMALLINT tl, SQLUSMALLINT sc,
                                                SQLUSMALLINT nu)
 {
-    ZV_CAT3(W, c, cl, s, sl, t, tl) a.n1 = id;
+    ZV_CAT3(W, c, cl, s, sl, t, tl);
+    a.n1 = id;
     a.n2 = sc;
     a.n3 = nu;
     return Api::Catalog(h, Api::CatalogCall::SpecialColumns, a);
@@ -286,45 +298,53 @@ ZV_EXPORT SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT h, SQLUSMALLINT id, SQLW
 ZV_EXPORT SQLRETURN SQL_API SQLProcedures(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
                                           SQLCHAR* t, SQLSMALLINT tl)
 {
-    ZV_CAT3(A, c, cl, s, sl, t, tl) return Api::Catalog(h, Api::CatalogCall::Procedures, a);
+    ZV_CAT3(A, c, cl, s, sl, t, tl);
+    return Api::Catalog(h, Api::CatalogCall::Procedures, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLProceduresW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
                                            SQLWCHAR* t, SQLSMALLINT tl)
 {
-    ZV_CAT3(W, c, cl, s, sl, t, tl) return Api::Catalog(h, Api::CatalogCall::Procedures, a);
+    ZV_CAT3(W, c, cl, s, sl, t, tl);
+    return Api::Catalog(h, Api::CatalogCall::Procedures, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
                                                 SQLCHAR* t, SQLSMALLINT tl, SQLCHAR* n, SQLSMALLINT nl)
 {
-    ZV_CAT3(A, c, cl, s, sl, t, tl) a.s[3] = A(n, nl);
+    ZV_CAT3(A, c, cl, s, sl, t, tl);
+    a.s[3] = A(n, nl);
     return Api::Catalog(h, Api::CatalogCall::ProcedureColumns, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
                                                  SQLWCHAR* t, SQLSMALLINT tl, SQLWCHAR* n, SQLSMALLINT nl)
 {
-    ZV_CAT3(W, c, cl, s, sl, t, tl) a.s[3] = W(n, nl);
+    ZV_CAT3(W, c, cl, s, sl, t, tl);
+    a.s[3] = W(n, nl);
     return Api::Catalog(h, Api::CatalogCall::ProcedureColumns, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
                                                SQLCHAR* t, SQLSMALLINT tl)
 {
-    ZV_CAT3(A, c, cl, s, sl, t, tl) return Api::Catalog(h, Api::CatalogCall::TablePrivileges, a);
+    ZV_CAT3(A, c, cl, s, sl, t, tl);
+    return Api::Catalog(h, Api::CatalogCall::TablePrivileges, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLTablePrivilegesW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
                                                 SQLWCHAR* t, SQLSMALLINT tl)
 {
-    ZV_CAT3(W, c, cl, s, sl, t, tl) return Api::Catalog(h, Api::CatalogCall::TablePrivileges, a);
+    ZV_CAT3(W, c, cl, s, sl, t, tl);
+    return Api::Catalog(h, Api::CatalogCall::TablePrivileges, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
                                                 SQLCHAR* t, SQLSMALLINT tl, SQLCHAR* n, SQLSMALLINT nl)
 {
-    ZV_CAT3(A, c, cl, s, sl, t, tl) a.s[3] = A(n, nl);
+    ZV_CAT3(A, c, cl, s, sl, t, tl);
+    a.s[3] = A(n, nl);
     return Api::Catalog(h, Api::CatalogCall::ColumnPrivileges, a);
 }
 ZV_EXPORT SQLRETURN SQL_API SQLColumnPrivilegesW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
                                                  SQLWCHAR* t, SQLSMALLINT tl, SQLWCHAR* n, SQLSMALLINT nl)
 {
-    ZV_CAT3(W, c, cl, s, sl, t, tl) a.s[3] = W(n, nl);
+    ZV_CAT3(W, c, cl, s, sl, t, tl);
+    a.s[3] = W(n, nl);
     return Api::Catalog(h, Api::CatalogCall::ColumnPrivileges, a);
 }
 

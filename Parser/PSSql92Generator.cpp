@@ -136,6 +136,29 @@ inline PSNonTerminalParseNode* AsNonTerminal(PSParseNode* in_node, int in_line)
     return in_node->GetAsNonTerminalParseNode();
 }
 
+// The statements that parse but are not written.
+bool IsUnsupportedStatement(PSNonTerminalType in_kind)
+{
+    switch (in_kind) {
+    case PS_NT_ALTER_TABLE_STATEMENT:
+    case PS_NT_CREATE_INDEX_STATEMENT:
+    case PS_NT_CREATE_TABLE_STATEMENT:
+    case PS_NT_CREATE_VIEW_STATEMENT:
+    case PS_NT_DELETE_STATEMENT_SEARCHED:
+    case PS_NT_DROP_INDEX_STATEMENT:
+    case PS_NT_DROP_TABLE_STATEMENT:
+    case PS_NT_DROP_VIEW_STATEMENT:
+    case PS_NT_GRANT_STATEMENT:
+    case PS_NT_INSERT_STATEMENT:
+    case PS_NT_MERGE_STATEMENT:
+    case PS_NT_REVOKE_STATEMENT:
+    case PS_NT_SET_CATALOG:
+    case PS_NT_SET_SCHEMA:
+    case PS_NT_UPDATE_STATEMENT_SEARCHED: return true;
+    default: return false;
+    }
+}
+
 // How a chain operator writes itself around its two operands.
 struct ChainOperator {
     const char16_t* open;
@@ -299,23 +322,9 @@ simba_wstring PSSql92Generator::GenerateSqlStatement(PSParseNode* in_node)
     if (PS_DT_NONTERMINAL != in_node->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
     PSNonTerminalParseNode* node = in_node->GetAsNonTerminalParseNode();
 
-    switch (node->GetNonTerminalType()) {
-    case PS_NT_ALTER_TABLE_STATEMENT:
-    case PS_NT_CREATE_INDEX_STATEMENT:
-    case PS_NT_CREATE_TABLE_STATEMENT:
-    case PS_NT_CREATE_VIEW_STATEMENT:
-    case PS_NT_DELETE_STATEMENT_SEARCHED:
-    case PS_NT_DROP_INDEX_STATEMENT:
-    case PS_NT_DROP_TABLE_STATEMENT:
-    case PS_NT_DROP_VIEW_STATEMENT:
-    case PS_NT_GRANT_STATEMENT:
-    case PS_NT_INSERT_STATEMENT:
-    case PS_NT_MERGE_STATEMENT:
-    case PS_NT_REVOKE_STATEMENT:
-    case PS_NT_SET_CATALOG:
-    case PS_NT_SET_SCHEMA:
-    case PS_NT_UPDATE_STATEMENT_SEARCHED: throw SESqlErrorException(SEErrorDescriptor(SE_ERR_FeatureNotSupported));
-
+    const PSNonTerminalType kind = node->GetNonTerminalType();
+    if (IsUnsupportedStatement(kind)) { throw SESqlErrorException(SEErrorDescriptor(SE_ERR_FeatureNotSupported)); }
+    switch (kind) {
     case PS_NT_SELECT_STATEMENT: return GenerateSelectWithLimit(node, nullptr);
 
     case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
@@ -335,25 +344,12 @@ simba_wstring PSSql92Generator::GenerateSqlStatement(PSParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateSubTree(PSParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    switch (in_node->GetNonTerminalType()) {
-    case PS_NT_ALTER_TABLE_STATEMENT:
-    case PS_NT_CREATE_INDEX_STATEMENT:
-    case PS_NT_CREATE_TABLE_STATEMENT:
-    case PS_NT_CREATE_VIEW_STATEMENT:
-    case PS_NT_DELETE_STATEMENT_SEARCHED:
-    case PS_NT_DROP_INDEX_STATEMENT:
-    case PS_NT_DROP_TABLE_STATEMENT:
-    case PS_NT_DROP_VIEW_STATEMENT:
-    case PS_NT_GRANT_STATEMENT:
-    case PS_NT_INSERT_STATEMENT:
-    case PS_NT_MERGE_STATEMENT:
+    const PSNonTerminalType kind = in_node->GetNonTerminalType();
+    if (IsUnsupportedStatement(kind)) { return GenerateSqlStatement(in_node); }
+    switch (kind) {
     case PS_NT_PROCEDURE_CALL:
-    case PS_NT_REVOKE_STATEMENT:
     case PS_NT_SELECT_STATEMENT:
-    case PS_NT_SET_CATALOG:
-    case PS_NT_SET_SCHEMA:
-    case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
-    case PS_NT_UPDATE_STATEMENT_SEARCHED: return GenerateSqlStatement(in_node);
+    case PS_NT_TOP_LEVEL_SELECT_STATEMENT: return GenerateSqlStatement(in_node);
 
     case PS_NT_SORTED_SELECT_STATEMENT: {
         if (PS_DT_NONTERMINAL != in_node->GetDataType()) { break; }
@@ -391,22 +387,21 @@ simba_wstring PSSql92Generator::GenerateSelectStatement(PSNonTerminalParseNode* 
         AppendText(out, GenerateTableReferenceList(AsNonTerminal(from, __LINE__)));
     }
 
-    PSParseNode* where = in_node->GetChild(PS_SELECT_STATEMENT_WHERE);
-    if (!IsAbsent(where)) {
-        AppendText(out, KW().BLANK);
-        AppendText(out, GenerateWhereClause(AsNonTerminal(where, __LINE__)));
-    }
-
-    PSParseNode* groupBy = in_node->GetChild(PS_SELECT_STATEMENT_GROUP_BY);
-    if (!IsAbsent(groupBy)) {
-        AppendText(out, KW().BLANK);
-        AppendText(out, GenerateGroupBy(AsNonTerminal(groupBy, __LINE__)));
-    }
-
-    PSParseNode* having = in_node->GetChild(PS_SELECT_STATEMENT_HAVING);
-    if (!IsAbsent(having)) {
-        AppendText(out, KW().BLANK);
-        AppendText(out, GenerateHaving(AsNonTerminal(having, __LINE__)));
+    // The optional clauses after FROM, in their order.
+    static const struct {
+        std::size_t child;
+        simba_wstring (PSSql92Generator::*write)(PSNonTerminalParseNode*);
+    } CLAUSES[] = {
+        {PS_SELECT_STATEMENT_WHERE, &PSSql92Generator::GenerateWhereClause},
+        {PS_SELECT_STATEMENT_GROUP_BY, &PSSql92Generator::GenerateGroupBy},
+        {PS_SELECT_STATEMENT_HAVING, &PSSql92Generator::GenerateHaving},
+    };
+    for (const auto& clause : CLAUSES) {
+        PSParseNode* child = in_node->GetChild(clause.child);
+        if (!IsAbsent(child)) {
+            AppendText(out, KW().BLANK);
+            AppendText(out, (this->*clause.write)(AsNonTerminal(child, __LINE__)));
+        }
     }
     return out;
 }
@@ -455,41 +450,10 @@ simba_wstring PSSql92Generator::GenerateTableReferenceList(PSNonTerminalParseNod
     return out;
 }
 
-simba_wstring PSSql92Generator::GenerateWhereClause(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_WHERE_CLAUSE, __LINE__);
-    simba_wstring out = NewText();
-    AppendWithSpace(out, KW().WHERE);
-    AppendText(out, Visit(in_node->GetChild(PS_CLAUSE_CONTENT)));
-    return out;
-}
-
-simba_wstring PSSql92Generator::GenerateGroupBy(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_GROUP_BY, __LINE__);
-    simba_wstring out = NewText();
-    AppendWithSpace(out, KW().GROUP_BY);
-    AppendText(out, Visit(in_node->GetChild(PS_CLAUSE_CONTENT)));
-    return out;
-}
-
-simba_wstring PSSql92Generator::GenerateHaving(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_HAVING, __LINE__);
-    simba_wstring out = NewText();
-    AppendWithSpace(out, KW().HAVING);
-    AppendText(out, Visit(in_node->GetChild(PS_CLAUSE_CONTENT)));
-    return out;
-}
-
-simba_wstring PSSql92Generator::GenerateOrderBy(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_ORDER_BY, __LINE__);
-    simba_wstring out = NewText();
-    AppendWithSpace(out, KW().ORDER_BY);
-    AppendText(out, Visit(in_node->GetChild(PS_CLAUSE_CONTENT)));
-    return out;
-}
+PS_GENERATE_AS(GenerateWhereClause, PS_NT_WHERE_CLAUSE, GenerateKeywordClause(in_node, KW().WHERE, PS_CLAUSE_CONTENT))
+PS_GENERATE_AS(GenerateGroupBy, PS_NT_GROUP_BY, GenerateKeywordClause(in_node, KW().GROUP_BY, PS_CLAUSE_CONTENT))
+PS_GENERATE_AS(GenerateHaving, PS_NT_HAVING, GenerateKeywordClause(in_node, KW().HAVING, PS_CLAUSE_CONTENT))
+PS_GENERATE_AS(GenerateOrderBy, PS_NT_ORDER_BY, GenerateKeywordClause(in_node, KW().ORDER_BY, PS_CLAUSE_CONTENT))
 
 PS_GENERATE_AS(GenerateCrossJoin, PS_NT_CROSS_JOIN, Parenthesized(GenerateBinaryOperation(in_node, KW().CROSS_JOIN)))
 PS_GENERATE_AS(GenerateFullOuterJoin, PS_NT_FULL_OUTER_JOIN, Parenthesized(GenerateJoin(in_node)))
@@ -528,11 +492,7 @@ PS_GENERATE_AS(GenerateNot, PS_NT_NOT, Parenthesized(GenerateNotOperation(in_nod
 simba_wstring PSSql92Generator::GenerateBetween(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_BETWEEN, __LINE__);
-
-    simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
-    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue()) { AppendWithSpace(out, KW().NOT); }
-    AppendWithSpace(out, KW().BETWEEN);
+    simba_wstring out = GeneratePredicateStart(in_node, KW().BETWEEN);
 
     PSParseNode* bounds = in_node->GetChild(PS_BETWEEN_BOUNDS);
     if (!IsNonTerminalOfKind(bounds, PS_NT_AND) || (2 != bounds->GetChildCount())) { ThrowInvalidParseTree(__LINE__); }
@@ -542,22 +502,12 @@ simba_wstring PSSql92Generator::GenerateBetween(PSNonTerminalParseNode* in_node)
     return out;
 }
 
-simba_wstring PSSql92Generator::GenerateExists(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_EXISTS, __LINE__);
-    simba_wstring out = NewText();
-    AppendWithSpace(out, KW().EXISTS);
-    AppendText(out, Visit(in_node->GetChild(PS_EXISTS_QUERY)));
-    return out;
-}
+PS_GENERATE_AS(GenerateExists, PS_NT_EXISTS, GenerateKeywordClause(in_node, KW().EXISTS, PS_EXISTS_QUERY))
 
 simba_wstring PSSql92Generator::GenerateIn(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_IN, __LINE__);
-    simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
-    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue()) { AppendWithSpace(out, KW().NOT); }
-    AppendWithSpace(out, KW().IN);
+    simba_wstring out = GeneratePredicateStart(in_node, KW().IN);
     AppendText(out, Visit(in_node->GetChild(PS_IN_VALUES)));
     return out;
 }
@@ -565,10 +515,7 @@ simba_wstring PSSql92Generator::GenerateIn(PSNonTerminalParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateLike(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_LIKE, __LINE__);
-    simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
-    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue()) { AppendWithSpace(out, KW().NOT); }
-    AppendWithSpace(out, KW().LIKE);
+    simba_wstring out = GeneratePredicateStart(in_node, KW().LIKE);
     AppendText(out, Visit(in_node->GetChild(PS_LIKE_PATTERN)));
     PSParseNode* escape = in_node->GetChild(PS_LIKE_ESCAPE);
     if (!IsAbsent(escape)) {
@@ -625,19 +572,8 @@ simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* 
     CheckKind(in_node, PS_NT_COLUMN_REFERENCE, __LINE__);
 
     simba_wstring out = NewText();
-    PSParseNode* catalog = in_node->GetChild(PS_COLUMN_REFERENCE_CATALOG);
-    if (!IsAbsent(catalog)) {
-        if (PS_DT_IDENTIFIER != catalog->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-        AppendWithDot(out, GenerateIdentifier(catalog));
-    }
-    for (std::size_t i = PS_COLUMN_REFERENCE_SCHEMA; i <= PS_COLUMN_REFERENCE_TABLE; ++i) {
-        PSParseNode* part = in_node->GetChild(i);
-        if (!IsAbsent(part)) {
-            if (PS_DT_IDENTIFIER != part->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-            AppendWithDot(out, GenerateIdentifier(part));
-        } else if (!out.IsEmpty()) {
-            AppendText(out, KW().DOT);
-        }
+    for (std::size_t i = PS_COLUMN_REFERENCE_CATALOG; i <= PS_COLUMN_REFERENCE_TABLE; ++i) {
+        AppendNameQualifier(out, in_node->GetChild(i));
     }
 
     PSParseNode* column = in_node->GetChild(PS_COLUMN_REFERENCE_COLUMN);
@@ -672,9 +608,24 @@ simba_wstring PSSql92Generator::GenerateNotOperation(PSNonTerminalParseNode* in_
 {
     CheckNotNull(in_node, __LINE__);
     if (1 != in_node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
+    return GenerateKeywordClause(in_node, KW().NOT, PS_UNARY_OPERAND);
+}
+
+simba_wstring PSSql92Generator::GenerateKeywordClause(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword,
+                                                      std::size_t in_child)
+{
     simba_wstring out = NewText();
-    AppendWithSpace(out, KW().NOT);
-    AppendText(out, Visit(in_node->GetChild(PS_UNARY_OPERAND)));
+    AppendWithSpace(out, in_keyword);
+    AppendText(out, Visit(in_node->GetChild(in_child)));
+    return out;
+}
+
+simba_wstring PSSql92Generator::GeneratePredicateStart(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword)
+{
+    simba_wstring out = NewText();
+    AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
+    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue()) { AppendWithSpace(out, KW().NOT); }
+    AppendWithSpace(out, in_keyword);
     return out;
 }
 
@@ -737,6 +688,17 @@ simba_wstring PSSql92Generator::GenerateAggregate(PSNonTerminalParseNode* in_nod
     return out;
 }
 
+void PSSql92Generator::AppendNameQualifier(simba_wstring& io_text, PSParseNode* in_part)
+{
+    if (IsAbsent(in_part)) {
+        // An absent part between written ones keeps its dot ("c..t").
+        if (!io_text.IsEmpty()) { AppendText(io_text, KW().DOT); }
+        return;
+    }
+    if (PS_DT_IDENTIFIER != in_part->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
+    AppendWithDot(io_text, GenerateIdentifier(in_part));
+}
+
 simba_wstring PSSql92Generator::GenerateQualifiedName(PSNonTerminalParseNode* in_node)
 {
     if (!IsNonTerminalOfKind(in_node, PS_NT_TABLE_NAME) && !IsNonTerminalOfKind(in_node, PS_NT_PROCEDURE_NAME)) {
@@ -746,18 +708,8 @@ simba_wstring PSSql92Generator::GenerateQualifiedName(PSNonTerminalParseNode* in
     simba_wstring out = NewText();
     PSParseNode* qualifier = in_node->GetChild(PS_QUALIFIED_NAME_SCHEMA);
     if (!IsAbsent(qualifier)) {
-        PSParseNode* catalog = qualifier->GetChild(PS_SCHEMA_NAME_CATALOG);
-        PSParseNode* schema = qualifier->GetChild(PS_SCHEMA_NAME_SCHEMA);
-        if (!IsAbsent(catalog)) {
-            if (PS_DT_IDENTIFIER != catalog->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-            AppendWithDot(out, GenerateIdentifier(catalog));
-        }
-        if (!IsAbsent(schema)) {
-            if (PS_DT_IDENTIFIER != schema->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-            AppendWithDot(out, GenerateIdentifier(schema));
-        } else if (!out.IsEmpty()) {
-            AppendText(out, KW().DOT);
-        }
+        AppendNameQualifier(out, qualifier->GetChild(PS_SCHEMA_NAME_CATALOG));
+        AppendNameQualifier(out, qualifier->GetChild(PS_SCHEMA_NAME_SCHEMA));
     }
 
     PSParseNode* name = in_node->GetChild(PS_QUALIFIED_NAME_NAME);

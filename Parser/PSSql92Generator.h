@@ -135,10 +135,17 @@ protected:
     // Shared emitters.
     simba_wstring GenerateBinaryOperation(PSNonTerminalParseNode* in_node, const simba_wstring& in_operator);
     simba_wstring GenerateNotOperation(PSNonTerminalParseNode* in_node);
+    // The keyword, a blank and the text of the node's child at in_child.
+    simba_wstring GenerateKeywordClause(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword,
+                                        std::size_t in_child);
+    // A BETWEEN, IN or LIKE predicate up to its keyword: "operand [NOT] keyword ".
+    simba_wstring GeneratePredicateStart(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword);
     simba_wstring GenerateJoin(PSNonTerminalParseNode* in_node);
     simba_wstring GenerateCommaList(PSNonTerminalParseNode* in_node);
     simba_wstring GenerateAggregate(PSNonTerminalParseNode* in_node);
     simba_wstring GenerateQualifiedName(PSNonTerminalParseNode* in_node);
+    // A catalog, schema or table part of a name with its dot.
+    void AppendNameQualifier(simba_wstring& io_text, PSParseNode* in_part);
 
     // The text of a child, written through the visitor.
     simba_wstring Visit(PSParseNode* in_node);

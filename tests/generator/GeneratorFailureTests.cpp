@@ -51,6 +51,10 @@ TEST_P(RefusedStatement, RaisesAndWritesNothing)
         EXPECT_EQ(INVALID_OPERATION, GetParam().refusal);
         EXPECT_EQ("InvalidOperation", Utf8(e.GetMessageKey()));
     }
+    // Handed over as a sub-tree, a statement the driver does not write is refused the same way.
+    if (FEATURE_NOT_SUPPORTED == GetParam().refusal) {
+        EXPECT_THROW(generator.GenerateSubTree(tree->GetRoot()), SESqlErrorException);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -78,6 +78,41 @@ const char* IntervalLiteralName(PSLiteralType in_type)
     }
 }
 
+// The fields of an interval type after its leading field's precision: a
+// trailing field without precision, or TO SECOND with the fractional one.
+struct IntervalFields {
+    PSIntervalType type;
+    const char* leading;
+    const char* trailing;
+    bool toSecond;
+};
+
+const IntervalFields& IntervalFieldsOf(PSIntervalType in_type)
+{
+    // clang-format off
+    static const IntervalFields FIELDS[] = {
+        {PS_INTERVAL_YEAR,             "YEAR",   "",           false},
+        {PS_INTERVAL_YEAR_TO_MONTH,    "YEAR",   " TO MONTH",  false},
+        {PS_INTERVAL_MONTH,            "MONTH",  "",           false},
+        {PS_INTERVAL_DAY,              "DAY",    "",           false},
+        {PS_INTERVAL_DAY_TO_HOUR,      "DAY",    " TO HOUR",   false},
+        {PS_INTERVAL_DAY_TO_MINUTE,    "DAY",    " TO MINUTE", false},
+        {PS_INTERVAL_DAY_TO_SECOND,    "DAY",    "",           true},
+        {PS_INTERVAL_HOUR,             "HOUR",   "",           false},
+        {PS_INTERVAL_HOUR_TO_MINUTE,   "HOUR",   " TO MINUTE", false},
+        {PS_INTERVAL_HOUR_TO_SECOND,   "HOUR",   "",           true},
+        {PS_INTERVAL_MINUTE,           "MINUTE", "",           false},
+        {PS_INTERVAL_MINUTE_TO_SECOND, "MINUTE", "",           true},
+    };
+    // clang-format on
+    // SECOND is written apart; an unknown type has no fields.
+    static const IntervalFields NONE = {PS_INTERVAL_SECOND, "", "", false};
+    for (const IntervalFields& fields : FIELDS) {
+        if (fields.type == in_type) { return fields; }
+    }
+    return NONE;
+}
+
 simba_wstring Prefixed(const char* in_prefix, const simba_wstring& in_text)
 {
     simba_wstring result(in_prefix);
@@ -323,61 +358,23 @@ void PSIntervalDataTypeParseNode::BuildSqlText()
 {
     const simba_wstring p = simba_wstring::UIntToString(m_leadingPrecision);
     const simba_wstring f = simba_wstring::UIntToString(m_fractionalPrecision);
-    const char* leading = "";
-    const char* trailing = "";
-    bool fractionalTrailer = false;
-    switch (m_type) {
-    case PS_INTERVAL_YEAR: leading = "YEAR"; break;
-    case PS_INTERVAL_YEAR_TO_MONTH:
-        leading = "YEAR";
-        trailing = " TO MONTH";
-        break;
-    case PS_INTERVAL_MONTH: leading = "MONTH"; break;
-    case PS_INTERVAL_DAY: leading = "DAY"; break;
-    case PS_INTERVAL_DAY_TO_HOUR:
-        leading = "DAY";
-        trailing = " TO HOUR";
-        break;
-    case PS_INTERVAL_DAY_TO_MINUTE:
-        leading = "DAY";
-        trailing = " TO MINUTE";
-        break;
-    case PS_INTERVAL_DAY_TO_SECOND:
-        leading = "DAY";
-        fractionalTrailer = true;
-        break;
-    case PS_INTERVAL_HOUR: leading = "HOUR"; break;
-    case PS_INTERVAL_HOUR_TO_MINUTE:
-        leading = "HOUR";
-        trailing = " TO MINUTE";
-        break;
-    case PS_INTERVAL_HOUR_TO_SECOND:
-        leading = "HOUR";
-        fractionalTrailer = true;
-        break;
-    case PS_INTERVAL_MINUTE: leading = "MINUTE"; break;
-    case PS_INTERVAL_MINUTE_TO_SECOND:
-        leading = "MINUTE";
-        fractionalTrailer = true;
-        break;
-    case PS_INTERVAL_SECOND: break;
-    }
+    const IntervalFields& fields = IntervalFieldsOf(m_type);
     simba_wstring text("INTERVAL ");
     if (m_type == PS_INTERVAL_SECOND) {
         text.Append(simba_wstring("SECOND("));
         text.Append(f);
         text.Append(u')');
     } else {
-        text.Append(simba_wstring(leading));
+        text.Append(simba_wstring(fields.leading));
         text.Append(u'(');
         text.Append(p);
         text.Append(u')');
-        if (fractionalTrailer) {
+        if (fields.toSecond) {
             text.Append(simba_wstring(" TO SECOND("));
             text.Append(f);
             text.Append(u')');
         } else {
-            text.Append(simba_wstring(trailing));
+            text.Append(simba_wstring(fields.trailing));
         }
     }
     SetStringValue(text);

@@ -10,6 +10,32 @@ namespace {
 
 simba_wstring Decimal(simba_uint32 in_value) { return simba_wstring::UIntToString(in_value); }
 
+// The numeric limits in the order they are read. The limits no check uses
+// are read all the same, so that a connection lacking one fails as before,
+// and not kept.
+// clang-format off
+const PSLimitPropertyId NUMERIC_LIMITS[] = {
+    PS_PROP_MAX_BINARY_LITERAL_LEN,
+    PS_PROP_MAX_CHAR_LITERAL_LEN,
+    PS_PROP_MAX_INDEX_SIZE,
+    PS_PROP_MAX_ROW_SIZE,
+    PS_PROP_MAX_STATEMENT_LEN,
+    PS_PROP_MAX_CATALOG_NAME_LEN,
+    PS_PROP_MAX_COLUMN_NAME_LEN,
+    PS_PROP_MAX_COLUMNS_IN_GROUP_BY,
+    PS_PROP_MAX_COLUMNS_IN_INDEX,
+    PS_PROP_MAX_COLUMNS_IN_ORDER_BY,
+    PS_PROP_MAX_COLUMNS_IN_SELECT,
+    PS_PROP_MAX_COLUMNS_IN_TABLE,
+    PS_PROP_MAX_CURSOR_NAME_LEN,
+    PS_PROP_MAX_PROCEDURE_NAME_LEN,
+    PS_PROP_MAX_SCHEMA_NAME_LEN,
+    PS_PROP_MAX_TABLE_NAME_LEN,
+    PS_PROP_MAX_TABLES_IN_SELECT,
+    PS_PROP_MAX_USER_NAME_LEN,
+};
+// clang-format on
+
 }  // namespace
 
 PSParserLimits::PSParserLimits(bool in_limitsOnly)
@@ -22,28 +48,9 @@ PSParserLimits::PSParserLimits(bool in_limitsOnly)
 void PSParserLimits::ReadLimits(const PropertyReader& in_getProperty)
 {
     if (!m_limitsOnly) {
-        // The limits no check uses are read all the same, in the same order,
-        // so that a connection lacking one fails as before, and not kept.
         m_keywordList = in_getProperty(PS_PROP_KEYWORDS)->GetWStringValue();
         in_getProperty(PS_PROP_MAX_ROW_SIZE_INCLUDES_LONG)->GetWStringValue();
-        in_getProperty(PS_PROP_MAX_BINARY_LITERAL_LEN)->GetUInt32Value();
-        m_maxCharLiteralLen = in_getProperty(PS_PROP_MAX_CHAR_LITERAL_LEN)->GetUInt32Value();
-        in_getProperty(PS_PROP_MAX_INDEX_SIZE)->GetUInt32Value();
-        in_getProperty(PS_PROP_MAX_ROW_SIZE)->GetUInt32Value();
-        m_maxStatementLen = in_getProperty(PS_PROP_MAX_STATEMENT_LEN)->GetUInt32Value();
-        m_maxCatalogNameLen = in_getProperty(PS_PROP_MAX_CATALOG_NAME_LEN)->GetUInt16Value();
-        m_maxColumnNameLen = in_getProperty(PS_PROP_MAX_COLUMN_NAME_LEN)->GetUInt16Value();
-        m_maxColumnsInGroupBy = in_getProperty(PS_PROP_MAX_COLUMNS_IN_GROUP_BY)->GetUInt16Value();
-        in_getProperty(PS_PROP_MAX_COLUMNS_IN_INDEX)->GetUInt16Value();
-        m_maxColumnsInOrderBy = in_getProperty(PS_PROP_MAX_COLUMNS_IN_ORDER_BY)->GetUInt16Value();
-        m_maxColumnsInSelect = in_getProperty(PS_PROP_MAX_COLUMNS_IN_SELECT)->GetUInt16Value();
-        in_getProperty(PS_PROP_MAX_COLUMNS_IN_TABLE)->GetUInt16Value();
-        in_getProperty(PS_PROP_MAX_CURSOR_NAME_LEN)->GetUInt16Value();
-        m_maxProcedureNameLen = in_getProperty(PS_PROP_MAX_PROCEDURE_NAME_LEN)->GetUInt16Value();
-        m_maxSchemaNameLen = in_getProperty(PS_PROP_MAX_SCHEMA_NAME_LEN)->GetUInt16Value();
-        m_maxTableNameLen = in_getProperty(PS_PROP_MAX_TABLE_NAME_LEN)->GetUInt16Value();
-        m_maxTablesInSelect = in_getProperty(PS_PROP_MAX_TABLES_IN_SELECT)->GetUInt16Value();
-        in_getProperty(PS_PROP_MAX_USER_NAME_LEN)->GetUInt16Value();
+        for (PSLimitPropertyId id : NUMERIC_LIMITS) { SetLimit(id, in_getProperty(id)->GetUInt32Value()); }
     }
     m_maxIdentifierLen = in_getProperty(PS_PROP_MAX_IDENTIFIER_LEN)->GetUInt16Value();
 }

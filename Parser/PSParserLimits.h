@@ -85,7 +85,8 @@ public:
     void CountGroupByItem();
     void CountTable();
 
-    // For tests and tools that build limits without a connection.
+    // Keeps one limit read from the connection, or set by tests and tools
+    // that build limits without one; the ids no check uses are ignored.
     void SetLimit(PSLimitPropertyId in_id, simba_uint32 in_value);
 
 private:

@@ -35,36 +35,40 @@ void ExpectFailure(const ErrorCase& c, const Properties& in_props = Properties()
 
 const std::string SE = "syntax error";
 
-class ParseErrors : public ::testing::TestWithParam<ErrorCase> {};
-TEST_P(ParseErrors, Refused) { ExpectFailure(GetParam()); }
+// A syntax error: the statement and its text with the marker where parsing stopped.
+struct SyntaxCase {
+    std::string sql;
+    std::string marked;
+};
 
-const ErrorCase SYNTAX_CASES[] = {
-    {"SELECT FROM", 55, "ParsingFailure", {SE, "SELECT FROM<<< ??? >>>"}},
-    {"SELECT", 55, "ParsingFailure", {SE, "SELECT<<< ??? >>>"}},
-    {"", 55, "ParsingFailure", {SE, "<<< ??? >>>"}},
-    {"SELECT * FROM t;", 55, "ParsingFailure", {SE, "SELECT * FROM t;<<< ??? >>>"}},
-    {"FROM t", 55, "ParsingFailure", {SE, "FROM<<< ??? >>> t"}},
-    {"SELECT a FROM t LIMIT 'x'", 55, "ParsingFailure", {SE, "SELECT a FROM t LIMIT <<< ??? >>>'x'"}},
-    {"SELECT TOP 10 PERCENT a FROM t", 55, "ParsingFailure", {SE, "SELECT TOP 10 PERCENT<<< ??? >>> a FROM t"}},
+void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << c.sql.substr(0, 80); }
+
+class ParseErrors : public ::testing::TestWithParam<SyntaxCase> {};
+TEST_P(ParseErrors, Refused) { ExpectFailure({GetParam().sql, 55, "ParsingFailure", {SE, GetParam().marked}}); }
+
+const SyntaxCase SYNTAX_CASES[] = {
+    {"SELECT FROM", "SELECT FROM<<< ??? >>>"},
+    {"SELECT", "SELECT<<< ??? >>>"},
+    {"", "<<< ??? >>>"},
+    {"SELECT * FROM t;", "SELECT * FROM t;<<< ??? >>>"},
+    {"FROM t", "FROM<<< ??? >>> t"},
+    {"SELECT a FROM t LIMIT 'x'", "SELECT a FROM t LIMIT <<< ??? >>>'x'"},
+    {"SELECT TOP 10 PERCENT a FROM t", "SELECT TOP 10 PERCENT<<< ??? >>> a FROM t"},
     {"SELECT a FROM t UNION SELECT b FROM u ORDER BY 1 LIMIT 2",
-     55,
-     "ParsingFailure",
-     {SE, "SELECT a FROM t UNION SELECT b FROM u ORDER BY 1 <<< ??? >>>LIMIT 2"}},
-    {"VALUES 1 LIMIT 1", 55, "ParsingFailure", {SE, "VALUES 1 <<< ??? >>>LIMIT 1"}},
-    {"SELECT {x '2020'}", 55, "ParsingFailure", {SE, "SELECT {x <<< ??? >>>'2020'}"}},
-    {"SELECT {escape '\\'}", 55, "ParsingFailure", {SE, "SELECT {escape<<< ??? >>> '\\'}"}},
-    {"DROP VIEW v", 55, "ParsingFailure", {SE, "DROP VIEW v<<< ??? >>>"}},
-    {"SELECT a FROM t WHERE a = :p", 55, "ParsingFailure", {SE, "SELECT a FROM t WHERE a = :<<< ??? >>>p"}},
-    {"SELECT a FROM (SELECT b FROM u)", 55, "ParsingFailure", {SE, "SELECT a FROM (SELECT b FROM u)<<< ??? >>>"}},
+     "SELECT a FROM t UNION SELECT b FROM u ORDER BY 1 <<< ??? >>>LIMIT 2"},
+    {"VALUES 1 LIMIT 1", "VALUES 1 <<< ??? >>>LIMIT 1"},
+    {"SELECT {x '2020'}", "SELECT {x <<< ??? >>>'2020'}"},
+    {"SELECT {escape '\\'}", "SELECT {escape<<< ??? >>> '\\'}"},
+    {"DROP VIEW v", "DROP VIEW v<<< ??? >>>"},
+    {"SELECT a FROM t WHERE a = :p", "SELECT a FROM t WHERE a = :<<< ??? >>>p"},
+    {"SELECT a FROM (SELECT b FROM u)", "SELECT a FROM (SELECT b FROM u)<<< ??? >>>"},
     // The marker never lands before the statement or inside a character.
-    {"SELECT TOP DATE'' a", 55, "ParsingFailure", {SE, "<<< ??? >>>SELECT TOP DATE'' a"}},
-    {"SELECT TOP {d 'x'} \xC3\xA9", 55, "ParsingFailure", {SE, "SELECT TOP {d<<< ??? >>> 'x'} \xC3\xA9"}},
+    {"SELECT TOP DATE'' a", "<<< ??? >>>SELECT TOP DATE'' a"},
+    {"SELECT TOP {d 'x'} \xC3\xA9", "SELECT TOP {d<<< ??? >>> 'x'} \xC3\xA9"},
     {"SELECT a FROM \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC "
      "LIMIT  DATE''",
-     55,
-     "ParsingFailure",
-     {SE, "SELECT a FROM \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC<<< ??? "
-          ">>>\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC LIMIT  DATE''"}},
+     "SELECT a FROM \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC<<< ??? "
+     ">>>\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC LIMIT  DATE''"},
 };
 INSTANTIATE_TEST_SUITE_P(Syntax, ParseErrors, ::testing::ValuesIn(SYNTAX_CASES));
 

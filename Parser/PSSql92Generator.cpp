@@ -382,9 +382,7 @@ simba_wstring PSSql92Generator::GenerateSelectStatement(PSNonTerminalParseNode* 
 
     PSParseNode* from = in_node->GetChild(PS_SELECT_STATEMENT_FROM);
     if (!IsAbsent(from)) {
-        AppendText(out, KW().BLANK);
-        AppendWithSpace(out, KW().FROM);
-        AppendText(out, GenerateTableReferenceList(AsNonTerminal(from, __LINE__)));
+        AppendKeywordClause(out, KW().FROM, GenerateTableReferenceList(AsNonTerminal(from, __LINE__)));
     }
 
     // The optional clauses after FROM, in their order.
@@ -518,11 +516,7 @@ simba_wstring PSSql92Generator::GenerateLike(PSNonTerminalParseNode* in_node)
     simba_wstring out = GeneratePredicateStart(in_node, KW().LIKE);
     AppendText(out, Visit(in_node->GetChild(PS_LIKE_PATTERN)));
     PSParseNode* escape = in_node->GetChild(PS_LIKE_ESCAPE);
-    if (!IsAbsent(escape)) {
-        AppendText(out, KW().BLANK);
-        AppendWithSpace(out, KW().ESCAPE);
-        AppendText(out, Visit(escape));
-    }
+    if (!IsAbsent(escape)) { AppendKeywordClause(out, KW().ESCAPE, Visit(escape)); }
     return out;
 }
 
@@ -620,6 +614,14 @@ simba_wstring PSSql92Generator::GenerateKeywordClause(PSNonTerminalParseNode* in
     return out;
 }
 
+void PSSql92Generator::AppendKeywordClause(simba_wstring& io_text, const simba_wstring& in_keyword,
+                                           simba_wstring&& in_text)
+{
+    AppendText(io_text, KW().BLANK);
+    AppendWithSpace(io_text, in_keyword);
+    AppendText(io_text, std::move(in_text));
+}
+
 simba_wstring PSSql92Generator::GeneratePredicateStart(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword)
 {
     simba_wstring out = NewText();
@@ -639,9 +641,8 @@ simba_wstring PSSql92Generator::GenerateJoin(PSNonTerminalParseNode* in_node)
     AppendText(out, Visit(in_node->GetChild(PS_JOIN_RIGHT)));
     PSParseNode* condition = in_node->GetChild(PS_JOIN_CONDITION);
     if (!IsAbsent(condition)) {
+        AppendKeywordClause(out, KW().ON, Visit(condition));
         AppendText(out, KW().BLANK);
-        AppendWithSpace(out, KW().ON);
-        AppendWithSpace(out, Visit(condition));
     }
     return out;
 }
@@ -1158,9 +1159,7 @@ simba_wstring PSSql92Generator::GenerateDerivedColumn(PSNonTerminalParseNode* in
     PSParseNode* alias = in_node->GetChild(PS_DERIVED_COLUMN_ALIAS);
     if (IsAbsent(alias)) { return out; }
     if (PS_DT_IDENTIFIER != alias->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-    AppendText(out, KW().BLANK);
-    AppendWithSpace(out, KW().AS);
-    AppendText(out, GenerateIdentifier(alias));
+    AppendKeywordClause(out, KW().AS, GenerateIdentifier(alias));
     return out;
 }
 
@@ -1170,9 +1169,7 @@ simba_wstring PSSql92Generator::GenerateTableReference(PSNonTerminalParseNode* i
     simba_wstring out = Visit(in_node->GetChild(PS_TABLE_REFERENCE_TABLE));
     PSParseNode* correlation = in_node->GetChild(PS_TABLE_REFERENCE_CORRELATION);
     if (IsAbsent(correlation)) { return out; }
-    AppendText(out, KW().BLANK);
-    AppendWithSpace(out, KW().AS);
-    AppendText(out, GenerateIdentifier(correlation));
+    AppendKeywordClause(out, KW().AS, GenerateIdentifier(correlation));
     PSParseNode* columns = in_node->GetChild(PS_TABLE_REFERENCE_COLUMNS);
     if (!IsAbsent(columns)) {
         AppendText(out, KW().LPAREN);

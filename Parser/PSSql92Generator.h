@@ -138,6 +138,8 @@ protected:
     // The keyword, a blank and the text of the node's child at in_child.
     simba_wstring GenerateKeywordClause(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword,
                                         std::size_t in_child);
+    // " keyword text": an optional clause after what is written.
+    void AppendKeywordClause(simba_wstring& io_text, const simba_wstring& in_keyword, simba_wstring&& in_text);
     // A BETWEEN, IN or LIKE predicate up to its keyword: "operand [NOT] keyword ".
     simba_wstring GeneratePredicateStart(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword);
     simba_wstring GenerateJoin(PSNonTerminalParseNode* in_node);

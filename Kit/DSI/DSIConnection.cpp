@@ -247,12 +247,7 @@ ILogger* DSIConnection::GetConnectionLog()
 
 AttributeData* DSIConnection::GetProperty(simba_int32 in_key) const
 {
-    AttributeData* a = m_connProperties.Find(in_key);
-    if (!a) {
-        throw ErrorException(DIAG_GENERAL_ERROR, DSI_ERROR, "DSIConnPropNotFound",
-                             std::vector<simba_wstring>{simba_wstring::IntToString(in_key)});
-    }
-    return a;
+    return m_connProperties.Get(in_key, "DSIConnPropNotFound");
 }
 
 bool DSIConnection::IsPropertySet(simba_int32 in_key) const { return m_connProperties.Contains(in_key); }

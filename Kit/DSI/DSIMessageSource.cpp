@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -44,6 +45,24 @@ std::string LibraryFolder()
 // comments, processing instructions, CDATA and the five entities plus
 // numeric character references. Anything else fails the parse.
 class MiniXml {
+    // Markup read whole up to its closing text: comments, CDATA (whose body
+    // is text), processing instructions and declarations, in the order tried.
+    struct Enclosed {
+        const char* open;
+        const char* close;
+        bool isText;
+    };
+
+    static const Enclosed* EnclosedAt(const std::string& in, size_t i)
+    {
+        static const Enclosed kEnclosed[] = {
+            {"<!--", "-->", false}, {"<![CDATA[", "]]>", true}, {"<?", "?>", false}, {"<!", ">", false}};
+        for (const Enclosed& c : kEnclosed) {
+            if (in.compare(i, std::strlen(c.open), c.open) == 0) return &c;
+        }
+        return nullptr;
+    }
+
 public:
     struct Handler {
         virtual ~Handler() {}
@@ -70,23 +89,12 @@ public:
                 i = lt;
                 continue;
             }
-            if (in.compare(i, 4, "<!--") == 0) {
-                size_t e = in.find("-->", i + 4);
+            if (const Enclosed* c = EnclosedAt(in, i)) {
+                const size_t body = i + std::strlen(c->open);
+                size_t e = in.find(c->close, body);
                 if (e == std::string::npos) return false;
-                i = e + 3;
-            } else if (in.compare(i, 9, "<![CDATA[") == 0) {
-                size_t e = in.find("]]>", i + 9);
-                if (e == std::string::npos) return false;
-                if (depth > 0) h.Text(in.substr(i + 9, e - i - 9));
-                i = e + 3;
-            } else if (in.compare(i, 2, "<?") == 0) {
-                size_t e = in.find("?>", i + 2);
-                if (e == std::string::npos) return false;
-                i = e + 2;
-            } else if (in.compare(i, 2, "<!") == 0) {
-                size_t e = in.find('>', i + 2);
-                if (e == std::string::npos) return false;
-                i = e + 1;
+                if (c->isText && depth > 0) h.Text(in.substr(body, e - body));
+                i = e + std::strlen(c->close);
             } else if (in.compare(i, 2, "</") == 0) {
                 size_t e = in.find('>', i + 2);
                 if (e == std::string::npos || depth == 0) return false;

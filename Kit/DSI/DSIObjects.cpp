@@ -54,12 +54,7 @@ ILogger* DSIDriver::GetDriverLog()
 
 AttributeData* DSIDriver::GetProperty(simba_int32 in_key) const
 {
-    AttributeData* a = m_driverProperties.Find(in_key);
-    if (!a) {
-        throw ErrorException(DIAG_GENERAL_ERROR, DSI_ERROR, "DSIDriverPropNotFound",
-                             std::vector<simba_wstring>{simba_wstring::IntToString(in_key)});
-    }
-    return a;
+    return m_driverProperties.Get(in_key, "DSIDriverPropNotFound");
 }
 
 bool DSIDriver::IsPropertySet(simba_int32 in_key) const { return m_driverProperties.Contains(in_key); }

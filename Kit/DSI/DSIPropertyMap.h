@@ -25,6 +25,9 @@ public:
     // The value, or null when the id was never set. The pointer stays valid
     // until the id is set again or the map is cleared.
     AttributeData* Find(simba_int32 in_key) const;
+    // The value; where the id was never set, throws the general error with
+    // message key in_missingKey and the id as its parameter.
+    AttributeData* Get(simba_int32 in_key, const char* in_missingKey) const;
     bool Contains(simba_int32 in_key) const { return Find(in_key) != nullptr; }
     void Clear();
     size_t Size() const;

@@ -44,6 +44,16 @@ AttributeData* DSIPropertyMap::Find(simba_int32 in_key) const
     return it == m_values.end() ? nullptr : it->second.get();
 }
 
+AttributeData* DSIPropertyMap::Get(simba_int32 in_key, const char* in_missingKey) const
+{
+    AttributeData* a = Find(in_key);
+    if (!a) {
+        throw ErrorException(DIAG_GENERAL_ERROR, DSI_ERROR, in_missingKey,
+                             std::vector<simba_wstring>{simba_wstring::IntToString(in_key)});
+    }
+    return a;
+}
+
 void DSIPropertyMap::Clear()
 {
     CriticalSectionLock lock(m_lock);

@@ -3,21 +3,12 @@
 namespace Simba {
 namespace Support {
 
-namespace {
-AttributeData* MakeNumber(AttributeType type, simba_int64 value)
+AttributeData* AttributeData::MakeNumber(AttributeType in_type, simba_int64 in_value)
 {
-    AttributeData* a = new AttributeData(type);
-    switch (type) {
-    case ATTR_INT16: a->SetInt16Value(static_cast<simba_int16>(value)); break;
-    case ATTR_UINT16: a->SetUInt16Value(static_cast<simba_uint16>(value)); break;
-    case ATTR_INT32: a->SetInt32Value(static_cast<simba_int32>(value)); break;
-    case ATTR_UINT32: a->SetUInt32Value(static_cast<simba_uint32>(value)); break;
-    case ATTR_UINT64: a->SetUInt64Value(static_cast<simba_uint64>(value)); break;
-    default: a->SetInt64Value(value); break;
-    }
+    AttributeData* a = new AttributeData(in_type);
+    a->SetNumber(in_type, in_value);
     return a;
 }
-}  // namespace
 
 AttributeData* AttributeData::MakeNewWStringAttributeData(const simba_wstring& in_value)
 {
@@ -71,35 +62,10 @@ void AttributeData::SetWStringValue(const simba_wstring& in_value)
     m_type = ATTR_WSTRING;
     m_string = in_value.IsNull() ? simba_wstring("") : in_value;
 }
-void AttributeData::SetInt16Value(simba_int16 v)
+void AttributeData::SetNumber(AttributeType in_type, simba_int64 in_value)
 {
-    m_type = ATTR_INT16;
-    m_number = v;
-}
-void AttributeData::SetUInt16Value(simba_uint16 v)
-{
-    m_type = ATTR_UINT16;
-    m_number = v;
-}
-void AttributeData::SetInt32Value(simba_int32 v)
-{
-    m_type = ATTR_INT32;
-    m_number = v;
-}
-void AttributeData::SetUInt32Value(simba_uint32 v)
-{
-    m_type = ATTR_UINT32;
-    m_number = v;
-}
-void AttributeData::SetInt64Value(simba_int64 v)
-{
-    m_type = ATTR_INT64;
-    m_number = v;
-}
-void AttributeData::SetUInt64Value(simba_uint64 v)
-{
-    m_type = ATTR_UINT64;
-    m_number = static_cast<simba_int64>(v);
+    m_type = in_type;
+    m_number = in_value;
 }
 void AttributeData::SetPointerValue(void* v)
 {

@@ -53,15 +53,17 @@ public:
 
     // Setters change the kind to the one set.
     void SetWStringValue(const simba_wstring& in_value);
-    void SetInt16Value(simba_int16 in_value);
-    void SetUInt16Value(simba_uint16 in_value);
-    void SetInt32Value(simba_int32 in_value);
-    void SetUInt32Value(simba_uint32 in_value);
-    void SetInt64Value(simba_int64 in_value);
-    void SetUInt64Value(simba_uint64 in_value);
+    void SetInt16Value(simba_int16 in_value) { SetNumber(ATTR_INT16, in_value); }
+    void SetUInt16Value(simba_uint16 in_value) { SetNumber(ATTR_UINT16, in_value); }
+    void SetInt32Value(simba_int32 in_value) { SetNumber(ATTR_INT32, in_value); }
+    void SetUInt32Value(simba_uint32 in_value) { SetNumber(ATTR_UINT32, in_value); }
+    void SetInt64Value(simba_int64 in_value) { SetNumber(ATTR_INT64, in_value); }
+    void SetUInt64Value(simba_uint64 in_value) { SetNumber(ATTR_UINT64, static_cast<simba_int64>(in_value)); }
     void SetPointerValue(void* in_value);
 
 private:
+    static AttributeData* MakeNumber(AttributeType in_type, simba_int64 in_value);
+    void SetNumber(AttributeType in_type, simba_int64 in_value);
     simba_int64 AsInt64() const;
 
     AttributeType m_type;

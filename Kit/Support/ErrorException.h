@@ -88,21 +88,13 @@ private:
 
 class InvalidArgumentException : public ErrorException {
 public:
-    InvalidArgumentException(DiagState in_state, simba_int32 in_component, const simba_wstring& in_key,
-                             const std::vector<simba_wstring>& in_params = std::vector<simba_wstring>())
-        : ErrorException(in_state, in_component, in_key, in_params)
-    {}
-    InvalidArgumentException(const InvalidArgumentException&) = default;
+    using ErrorException::ErrorException;
     ~InvalidArgumentException() override;
 };
 
 class InvalidOperationException : public ErrorException {
 public:
-    InvalidOperationException(DiagState in_state, simba_int32 in_component, const simba_wstring& in_key,
-                              const std::vector<simba_wstring>& in_params = std::vector<simba_wstring>())
-        : ErrorException(in_state, in_component, in_key, in_params)
-    {}
-    InvalidOperationException(const InvalidOperationException&) = default;
+    using ErrorException::ErrorException;
     ~InvalidOperationException() override;
 };
 

@@ -3,50 +3,25 @@
 namespace Simba {
 namespace Support {
 
-#define ZV_KIT_LOG_AT(level)                                                                                           \
-    do {                                                                                                               \
+// One formatted-text operation per level: written only when the logger's level reaches it.
+#define ZV_KIT_LOG_AT(name, level)                                                                                     \
+    void ILogger::name(const char* in_namespace, const char* in_className, const char* in_functionName,                \
+                       const char* in_format, ...)                                                                     \
+    {                                                                                                                  \
         if (GetLogLevel() < (level)) return;                                                                           \
         va_list args;                                                                                                  \
         va_start(args, in_format);                                                                                     \
         LogV((level), in_namespace, in_className, in_functionName, in_format, args);                                   \
         va_end(args);                                                                                                  \
-    } while (0)
+    }
 
-void ILogger::LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
-                       const char* in_format, ...)
-{
-    ZV_KIT_LOG_AT(LOG_FATAL);
-}
-
-void ILogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                       const char* in_format, ...)
-{
-    ZV_KIT_LOG_AT(LOG_ERROR);
-}
-
-void ILogger::LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
-                         const char* in_format, ...)
-{
-    ZV_KIT_LOG_AT(LOG_WARNING);
-}
-
-void ILogger::LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_format, ...)
-{
-    ZV_KIT_LOG_AT(LOG_INFO);
-}
-
-void ILogger::LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
-                       const char* in_format, ...)
-{
-    ZV_KIT_LOG_AT(LOG_DEBUG);
-}
-
-void ILogger::LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
-                       const char* in_format, ...)
-{
-    ZV_KIT_LOG_AT(LOG_TRACE);
-}
+ZV_KIT_LOG_AT(LogFatal, LOG_FATAL)
+ZV_KIT_LOG_AT(LogError, LOG_ERROR)
+ZV_KIT_LOG_AT(LogWarning, LOG_WARNING)
+ZV_KIT_LOG_AT(LogInfo, LOG_INFO)
+ZV_KIT_LOG_AT(LogDebug, LOG_DEBUG)
+ZV_KIT_LOG_AT(LogTrace, LOG_TRACE)
+#undef ZV_KIT_LOG_AT
 
 namespace {
 void CallLogV(ILogger* logger, LogLevel level, const char* ns, const char* cls, const char* fn, const char* fmt, ...)

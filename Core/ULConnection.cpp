@@ -43,6 +43,17 @@ std::string Ids()
     return os.str();
 }
 
+// Settings are traced at the trace level of the kit's trace or of the log.
+bool TracesSettings(ILogger* log) { return GetTraceLevel() != 0 || (log && log->GetLogLevel() >= LOG_TRACE); }
+
+// A settings trace's head line: process, thread, the list's name and size.
+void StartSettingsTrace(std::ostringstream& os, const char* list, size_t count)
+{
+    os << "PID: " << static_cast<unsigned long long>(xThread::GetProcessId())
+       << " TID: " << static_cast<int32_t>(xThread::GetThreadId()) << ". " << list << ": num of elements: " << count
+       << "\n";
+}
+
 ErrorException Sqlstate(const char* state, const char* key, const std::string& param)
 {
     return ErrorException(simba_wstring(state), DRIVER_ERROR, simba_wstring(key),
@@ -128,12 +139,9 @@ try {
 
 void ULConnection::LogInputSettings(const DSIConnSettingRequestMap& settings)
 {
-    ILogger* log = GetConnectionLog();
-    if (GetTraceLevel() == 0 && !(log && log->GetLogLevel() >= LOG_TRACE)) return;
+    if (!TracesSettings(GetConnectionLog())) return;
     std::ostringstream os;
-    os << "PID: " << static_cast<unsigned long long>(xThread::GetProcessId())
-       << " TID: " << static_cast<int32_t>(xThread::GetThreadId())
-       << ". input_connectionSettings: num of elements: " << settings.size() << "\n";
+    StartSettingsTrace(os, "input_connectionSettings", settings.size());
     for (const auto& entry : settings) {
         os << ToAnsiString(entry.first) << "=";
         if (IsMaskedKey(entry.first))
@@ -147,12 +155,9 @@ void ULConnection::LogInputSettings(const DSIConnSettingRequestMap& settings)
 
 void ULConnection::LogOutputSettings(const DSIConnSettingResponseMap& responseMap)
 {
-    ILogger* log = GetConnectionLog();
-    if (GetTraceLevel() == 0 && !(log && log->GetLogLevel() >= LOG_TRACE)) return;
+    if (!TracesSettings(GetConnectionLog())) return;
     std::ostringstream os;
-    os << "PID: " << static_cast<unsigned long long>(xThread::GetProcessId())
-       << " TID: " << static_cast<int32_t>(xThread::GetThreadId())
-       << ". output_connectionSettings: num of elements: " << responseMap.size() << "\n";
+    StartSettingsTrace(os, "output_connectionSettings", responseMap.size());
     for (const auto& entry : responseMap) {
         os << ToAnsiString(entry.first) << "=";
         if (IsMaskedKey(entry.first)) {
@@ -191,7 +196,7 @@ try {
             ConnectionSettingEntry(simba_wstring("Host\\Server"), SETTING_REQUIRED);
     VerifyRequiredSetting(simba_wstring("PWD"), settings, responseMap, true);
     VerifyRequiredSetting(simba_wstring("UID"), settings, responseMap, true);
-    if (GetTraceLevel() != 0 || GetConnectionLog()->GetLogLevel() >= LOG_TRACE) {
+    if (TracesSettings(GetConnectionLog())) {
         LogLine(LOG_TRACE, "UpdateConnectionSettings", "End of UpdateConnectionSettings:");
         LogOutputSettings(responseMap);
     }

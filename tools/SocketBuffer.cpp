@@ -42,6 +42,23 @@ bool readSome(TCPSocket& socket, char* p, uint32_t n, uint32_t& got, const std::
     return true;
 }
 
+// Called in a catch block: throws the failure of `function` in the record
+// format `failed`, with the caught exception's text as its reason (empty for
+// one that is no std::exception).
+[[noreturn]] void rethrowAsFailure(const char* failed, const char* function, int line, int otherLine)
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        throw ZVException(ExceptionMessage(),
+                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, failed, getExceptionText(e).c_str()),
+                          function, "SocketBuffer", line, &e);
+    } catch (...) {
+        throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, failed, ""),
+                          function, "SocketBuffer", otherLine);
+    }
+}
+
 }  // namespace
 
 void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, bool last, uint32_t aux,
@@ -60,15 +77,8 @@ void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, boo
         std::memcpy(header + 8, &aux, 4);
         // Header and body leave in one write: a short frame is one segment.
         socket.send(header, HeaderSize, data, static_cast<size_t>(length), stop);
-    } catch (const std::exception& e) {
-        throw ZVException(ExceptionMessage(),
-                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_MSG_SOCKET_BUFFER_SEND_FAILED,
-                                        getExceptionText(e).c_str()),
-                          "SocketBuffer::send", "SocketBuffer", 48, &e);
     } catch (...) {
-        throw ZVException(ExceptionMessage(),
-                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_MSG_SOCKET_BUFFER_SEND_FAILED, ""),
-                          "SocketBuffer::send", "SocketBuffer", 54);
+        rethrowAsFailure(ZV_MSG_SOCKET_BUFFER_SEND_FAILED, "SocketBuffer::send", 48, 54);
     }
 }
 
@@ -113,15 +123,8 @@ uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capac
         uint32_t bodyGot = 0;
         if (!readSome(socket, buffer, length, bodyGot, quit, deadline, timeoutMillis)) interrupted = true;
         return length;
-    } catch (const std::exception& e) {
-        throw ZVException(ExceptionMessage(),
-                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_MSG_SOCKET_BUFFER_RECEIVE_FAILED,
-                                        getExceptionText(e).c_str()),
-                          "SocketBuffer::receive", "SocketBuffer", 128, &e);
     } catch (...) {
-        throw ZVException(ExceptionMessage(),
-                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_MSG_SOCKET_BUFFER_RECEIVE_FAILED, ""),
-                          "SocketBuffer::receive", "SocketBuffer", 134);
+        rethrowAsFailure(ZV_MSG_SOCKET_BUFFER_RECEIVE_FAILED, "SocketBuffer::receive", 128, 134);
     }
 }
 

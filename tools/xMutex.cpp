@@ -60,11 +60,7 @@ bool xEvent::Wait(uint32_t timeoutMillis)
     return signalled;
 }
 
-// ---- xMutex guards ----
-
-xMutexGuard::xMutexGuard(xMutex& mutex) : m_mutex(&mutex) { m_mutex->m_section.lock(); }
-
-xMutexGuard::~xMutexGuard() { m_mutex->m_section.unlock(); }
+// ---- xMutex try guard ----
 
 xMutexTryGuard::xMutexTryGuard(xMutex& mutex) : m_mutex(&mutex), m_entered(mutex.m_section.try_lock()) {}
 
@@ -161,10 +157,6 @@ void xGlobalMutex::unlock()
     }
     s.section.unlock();
 }
-
-xGlobalMutexGuard::xGlobalMutexGuard(xGlobalMutex& mutex) : m_mutex(&mutex) { m_mutex->lock(); }
-
-xGlobalMutexGuard::~xGlobalMutexGuard() { m_mutex->unlock(); }
 
 // ---- xRWSpinLock ----
 

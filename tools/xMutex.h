@@ -45,22 +45,27 @@ public:
     xMutex& operator=(const xMutex&) = delete;
 
 private:
-    friend class xMutexGuard;
+    template<class> friend class xLockGuard;
     friend class xMutexTryGuard;
+    void lock() { m_section.lock(); }
+    void unlock() { m_section.unlock(); }
     std::recursive_mutex m_section;
 };
 
-class xMutexGuard {
+// Holds a mutex (one with lock and unlock) from its construction to its end.
+template<class Mutex> class xLockGuard {
 public:
-    explicit xMutexGuard(xMutex& mutex);
-    explicit xMutexGuard(xMutex* mutex) : xMutexGuard(*mutex) {}
-    ~xMutexGuard();
-    xMutexGuard(const xMutexGuard&) = delete;
-    xMutexGuard& operator=(const xMutexGuard&) = delete;
+    explicit xLockGuard(Mutex& mutex) : m_mutex(&mutex) { m_mutex->lock(); }
+    explicit xLockGuard(Mutex* mutex) : xLockGuard(*mutex) {}
+    ~xLockGuard() { m_mutex->unlock(); }
+    xLockGuard(const xLockGuard&) = delete;
+    xLockGuard& operator=(const xLockGuard&) = delete;
 
 private:
-    xMutex* m_mutex;
+    Mutex* m_mutex;
 };
+
+using xMutexGuard = xLockGuard<xMutex>;
 
 class xMutexTryGuard {
 public:
@@ -98,17 +103,8 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-class xGlobalMutexGuard {
-public:
-    explicit xGlobalMutexGuard(xGlobalMutex& mutex);
-    explicit xGlobalMutexGuard(xGlobalMutex* mutex) : xGlobalMutexGuard(*mutex) {}
-    ~xGlobalMutexGuard();
-    xGlobalMutexGuard(const xGlobalMutexGuard&) = delete;
-    xGlobalMutexGuard& operator=(const xGlobalMutexGuard&) = delete;
-
-private:
-    xGlobalMutex* m_mutex;
-};
+// Takes the lock with lock(): throws MutexExcp when the wait fails.
+using xGlobalMutexGuard = xLockGuard<xGlobalMutex>;
 
 // Reader/writer ticket spin lock: tickets are served strictly in order, so a
 // waiting exclusive request holds back every later request. Not reentrant.

@@ -72,18 +72,12 @@ const ULReplyCell kPrimaryKeyCells[] = {
         cls, "Simba::RurevEduve::" cls "::" cls, command, schemaTag, tableTag, cells,                                  \
             sizeof(cells) / sizeof(cells[0]), missingKey                                                               \
     }
-const ULCatalogReply kTablesReply =
-    UL_CATALOG_REPLY("ULTablesMetadataSource", CatalogCommand::Tables, DSI_TABLE_SCHEM_COLUMN_TAG,
-                     DSI_TABLE_NAME_COLUMN_TAG, kTableCells, "ULMetadataColumnNotFound");
-const ULCatalogReply kColumnsReply =
-    UL_CATALOG_REPLY("ULColumnsMetadataSource", CatalogCommand::Columns, DSI_TABLE_SCHEM_COLUMN_TAG,
-                     DSI_TABLE_NAME_COLUMN_TAG, kColumnCells, "ULMetadataColumnNotFound");
-const ULCatalogReply kSchemasReply =
-    UL_CATALOG_REPLY("ULSchemaOnlyMetadataSource", CatalogCommand::Schemas, DSI_TABLE_SCHEM_COLUMN_TAG,
-                     DSI_TABLE_NAME_COLUMN_TAG, kSchemaCells, "ULMetadataColumnNotFound");
-const ULCatalogReply kPrimaryKeysReply =
-    UL_CATALOG_REPLY("ULPrimaryKeysMetadataSource", CatalogCommand::PrimaryKeys, DSI_PK_TABLE_SCHEM_COLUMN_TAG,
-                     DSI_PK_TABLE_NAME_COLUMN_TAG, kPrimaryKeyCells, "ULPrimaryKeyMetadataNotFound");
+// clang-format off
+const ULCatalogReply kTablesReply      = UL_CATALOG_REPLY("ULTablesMetadataSource",      CatalogCommand::Tables,      DSI_TABLE_SCHEM_COLUMN_TAG,    DSI_TABLE_NAME_COLUMN_TAG,    kTableCells,      "ULMetadataColumnNotFound");
+const ULCatalogReply kColumnsReply     = UL_CATALOG_REPLY("ULColumnsMetadataSource",     CatalogCommand::Columns,     DSI_TABLE_SCHEM_COLUMN_TAG,    DSI_TABLE_NAME_COLUMN_TAG,    kColumnCells,     "ULMetadataColumnNotFound");
+const ULCatalogReply kSchemasReply     = UL_CATALOG_REPLY("ULSchemaOnlyMetadataSource",  CatalogCommand::Schemas,     DSI_TABLE_SCHEM_COLUMN_TAG,    DSI_TABLE_NAME_COLUMN_TAG,    kSchemaCells,     "ULMetadataColumnNotFound");
+const ULCatalogReply kPrimaryKeysReply = UL_CATALOG_REPLY("ULPrimaryKeysMetadataSource", CatalogCommand::PrimaryKeys, DSI_PK_TABLE_SCHEM_COLUMN_TAG, DSI_PK_TABLE_NAME_COLUMN_TAG, kPrimaryKeyCells, "ULPrimaryKeyMetadataNotFound");
+// clang-format on
 #undef UL_CATALOG_REPLY
 
 ULServerMetadataSource::ULServerMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,

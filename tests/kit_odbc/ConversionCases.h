@@ -30,40 +30,20 @@ inline std::vector<Cell> Cells()
 {
     std::vector<Cell> out;
     auto add = [&](const std::string& label, SqlData d) { out.push_back(Cell{label, d}); };
-    auto i64 = [&](const char* l, int64_t v) {
-        SqlData d(SQL_BIGINT);
-        d.SetInt64(v);
+    // A cell of an SQL type holding the value its setter writes.
+    auto cell = [&](const char* l, Simba::Support::simba_int16 type, auto set) {
+        SqlData d(type);
+        set(d);
         add(l, d);
     };
-    auto i32 = [&](const char* l, int32_t v) {
-        SqlData d(SQL_INTEGER);
-        d.SetInt32(v);
-        add(l, d);
-    };
-    auto i16 = [&](const char* l, int16_t v) {
-        SqlData d(SQL_SMALLINT);
-        d.SetInt16(v);
-        add(l, d);
-    };
-    auto f32 = [&](const char* l, float v) {
-        SqlData d(SQL_REAL);
-        d.SetFloat(v);
-        add(l, d);
-    };
-    auto f64 = [&](const char* l, double v) {
-        SqlData d(SQL_DOUBLE);
-        d.SetDouble(v);
-        add(l, d);
-    };
-    auto txt = [&](const char* l, const std::string& v) {
-        SqlData d(SQL_VARCHAR);
-        d.SetChars(v);
-        add(l, d);
-    };
+    auto i64 = [&](const char* l, int64_t v) { cell(l, SQL_BIGINT, [v](SqlData& d) { d.SetInt64(v); }); };
+    auto i32 = [&](const char* l, int32_t v) { cell(l, SQL_INTEGER, [v](SqlData& d) { d.SetInt32(v); }); };
+    auto i16 = [&](const char* l, int16_t v) { cell(l, SQL_SMALLINT, [v](SqlData& d) { d.SetInt16(v); }); };
+    auto f32 = [&](const char* l, float v) { cell(l, SQL_REAL, [v](SqlData& d) { d.SetFloat(v); }); };
+    auto f64 = [&](const char* l, double v) { cell(l, SQL_DOUBLE, [v](SqlData& d) { d.SetDouble(v); }); };
+    auto txt = [&](const char* l, const std::string& v) { cell(l, SQL_VARCHAR, [&](SqlData& d) { d.SetChars(v); }); };
     auto wtx = [&](const char* l, const std::u16string& v) {
-        SqlData d(SQL_WVARCHAR);
-        d.SetWChars(v);
-        add(l, d);
+        cell(l, SQL_WVARCHAR, [&](SqlData& d) { d.SetWChars(v); });
     };
     auto ts = [&](const char* l, int y, int mo, int da, int h, int mi, int s, unsigned f) {
         SqlData d(SQL_TIMESTAMP);

@@ -16,22 +16,18 @@
 
 namespace {
 
+// The entry points the tests call, each by its name without "SQL".
+// clang-format off
+#define ZV_DRIVER_API(X)                                                                      \
+    X(AllocHandle) X(FreeHandle) X(SetEnvAttr) X(GetEnvAttr) X(DriverConnect) X(Disconnect) \
+    X(GetConnectAttr) X(NumResultCols) X(Fetch) X(GetStmtAttr) X(GetDescField) X(GetDiagRec)
+// clang-format on
+
 struct DriverApi {
     void* lib = nullptr;
-    SQLRETURN (*AllocHandle)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*) = nullptr;
-    SQLRETURN (*FreeHandle)(SQLSMALLINT, SQLHANDLE) = nullptr;
-    SQLRETURN (*SetEnvAttr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
-    SQLRETURN (*GetEnvAttr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
-    SQLRETURN (*DriverConnect)
-    (SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) = nullptr;
-    SQLRETURN (*Disconnect)(SQLHDBC) = nullptr;
-    SQLRETURN (*GetConnectAttr)(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
-    SQLRETURN (*NumResultCols)(SQLHSTMT, SQLSMALLINT*) = nullptr;
-    SQLRETURN (*Fetch)(SQLHSTMT) = nullptr;
-    SQLRETURN (*GetStmtAttr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
-    SQLRETURN (*GetDescField)(SQLHDESC, SQLSMALLINT, SQLSMALLINT, SQLPOINTER, SQLINTEGER, SQLINTEGER*) = nullptr;
-    SQLRETURN (*GetDiagRec)
-    (SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*) = nullptr;
+#define ZV_API_POINTER(name) decltype(&::SQL##name) name = nullptr;
+    ZV_DRIVER_API(ZV_API_POINTER)
+#undef ZV_API_POINTER
 
     template<class F> void Load(F& f, const char* name)
     {
@@ -54,18 +50,9 @@ protected:
         ASSERT_NE(path, nullptr);
         api.lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(api.lib, nullptr) << dlerror();
-        api.Load(api.AllocHandle, "SQLAllocHandle");
-        api.Load(api.FreeHandle, "SQLFreeHandle");
-        api.Load(api.SetEnvAttr, "SQLSetEnvAttr");
-        api.Load(api.GetEnvAttr, "SQLGetEnvAttr");
-        api.Load(api.DriverConnect, "SQLDriverConnect");
-        api.Load(api.Disconnect, "SQLDisconnect");
-        api.Load(api.GetConnectAttr, "SQLGetConnectAttr");
-        api.Load(api.NumResultCols, "SQLNumResultCols");
-        api.Load(api.Fetch, "SQLFetch");
-        api.Load(api.GetStmtAttr, "SQLGetStmtAttr");
-        api.Load(api.GetDescField, "SQLGetDescField");
-        api.Load(api.GetDiagRec, "SQLGetDiagRec");
+#define ZV_API_LOAD(name) api.Load(api.name, "SQL" #name);
+        ZV_DRIVER_API(ZV_API_LOAD)
+#undef ZV_API_LOAD
     }
 
     void SetUp() override

@@ -114,6 +114,18 @@ protected:
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt));
     }
 
+    // A column-wise block of n rows: ids as bigints and names as 8-byte texts,
+    // with the row status array and the fetched count.
+    void BindIdsAndNames(SQLULEN n, SQLBIGINT* ids, SQLLEN* idInd, char (*names)[8], SQLLEN* nameInd,
+                         SQLUSMALLINT* status, SQLULEN* fetched)
+    {
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)n, 0));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status, 0));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, fetched, 0));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SBIGINT, ids, 0, idInd));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 2, SQL_C_CHAR, names, sizeof names[0], nameInd));
+    }
+
     void Exec(const std::string& sql)
     {
         SQLRETURN rc = SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQL_NTS);
@@ -725,11 +737,7 @@ TEST_F(Odbc, BlockCursorColumnWise)
     SQLLEN nameInd[N];
     SQLUSMALLINT status[N];
     SQLULEN fetched = 99;
-    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)N, 0));
-    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status, 0));
-    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
-    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SBIGINT, ids, 0, idInd));
-    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 2, SQL_C_CHAR, names, sizeof names[0], nameInd));
+    ASSERT_NO_FATAL_FAILURE(BindIdsAndNames(N, ids, idInd, names, nameInd, status, &fetched));
     Exec("ROWS 10");
     std::vector<SQLBIGINT> seen;
     std::vector<SQLULEN> counts;
@@ -1390,11 +1398,7 @@ TEST_P(BlockFailure, RowsBeforeTheFailureAreDelivered)
     SQLLEN idInd[N], nameInd[N];
     SQLUSMALLINT status[N] = {99, 99, 99, 99};
     SQLULEN fetched = 99;
-    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)N, 0));
-    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status, 0));
-    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
-    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SBIGINT, ids, 0, idInd));
-    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 2, SQL_C_CHAR, names, sizeof names[0], nameInd));
+    ASSERT_NO_FATAL_FAILURE(BindIdsAndNames(N, ids, idInd, names, nameInd, status, &fetched));
     Exec(c.sql);
     EXPECT_EQ(c.firstRc, SQLFetch(stmt)) << Describe(SQL_HANDLE_STMT, stmt);
     EXPECT_EQ(c.fetched, fetched);

@@ -232,37 +232,63 @@ const TableRow kTables[] = {
     {"hr", "Emp_Log", "SYSTEM TABLE"},
 };
 
-class TablesSource : public DSIMetadataSource {
+// A catalog source over a fixed number of rows. It counts the sources made,
+// the moves after the end and the tags it does not serve; a Reset starts it
+// again only where restartOnReset is set.
+class CannedSource : public DSIMetadataSource {
 public:
-    TablesSource(const DSIMetadataRestrictions& r, int kind) : DSIMetadataSource(r), m_kind(kind) { ++g_sourcesMade; }
-    void Reset() override { m_row = -1; }
+    CannedSource(const DSIMetadataRestrictions& r, int rows, bool restartOnReset = false)
+        : DSIMetadataSource(r), m_rows(rows), m_restartOnReset(restartOnReset)
+    {
+        ++g_sourcesMade;
+    }
+    void Reset() override
+    {
+        m_row = -1;
+        if (m_restartOnReset) m_end = false;
+    }
     bool Move(DSIDirection, simba_signed_native) override
     {
         if (m_end) {
             ++g_movesAfterEnd;
             return false;
         }
-        ++m_row;
-        int count = m_kind == 0 ? 6 : m_kind == 1 ? 1 : 2;
-        if (m_row >= count) m_end = true;
+        if (++m_row >= m_rows) m_end = true;
         return !m_end;
     }
+
+protected:
+    static bool Unserved(SqlData* d)
+    {
+        ++g_unservedTagReads;
+        d->SetNull(true);
+        return false;
+    }
+
+    int m_row = -1;
+
+private:
+    int m_rows;
+    bool m_restartOnReset;
+    bool m_end = false;
+};
+
+class TablesSource : public CannedSource {
+public:
+    TablesSource(const DSIMetadataRestrictions& r, int kind)
+        : CannedSource(r, kind == 0   ? 6
+                          : kind == 1 ? 1
+                                      : 2),
+          m_kind(kind)
+    {}
     bool GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* d, simba_signed_native o, simba_signed_native m) override
     {
         if (m_kind == 1) {  // catalogs
-            if (tag != DSI_TABLE_CAT_COLUMN_TAG) {
-                ++g_unservedTagReads;
-                d->SetNull(true);
-                return false;
-            }
+            if (tag != DSI_TABLE_CAT_COLUMN_TAG) return Unserved(d);
             return DSITypeUtilities::OutputString("main", d, o, m);
         }
         if (m_kind == 2) {  // schemas
-            if (tag != DSI_TABLE_SCHEM_COLUMN_TAG) {
-                ++g_unservedTagReads;
-                d->SetNull(true);
-                return false;
-            }
+            if (tag != DSI_TABLE_SCHEM_COLUMN_TAG) return Unserved(d);
             return DSITypeUtilities::OutputString(m_row == 0 ? "hr" : "sales", d, o, m);
         }
         const TableRow& t = kTables[m_row];
@@ -272,17 +298,12 @@ public:
         case DSI_TABLE_NAME_COLUMN_TAG: return DSITypeUtilities::OutputString(t.name, d, o, m);
         case DSI_TABLE_TYPE_COLUMN_TAG: return DSITypeUtilities::OutputString(t.type, d, o, m);
         case DSI_REMARKS_COLUMN_TAG: d->SetNull(true); return false;
-        default:
-            ++g_unservedTagReads;
-            d->SetNull(true);
-            return false;
+        default: return Unserved(d);
         }
     }
 
 private:
     int m_kind;
-    int m_row = -1;
-    bool m_end = false;
 };
 
 struct ColumnRow {
@@ -299,19 +320,9 @@ const ColumnRow kColumnRows[] = {
     {"emp", "name", SQL_VARCHAR, "VARCHAR", 64},
 };
 
-class ColumnsSource : public DSIMetadataSource {
+class ColumnsSource : public CannedSource {
 public:
-    explicit ColumnsSource(const DSIMetadataRestrictions& r) : DSIMetadataSource(r) { ++g_sourcesMade; }
-    void Reset() override { m_row = -1; }
-    bool Move(DSIDirection, simba_signed_native) override
-    {
-        if (m_end) {
-            ++g_movesAfterEnd;
-            return false;
-        }
-        if (++m_row >= 4) m_end = true;
-        return !m_end;
-    }
+    explicit ColumnsSource(const DSIMetadataRestrictions& r) : CannedSource(r, 4) {}
     bool GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* d, simba_signed_native o, simba_signed_native m) override
     {
         const ColumnRow& c = kColumnRows[m_row];
@@ -343,31 +354,14 @@ public:
         case DSI_ORDINAL_POSITION_COLUMN_TAG: d->SetInt32(m_row + 1); return false;
         case DSI_IS_NULLABLE_COLUMN_TAG: return DSITypeUtilities::OutputString("YES", d, o, m);
         case DSI_USER_DATA_TYPE_COLUMN_TAG: d->SetInt16(0); return false;
-        default:
-            ++g_unservedTagReads;
-            d->SetNull(true);
-            return false;
+        default: return Unserved(d);
         }
     }
-
-private:
-    int m_row = -1;
-    bool m_end = false;
 };
 
-class PrimaryKeysSource : public DSIMetadataSource {
+class PrimaryKeysSource : public CannedSource {
 public:
-    explicit PrimaryKeysSource(const DSIMetadataRestrictions& r) : DSIMetadataSource(r) { ++g_sourcesMade; }
-    void Reset() override { m_row = -1; }
-    bool Move(DSIDirection, simba_signed_native) override
-    {
-        if (m_end) {
-            ++g_movesAfterEnd;
-            return false;
-        }
-        if (++m_row >= 2) m_end = true;
-        return !m_end;
-    }
+    explicit PrimaryKeysSource(const DSIMetadataRestrictions& r) : CannedSource(r, 2) {}
     bool GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* d, simba_signed_native o, simba_signed_native m) override
     {
         switch (tag) {
@@ -378,38 +372,14 @@ public:
         case DSI_PK_COLUMN_NAME_COLUMN_TAG: return DSITypeUtilities::OutputString(m_row == 0 ? "id" : "name", d, o, m);
         case DSI_KEY_SEQ_COLUMN_TAG: d->SetInt16(1); return false;
         case DSI_PK_NAME_COLUMN_TAG: d->SetNull(true); return false;
-        default:
-            ++g_unservedTagReads;
-            d->SetNull(true);
-            return false;
+        default: return Unserved(d);
         }
     }
-
-private:
-    int m_row = -1;
-    bool m_end = false;
 };
 
-class TypeInfoSource : public DSIMetadataSource {
+class TypeInfoSource : public CannedSource {
 public:
-    TypeInfoSource(const DSIMetadataRestrictions& r, bool odbc3) : DSIMetadataSource(r), m_odbc3(odbc3)
-    {
-        ++g_sourcesMade;
-    }
-    void Reset() override
-    {
-        m_row = -1;
-        m_end = false;
-    }
-    bool Move(DSIDirection, simba_signed_native) override
-    {
-        if (m_end) {
-            ++g_movesAfterEnd;
-            return false;
-        }
-        if (++m_row >= 3) m_end = true;
-        return !m_end;
-    }
+    TypeInfoSource(const DSIMetadataRestrictions& r, bool odbc3) : CannedSource(r, 3, true), m_odbc3(odbc3) {}
     bool GetMetadata(DSIOutputMetadataColumnTag tag, SqlData* d, simba_signed_native o, simba_signed_native m) override
     {
         simba_int16 type = m_row == 0   ? SQL_INTEGER
@@ -460,17 +430,12 @@ public:
                 d->SetNull(true);
             return false;
         case DSI_USER_DATA_TYPE_COLUMN_TAG: d->SetInt16(0); return false;
-        default:
-            ++g_unservedTagReads;
-            d->SetNull(true);
-            return false;
+        default: return Unserved(d);
         }
     }
 
 private:
     bool m_odbc3;
-    int m_row = -1;
-    bool m_end = false;
 };
 
 // ---- DSI objects ------------------------------------------------------------

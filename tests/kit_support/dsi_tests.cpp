@@ -79,33 +79,27 @@ TEST_P(ConnectionDefaults, HoldEveryIdThatIsRead)
 }
 
 // The defaults the driver keeps, and the parser's limits (ids 62, 65 to 85).
-INSTANTIATE_TEST_SUITE_P(
-    Table, ConnectionDefaults,
-    ::testing::Values(DefaultCase{40, ATTR_WSTRING, "Y", 0}, DefaultCase{42, ATTR_WSTRING, "00.00.0000", 0},
-                      DefaultCase{4, ATTR_UINT32, nullptr, 127}, DefaultCase{90, ATTR_UINT32, nullptr, 0xFFFFFF},
-                      DefaultCase{91, ATTR_INT16, nullptr, 1}, DefaultCase{104, ATTR_UINT32, nullptr, 0x77FFF},
-                      DefaultCase{133, ATTR_UINT32, nullptr, 0x1FF}, DefaultCase{134, ATTR_UINT32, nullptr, 0x1FF},
-                      DefaultCase{135, ATTR_UINT32, nullptr, 0xFFFFF}, DefaultCase{43, ATTR_UINT32, nullptr, 0xFFFF},
-                      DefaultCase{131, ATTR_UINT32, nullptr, 7}, DefaultCase{164, ATTR_UINT32, nullptr, 13},
-                      DefaultCase{163, ATTR_UINT32, nullptr, 6}, DefaultCase{154, ATTR_UINT32, nullptr, 7},
-                      DefaultCase{92, ATTR_UINT32, nullptr, 127}, DefaultCase{160, ATTR_UINT32, nullptr, 346},
-                      DefaultCase{158, ATTR_UINT32, nullptr, 16135}, DefaultCase{27, ATTR_UINT32, nullptr, 3},
-                      DefaultCase{18, ATTR_UINT32, nullptr, 1}, DefaultCase{16, ATTR_UINT32, nullptr, 0},
-                      DefaultCase{102, ATTR_WSTRING, "", 0}, DefaultCase{34, ATTR_UINT32, nullptr, 0},
-                      DefaultCase{52, ATTR_UINT32, nullptr, 0}, DefaultCase{60, ATTR_UINT32, nullptr, 7},
-                      DefaultCase{98, ATTR_UINT16, nullptr, 3}, DefaultCase{57, ATTR_UINT16, nullptr, 4},
-                      DefaultCase{62, ATTR_WSTRING, "", 0}, DefaultCase{65, ATTR_UINT32, nullptr, 0},
-                      DefaultCase{66, ATTR_UINT16, nullptr, 0}, DefaultCase{67, ATTR_UINT32, nullptr, 0},
-                      DefaultCase{68, ATTR_UINT16, nullptr, 0}, DefaultCase{69, ATTR_UINT16, nullptr, 0},
-                      DefaultCase{70, ATTR_UINT16, nullptr, 0}, DefaultCase{71, ATTR_UINT16, nullptr, 0},
-                      DefaultCase{72, ATTR_UINT16, nullptr, 0}, DefaultCase{73, ATTR_UINT16, nullptr, 0},
-                      DefaultCase{74, ATTR_UINT16, nullptr, 0}, DefaultCase{75, ATTR_UINT16, nullptr, 0},
-                      DefaultCase{76, ATTR_UINT16, nullptr, 255}, DefaultCase{77, ATTR_UINT32, nullptr, 0},
-                      DefaultCase{78, ATTR_UINT16, nullptr, 0}, DefaultCase{79, ATTR_UINT32, nullptr, 0},
-                      DefaultCase{80, ATTR_WSTRING, "N", 0}, DefaultCase{81, ATTR_UINT16, nullptr, 256},
-                      DefaultCase{82, ATTR_UINT32, nullptr, 0}, DefaultCase{83, ATTR_UINT16, nullptr, 0},
-                      DefaultCase{84, ATTR_UINT16, nullptr, 0}, DefaultCase{85, ATTR_UINT16, nullptr, 0}),
-    [](const ::testing::TestParamInfo<DefaultCase>& i) { return std::string("id_") + std::to_string(i.param.id); });
+// clang-format off
+const DefaultCase kDefaultCases[] = {
+    {40, ATTR_WSTRING, "Y", 0}, {42, ATTR_WSTRING, "00.00.0000", 0}, {4, ATTR_UINT32, nullptr, 127}, {90, ATTR_UINT32, nullptr, 0xFFFFFF},
+    {91, ATTR_INT16, nullptr, 1}, {104, ATTR_UINT32, nullptr, 0x77FFF}, {133, ATTR_UINT32, nullptr, 0x1FF}, {134, ATTR_UINT32, nullptr, 0x1FF},
+    {135, ATTR_UINT32, nullptr, 0xFFFFF}, {43, ATTR_UINT32, nullptr, 0xFFFF}, {131, ATTR_UINT32, nullptr, 7}, {164, ATTR_UINT32, nullptr, 13},
+    {163, ATTR_UINT32, nullptr, 6}, {154, ATTR_UINT32, nullptr, 7}, {92, ATTR_UINT32, nullptr, 127}, {160, ATTR_UINT32, nullptr, 346},
+    {158, ATTR_UINT32, nullptr, 16135}, {27, ATTR_UINT32, nullptr, 3}, {18, ATTR_UINT32, nullptr, 1}, {16, ATTR_UINT32, nullptr, 0},
+    {102, ATTR_WSTRING, "", 0}, {34, ATTR_UINT32, nullptr, 0}, {52, ATTR_UINT32, nullptr, 0}, {60, ATTR_UINT32, nullptr, 7},
+    {98, ATTR_UINT16, nullptr, 3}, {57, ATTR_UINT16, nullptr, 4}, {62, ATTR_WSTRING, "", 0}, {65, ATTR_UINT32, nullptr, 0},
+    {66, ATTR_UINT16, nullptr, 0}, {67, ATTR_UINT32, nullptr, 0}, {68, ATTR_UINT16, nullptr, 0}, {69, ATTR_UINT16, nullptr, 0},
+    {70, ATTR_UINT16, nullptr, 0}, {71, ATTR_UINT16, nullptr, 0}, {72, ATTR_UINT16, nullptr, 0}, {73, ATTR_UINT16, nullptr, 0},
+    {74, ATTR_UINT16, nullptr, 0}, {75, ATTR_UINT16, nullptr, 0}, {76, ATTR_UINT16, nullptr, 255}, {77, ATTR_UINT32, nullptr, 0},
+    {78, ATTR_UINT16, nullptr, 0}, {79, ATTR_UINT32, nullptr, 0}, {80, ATTR_WSTRING, "N", 0}, {81, ATTR_UINT16, nullptr, 256},
+    {82, ATTR_UINT32, nullptr, 0}, {83, ATTR_UINT16, nullptr, 0}, {84, ATTR_UINT16, nullptr, 0}, {85, ATTR_UINT16, nullptr, 0},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, ConnectionDefaults, ::testing::ValuesIn(kDefaultCases),
+                         [](const ::testing::TestParamInfo<DefaultCase>& i) {
+                             return std::string("id_") + std::to_string(i.param.id);
+                         });
 
 TEST(ConnectionProperties, EveryEnumeratedIdIsSet)
 {

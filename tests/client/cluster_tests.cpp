@@ -10,11 +10,14 @@
 #include <memory>
 #include <thread>
 
+#include "tests/client/ClientChecks.h"
 #include "tests/client/TestServerProcess.h"
 #include "tools/HostPool.h"
 #include "tools/ZVException.h"
 
 using namespace ZelvarData;
+using clientchecks::failureOf;
+using clientchecks::raiseAfter;
 using zvtest::TestServerProcess;
 
 namespace {
@@ -277,12 +280,10 @@ TEST_F(Cluster, BadFirstFrameRaisesWithoutFailOver)
     for (int i = 0; i < 3; ++i) start({"--fault", "garbage"});
     auto pool = connect();
     ZelvarProtobufResultSet rs;
-    try {
-        pool->do_query("select 8", &rs, true);
-        FAIL() << "no exception";
-    } catch (const ZVException& e) {
-        EXPECT_EQ(getExceptionText(e).rfind("Error - protobuf parse respond failure from server: 127.0.0.", 0), 0u);
-    }
+    EXPECT_EQ(failureOf([&] {
+                  pool->do_query("select 8", &rs, true);
+              }).rfind("Error - protobuf parse respond failure from server: 127.0.0.", 0),
+              0u);
     size_t queries = 0;
     for (auto& s : servers) queries += s->count("QUERY");
     EXPECT_EQ(queries, 1u);
@@ -295,12 +296,8 @@ TEST_F(Cluster, OversizedFirstFrameIsRefused)
     start({"--fault", "oversize"});
     auto pool = connect();
     ZelvarProtobufResultSet rs;
-    try {
-        pool->do_query("select 9", &rs, true);
-        FAIL() << "no exception";
-    } catch (const ZVException& e) {
-        EXPECT_NE(getExceptionText(e).find("exceeds the limit of 67108864 bytes"), std::string::npos);
-    }
+    EXPECT_NE(failureOf([&] { pool->do_query("select 9", &rs, true); }).find("exceeds the limit of 67108864 bytes"),
+              std::string::npos);
 }
 
 TEST_F(Cluster, ServerClosingMidReply)
@@ -316,12 +313,8 @@ TEST_F(Cluster, ServerClosingMidReply)
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->rows().size(), 1000);
     EXPECT_FALSE(last);
-    try {
-        rs.getNextMsg(quit, last);
-        FAIL() << "no exception";
-    } catch (const ZVException& e) {
-        EXPECT_EQ(getExceptionText(e), "[] Socket Buffer receive: failed, reason: The remote peer closed socket");
-    }
+    EXPECT_EQ(failureOf([&] { rs.getNextMsg(quit, last); }),
+              "[] Socket Buffer receive: failed, reason: The remote peer closed socket");
 }
 
 TEST_F(Cluster, DribbledAndDelayedFramesArriveWhole)
@@ -397,10 +390,7 @@ TEST_F(Cluster, StopEndsTheDispatchWithoutFailOver)
     for (int i = 0; i < 3; ++i) start({"--fault", "stall"});
     auto pool = connect();
     std::atomic<bool> stop{false};
-    std::thread raiser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        stop = true;
-    });
+    std::thread raiser = raiseAfter(stop, 300);
     ZelvarProtobufResultSet rs;
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(pool->do_query("select 10", &rs, true, &stop));

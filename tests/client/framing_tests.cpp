@@ -7,12 +7,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/client/ClientChecks.h"
 #include "tests/client/RawPeer.h"
 #include "tools/Socket.h"
 #include "tools/SocketBuffer.h"
 #include "tools/ZVException.h"
 
 using namespace ZelvarData;
+using clientchecks::failureOf;
+using clientchecks::raiseAfter;
 using rawpeer::header;
 
 namespace {
@@ -176,10 +179,7 @@ TEST(Framing, QuitDuringBodyReportsInterruption)
     bool last = false, interrupted = false;
     uint32_t aux = 0;
     std::atomic<bool> quit{false};
-    std::thread raiser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        quit = true;
-    });
+    std::thread raiser = raiseAfter(quit, 150);
     auto t0 = std::chrono::steady_clock::now();
     SocketBuffer::receive(p.client, block.data, block.capacity, last, aux, quit, interrupted);
     raiser.join();
@@ -274,13 +274,11 @@ TEST(Framing, SendToClosedPeerFails)
     Pair p;
     p.peer.close();
     std::string big(4 << 20, 'x');
-    try {
+    const std::string text = failureOf([&] {
         for (int i = 0; i < 50; ++i)
             SocketBuffer::send(p.client, big.data(), static_cast<int32_t>(big.size()), true, 0);
-        FAIL() << "no exception";
-    } catch (const ZVException& e) {
-        EXPECT_EQ(textOf(e).rfind("[] Socket Buffer send: failed, reason: Send failed: ", 0), 0u) << textOf(e);
-    }
+    });
+    EXPECT_EQ(text.rfind("[] Socket Buffer send: failed, reason: Send failed: ", 0), 0u) << text;
 }
 
 // --- sockets ---
@@ -325,12 +323,7 @@ TEST(Sockets, ReceiveWithTimeOut)
     EXPECT_EQ(p.client.recvWithTimeOut(buf, 12, 2000, timedOut), 3u);
     EXPECT_FALSE(timedOut);
     p.peer.close();
-    try {
-        p.client.recvWithTimeOut(buf, 12, 2000, timedOut);
-        FAIL() << "no exception";
-    } catch (const ZVException& e) {
-        EXPECT_EQ(textOf(e), "The remote peer closed socket");
-    }
+    EXPECT_EQ(failureOf([&] { p.client.recvWithTimeOut(buf, 12, 2000, timedOut); }), "The remote peer closed socket");
     EXPECT_EQ(p.client.recv(buf, 12), 0);
 }
 
@@ -407,10 +400,7 @@ TEST(Sockets, ConnectEndsOnTheStopFlag)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::atomic<bool> stop{false};
-    std::thread raiser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        stop = true;
-    });
+    std::thread raiser = raiseAfter(stop, 300);
     TCPSocket s;
     auto t0 = std::chrono::steady_clock::now();
     bool connected = false;

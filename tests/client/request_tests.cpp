@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+#include "tests/client/ClientChecks.h"
 #include "tests/client/RawPeer.h"
 #include "tools/ZVSocketClient.h"
 
 using namespace ZelvarData;
+using clientchecks::raiseAfter;
 using ZelvarDataMessage::Respond;
 
 namespace {
@@ -207,10 +209,7 @@ TEST(HandshakeStop, StopFlagEndsTheWait)
     });
     ZVSocketClient client("127.0.0.1", server.port(), 5);
     std::atomic<bool> stop{false};
-    std::thread raiser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        stop = true;
-    });
+    std::thread raiser = raiseAfter(stop, 200);
     std::string session = "S0", version, error;
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.openSession(session, version, "db", "u", "p", kDriver, error, &stop));

@@ -6,11 +6,14 @@
 #include <deque>
 #include <thread>
 
+#include "tests/client/ClientChecks.h"
 #include "tests/client/RawPeer.h"
 #include "tools/ZVException.h"
 #include "tools/ZelvarProtobufResultSet.h"
 
 using namespace ZelvarData;
+using clientchecks::failureOf;
+using clientchecks::raiseAfter;
 using ZelvarDataMessage::Respond;
 
 namespace {
@@ -114,12 +117,7 @@ TEST_P(StreamBadFrame, ParseFailureNamesTheServer)
     peer.write(GetParam().bytes);
     bool last;
     EXPECT_EQ(next(last), 1);
-    try {
-        next(last);
-        FAIL() << "no exception";
-    } catch (const ZVException& e) {
-        EXPECT_EQ(getExceptionText(e), "Error - protobuf parse respond failure from server: 127.0.0.1\n");
-    }
+    EXPECT_EQ(failureOf([&] { next(last); }), "Error - protobuf parse respond failure from server: 127.0.0.1\n");
     // The first message went back when released and was taken again for the
     // failed frame; it and the buffer are back in their pools.
     EXPECT_EQ(ReceiveBufferPool::pooledCount(), 1u);
@@ -143,10 +141,7 @@ TEST_F(Streams, QuitDuringAFrameNeverHandsItOut)
     // parse as frame 2 again.
     std::string again = respondBytes(2);
     peer.write(rawpeer::header(static_cast<uint32_t>(again.size()), 2) + again.substr(0, 3));
-    std::thread raiser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        quit = true;
-    });
+    std::thread raiser = raiseAfter(quit, 150);
     try {
         next(last);
         FAIL() << "a frame cut short was handed out";
@@ -173,12 +168,8 @@ TEST_F(Streams, PeerClosingMidReplyIsAReceiveFailure)
     bool last;
     EXPECT_EQ(next(last), 1);
     EXPECT_EQ(next(last), 2);
-    try {
-        next(last);
-        FAIL() << "no exception";
-    } catch (const ZVException& e) {
-        EXPECT_EQ(getExceptionText(e), "[] Socket Buffer receive: failed, reason: The remote peer closed socket");
-    }
+    EXPECT_EQ(failureOf([&] { next(last); }),
+              "[] Socket Buffer receive: failed, reason: The remote peer closed socket");
 }
 
 TEST(StreamLifetime, DestroyReturnsPendingFirstAndClosesTheConnection)

@@ -64,34 +64,18 @@ struct Cell {
     TDWTimestamp ts;
 };
 
-Cell I(int64_t v)
+// A non-null cell holding v in one of its fields.
+template<class T> Cell Holding(T Cell::*field, T v)
 {
     Cell c;
     c.null = false;
-    c.i = v;
+    c.*field = std::move(v);
     return c;
 }
-Cell D(double v)
-{
-    Cell c;
-    c.null = false;
-    c.d = v;
-    return c;
-}
-Cell S(const std::string& v)
-{
-    Cell c;
-    c.null = false;
-    c.s = v;
-    return c;
-}
-Cell W(const std::u16string& v)
-{
-    Cell c;
-    c.null = false;
-    c.w = v;
-    return c;
-}
+Cell I(int64_t v) { return Holding(&Cell::i, v); }
+Cell D(double v) { return Holding(&Cell::d, v); }
+Cell S(const std::string& v) { return Holding(&Cell::s, v); }
+Cell W(const std::u16string& v) { return Holding(&Cell::w, v); }
 Cell Null() { return Cell(); }
 
 struct ColDef {

@@ -502,80 +502,24 @@ TEST_P(Completeness, RequiredFieldsAreCheckedByPresenceThroughNesting)
     EXPECT_EQ(GetParam().isInitialized(), GetParam().expected) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Completeness,
-                         ::testing::Values(CompleteCase{"slave metadata with empty texts",
-                                                        [] {
-                                                            SlaveMetadata m;
-                                                            m.set_plan("");
-                                                            m.set_expressions("");
-                                                            return m.IsInitialized();
-                                                        },
-                                                        true},
-                                           CompleteCase{"slave data without partitions",
-                                                        [] { return slaveData(0, -1).IsInitialized(); }, true},
-                                           CompleteCase{"third partition without id",
-                                                        [] { return slaveData(3, 2).IsInitialized(); }, false},
-                                           CompleteCase{"full scan without endRow",
-                                                        [] {
-                                                            PartitionReadInfo p;
-                                                            p.set_partitionid(1);
-                                                            p.mutable_fullscan()->set_startrow(-1);
-                                                            return p.IsInitialized();
-                                                        },
-                                                        false},
-                                           CompleteCase{"destroy request without table name",
-                                                        [] {
-                                                            ExternalDatasourceDestroyRequest d;
-                                                            d.set_requestid("r");
-                                                            return d.IsInitialized();
-                                                        },
-                                                        false},
-                                           CompleteCase{"capability type without its carrier",
-                                                        [] {
-                                                            Request r;
-                                                            r.set_type(Request::EXTERNAL_DATASOURCE_CAPABILITY);
-                                                            r.set_sessionid("s");
-                                                            return r.IsInitialized();
-                                                        },
-                                                        true},
-                                           CompleteCase{"query request with its five fields and policy",
-                                                        [] { return queryRequest().IsInitialized(); }, true},
-                                           CompleteCase{"query request whose policy lacks thresholdPolicy",
-                                                        [] {
-                                                            auto q = queryRequest();
-                                                            q.mutable_rejectspolicy()->clear_thresholdpolicy();
-                                                            return q.IsInitialized();
-                                                        },
-                                                        false},
-                                           CompleteCase{"query request with empty formatting and file properties",
-                                                        [] {
-                                                            auto q = queryRequest();
-                                                            q.mutable_formatting();
-                                                            q.mutable_fileproperties();
-                                                            return q.IsInitialized();
-                                                        },
-                                                        true},
-                                           CompleteCase{"file query without isSamplingQuery",
-                                                        [] {
-                                                            auto q = queryRequest();
-                                                            q.mutable_filequery();
-                                                            return q.IsInitialized();
-                                                        },
-                                                        false},
-                                           CompleteCase{"ratio without sampleSize",
-                                                        [] {
-                                                            auto q = queryRequest();
-                                                            q.mutable_rejectspolicy()->mutable_ratio()->set_ratio(0.5f);
-                                                            return q.IsInitialized();
-                                                        },
-                                                        false},
-                                           CompleteCase{"connect without location",
-                                                        [] {
-                                                            ExternalDatasourceConnect c;
-                                                            c.set_requestid("r");
-                                                            return c.IsInitialized();
-                                                        },
-                                                        false}),
+// clang-format off
+const CompleteCase kCompleteCases[] = {
+    {"slave metadata with empty texts", [] { SlaveMetadata m; m.set_plan(""); m.set_expressions(""); return m.IsInitialized(); }, true},
+    {"slave data without partitions", [] { return slaveData(0, -1).IsInitialized(); }, true},
+    {"third partition without id", [] { return slaveData(3, 2).IsInitialized(); }, false},
+    {"full scan without endRow", [] { PartitionReadInfo p; p.set_partitionid(1); p.mutable_fullscan()->set_startrow(-1); return p.IsInitialized(); }, false},
+    {"destroy request without table name", [] { ExternalDatasourceDestroyRequest d; d.set_requestid("r"); return d.IsInitialized(); }, false},
+    {"capability type without its carrier", [] { Request r; r.set_type(Request::EXTERNAL_DATASOURCE_CAPABILITY); r.set_sessionid("s"); return r.IsInitialized(); }, true},
+    {"query request with its five fields and policy", [] { return queryRequest().IsInitialized(); }, true},
+    {"query request whose policy lacks thresholdPolicy", [] { auto q = queryRequest(); q.mutable_rejectspolicy()->clear_thresholdpolicy(); return q.IsInitialized(); }, false},
+    {"query request with empty formatting and file properties", [] { auto q = queryRequest(); q.mutable_formatting(); q.mutable_fileproperties(); return q.IsInitialized(); }, true},
+    {"file query without isSamplingQuery", [] { auto q = queryRequest(); q.mutable_filequery(); return q.IsInitialized(); }, false},
+    {"ratio without sampleSize", [] { auto q = queryRequest(); q.mutable_rejectspolicy()->mutable_ratio()->set_ratio(0.5f); return q.IsInitialized(); }, false},
+    {"connect without location", [] { ExternalDatasourceConnect c; c.set_requestid("r"); return c.IsInitialized(); }, false},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, Completeness, ::testing::ValuesIn(kCompleteCases),
                          [](const ::testing::TestParamInfo<CompleteCase>& info) {
                              std::string n;
                              for (const char* p = info.param.name; *p; ++p)

@@ -1,7 +1,7 @@
 // unixODBC's installer loads the built driver library as the driver's setup
 // library and calls its ConfigDSN. The user of the dialog is a script named by
 // ZELVAR_UI_SCRIPT, read by the library when a dialog opens.
-#include "NoTerminal.h"
+#include "E2eDir.h"
 #include <gtest/gtest.h>
 
 #include <odbcinst.h>
@@ -86,17 +86,7 @@ class ConfigDataSource : public ::testing::Test {
 protected:
     static std::string Dir()
     {
-        static const std::string dir = [] {
-            SetupTest::LeaveTerminal();
-            std::string d = std::string(SETUP_TEST_BINARY_DIR) + "/e2e-" + std::to_string(getpid());
-            std::string cmd = "mkdir -p '" + d + "'";
-            if (std::system(cmd.c_str()) != 0) std::abort();
-            setenv("ODBCSYSINI", d.c_str(), 1);
-            setenv("ODBCINSTINI", "odbcinst.ini", 1);
-            setenv("ODBCINI", (d + "/user.ini").c_str(), 1);
-            setenv("ZELVARODBC_LOGPATH", d.c_str(), 1);
-            return d;
-        }();
+        static const std::string dir = SetupTest::MakeE2eDir("e2e-", "user.ini");
         return dir;
     }
     static std::string UserIni() { return Dir() + "/user.ini"; }

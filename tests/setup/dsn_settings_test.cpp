@@ -54,6 +54,15 @@ protected:
                                                     "Setup=/x.so\n"
                                                     "DSN=Other\n");
     }
+
+    // Loads the data source Sales and saves it under a new name.
+    static void SaveSalesAs(DSNSettings& s, const char16_t* name)
+    {
+        s.ApplyAttributes(Attributes({{"DSN", "Sales"}, {"Driver", "ZelvarODBC"}}));
+        s.LoadDSN();
+        s.SetDSN(name);
+        s.Save();
+    }
 };
 
 TEST_F(DSNSettingsTest, GetOfAbsentKeyIsEmptyAndAddsNothing)
@@ -146,10 +155,7 @@ TEST_F(DSNSettingsTest, SaveRegistersAndWritesNonEmptyKeysExceptDsnAndPassword)
 TEST_F(DSNSettingsTest, SaveUnderNewNameRemovesOldOnce)
 {
     DSNSettings s;
-    s.ApplyAttributes(Attributes({{"DSN", "Sales"}, {"Driver", "ZelvarODBC"}}));
-    s.LoadDSN();
-    s.SetDSN(u"Sales2");
-    s.Save();
+    SaveSalesAs(s, u"Sales2");
     EXPECT_TRUE(SectionExists("Sales2"));
     EXPECT_EQ(IniValue("Sales2", "Host"), "h1:9111");
     EXPECT_FALSE(SectionExists("Sales"));
@@ -165,10 +171,7 @@ TEST_F(DSNSettingsTest, SaveUnderNewNameRemovesOldOnce)
 TEST_F(DSNSettingsTest, SaveUnderNameDifferingOnlyInCaseKeepsTheDataSource)
 {
     DSNSettings s;
-    s.ApplyAttributes(Attributes({{"DSN", "Sales"}, {"Driver", "ZelvarODBC"}}));
-    s.LoadDSN();
-    s.SetDSN(u"SALES");
-    s.Save();
+    SaveSalesAs(s, u"SALES");
     EXPECT_TRUE(SectionExists("SALES"));
     EXPECT_EQ(IniValue("SALES", "Instance"), "sales");
 }

@@ -1,7 +1,7 @@
 // SQLDriverConnect through the unixODBC Driver Manager with prompting allowed: the
 // driver shows its login dialog, whose user is the script named by
 // ZELVAR_UI_SCRIPT, and connects to a test server with what was typed.
-#include "NoTerminal.h"
+#include "E2eDir.h"
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
@@ -39,16 +39,9 @@ protected:
     static std::string Dir()
     {
         static const std::string dir = [] {
-            std::string d = std::string(SETUP_TEST_BINARY_DIR) + "/login-e2e-" + std::to_string(getpid());
-            SetupTest::LeaveTerminal();
-            std::string cmd = "mkdir -p '" + d + "'";
-            if (std::system(cmd.c_str()) != 0) std::abort();
+            std::string d = SetupTest::MakeE2eDir("login-e2e-", "odbc.ini");
             Write(d + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");
             Write(d + "/odbc.ini", "");
-            setenv("ODBCSYSINI", d.c_str(), 1);
-            setenv("ODBCINSTINI", "odbcinst.ini", 1);
-            setenv("ODBCINI", (d + "/odbc.ini").c_str(), 1);
-            setenv("ZELVARODBC_LOGPATH", d.c_str(), 1);
             return d;
         }();
         return dir;

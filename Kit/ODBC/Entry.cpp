@@ -2,16 +2,45 @@
 // here may throw.
 #include "Kit/ODBC/Api.h"
 
+#include <type_traits>
+
 using namespace Simba::ODBC;
-using Simba::ODBC::A;
-using Simba::ODBC::W;
 
 #define ZV_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-OutStr OutA(SQLCHAR* b, SQLLEN cap) { return OutStr{b, cap, false, true}; }
-OutStr OutW(SQLWCHAR* b, SQLLEN cap) { return OutStr{b, cap, true, true}; }
+// String arguments and result buffers (sized in characters) of either form.
+StrArg In(const SQLCHAR* p, SQLINTEGER len) { return A(p, len); }
+StrArg In(const SQLWCHAR* p, SQLINTEGER len) { return W(p, len); }
+OutStr Out(SQLCHAR* b, SQLLEN cap) { return OutStr{b, cap, false, true}; }
+OutStr Out(SQLWCHAR* b, SQLLEN cap) { return OutStr{b, cap, true, true}; }
 }  // namespace
+
+// The narrow and the wide form of an entry point share one body:
+// ZV_EXPORT_AW(NAME, (params), {body}) defines NAME in NarrowEntry and NAME##W
+// in WideEntry, where CH is the character type and kWide says which form was
+// called. The functions are extern "C", so the namespaces stay out of their
+// symbols; since sql.h's declarations do not check a definition in a
+// namespace, a static_assert holds both to them.
+namespace NarrowEntry {
+using CH = SQLCHAR;
+constexpr bool kWide = false;
+}  // namespace NarrowEntry
+namespace WideEntry {
+using CH = SQLWCHAR;
+constexpr bool kWide = true;
+}  // namespace WideEntry
+
+#define ZV_EXPORT_AW(NAME, PARAMS, ...)                                                                                \
+    namespace NarrowEntry {                                                                                            \
+    ZV_EXPORT SQLRETURN SQL_API NAME PARAMS __VA_ARGS__                                                                \
+    }                                                                                                                  \
+    namespace WideEntry {                                                                                              \
+    ZV_EXPORT SQLRETURN SQL_API NAME##W PARAMS __VA_ARGS__                                                             \
+    }                                                                                                                  \
+    static_assert(std::is_same<decltype(&::NAME), decltype(&NarrowEntry::NAME)>::value &&                              \
+                      std::is_same<decltype(&::NAME##W), decltype(&WideEntry::NAME##W)>::value,                        \
+                  #NAME " has the type sql.h declares");
 
 ZV_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT t, SQLHANDLE in, SQLHANDLE* out)
 {
@@ -28,115 +57,44 @@ ZV_EXPORT SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV h, SQLINTEGER a, SQLPOINTER v,
     return Api::GetEnvAttr(h, a, v, b, l);
 }
 
-ZV_EXPORT SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC h, SQLINTEGER a, SQLPOINTER v, SQLINTEGER l)
-{
-    return Api::SetConnectAttr(h, a, v, l, false);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC h, SQLINTEGER a, SQLPOINTER v, SQLINTEGER l)
-{
-    return Api::SetConnectAttr(h, a, v, l, true);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC h, SQLINTEGER a, SQLPOINTER v, SQLINTEGER b, SQLINTEGER* l)
-{
-    return Api::GetConnectAttr(h, a, v, b, l, false);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetConnectAttrW(SQLHDBC h, SQLINTEGER a, SQLPOINTER v, SQLINTEGER b, SQLINTEGER* l)
-{
-    return Api::GetConnectAttr(h, a, v, b, l, true);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT h, SQLINTEGER a, SQLPOINTER v, SQLINTEGER l)
-{
-    return Api::SetStmtAttr(h, a, v, l, false);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT h, SQLINTEGER a, SQLPOINTER v, SQLINTEGER l)
-{
-    return Api::SetStmtAttr(h, a, v, l, true);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT h, SQLINTEGER a, SQLPOINTER v, SQLINTEGER b, SQLINTEGER* l)
-{
-    return Api::GetStmtAttr(h, a, v, b, l, false);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetStmtAttrW(SQLHSTMT h, SQLINTEGER a, SQLPOINTER v, SQLINTEGER b, SQLINTEGER* l)
-{
-    return Api::GetStmtAttr(h, a, v, b, l, true);
-}
+ZV_EXPORT_AW(SQLSetConnectAttr, (SQLHDBC h, SQLINTEGER a, SQLPOINTER v, SQLINTEGER l),
+             { return Api::SetConnectAttr(h, a, v, l, kWide); })
+ZV_EXPORT_AW(SQLGetConnectAttr, (SQLHDBC h, SQLINTEGER a, SQLPOINTER v, SQLINTEGER b, SQLINTEGER* l),
+             { return Api::GetConnectAttr(h, a, v, b, l, kWide); })
+ZV_EXPORT_AW(SQLSetStmtAttr, (SQLHSTMT h, SQLINTEGER a, SQLPOINTER v, SQLINTEGER l),
+             { return Api::SetStmtAttr(h, a, v, l, kWide); })
+ZV_EXPORT_AW(SQLGetStmtAttr, (SQLHSTMT h, SQLINTEGER a, SQLPOINTER v, SQLINTEGER b, SQLINTEGER* l),
+             { return Api::GetStmtAttr(h, a, v, b, l, kWide); })
 
-ZV_EXPORT SQLRETURN SQL_API SQLConnect(SQLHDBC h, SQLCHAR* d, SQLSMALLINT dl, SQLCHAR* u, SQLSMALLINT ul, SQLCHAR* p,
-                                       SQLSMALLINT pl)
-{
-    return Api::Connect(h, A(d, dl), A(u, ul), A(p, pl));
-}
-ZV_EXPORT SQLRETURN SQL_API SQLConnectW(SQLHDBC h, SQLWCHAR* d, SQLSMALLINT dl, SQLWCHAR* u, SQLSMALLINT ul,
-                                        SQLWCHAR* p, SQLSMALLINT pl)
-{
-    return Api::Connect(h, W(d, dl), W(u, ul), W(p, pl));
-}
-ZV_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC h, SQLHWND w, SQLCHAR* in, SQLSMALLINT inl, SQLCHAR* out,
-                                             SQLSMALLINT cap, SQLSMALLINT* outl, SQLUSMALLINT c)
-{
-    return Api::DriverConnect(h, w, A(in, inl), OutA(out, cap), outl, c);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC h, SQLHWND w, SQLWCHAR* in, SQLSMALLINT inl, SQLWCHAR* out,
-                                              SQLSMALLINT cap, SQLSMALLINT* outl, SQLUSMALLINT c)
-{
-    return Api::DriverConnect(h, w, W(in, inl), OutW(out, cap), outl, c);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC h, SQLCHAR* in, SQLSMALLINT inl, SQLCHAR* out, SQLSMALLINT cap,
-                                             SQLSMALLINT* outl)
-{
-    return Api::BrowseConnect(h, A(in, inl), OutA(out, cap), outl);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLBrowseConnectW(SQLHDBC h, SQLWCHAR* in, SQLSMALLINT inl, SQLWCHAR* out, SQLSMALLINT cap,
-                                              SQLSMALLINT* outl)
-{
-    return Api::BrowseConnect(h, W(in, inl), OutW(out, cap), outl);
-}
+ZV_EXPORT_AW(SQLConnect, (SQLHDBC h, CH* d, SQLSMALLINT dl, CH* u, SQLSMALLINT ul, CH* p, SQLSMALLINT pl),
+             { return Api::Connect(h, In(d, dl), In(u, ul), In(p, pl)); })
+ZV_EXPORT_AW(SQLDriverConnect,
+             (SQLHDBC h, SQLHWND w, CH* in, SQLSMALLINT inl, CH* out, SQLSMALLINT cap, SQLSMALLINT* outl,
+              SQLUSMALLINT c),
+             { return Api::DriverConnect(h, w, In(in, inl), Out(out, cap), outl, c); })
+ZV_EXPORT_AW(SQLBrowseConnect, (SQLHDBC h, CH* in, SQLSMALLINT inl, CH* out, SQLSMALLINT cap, SQLSMALLINT* outl),
+             { return Api::BrowseConnect(h, In(in, inl), Out(out, cap), outl); })
 ZV_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC h) { return Api::Disconnect(h); }
 
-ZV_EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC h, SQLUSMALLINT t, SQLPOINTER v, SQLSMALLINT b, SQLSMALLINT* l)
-{
-    return Api::GetInfo(h, t, v, b, l, false);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetInfoW(SQLHDBC h, SQLUSMALLINT t, SQLPOINTER v, SQLSMALLINT b, SQLSMALLINT* l)
-{
-    return Api::GetInfo(h, t, v, b, l, true);
-}
+ZV_EXPORT_AW(SQLGetInfo, (SQLHDBC h, SQLUSMALLINT t, SQLPOINTER v, SQLSMALLINT b, SQLSMALLINT* l),
+             { return Api::GetInfo(h, t, v, b, l, kWide); })
 ZV_EXPORT SQLRETURN SQL_API SQLGetFunctions(SQLHDBC h, SQLUSMALLINT id, SQLUSMALLINT* s)
 {
     return Api::GetFunctions(h, id, s);
 }
-ZV_EXPORT SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT h, SQLSMALLINT t) { return Api::GetTypeInfo(h, t); }
-ZV_EXPORT SQLRETURN SQL_API SQLGetTypeInfoW(SQLHSTMT h, SQLSMALLINT t) { return Api::GetTypeInfo(h, t); }
+ZV_EXPORT_AW(SQLGetTypeInfo, (SQLHSTMT h, SQLSMALLINT t), { return Api::GetTypeInfo(h, t); })
 
-ZV_EXPORT SQLRETURN SQL_API SQLPrepare(SQLHSTMT h, SQLCHAR* s, SQLINTEGER l) { return Api::Prepare(h, A(s, l)); }
-ZV_EXPORT SQLRETURN SQL_API SQLPrepareW(SQLHSTMT h, SQLWCHAR* s, SQLINTEGER l) { return Api::Prepare(h, W(s, l)); }
+ZV_EXPORT_AW(SQLPrepare, (SQLHSTMT h, CH* s, SQLINTEGER l), { return Api::Prepare(h, In(s, l)); })
 ZV_EXPORT SQLRETURN SQL_API SQLExecute(SQLHSTMT h) { return Api::Execute(h); }
-ZV_EXPORT SQLRETURN SQL_API SQLExecDirect(SQLHSTMT h, SQLCHAR* s, SQLINTEGER l) { return Api::ExecDirect(h, A(s, l)); }
-ZV_EXPORT SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT h, SQLWCHAR* s, SQLINTEGER l)
-{
-    return Api::ExecDirect(h, W(s, l));
-}
+ZV_EXPORT_AW(SQLExecDirect, (SQLHSTMT h, CH* s, SQLINTEGER l), { return Api::ExecDirect(h, In(s, l)); })
 ZV_EXPORT SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT h, SQLSMALLINT* c) { return Api::NumResultCols(h, c); }
-ZV_EXPORT SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT h, SQLUSMALLINT c, SQLCHAR* n, SQLSMALLINT cap, SQLSMALLINT* nl,
-                                           SQLSMALLINT* t, SQLULEN* s, SQLSMALLINT* d, SQLSMALLINT* nu)
-{
-    return Api::DescribeCol(h, c, OutA(n, cap), nl, t, s, d, nu);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT h, SQLUSMALLINT c, SQLWCHAR* n, SQLSMALLINT cap, SQLSMALLINT* nl,
-                                            SQLSMALLINT* t, SQLULEN* s, SQLSMALLINT* d, SQLSMALLINT* nu)
-{
-    return Api::DescribeCol(h, c, OutW(n, cap), nl, t, s, d, nu);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLColAttribute(SQLHSTMT h, SQLUSMALLINT c, SQLUSMALLINT f, SQLPOINTER ca, SQLSMALLINT b,
-                                            SQLSMALLINT* l, SQLLEN* na)
-{
-    return Api::ColAttribute(h, c, f, ca, b, l, na, false);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT h, SQLUSMALLINT c, SQLUSMALLINT f, SQLPOINTER ca, SQLSMALLINT b,
-                                             SQLSMALLINT* l, SQLLEN* na)
-{
-    return Api::ColAttribute(h, c, f, ca, b, l, na, true);
-}
+ZV_EXPORT_AW(SQLDescribeCol,
+             (SQLHSTMT h, SQLUSMALLINT c, CH* n, SQLSMALLINT cap, SQLSMALLINT* nl, SQLSMALLINT* t, SQLULEN* s,
+              SQLSMALLINT* d, SQLSMALLINT* nu),
+             { return Api::DescribeCol(h, c, Out(n, cap), nl, t, s, d, nu); })
+ZV_EXPORT_AW(SQLColAttribute,
+             (SQLHSTMT h, SQLUSMALLINT c, SQLUSMALLINT f, SQLPOINTER ca, SQLSMALLINT b, SQLSMALLINT* l, SQLLEN* na),
+             { return Api::ColAttribute(h, c, f, ca, b, l, na, kWide); })
 ZV_EXPORT SQLRETURN SQL_API SQLBindCol(SQLHSTMT h, SQLUSMALLINT c, SQLSMALLINT t, SQLPOINTER p, SQLLEN b, SQLLEN* i)
 {
     return Api::BindCol(h, c, t, p, b, i);
@@ -164,251 +122,91 @@ ZV_EXPORT SQLRETURN SQL_API SQLBindParameter(SQLHSTMT h, SQLUSMALLINT, SQLSMALLI
 {
     return Api::BindParameter(h);
 }
-ZV_EXPORT SQLRETURN SQL_API SQLNativeSql(SQLHDBC h, SQLCHAR* in, SQLINTEGER inl, SQLCHAR* out, SQLINTEGER cap,
-                                         SQLINTEGER* outl)
-{
-    return Api::NativeSql(h, A(in, inl), OutA(out, cap), outl);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC h, SQLWCHAR* in, SQLINTEGER inl, SQLWCHAR* out, SQLINTEGER cap,
-                                          SQLINTEGER* outl)
-{
-    return Api::NativeSql(h, W(in, inl), OutW(out, cap), outl);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT h, SQLCHAR* n, SQLSMALLINT cap, SQLSMALLINT* l)
-{
-    return Api::GetCursorName(h, OutA(n, cap), l);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetCursorNameW(SQLHSTMT h, SQLWCHAR* n, SQLSMALLINT cap, SQLSMALLINT* l)
-{
-    return Api::GetCursorName(h, OutW(n, cap), l);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT h, SQLCHAR* n, SQLSMALLINT l)
-{
-    return Api::SetCursorName(h, A(n, l));
-}
-ZV_EXPORT SQLRETURN SQL_API SQLSetCursorNameW(SQLHSTMT h, SQLWCHAR* n, SQLSMALLINT l)
-{
-    return Api::SetCursorName(h, W(n, l));
-}
+ZV_EXPORT_AW(SQLNativeSql, (SQLHDBC h, CH* in, SQLINTEGER inl, CH* out, SQLINTEGER cap, SQLINTEGER* outl),
+             { return Api::NativeSql(h, In(in, inl), Out(out, cap), outl); })
+ZV_EXPORT_AW(SQLGetCursorName, (SQLHSTMT h, CH* n, SQLSMALLINT cap, SQLSMALLINT* l),
+             { return Api::GetCursorName(h, Out(n, cap), l); })
+ZV_EXPORT_AW(SQLSetCursorName, (SQLHSTMT h, CH* n, SQLSMALLINT l), { return Api::SetCursorName(h, In(n, l)); })
 ZV_EXPORT SQLRETURN SQL_API SQLEndTran(SQLSMALLINT t, SQLHANDLE h, SQLSMALLINT c) { return Api::EndTran(t, h, c); }
 
-// Catalog functions.
-#define ZV_CAT3(P, c, cl, s, sl, t, tl)                                                                                \
+// Catalog functions. Most take only names: catalog, schema and table, and
+// for some one more name.
+#define ZV_CAT3(c, cl, s, sl, t, tl)                                                                                   \
     Api::CatalogArgs a;                                                                                                \
-    a.s[0] = P(c, cl);                                                                                                 \
-    a.s[1] = P(s, sl);                                                                                                 \
-    a.s[2] = P(t, tl)
+    a.s[0] = In(c, cl);                                                                                                \
+    a.s[1] = In(s, sl);                                                                                                \
+    a.s[2] = In(t, tl)
+// clang-format off
+#define ZV_CATALOG_NAMES3(NAME, CALL)                                                                                  \
+    ZV_EXPORT_AW(NAME, (SQLHSTMT h, CH* c, SQLSMALLINT cl, CH* s, SQLSMALLINT sl, CH* t, SQLSMALLINT tl), {            \
+        ZV_CAT3(c, cl, s, sl, t, tl);                                                                                  \
+        return Api::Catalog(h, Api::CatalogCall::CALL, a);                                                             \
+    })
+#define ZV_CATALOG_NAMES4(NAME, CALL)                                                                                  \
+    ZV_EXPORT_AW(NAME,                                                                                                 \
+                 (SQLHSTMT h, CH* c, SQLSMALLINT cl, CH* s, SQLSMALLINT sl, CH* t, SQLSMALLINT tl, CH* n,              \
+                  SQLSMALLINT nl), {                                                                                   \
+        ZV_CAT3(c, cl, s, sl, t, tl);                                                                                  \
+        a.s[3] = In(n, nl);                                                                                            \
+        return Api::Catalog(h, Api::CatalogCall::CALL, a);                                                             \
+    })
+// clang-format on
 
-ZV_EXPORT SQLRETURN SQL_API SQLTables(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl, SQLCHAR* t,
-                                      SQLSMALLINT tl, SQLCHAR* y, SQLSMALLINT yl)
-{
-    ZV_CAT3(A, c, cl, s, sl, t, tl);
-    a.s[3] = A(y, yl);
-    return Api::Catalog(h, Api::CatalogCall::Tables, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLTablesW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
-                                       SQLWCHAR* t, SQLSMALLINT tl, SQLWCHAR* y, SQLSMALLINT yl)
-{
-    ZV_CAT3(W, c, cl, s, sl, t, tl);
-    a.s[3] = W(y, yl);
-    return Api::Catalog(h, Api::CatalogCall::Tables, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLColumns(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl, SQLCHAR* t,
-                                       SQLSMALLINT tl, SQLCHAR* n, SQLSMALLINT nl)
-{
-    ZV_CAT3(A, c, cl, s, sl, t, tl);
-    a.s[3] = A(n, nl);
-    return Api::Catalog(h, Api::CatalogCall::Columns, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLColumnsW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
-                                        SQLWCHAR* t, SQLSMALLINT tl, SQLWCHAR* n, SQLSMALLINT nl)
-{
-    ZV_CAT3(W, c, cl, s, sl, t, tl);
-    a.s[3] = W(n, nl);
-    return Api::Catalog(h, Api::CatalogCall::Columns, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
-                                           SQLCHAR* t, SQLSMALLINT tl)
-{
-    ZV_CAT3(A, c, cl, s, sl, t, tl);
-    return Api::Catalog(h, Api::CatalogCall::PrimaryKeys, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
-                                            SQLWCHAR* t, SQLSMALLINT tl)
-{
-    ZV_CAT3(W, c, cl, s, sl, t, tl);
-    return Api::Catalog(h, Api::CatalogCall::PrimaryKeys, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
-                                           SQLCHAR* t, SQLSMALLINT tl, SQLCHAR* fc, SQLSMALLINT fcl, SQLCHAR* fs,
-                                           SQLSMALLINT fsl, SQLCHAR* ft, SQLSMALLINT ftl)
-{
-    ZV_CAT3(A, c, cl, s, sl, t, tl);
-    a.s[3] = A(fc, fcl);
-    a.s[4] = A(fs, fsl);
-    a.s[5] = A(ft, ftl);
-    return Api::Catalog(h, Api::CatalogCall::ForeignKeys, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLForeignKeysW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
-                                            SQLWCHAR* t, SQLSMALLINT tl, SQLWCHAR* fc, SQLSMALLINT fcl, SQLWCHAR* fs,
-                                            SQLSMALLINT fsl, SQLWCHAR* ft, SQLSMALLINT ftl)
-{
-    ZV_CAT3(W, c, cl, s, sl, t, tl);
-    a.s[3] = W(fc, fcl);
-    a.s[4] = W(fs, fsl);
-    a.s[5] = W(ft, ftl);
-    return Api::Catalog(h, Api::CatalogCall::ForeignKeys, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLStatistics(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
-                                          SQLCHAR* t, SQLSMALLINT tl, SQLUSMALLINT u, SQLUSMALLINT r)
-{
-    ZV_CAT3(A, c, cl, s, sl, t, tl);
-    a.n1 = u;
-    a.n2 = r;
-    return Api::Catalog(h, Api::CatalogCall::Statistics, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
-                                           SQLWCHAR* t, SQLSMALLINT tl, SQLUSMALLINT u, SQLUSMALLINT r)
-{
-    ZV_CAT3(W, c, cl, s, sl, t, tl);
-    a.n1 = u;
-    a.n2 = r;
-    return Api::Catalog(h, Api::CatalogCall::Statistics, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT h, SQLUSMALLINT id, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s,
-                                              SQLSMALLINT sl, SQLCHAR* t, SQLSMALLINT tl, SQLUSMALLINT sc,
-                                              SQLUSMALLINT nu)
-{
-    ZV_CAT3(A, c, cl, s, sl, t, tl);
-    a.n1 = id;
-    a.n2 = sc;
-    a.n3 = nu;
-    return Api::Catalog(h, Api::CatalogCall::SpecialColumns, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT h, SQLUSMALLINT id, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s,
-                                               SQLSMALLINT sl, SQLWCHAR* t, SQLSMALLINT tl, SQLUSMALLINT sc,
-                                               SQLUSMALLINT nu)
-{
-    ZV_CAT3(W, c, cl, s, sl, t, tl);
-    a.n1 = id;
-    a.n2 = sc;
-    a.n3 = nu;
-    return Api::Catalog(h, Api::CatalogCall::SpecialColumns, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLProcedures(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
-                                          SQLCHAR* t, SQLSMALLINT tl)
-{
-    ZV_CAT3(A, c, cl, s, sl, t, tl);
-    return Api::Catalog(h, Api::CatalogCall::Procedures, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLProceduresW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
-                                           SQLWCHAR* t, SQLSMALLINT tl)
-{
-    ZV_CAT3(W, c, cl, s, sl, t, tl);
-    return Api::Catalog(h, Api::CatalogCall::Procedures, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
-                                                SQLCHAR* t, SQLSMALLINT tl, SQLCHAR* n, SQLSMALLINT nl)
-{
-    ZV_CAT3(A, c, cl, s, sl, t, tl);
-    a.s[3] = A(n, nl);
-    return Api::Catalog(h, Api::CatalogCall::ProcedureColumns, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
-                                                 SQLWCHAR* t, SQLSMALLINT tl, SQLWCHAR* n, SQLSMALLINT nl)
-{
-    ZV_CAT3(W, c, cl, s, sl, t, tl);
-    a.s[3] = W(n, nl);
-    return Api::Catalog(h, Api::CatalogCall::ProcedureColumns, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
-                                               SQLCHAR* t, SQLSMALLINT tl)
-{
-    ZV_CAT3(A, c, cl, s, sl, t, tl);
-    return Api::Catalog(h, Api::CatalogCall::TablePrivileges, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLTablePrivilegesW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
-                                                SQLWCHAR* t, SQLSMALLINT tl)
-{
-    ZV_CAT3(W, c, cl, s, sl, t, tl);
-    return Api::Catalog(h, Api::CatalogCall::TablePrivileges, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl,
-                                                SQLCHAR* t, SQLSMALLINT tl, SQLCHAR* n, SQLSMALLINT nl)
-{
-    ZV_CAT3(A, c, cl, s, sl, t, tl);
-    a.s[3] = A(n, nl);
-    return Api::Catalog(h, Api::CatalogCall::ColumnPrivileges, a);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLColumnPrivilegesW(SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl,
-                                                 SQLWCHAR* t, SQLSMALLINT tl, SQLWCHAR* n, SQLSMALLINT nl)
-{
-    ZV_CAT3(W, c, cl, s, sl, t, tl);
-    a.s[3] = W(n, nl);
-    return Api::Catalog(h, Api::CatalogCall::ColumnPrivileges, a);
-}
+ZV_CATALOG_NAMES4(SQLTables, Tables)
+ZV_CATALOG_NAMES4(SQLColumns, Columns)
+ZV_CATALOG_NAMES3(SQLPrimaryKeys, PrimaryKeys)
+ZV_EXPORT_AW(SQLForeignKeys,
+             (SQLHSTMT h, CH* c, SQLSMALLINT cl, CH* s, SQLSMALLINT sl, CH* t, SQLSMALLINT tl, CH* fc, SQLSMALLINT fcl,
+              CH* fs, SQLSMALLINT fsl, CH* ft, SQLSMALLINT ftl),
+             {
+                 ZV_CAT3(c, cl, s, sl, t, tl);
+                 a.s[3] = In(fc, fcl);
+                 a.s[4] = In(fs, fsl);
+                 a.s[5] = In(ft, ftl);
+                 return Api::Catalog(h, Api::CatalogCall::ForeignKeys, a);
+             })
+ZV_EXPORT_AW(SQLStatistics,
+             (SQLHSTMT h, CH* c, SQLSMALLINT cl, CH* s, SQLSMALLINT sl, CH* t, SQLSMALLINT tl, SQLUSMALLINT u,
+              SQLUSMALLINT r),
+             {
+                 ZV_CAT3(c, cl, s, sl, t, tl);
+                 a.n1 = u;
+                 a.n2 = r;
+                 return Api::Catalog(h, Api::CatalogCall::Statistics, a);
+             })
+ZV_EXPORT_AW(SQLSpecialColumns,
+             (SQLHSTMT h, SQLUSMALLINT id, CH* c, SQLSMALLINT cl, CH* s, SQLSMALLINT sl, CH* t, SQLSMALLINT tl,
+              SQLUSMALLINT sc, SQLUSMALLINT nu),
+             {
+                 ZV_CAT3(c, cl, s, sl, t, tl);
+                 a.n1 = id;
+                 a.n2 = sc;
+                 a.n3 = nu;
+                 return Api::Catalog(h, Api::CatalogCall::SpecialColumns, a);
+             })
+ZV_CATALOG_NAMES3(SQLProcedures, Procedures)
+ZV_CATALOG_NAMES4(SQLProcedureColumns, ProcedureColumns)
+ZV_CATALOG_NAMES3(SQLTablePrivileges, TablePrivileges)
+ZV_CATALOG_NAMES4(SQLColumnPrivileges, ColumnPrivileges)
 
 // Diagnostics.
-ZV_EXPORT SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT t, SQLHANDLE h, SQLSMALLINT r, SQLCHAR* st, SQLINTEGER* n,
-                                          SQLCHAR* m, SQLSMALLINT cap, SQLSMALLINT* l)
-{
-    return Api::GetDiagRec(t, h, r, OutA(st, 6), n, OutA(m, cap), l);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetDiagRecW(SQLSMALLINT t, SQLHANDLE h, SQLSMALLINT r, SQLWCHAR* st, SQLINTEGER* n,
-                                           SQLWCHAR* m, SQLSMALLINT cap, SQLSMALLINT* l)
-{
-    return Api::GetDiagRec(t, h, r, OutW(st, 6), n, OutW(m, cap), l);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT t, SQLHANDLE h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v,
-                                            SQLSMALLINT b, SQLSMALLINT* l)
-{
-    return Api::GetDiagField(t, h, r, f, v, b, l, false);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetDiagFieldW(SQLSMALLINT t, SQLHANDLE h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v,
-                                             SQLSMALLINT b, SQLSMALLINT* l)
-{
-    return Api::GetDiagField(t, h, r, f, v, b, l, true);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLError(SQLHENV e, SQLHDBC d, SQLHSTMT s, SQLCHAR* st, SQLINTEGER* n, SQLCHAR* m,
-                                     SQLSMALLINT cap, SQLSMALLINT* l)
-{
-    return Api::Error(e, d, s, OutA(st, 6), n, OutA(m, cap), l);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLErrorW(SQLHENV e, SQLHDBC d, SQLHSTMT s, SQLWCHAR* st, SQLINTEGER* n, SQLWCHAR* m,
-                                      SQLSMALLINT cap, SQLSMALLINT* l)
-{
-    return Api::Error(e, d, s, OutW(st, 6), n, OutW(m, cap), l);
-}
+ZV_EXPORT_AW(SQLGetDiagRec,
+             (SQLSMALLINT t, SQLHANDLE h, SQLSMALLINT r, CH* st, SQLINTEGER* n, CH* m, SQLSMALLINT cap, SQLSMALLINT* l),
+             { return Api::GetDiagRec(t, h, r, Out(st, 6), n, Out(m, cap), l); })
+ZV_EXPORT_AW(SQLGetDiagField,
+             (SQLSMALLINT t, SQLHANDLE h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v, SQLSMALLINT b, SQLSMALLINT* l),
+             { return Api::GetDiagField(t, h, r, f, v, b, l, kWide); })
+ZV_EXPORT_AW(SQLError,
+             (SQLHENV e, SQLHDBC d, SQLHSTMT s, CH* st, SQLINTEGER* n, CH* m, SQLSMALLINT cap, SQLSMALLINT* l),
+             { return Api::Error(e, d, s, Out(st, 6), n, Out(m, cap), l); })
 
 // Descriptors.
-ZV_EXPORT SQLRETURN SQL_API SQLGetDescField(SQLHDESC h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v, SQLINTEGER b,
-                                            SQLINTEGER* l)
-{
-    return Api::GetDescField(h, r, f, v, b, l, false);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetDescFieldW(SQLHDESC h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v, SQLINTEGER b,
-                                             SQLINTEGER* l)
-{
-    return Api::GetDescField(h, r, f, v, b, l, true);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLSetDescField(SQLHDESC h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v, SQLINTEGER b)
-{
-    return Api::SetDescField(h, r, f, v, b, false);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLSetDescFieldW(SQLHDESC h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v, SQLINTEGER b)
-{
-    return Api::SetDescField(h, r, f, v, b, true);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetDescRec(SQLHDESC h, SQLSMALLINT r, SQLCHAR* n, SQLSMALLINT cap, SQLSMALLINT* nl,
-                                          SQLSMALLINT* t, SQLSMALLINT* st, SQLLEN* len, SQLSMALLINT* p, SQLSMALLINT* sc,
-                                          SQLSMALLINT* nu)
-{
-    return Api::GetDescRec(h, r, OutA(n, cap), nl, t, st, len, p, sc, nu);
-}
-ZV_EXPORT SQLRETURN SQL_API SQLGetDescRecW(SQLHDESC h, SQLSMALLINT r, SQLWCHAR* n, SQLSMALLINT cap, SQLSMALLINT* nl,
-                                           SQLSMALLINT* t, SQLSMALLINT* st, SQLLEN* len, SQLSMALLINT* p,
-                                           SQLSMALLINT* sc, SQLSMALLINT* nu)
-{
-    return Api::GetDescRec(h, r, OutW(n, cap), nl, t, st, len, p, sc, nu);
-}
+ZV_EXPORT_AW(SQLGetDescField, (SQLHDESC h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v, SQLINTEGER b, SQLINTEGER* l),
+             { return Api::GetDescField(h, r, f, v, b, l, kWide); })
+ZV_EXPORT_AW(SQLSetDescField, (SQLHDESC h, SQLSMALLINT r, SQLSMALLINT f, SQLPOINTER v, SQLINTEGER b),
+             { return Api::SetDescField(h, r, f, v, b, kWide); })
+ZV_EXPORT_AW(SQLGetDescRec,
+             (SQLHDESC h, SQLSMALLINT r, CH* n, SQLSMALLINT cap, SQLSMALLINT* nl, SQLSMALLINT* t, SQLSMALLINT* st,
+              SQLLEN* len, SQLSMALLINT* p, SQLSMALLINT* sc, SQLSMALLINT* nu),
+             { return Api::GetDescRec(h, r, Out(n, cap), nl, t, st, len, p, sc, nu); })
 ZV_EXPORT SQLRETURN SQL_API SQLCopyDesc(SQLHDESC s, SQLHDESC d) { return Api::CopyDesc(s, d); }

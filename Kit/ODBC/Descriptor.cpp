@@ -36,54 +36,54 @@ SQLSMALLINT TypeForVersion(SQLSMALLINT t, bool odbc3)
     }
 }
 
+namespace {
+
+// The fixed sizes of the numeric types. A radix or scale of kKept stays as
+// the source gave it.
+const SQLSMALLINT kKept = -1;
+struct FixedSize {
+    SQLSMALLINT sqlType;
+    SQLULEN columnSize;
+    SQLLEN octetLength;
+    SQLLEN displaySize;
+    SQLSMALLINT radix;
+    SQLSMALLINT decimalDigits;
+};
+// clang-format off
+const FixedSize kFixedSizes[] = {
+    // type        size  octets  display  radix  scale
+    {SQL_BIGINT,   19,   8,      20,      10,    0},
+    {SQL_INTEGER,  10,   4,      11,      10,    0},
+    {SQL_SMALLINT, 5,    2,      6,       10,    0},
+    {SQL_TINYINT,  3,    1,      4,       10,    kKept},
+    {SQL_BIT,      1,    1,      1,       kKept, kKept},
+    {SQL_REAL,     7,    4,      14,      2,     kKept},
+    {SQL_FLOAT,    15,   8,      24,      2,     kKept},
+    {SQL_DOUBLE,   15,   8,      24,      2,     kKept},
+};
+// clang-format on
+
+const FixedSize* FixedSizeOf(SQLSMALLINT sqlType)
+{
+    for (const FixedSize& f : kFixedSizes)
+        if (f.sqlType == sqlType) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
 void CompleteColumnDesc(ColumnDesc& c)
 {
+    if (c.label.empty()) c.label = c.name;
+    if (const FixedSize* f = FixedSizeOf(c.sqlType)) {
+        c.columnSize = f->columnSize;
+        c.octetLength = f->octetLength;
+        c.displaySize = f->displaySize;
+        if (f->radix != kKept) c.radix = f->radix;
+        if (f->decimalDigits != kKept) c.decimalDigits = f->decimalDigits;
+        return;
+    }
     switch (c.sqlType) {
-    case SQL_BIGINT:
-        c.columnSize = 19;
-        c.octetLength = 8;
-        c.displaySize = 20;
-        c.radix = 10;
-        c.decimalDigits = 0;
-        break;
-    case SQL_INTEGER:
-        c.columnSize = 10;
-        c.octetLength = 4;
-        c.displaySize = 11;
-        c.radix = 10;
-        c.decimalDigits = 0;
-        break;
-    case SQL_SMALLINT:
-        c.columnSize = 5;
-        c.octetLength = 2;
-        c.displaySize = 6;
-        c.radix = 10;
-        c.decimalDigits = 0;
-        break;
-    case SQL_TINYINT:
-        c.columnSize = 3;
-        c.octetLength = 1;
-        c.displaySize = 4;
-        c.radix = 10;
-        break;
-    case SQL_BIT:
-        c.columnSize = 1;
-        c.octetLength = 1;
-        c.displaySize = 1;
-        break;
-    case SQL_REAL:
-        c.columnSize = 7;
-        c.octetLength = 4;
-        c.displaySize = 14;
-        c.radix = 2;
-        break;
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-        c.columnSize = 15;
-        c.octetLength = 8;
-        c.displaySize = 24;
-        c.radix = 2;
-        break;
     case SQL_TIMESTAMP:
     case SQL_TYPE_TIMESTAMP:
         if (c.columnSize < 19 || c.columnSize > 29) c.columnSize = 29;
@@ -102,7 +102,6 @@ void CompleteColumnDesc(ColumnDesc& c)
         c.displaySize = static_cast<SQLLEN>(c.columnSize);
         break;
     }
-    if (c.label.empty()) c.label = c.name;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include <odbcinst.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -32,11 +33,8 @@ Connection::~Connection()
     dsi.reset();
     std::lock_guard<std::recursive_mutex> lock(env->mutex);
     auto& v = env->connections;
-    for (auto it = v.begin(); it != v.end(); ++it)
-        if (*it == this) {
-            v.erase(it);
-            break;
-        }
+    const auto it = std::find(v.begin(), v.end(), this);
+    if (it != v.end()) v.erase(it);
 }
 
 std::string Connection::SettingValue(const char* key) const

@@ -13,14 +13,7 @@
 
 namespace ZelvarLog {
 
-enum Severity_E : int32_t {
-    TRACE = 0,
-    DEBUG = 1,
-    INFO = 2,
-    WARN = 3,
-    ERROR = 4,
-    FATAL = 5,
-};
+enum Severity_E : int32_t { TRACE = 0, DEBUG = 1, INFO = 2, WARN = 3, ERROR = 4, FATAL = 5 };
 
 // The categories in number order (0 to 109), each with its logger name's
 // suffix under the program's root logger.
@@ -152,7 +145,7 @@ enum ProgramKind_E : int32_t {
     KIND_SERVER = 1,
     KIND_SERVER_ALT = 2,
     KIND_MAINT = 3,
-    KIND_LOAD_SCHEDULER = 4,
+    KIND_LOAD_SCHEDULER = 4
 };
 
 // A log4cplus logger, or a logger that logs nothing.

@@ -15,6 +15,7 @@
 #include "Kit/DSI/IEnvironment.h"
 #include "Kit/Support/AttributeData.h"
 #include "Kit/Support/ErrorException.h"
+#include "Parser/ParseSqlStatement.h"
 #include "tools/HostPool.h"
 #include "tools/VersionTools.h"
 #include "tools/xThread.h"
@@ -125,6 +126,23 @@ void ULConnection::SetConnectionProperties()
     SetProperty(DSI_CONN_INSERT_STATEMENT, AttributeData::MakeNewUInt32AttributeData(7));
     SetProperty(DSI_CONN_QUOTED_IDENTIFIER_CASE, AttributeData::MakeNewUInt16AttributeData(2));
     SetProperty(DSI_CONN_IDENTIFIER_CASE, AttributeData::MakeNewUInt16AttributeData(2));
+}
+
+void ULConnection::SetProperty(simba_int32 key, AttributeData* value)
+{
+    DSIConnection::SetProperty(key, value);
+    std::lock_guard<std::mutex> lock(m_parserLimitsLock);
+    m_parserLimits.reset();
+}
+
+std::shared_ptr<const Simba::SQLEngine::PSParserLimits> ULConnection::GetParserLimits()
+{
+    std::lock_guard<std::mutex> lock(m_parserLimitsLock);
+    if (!m_parserLimits) {
+        m_parserLimits = std::make_shared<const Simba::SQLEngine::PSParserLimits>(Simba::SQLEngine::ReadParserLimits(
+            [this](simba_int32 id) -> const AttributeData* { return GetProperty(id); }, false));
+    }
+    return m_parserLimits;
 }
 
 void ULConnection::Reset()

@@ -4,11 +4,13 @@
 // pool, release checks on the server version, and the road by which
 // statements and catalog commands reach the servers.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Kit/DSI/DSIConnection.h"
 #include "Kit/Support/FileLogger.h"
 #include "Kit/Support/simba_wstring.h"
+#include "Parser/PSParserLimits.h"
 #include "Zelvar/ReaderPool.h"
 #include "Zelvar/ZVCurrentCatalog.h"
 
@@ -40,6 +42,12 @@ public:
     void ClearCancel() override;
     // Re-applies the driver's connection properties after the kit restored its defaults.
     void Reset() override;
+    // A changed property drops the parser's limits read from the old values.
+    void SetProperty(Simba::Support::simba_int32 key, Simba::Support::AttributeData* value) override;
+
+    // The parser's limits from this connection's properties, read at the
+    // first statement and again after a property changed.
+    std::shared_ptr<const Simba::SQLEngine::PSParserLimits> GetParserLimits();
 
     // Sends a statement or catalog command; true when a server accepted it
     // and its response stream was added to `stream`.
@@ -72,6 +80,8 @@ private:
     int32_t m_timestampLevel;
     int32_t m_catalogPatternLevel;
     Simba::Support::simba_wstring m_dbmsVersion;  // of the last successful connect; null before
+    std::mutex m_parserLimitsLock;
+    std::shared_ptr<const Simba::SQLEngine::PSParserLimits> m_parserLimits;  // null until read
 };
 
 }  // namespace RurevEduve

@@ -25,6 +25,14 @@ inline void ULLogText(Simba::Support::ILogger* log, Simba::Support::LogLevel lev
     if (log && log->GetLogLevel() >= level) log->LogText(level, "Simba::RurevEduve", cls, fn, text.c_str());
 }
 
+// The same for a fixed text, without a string made when nothing is written.
+inline void ULLogText(Simba::Support::ILogger* log, Simba::Support::LogLevel level, const char* cls, const char* fn,
+                      const char* text)
+{
+    if (Simba::Support::GetTraceLevel() != 0) Simba::Support::TraceText(level, fn, cls, 0, text);
+    if (log && log->GetLogLevel() >= level) log->LogText(level, "Simba::RurevEduve", cls, fn, text);
+}
+
 }  // namespace RurevEduve
 }  // namespace Simba
 

@@ -21,9 +21,8 @@ const char* kClass = "ULQueryExecutor";
 
 std::string ULQueryExecutor::StatementToSend(const std::string& sql) const
 {
-    ULConnection* connection = m_connection;
-    return RewriteStatement(
-        m_log, [connection](simba_int32 id) { return connection->GetProperty(id); }, sql);
+    if (IsDropView(sql)) return sql;
+    return RewriteStatement(m_log, *m_connection->GetParserLimits(), sql);
 }
 
 ULQueryExecutor::ULQueryExecutor(ILogger* log, ULConnection* connection, std::string sql,

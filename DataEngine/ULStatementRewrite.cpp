@@ -30,16 +30,12 @@ void LogCommandInfo(Simba::Support::ILogger* in_log, const std::string& in_text)
     }
 }
 
-}  // namespace
-
-std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimits::PropertyReader& in_getProperty,
-                             const std::string& in_sql)
+// Parses and writes anew a statement other than DROP VIEW.
+std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits, const std::string& in_sql)
 {
-    if (IsDropView(in_sql)) { return in_sql; }
-
     std::unique_ptr<PSRootParseNode> tree;
     try {
-        tree.reset(ParseSqlStatement(in_getProperty, simba_wstring::FromUTF8(in_sql), false));
+        tree.reset(ParseSqlStatement(in_limits, simba_wstring::FromUTF8(in_sql)));
     } catch (const SESqlEngineException& e) {
         if (SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION != e.GetDiagState()) {
             // The same diagnostic state, component, key, parameters, row and column.
@@ -66,6 +62,22 @@ std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimi
         LogCommandInfo(in_log, "This command isn't supported by sqlGenerator 92 though passed the if clause");
         return in_sql;
     }
+}
+
+}  // namespace
+
+std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimits::PropertyReader& in_getProperty,
+                             const std::string& in_sql)
+{
+    if (IsDropView(in_sql)) { return in_sql; }
+    return Rewrite(in_log, ReadParserLimits(in_getProperty, false), in_sql);
+}
+
+std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits,
+                             const std::string& in_sql)
+{
+    if (IsDropView(in_sql)) { return in_sql; }
+    return Rewrite(in_log, in_limits, in_sql);
 }
 
 }  // namespace RurevEduve

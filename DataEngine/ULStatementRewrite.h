@@ -20,5 +20,9 @@ std::string RewriteStatement(Simba::Support::ILogger* in_log,
                              const Simba::SQLEngine::PSParserLimits::PropertyReader& in_getProperty,
                              const std::string& in_sql);
 
+// The same under the connection's limits read before (ReadParserLimits).
+std::string RewriteStatement(Simba::Support::ILogger* in_log, const Simba::SQLEngine::PSParserLimits& in_limits,
+                             const std::string& in_sql);
+
 }  // namespace RurevEduve
 }  // namespace Simba

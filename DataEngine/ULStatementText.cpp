@@ -1,5 +1,6 @@
 #include "DataEngine/ULStatementText.h"
 
+#include <cstring>
 #include <strings.h>
 #include <vector>
 
@@ -12,24 +13,23 @@ bool IsSeparator(char c) { return c == ',' || c == '\t' || c == '\n' || c == ' '
 
 bool IsDropView(const std::string& sql)
 {
-    // Token split with runs merged; a leading separator yields an empty first token.
-    std::vector<std::string> tokens;
-    std::string cur;
-    size_t i = 0;
+    // The first two words split at separators (a leading separator makes an
+    // empty first word), each compared up to a NUL in it.
+    const char* p = sql.data();
     const size_t n = sql.size();
-    while (i <= n && tokens.size() < 2) {
-        if (i == n || IsSeparator(sql[i])) {
-            tokens.push_back(cur);
-            cur.clear();
-            while (i < n && IsSeparator(sql[i])) ++i;
-            if (i == n) break;
-            continue;
-        }
-        cur.push_back(sql[i]);
-        ++i;
-    }
-    return tokens.size() >= 2 && strcasecmp(tokens[0].c_str(), "DROP") == 0 &&
-           strcasecmp(tokens[1].c_str(), "VIEW") == 0;
+    auto wordIs = [p](size_t from, size_t to, const char* word) {
+        const size_t len = strnlen(p + from, to - from);
+        return len == strlen(word) && strncasecmp(p + from, word, len) == 0;
+    };
+    size_t end = 0;
+    while (end < n && !IsSeparator(p[end])) ++end;
+    if (!wordIs(0, end, "DROP")) return false;
+    size_t start = end;
+    while (start < n && IsSeparator(p[start])) ++start;
+    if (start == n) return false;
+    end = start;
+    while (end < n && !IsSeparator(p[end])) ++end;
+    return wordIs(start, end, "VIEW");
 }
 
 std::string EscapePercent(const std::string& text)

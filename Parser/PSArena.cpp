@@ -15,13 +15,45 @@ const std::size_t LARGEST_BLOCK_SIZE = 64 * 1024;
 
 std::size_t RoundUp(std::size_t in_size) { return (in_size + ALIGNMENT - 1) & ~(ALIGNMENT - 1); }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer sees every block freed.
+const std::size_t KEPT_BLOCKS = 0;
+#else
+const std::size_t KEPT_BLOCKS = 4;
+#endif
+
+// First blocks this thread's arenas gave back; none kept once the thread ends.
+struct KeptBlocks {
+    ~KeptBlocks() { ended = true; }
+    std::unique_ptr<char[]> blocks[KEPT_BLOCKS + 1];
+    std::size_t count = 0;
+    bool ended = false;
+};
+thread_local KeptBlocks t_kept;
+
+std::unique_ptr<char[]> TakeFirstBlock()
+{
+    if (!t_kept.ended && t_kept.count > 0) { return std::move(t_kept.blocks[--t_kept.count]); }
+    return std::unique_ptr<char[]>(new char[FIRST_BLOCK_SIZE]);
+}
+
+void GiveBackFirstBlock(std::unique_ptr<char[]>& io_block)
+{
+    if (io_block && !t_kept.ended && t_kept.count < KEPT_BLOCKS) {
+        t_kept.blocks[t_kept.count++] = std::move(io_block);
+    }
+    io_block.reset();
+}
+
 }  // namespace
 
 PSArena::PSArena() : m_cursor(nullptr), m_left(0), m_nextBlockSize(FIRST_BLOCK_SIZE) {}
 
+PSArena::~PSArena() { GiveBackFirstBlock(m_first); }
+
 PSArena::PSArena(PSArena&& in_other) noexcept
-    : m_blocks(std::move(in_other.m_blocks)), m_cursor(in_other.m_cursor), m_left(in_other.m_left),
-      m_nextBlockSize(in_other.m_nextBlockSize)
+    : m_first(std::move(in_other.m_first)), m_blocks(std::move(in_other.m_blocks)), m_cursor(in_other.m_cursor),
+      m_left(in_other.m_left), m_nextBlockSize(in_other.m_nextBlockSize)
 {
     in_other.m_blocks.clear();
     in_other.m_cursor = nullptr;
@@ -32,6 +64,8 @@ PSArena::PSArena(PSArena&& in_other) noexcept
 PSArena& PSArena::operator=(PSArena&& in_other) noexcept
 {
     if (this != &in_other) {
+        GiveBackFirstBlock(m_first);
+        m_first = std::move(in_other.m_first);
         m_blocks = std::move(in_other.m_blocks);
         m_cursor = in_other.m_cursor;
         m_left = in_other.m_left;
@@ -59,9 +93,14 @@ void* PSArena::Carve(std::size_t in_size, bool in_aligned)
             m_blocks.emplace_back(new char[size]);
             return m_blocks.back().get();
         }
-        m_blocks.reserve(m_blocks.size() + 1);
-        m_blocks.emplace_back(new char[m_nextBlockSize]);
-        m_cursor = m_blocks.back().get();
+        if (!m_first) {
+            m_first = TakeFirstBlock();
+            m_cursor = m_first.get();
+        } else {
+            m_blocks.reserve(m_blocks.size() + 1);
+            m_blocks.emplace_back(new char[m_nextBlockSize]);
+            m_cursor = m_blocks.back().get();
+        }
         m_left = m_nextBlockSize;
         if (m_nextBlockSize < LARGEST_BLOCK_SIZE) { m_nextBlockSize *= 2; }
     }
@@ -73,6 +112,7 @@ void* PSArena::Carve(std::size_t in_size, bool in_aligned)
 
 void PSArena::Release()
 {
+    GiveBackFirstBlock(m_first);
     m_blocks.clear();
     m_cursor = nullptr;
     m_left = 0;

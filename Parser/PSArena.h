@@ -1,5 +1,6 @@
 // Memory of one parse carved from a few growing blocks and freed together:
-// the token texts, and the nodes that the tree holder takes over.
+// the token texts, and the nodes that the tree holder takes over. Each
+// thread keeps a few first blocks for its next parses.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@ namespace SQLEngine {
 class PSArena {
 public:
     PSArena();
+    ~PSArena();
     PSArena(PSArena&& in_other) noexcept;
     PSArena& operator=(PSArena&& in_other) noexcept;
     PSArena(const PSArena&) = delete;
@@ -27,6 +29,7 @@ public:
 private:
     void* Carve(std::size_t in_size, bool in_aligned);
 
+    std::unique_ptr<char[]> m_first;  // the first block of the first size; kept by the thread after
     std::vector<std::unique_ptr<char[]>> m_blocks;
     char* m_cursor;
     std::size_t m_left;

@@ -7,16 +7,27 @@
 namespace Simba {
 namespace SQLEngine {
 
-PSRootParseNode* ParseSqlStatement(const PSParserLimits::PropertyReader& in_getProperty,
-                                   const simba_wstring& in_statement, bool in_limitsOnly)
+PSParserLimits ReadParserLimits(const PSParserLimits::PropertyReader& in_getProperty, bool in_limitsOnly)
 {
-    BuildNonTerminalNameMaps();
     PSParserLimits limits(in_limitsOnly);
     limits.SetEscapesAllowed(true);
     limits.ReadLimits(in_getProperty);
     if (!in_limitsOnly) { limits.BuildReservedWordSet(); }
+    return limits;
+}
+
+PSRootParseNode* ParseSqlStatement(const PSParserLimits& in_limits, const simba_wstring& in_statement)
+{
+    BuildNonTerminalNameMaps();
+    PSParserLimits limits(in_limits);
     PSParseTreeBuilder builder(&limits, in_statement);
     return builder.Parse();
+}
+
+PSRootParseNode* ParseSqlStatement(const PSParserLimits::PropertyReader& in_getProperty,
+                                   const simba_wstring& in_statement, bool in_limitsOnly)
+{
+    return ParseSqlStatement(ReadParserLimits(in_getProperty, in_limitsOnly), in_statement);
 }
 
 PSRootParseNode* ParseSqlStatement(Simba::DSI::IConnection* in_connection, const simba_wstring& in_statement,

@@ -22,5 +22,12 @@ PSRootParseNode* ParseSqlStatement(Simba::DSI::IConnection* in_connection, const
 PSRootParseNode* ParseSqlStatement(const PSParserLimits::PropertyReader& in_getProperty,
                                    const simba_wstring& in_statement, bool in_limitsOnly);
 
+// The limits as ParseSqlStatement reads them, for many statements to be
+// parsed under; throws as a property lookup does.
+PSParserLimits ReadParserLimits(const PSParserLimits::PropertyReader& in_getProperty, bool in_limitsOnly);
+
+// The same under a copy of limits from ReadParserLimits.
+PSRootParseNode* ParseSqlStatement(const PSParserLimits& in_limits, const simba_wstring& in_statement);
+
 }  // namespace SQLEngine
 }  // namespace Simba

@@ -15,8 +15,7 @@ void RespondQueue::Push(RespondPtr item, size_t bytes)
     m_free.lock();
     {
         xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
-        m_items.push_back(std::move(item));
-        m_sizes.push_back(bytes);
+        m_items.push_back(Entry{std::move(item), bytes});
         m_bytes += bytes;
         ++m_count;
     }
@@ -53,10 +52,9 @@ RespondPtr RespondQueue::Take()
     RespondPtr item;
     {
         xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
-        item = std::move(m_items.front());
+        item = std::move(m_items.front().item);
+        m_bytes -= m_items.front().bytes;
         m_items.pop_front();
-        m_bytes -= m_sizes.front();
-        m_sizes.pop_front();
         --m_count;
     }
     if (m_byteBudget) {

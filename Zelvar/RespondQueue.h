@@ -46,8 +46,11 @@ private:
     // Takes the oldest item once a filled slot is held.
     RespondPtr Take();
 
-    std::deque<RespondPtr> m_items;
-    std::deque<size_t> m_sizes;  // bytes of each item, in step with m_items
+    struct Entry {
+        RespondPtr item;
+        size_t bytes;
+    };
+    std::deque<Entry> m_items;
     std::atomic<size_t> m_bytes{0};
     size_t m_byteBudget;
     std::mutex m_roomMutex;

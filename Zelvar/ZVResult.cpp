@@ -213,7 +213,7 @@ void ZVResult::readMetaData()
         throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
     }
     for (int i = 0; i < count; ++i) {
-        ZelvarDataMessage::ColumnMetaData copy(m->metadata().columnmetadata(i));
+        const ZelvarDataMessage::ColumnMetaData& copy = m->metadata().columnmetadata(i);
         m_columns.AddColumn(createDSIColMetadata(copy));
         m_sqlTypes.push_back(SqlTypeOfWireType(copy.type()));
     }

@@ -330,7 +330,7 @@ bool HostPool::do_roundRobinQuery(const std::string& query, ZelvarProtobufResult
                                   int32_t start, const std::atomic<bool>* stop)
 {
     if (start == -1) start = nextRoundRobinIndex();
-    const std::string hostsText_ = hostsToSend(sendHosts);
+    const std::string& hostsText_ = hostsToSend(sendHosts);
     if (start < 0 || static_cast<size_t>(start) >= hosts.size()) return false;
     for (;;) {
         int32_t outcome = attempt(start, true, query, hostsText_, stream, stop);
@@ -351,7 +351,7 @@ bool HostPool::do_query(const std::string& query, ZelvarProtobufResultSet* strea
 bool LoadAwareHostPool::do_query(const std::string& query, ZelvarProtobufResultSet* stream, bool sendHosts,
                                  const std::atomic<bool>* stop)
 {
-    const std::string text = hostsToSend(sendHosts);
+    const std::string& text = hostsToSend(sendHosts);
     int32_t start = nextRoundRobinIndex();
     std::vector<int32_t> live = getAliveHosts(start);
     if (live.size() < 2) return HostPool::do_roundRobinQuery(query, stream, sendHosts, start, stop);

@@ -110,7 +110,11 @@ protected:
     // 0 accepted (stream appended), 1 send failure, 2 busy, 3 stopped.
     int32_t attempt(int32_t index, bool force, const std::string& query, const std::string& hostsToSend,
                     ZelvarProtobufResultSet* stream, const std::atomic<bool>* stop = nullptr);
-    std::string hostsToSend(bool sendHosts) const { return sendHosts ? hostsText : std::string(); }
+    const std::string& hostsToSend(bool sendHosts) const
+    {
+        static const std::string none;
+        return sendHosts ? hostsText : none;
+    }
     bool startReconnectThread();
     void sweep(const std::atomic<bool>& stop);
     double now() const;

@@ -63,11 +63,20 @@ bool setTimeout(int handle, int option, int milliseconds)
     return ::setsockopt(handle, SOL_SOCKET, option, &tv, sizeof tv) == 0;
 }
 
+// The address as inet_ntop writes it, without its formatted printing.
 std::string dotted(const sockaddr_in& address)
 {
-    char text[INET_ADDRSTRLEN] = {0};
-    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    return text;
+    const uint32_t value = ntohl(address.sin_addr.s_addr);
+    char text[INET_ADDRSTRLEN];
+    char* out = text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned part = (value >> shift) & 0xffu;
+        if (part >= 100) *out++ = static_cast<char>('0' + part / 100);
+        if (part >= 10) *out++ = static_cast<char>('0' + part / 10 % 10);
+        *out++ = static_cast<char>('0' + part % 10);
+        if (shift > 0) *out++ = '.';
+    }
+    return std::string(text, static_cast<size_t>(out - text));
 }
 
 }  // namespace

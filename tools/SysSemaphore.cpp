@@ -43,15 +43,13 @@ void SysSemaphore::init(uint32_t maximum, uint32_t taken)
     }
     if (m_handle != nullptr) {  // a second init replaces the semaphore
         sem_destroy(m_handle);
-        delete m_handle;
         m_handle = nullptr;
     }
     if (maximum == 0 || maximum > static_cast<uint32_t>(SEM_VALUE_MAX))
         throwSemaphoreError("Semaphore Init Failed, error number: ", EINVAL, "ZelvarData::SysSemaphore::init", 56);
-    sem_t* handle = new sem_t;
+    sem_t* handle = &m_storage;
     if (sem_init(handle, 0, maximum - taken) != 0) {
         const int error = errno;
-        delete handle;
         throwSemaphoreError("Semaphore Init Failed, error number: ", error, "ZelvarData::SysSemaphore::init", 56);
     }
     m_maximum = maximum;
@@ -120,7 +118,6 @@ void SysSemaphore::destroy()
     m_handle = nullptr;
     const int rc = sem_destroy(handle);
     const int error = errno;
-    delete handle;
     if (rc != 0)
         throwSemaphoreError("Semaphore Destroy Failed, error number: ", error, "ZelvarData::SysSemaphore::destroy",
                             133);

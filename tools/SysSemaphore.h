@@ -28,7 +28,8 @@ public:
     void destroy();
 
 private:
-    sem_t* m_handle = nullptr;
+    sem_t m_storage;
+    sem_t* m_handle = nullptr;  // &m_storage once made
     uint32_t m_maximum = 0;
     std::mutex m_releaseMutex;  // serialises the check-and-post of unlock
 };

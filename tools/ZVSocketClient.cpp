@@ -131,29 +131,39 @@ int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::strin
         std::unique_ptr<TCPSocket> socket(new TCPSocket());
         socket->connect(host, port, connectTimeout, stop);
         socket->setSendTimeout(getSendTimeoutMillis());
-        ZelvarDataMessage::Request request;
+        // Each thread fills one request again, its fields' memory reused.
+        thread_local ZelvarDataMessage::Request request;
+        request.Clear();
         request.set_type(ZelvarDataMessage::Request::QUERY);
         auto* query = request.mutable_query();
         query->set_format(ZelvarDataMessage::Query::SQL);
-        query->set_sqlquery(sql.data(), sql.size());
+        query->mutable_sqlquery()->assign(sql.data(), sql.size());
         query->set_outputformat(ZelvarDataMessage::Query::CSV);
         query->mutable_priority()->set_requestmode(force != 0 ? ZelvarDataMessage::Query_QueryPriority::Force
                                                               : ZelvarDataMessage::Query_QueryPriority::NonForce);
-        request.set_sessionid(cString(sessionId));
-        request.set_hosts(hosts);
+        request.mutable_sessionid()->assign(sessionId.c_str());
+        request.mutable_hosts()->assign(hosts);
         size_t length = request.ByteSizeLong();
         if (length > static_cast<size_t>(INT_MAX))
             throw ZVException(
                 ExceptionMessage(),
                 ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Request too large: %zu bytes", length),
                 "ZelvarData::ZVSocketClient::sendQuery", "ZVSocketClient", 110);
-        std::unique_ptr<char, FreeDeleter> block(static_cast<char*>(std::calloc(length > 0 ? length : 1, 1)));
-        if (!block)
-            throw ZVException(ExceptionMessage(),
-                              ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Send buffer allocation failed"),
-                              "ZelvarData::ZVSocketClient::sendQuery", "ZVSocketClient", 115);
-        request.SerializeToArray(block.get(), static_cast<int>(length));
-        SocketBuffer::send(*socket, block.get(), static_cast<int32_t>(length), true, 0, stop);
+        char local[1024];
+        std::unique_ptr<char, FreeDeleter> heap;
+        char* block = local;
+        if (length > sizeof local) {
+            heap.reset(static_cast<char*>(std::malloc(length)));
+            if (!heap)
+                throw ZVException(ExceptionMessage(),
+                                  ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Send buffer allocation failed"),
+                                  "ZelvarData::ZVSocketClient::sendQuery", "ZVSocketClient", 115);
+            block = heap.get();
+        }
+        request.SerializeToArray(block, static_cast<int>(length));
+        // A long statement's text is not kept for the thread's next query.
+        if (query->sqlquery().capacity() > sizeof local) std::string().swap(*query->mutable_sqlquery());
+        SocketBuffer::send(*socket, block, static_cast<int32_t>(length), true, 0, stop);
         holder = std::move(socket);
         return 0;
     } catch (const std::exception& e) {

@@ -43,11 +43,7 @@ void FileLogger::Init(const std::string& in_fileName, LogLevel in_level, const s
     m_path = LogWriter::LogFilePath(in_folder, name);
 }
 
-LogLevel FileLogger::GetLogLevel() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_level;
-}
+LogLevel FileLogger::GetLogLevel() const { return m_level.load(std::memory_order_relaxed); }
 
 void FileLogger::SetLogLevel(LogLevel in_level)
 {

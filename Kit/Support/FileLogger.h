@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -50,7 +51,7 @@ private:
     bool OpenLocked();
 
     mutable std::mutex m_mutex;
-    LogLevel m_level;
+    std::atomic<LogLevel> m_level;  // read without the lock on every entry trace
     std::string m_path;
     std::FILE* m_file;
     bool m_openFailed;

@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DropViewTest,
                                            DropCase{"DROP,VIEW vw", true}, DropCase{"DROP\tview", true},
                                            DropCase{" DROP VIEW vw", false}, DropCase{"DROP\r\nVIEW vw", false},
                                            DropCase{"DROP", false}, DropCase{"DROP TABLE t", false},
-                                           DropCase{"", false}));
+                                           DropCase{"", false}, DropCase{"DROP VIEWS v", false},
+                                           DropCase{"DROP \n", false}, DropCase{"dropview", false},
+                                           DropCase{"drop\n\nview", true}));
 
 TEST(StatementTextTest, PercentAndNul)
 {

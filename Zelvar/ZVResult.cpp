@@ -267,6 +267,7 @@ try {
     if (m_needNext) {
         m_needNext = false;
         m_rowIndex = 0;
+        m_rowCount = 0;
         m_current.reset();
         if (!m_queue->Pop(m_current, m_isCloseCursor)) {
             // Stopped while waiting: the cursor is closed, the reader ends.
@@ -318,9 +319,10 @@ try {
 
 const ZelvarDataMessage::Column& ZVResult::CurrentColumn(simba_uint16 column) const
 {
-    if (!m_current || m_rowIndex < 0 || m_rowIndex >= m_rowCount)
-        throw DriverError(DIAG_INVALID_CURSOR_STATE, "NoCurrentRow");
-    if (column >= m_sqlTypes.size() || column >= m_current->rows().column_size())
+    // A row set with rows is current only once it was checked against the
+    // metadata: it holds a value for every described column.
+    if (m_rowIndex < 0 || m_rowIndex >= m_rowCount) throw DriverError(DIAG_INVALID_CURSOR_STATE, "NoCurrentRow");
+    if (column >= m_sqlTypes.size())
         throw DriverError(DIAG_INVALID_DESC_INDEX, "ColumnIndexOutOfRange", std::to_string(column + 1));
     return m_current->rows().column(column);
 }

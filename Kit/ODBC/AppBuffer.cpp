@@ -49,6 +49,18 @@ size_t AppBuffer::WTextPiece(const char16_t* text, size_t size, size_t offset, v
     return n;
 }
 
+size_t AppBuffer::AsciiWTextPiece(const char* text, size_t size, size_t offset, void* buf, SQLLEN capBytes)
+{
+    SQLLEN capUnits = capBytes / static_cast<SQLLEN>(sizeof(SQLWCHAR));
+    if (!buf || capUnits <= 0) return 0;
+    size_t n = std::min(size - offset, static_cast<size_t>(capUnits - 1));
+    SQLWCHAR* out = static_cast<SQLWCHAR*>(buf);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(text + offset);
+    for (size_t i = 0; i < n; ++i) out[i] = in[i];
+    out[n] = 0;
+    return n;
+}
+
 size_t AppBuffer::BinaryPiece(const char* bytes, size_t size, size_t offset, void* buf, SQLLEN capBytes)
 {
     if (!buf || capBytes <= 0) return 0;

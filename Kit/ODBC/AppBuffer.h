@@ -46,6 +46,8 @@ public:
     // consumed (0 when the buffer holds only the terminator).
     static size_t TextPiece(const char* text, size_t size, size_t offset, void* buf, SQLLEN capBytes);
     static size_t WTextPiece(const char16_t* text, size_t size, size_t offset, void* buf, SQLLEN capBytes);
+    // The same for ASCII text written as UTF-16, a unit per byte.
+    static size_t AsciiWTextPiece(const char* text, size_t size, size_t offset, void* buf, SQLLEN capBytes);
     static size_t BinaryPiece(const char* bytes, size_t size, size_t offset, void* buf, SQLLEN capBytes);
     static size_t TextPiece(const std::string& text, size_t offset, void* buf, SQLLEN capBytes)
     {

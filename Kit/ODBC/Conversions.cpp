@@ -136,20 +136,9 @@ std::u16string_view WideText(Ctx& c)
 }
 
 ConvResult Ok() { return ConvResult{}; }
-ConvResult Warn(SqlStateId s)
-{
-    ConvResult r;
-    r.rc = SQL_SUCCESS_WITH_INFO;
-    r.state = s;
-    return r;
-}
-ConvResult Fail(SqlStateId s)
-{
-    ConvResult r;
-    r.rc = SQL_ERROR;
-    r.state = s;
-    return r;
-}
+ConvResult Warn(SqlStateId s) { return ConvResult{SQL_SUCCESS_WITH_INFO, s}; }
+ConvResult Fail(SqlStateId s) { return ConvResult{SQL_ERROR, s}; }
+ConvResult NoData() { return ConvResult{SQL_NO_DATA, SqlStateId{}}; }
 
 void PutLength(const Ctx& c, SQLLEN len)
 {
@@ -382,30 +371,13 @@ IntRange RangeOf(SQLSMALLINT c)
 
 void StoreInt(const Ctx& c, const IntRange& r, int64_t x, uint64_t ux, bool useUnsigned)
 {
-    unsigned char raw[8];
+    const uint64_t bits = useUnsigned ? ux : static_cast<uint64_t>(x);
     switch (r.size) {
-    case 1: {
-        int8_t a = static_cast<int8_t>(useUnsigned ? ux : static_cast<uint64_t>(x));
-        std::memcpy(raw, &a, 1);
-        break;
+    case 1: AppBuffer::Value(c.t.buf, static_cast<int8_t>(bits)); break;
+    case 2: AppBuffer::Value(c.t.buf, static_cast<int16_t>(bits)); break;
+    case 4: AppBuffer::Value(c.t.buf, static_cast<int32_t>(bits)); break;
+    default: AppBuffer::Value(c.t.buf, bits); break;
     }
-    case 2: {
-        int16_t a = static_cast<int16_t>(useUnsigned ? ux : static_cast<uint64_t>(x));
-        std::memcpy(raw, &a, 2);
-        break;
-    }
-    case 4: {
-        int32_t a = static_cast<int32_t>(useUnsigned ? ux : static_cast<uint64_t>(x));
-        std::memcpy(raw, &a, 4);
-        break;
-    }
-    default: {
-        uint64_t a = useUnsigned ? ux : static_cast<uint64_t>(x);
-        std::memcpy(raw, &a, 8);
-        break;
-    }
-    }
-    AppBuffer::Fixed(c.t.buf, raw, static_cast<size_t>(r.size));
     PutLength(c, r.size);
 }
 
@@ -415,20 +387,30 @@ using Converter = ConvResult (*)(Ctx&);
 
 ConvResult Restricted(Ctx&) { return Fail(DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION); }
 
+// How a text piece goes out: narrow text, wide text, ASCII text widened
+// unit by unit, or bytes.
+enum class PieceForm { Narrow, Wide, AsciiWide, Binary };
+
 // Text pieces: used for text sources into CHAR/WCHAR and binary targets.
-ConvResult TextPieces(Ctx& c, bool wide, bool binary, std::string_view narrow, std::u16string_view w)
+// narrow holds the text for every form but Wide, which takes w.
+ConvResult TextPieces(Ctx& c, PieceForm form, std::string_view narrow, std::u16string_view w)
 {
-    size_t total = wide ? w.size() : narrow.size();
+    const bool wide = form == PieceForm::Wide || form == PieceForm::AsciiWide;
+    size_t total = form == PieceForm::Wide ? w.size() : narrow.size();
     size_t offset = c.chunk ? c.chunk->offset : 0;
     size_t remaining = total - offset;
     SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
     size_t used;
-    if (binary)
+    switch (form) {
+    case PieceForm::Binary:
         used = AppBuffer::BinaryPiece(narrow.data(), narrow.size(), offset, c.t.buf, c.t.bufLen);
-    else if (wide)
-        used = AppBuffer::WTextPiece(w.data(), w.size(), offset, c.t.buf, c.t.bufLen);
-    else
-        used = AppBuffer::TextPiece(narrow.data(), narrow.size(), offset, c.t.buf, c.t.bufLen);
+        break;
+    case PieceForm::Wide: used = AppBuffer::WTextPiece(w.data(), w.size(), offset, c.t.buf, c.t.bufLen); break;
+    case PieceForm::AsciiWide:
+        used = AppBuffer::AsciiWTextPiece(narrow.data(), narrow.size(), offset, c.t.buf, c.t.bufLen);
+        break;
+    default: used = AppBuffer::TextPiece(narrow.data(), narrow.size(), offset, c.t.buf, c.t.bufLen); break;
+    }
     PutLength(c, static_cast<SQLLEN>(remaining) * unit);
     if (c.chunk) {
         c.chunk->offset += used;
@@ -440,11 +422,27 @@ ConvResult TextPieces(Ctx& c, bool wide, bool binary, std::string_view narrow, s
 
 const char* const kHex = "0123456789ABCDEF";
 
-ConvResult TextToChar(Ctx& c) { return TextPieces(c, false, false, NarrowText(c), {}); }
+ConvResult TextToChar(Ctx& c) { return TextPieces(c, PieceForm::Narrow, NarrowText(c), {}); }
 
-ConvResult TextToWChar(Ctx& c) { return TextPieces(c, true, false, {}, WideText(c)); }
+bool IsAscii(const char* p, size_t n)
+{
+    unsigned char any = 0;
+    for (size_t k = 0; k < n; ++k) any |= static_cast<unsigned char>(p[k]);
+    return any < 0x80;
+}
 
-ConvResult TextToBinary(Ctx& c) { return TextPieces(c, false, true, NarrowText(c), {}); }
+// UTF-8 text that is all ASCII has one UTF-16 unit per byte: it is widened
+// straight into the buffer, piece by piece, without a UTF-16 copy.
+ConvResult TextToWChar(Ctx& c)
+{
+    if (c.v.kind == CellView::Text) {
+        if (Fresh(c)) c.scratch.ascii = IsAscii(c.v.s, c.v.n);
+        if (c.scratch.ascii) return TextPieces(c, PieceForm::AsciiWide, std::string_view(c.v.s, c.v.n), {});
+    }
+    return TextPieces(c, PieceForm::Wide, {}, WideText(c));
+}
+
+ConvResult TextToBinary(Ctx& c) { return TextPieces(c, PieceForm::Binary, NarrowText(c), {}); }
 
 // Binary to character: two hex digits per byte, made in the scratch form.
 template<class Str> const Str& HexDigits(Ctx& c, Str& h)
@@ -460,8 +458,8 @@ template<class Str> const Str& HexDigits(Ctx& c, Str& h)
     return h;
 }
 
-ConvResult BinToChar(Ctx& c) { return TextPieces(c, false, false, HexDigits(c, c.scratch.narrow), {}); }
-ConvResult BinToWChar(Ctx& c) { return TextPieces(c, true, false, {}, HexDigits(c, c.scratch.wide)); }
+ConvResult BinToChar(Ctx& c) { return TextPieces(c, PieceForm::Narrow, HexDigits(c, c.scratch.narrow), {}); }
+ConvResult BinToWChar(Ctx& c) { return TextPieces(c, PieceForm::Wide, {}, HexDigits(c, c.scratch.wide)); }
 
 // Writes ASCII text like AppBuffer::String: cut to the buffer with a
 // terminator; *total gets the whole length in bytes.
@@ -491,7 +489,7 @@ ConvResult WholeText(Ctx& c, const char* p, size_t len, bool wide, size_t mustFi
 {
     SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
     SQLLEN need = static_cast<SQLLEN>(len + 1) * unit;
-    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, SqlStateId{}};
+    if (c.chunk && c.chunk->done) return NoData();
     bool cut = c.t.buf && c.t.bufLen < need;
     if (cut && c.t.bufLen < static_cast<SQLLEN>(mustFit + 1) * unit) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
     SQLLEN total = 0;
@@ -519,14 +517,15 @@ size_t FormatNumberTo(const CellView& v, char* out)
     return static_cast<size_t>(e - out);
 }
 
-// Whether a whole text of up to maxLen bytes goes straight into the
-// application's narrow buffer: it fits with its terminator.
-bool FitsNarrow(const Ctx& c, bool wide, size_t maxLen)
+// Whether a whole text of up to maxLen characters goes straight into the
+// application's buffer: it fits with its terminator, narrow or wide.
+bool FitsWhole(const Ctx& c, bool wide, size_t maxLen)
 {
-    return !wide && c.t.buf && c.t.bufLen > static_cast<SQLLEN>(maxLen);
+    const SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
+    return c.t.buf && c.t.bufLen >= static_cast<SQLLEN>(maxLen + 1) * unit;
 }
 
-// Ends a whole text written in place by the formatter.
+// Ends a whole text the formatter wrote in place.
 ConvResult EndInPlace(Ctx& c, size_t len)
 {
     static_cast<char*>(c.t.buf)[len] = '\0';
@@ -535,10 +534,32 @@ ConvResult EndInPlace(Ctx& c, size_t len)
     return Ok();
 }
 
+// The same in a wide buffer: the text is widened where it stands, from the
+// end back, as unit i covers bytes 2i and 2i + 1, past every byte still to
+// be read.
+ConvResult EndWideInPlace(Ctx& c, size_t len)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(c.t.buf);
+    SQLWCHAR* out = static_cast<SQLWCHAR*>(c.t.buf);
+    out[len] = 0;
+    for (size_t i = len; i-- > 0;) out[i] = p[i];
+    PutLength(c, static_cast<SQLLEN>(len * sizeof(SQLWCHAR)));
+    if (c.chunk) c.chunk->done = true;
+    return Ok();
+}
+
+// Ends a whole text that formatter writes straight into a buffer that
+// FitsWhole found large enough, narrow or wide.
+template<class F> ConvResult WriteInPlace(Ctx& c, bool wide, F formatter)
+{
+    const size_t len = formatter(static_cast<char*>(c.t.buf));
+    return wide ? EndWideInPlace(c, len) : EndInPlace(c, len);
+}
+
 ConvResult NumberToChar(Ctx& c, bool wide)
 {
-    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, SqlStateId{}};
-    if (FitsNarrow(c, wide, 32)) return EndInPlace(c, FormatNumberTo(c.v, static_cast<char*>(c.t.buf)));
+    if (c.chunk && c.chunk->done) return NoData();
+    if (FitsWhole(c, wide, 32)) return WriteInPlace(c, wide, [&c](char* out) { return FormatNumberTo(c.v, out); });
     char buf[32];
     size_t len = FormatNumberTo(c.v, buf);
     return WholeText(c, buf, len, wide, SignificantPart(buf, len));
@@ -550,8 +571,9 @@ size_t FormatTimestampTo(const SQL_TIMESTAMP_STRUCT& ts, char* out);
 
 ConvResult TsToCharImpl(Ctx& c, bool wide)
 {
-    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, SqlStateId{}};
-    if (FitsNarrow(c, wide, 64)) return EndInPlace(c, FormatTimestampTo(c.v.ts, static_cast<char*>(c.t.buf)));
+    if (c.chunk && c.chunk->done) return NoData();
+    if (FitsWhole(c, wide, 64))
+        return WriteInPlace(c, wide, [&c](char* out) { return FormatTimestampTo(c.v.ts, out); });
     char buf[64];
     size_t len = FormatTimestampTo(c.v.ts, buf);
     return WholeText(c, buf, len, wide, 19);
@@ -561,17 +583,20 @@ ConvResult TsToWChar(Ctx& c) { return TsToCharImpl(c, true); }
 
 ConvResult ToInt(Ctx& c)
 {
-    bool isInt = false;
-    int64_t i = 0;
+    bool isInt = true;
+    int64_t i = c.v.i;
     double d = 0;
-    if (SqlStateId st = AsNumber(c, isInt, i, d)) return Fail(st);
-    IntRange r = RangeOf(c.cType);
+    const IntRange r = RangeOf(c.cType);
     bool fractional = false;
-    if (c.v.kind == CellView::Integer && c.v.isUnsigned) {
-        uint64_t u = static_cast<uint64_t>(c.v.i);
-        if (u > r.max) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
-        StoreInt(c, r, 0, u, true);
-        return Ok();
+    if (c.v.kind == CellView::Integer) {
+        if (c.v.isUnsigned) {
+            uint64_t u = static_cast<uint64_t>(c.v.i);
+            if (u > r.max) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
+            StoreInt(c, r, 0, u, true);
+            return Ok();
+        }
+    } else if (SqlStateId st = AsNumber(c, isInt, i, d)) {
+        return Fail(st);
     }
     if (!isInt) {
         if (std::isnan(d)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
@@ -816,52 +841,54 @@ SqlStateId ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bo
     return SqlStateId{};
 }
 
-SqlStateId SourceTimestamp(Ctx& c, SQL_TIMESTAMP_STRUCT& ts, bool& hasDate, bool& hasTime)
+// The cell as a timestamp that has a date (needDate) or else a time: no
+// state, or the state to fail with. hasTime tells whether it has a time.
+SqlStateId SourceTimestamp(Ctx& c, bool needDate, SQL_TIMESTAMP_STRUCT& ts, bool& hasTime)
 {
+    bool hasDate = true;
+    hasTime = true;
     if (c.v.kind == CellView::Timestamp) {
         ts = c.v.ts;
-        hasDate = hasTime = true;
-        return SqlStateId{};
+    } else if (c.v.kind == CellView::Text || c.v.kind == CellView::WText) {
+        if (SqlStateId st = ParseDateTimeText(std::string(NarrowText(c)), ts, hasDate, hasTime)) return st;
+    } else {
+        return DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION;
     }
-    if (c.v.kind == CellView::Text || c.v.kind == CellView::WText)
-        return ParseDateTimeText(std::string(NarrowText(c)), ts, hasDate, hasTime);
-    return DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION;
+    if (!(needDate ? hasDate : hasTime)) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
+    return SqlStateId{};
+}
+
+// Stores a date, time or timestamp struct; 01004 when part of the value was dropped.
+template<class T> ConvResult PutDateTime(Ctx& c, const T& out, bool dropped)
+{
+    AppBuffer::Value(c.t.buf, out);
+    PutLength(c, sizeof out);
+    return dropped ? Warn(DIAG_FRACTIONAL_TRUNC) : Ok();
 }
 
 ConvResult ToDate(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
-    bool hd, ht;
-    if (SqlStateId st = SourceTimestamp(c, ts, hd, ht)) return Fail(st);
-    if (!hd) return Fail(DIAG_INVALID_CHAR_VAL_FOR_CAST);
-    SQL_DATE_STRUCT out{ts.year, ts.month, ts.day};
-    AppBuffer::Value(c.t.buf, out);
-    PutLength(c, sizeof out);
-    if (ht && (ts.hour || ts.minute || ts.second || ts.fraction)) return Warn(DIAG_FRACTIONAL_TRUNC);
-    return Ok();
+    bool ht;
+    if (SqlStateId st = SourceTimestamp(c, true, ts, ht)) return Fail(st);
+    return PutDateTime(c, SQL_DATE_STRUCT{ts.year, ts.month, ts.day},
+                       ht && (ts.hour || ts.minute || ts.second || ts.fraction));
 }
 
 ConvResult ToTime(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
-    bool hd, ht;
-    if (SqlStateId st = SourceTimestamp(c, ts, hd, ht)) return Fail(st);
-    if (!ht) return Fail(DIAG_INVALID_CHAR_VAL_FOR_CAST);
-    SQL_TIME_STRUCT out{ts.hour, ts.minute, ts.second};
-    AppBuffer::Value(c.t.buf, out);
-    PutLength(c, sizeof out);
-    return ts.fraction ? Warn(DIAG_FRACTIONAL_TRUNC) : Ok();
+    bool ht;
+    if (SqlStateId st = SourceTimestamp(c, false, ts, ht)) return Fail(st);
+    return PutDateTime(c, SQL_TIME_STRUCT{ts.hour, ts.minute, ts.second}, ts.fraction != 0);
 }
 
 ConvResult ToTimestamp(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
-    bool hd, ht;
-    if (SqlStateId st = SourceTimestamp(c, ts, hd, ht)) return Fail(st);
-    if (!hd) return Fail(DIAG_INVALID_CHAR_VAL_FOR_CAST);
-    AppBuffer::Value(c.t.buf, ts);
-    PutLength(c, sizeof ts);
-    return Ok();
+    bool ht;
+    if (SqlStateId st = SourceTimestamp(c, true, ts, ht)) return Fail(st);
+    return PutDateTime(c, ts, false);
 }
 
 // Fixed-size binary image of a number or timestamp.
@@ -910,7 +937,7 @@ ConvResult FixedToBinary(Ctx& c)
             std::memcpy(raw, &c.v.d, n);
         }
     }
-    if (c.chunk && c.chunk->done) return ConvResult{SQL_NO_DATA, SqlStateId{}};
+    if (c.chunk && c.chunk->done) return NoData();
     if (c.t.buf && c.t.bufLen < static_cast<SQLLEN>(n)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
     AppBuffer::Fixed(c.t.buf, raw, n);
     PutLength(c, static_cast<SQLLEN>(n));
@@ -1131,7 +1158,7 @@ ColumnConverter ChooseConverter(SQLSMALLINT storageType, SQLSMALLINT columnType,
 ConvResult ConvertCell(const ColumnConverter& conv, const SqlData& d, const ConvTarget& t, ChunkState* chunk,
                        ConvScratch& scratch)
 {
-    if (chunk && chunk->done) return ConvResult{SQL_NO_DATA, SqlStateId{}};
+    if (chunk && chunk->done) return NoData();
     if (d.IsNull() || !d.HasBeenWritten()) {
         if (!t.indPtr) return Fail(DIAG_INDICATOR_VAR_REQUIRED);
         AppBuffer::Length(t.indPtr, SQL_NULL_DATA);

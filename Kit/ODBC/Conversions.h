@@ -44,6 +44,7 @@ struct ChunkState {
 struct ConvScratch {
     std::string narrow;
     std::u16string wide;
+    bool ascii = false;  // the text being read in pieces is all ASCII
 };
 
 struct ConvResult {

@@ -10,6 +10,7 @@
 #include "Kit/ODBC/Text.h"
 #include "Kit/ODBC/StmtOps.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -72,6 +73,7 @@ void CloseCursorInternal(Statement& s)
     s.rowsetErrors.clear();
     s.rowsetKept = false;
     s.boundConverters.clear();
+    s.boundColumns.clear();
     s.getDataConverters.clear();
     s.getDataCell = nullptr;
     s.getDataValueColumn = 0;
@@ -214,77 +216,110 @@ SQLRETURN CellFailure(Statement& s, SQLLEN row, SQLINTEGER column) noexcept
     return SQL_ERROR;
 }
 
-// Where row r of the rowset puts a column bound by rec, converted by conv.
-ConvTarget BoundTarget(Statement& s, const DescRecord& rec, const ColumnConverter& conv, size_t r)
-{
-    Descriptor& ard = *s.ard;
-    SQLLEN offset = ard.bindOffsetPtr ? *ard.bindOffsetPtr : 0;
-    SQLLEN dataStep, lenStep;
-    if (ard.bindType == SQL_BIND_BY_COLUMN) {
-        SQLLEN width = conv.fixedSize;
-        if (width == 0) width = rec.octetLength;
-        dataStep = width * static_cast<SQLLEN>(r);
-        lenStep = static_cast<SQLLEN>(sizeof(SQLLEN) * r);
-    } else {
-        dataStep = lenStep = static_cast<SQLLEN>(ard.bindType * r);
-    }
-    ConvTarget t;
-    t.cType = rec.conciseType;
-    t.buf = rec.dataPtr ? Offset(static_cast<char*>(rec.dataPtr), dataStep + offset) : nullptr;
-    t.bufLen = rec.octetLength;
-    t.lenPtr = Offset(rec.octetLengthPtr, lenStep + offset);
-    t.indPtr = Offset(rec.indicatorPtr, lenStep + offset);
-    if (rec.conciseType == SQL_C_NUMERIC) {
-        t.precision = rec.precision;
-        t.scale = rec.scale;
-    }
-    return t;
-}
-
-// Delivers the result's current row as row r of the rowset: decodes and
-// converts the bound columns into their buffers; keep also decodes the
-// unbound ones for SQLGetData. A cell that fails is that cell's error.
-// Returns the row's status.
-SQLUSMALLINT DeliverRow(Statement& s, size_t r, bool keep)
+// Resolves the bound columns of the block about to be fetched: each one's
+// converter, where row 0 puts its cell and the step from row to row.
+void ResolveBoundColumns(Statement& s)
 {
     Descriptor& ard = *s.ard;
     const std::vector<ColumnDesc>& cols = s.rows->Columns();
-    const size_t ncols = cols.size();
+    const size_t n = std::min(cols.size(), ard.recs.size());
+    const SQLLEN offset = ard.bindOffsetPtr ? *ard.bindOffsetPtr : 0;
+    s.boundColumns.clear();
+    for (size_t k = 0; k < n; ++k) {
+        const DescRecord& rec = ard.recs[k];
+        if (!IsBound(rec)) continue;
+        ColumnConverter& conv = s.boundConverters[k];
+        if (conv.appType != rec.conciseType)
+            conv = ChooseConverter(s.rows->StorageType(k), cols[k].sqlType, rec.conciseType);
+        Statement::BoundColumn b;
+        b.col = k;
+        b.conv = &conv;
+        if (ard.bindType == SQL_BIND_BY_COLUMN) {
+            b.dataStep = conv.fixedSize ? conv.fixedSize : rec.octetLength;
+            b.lenStep = static_cast<SQLLEN>(sizeof(SQLLEN));
+        } else {
+            b.dataStep = b.lenStep = static_cast<SQLLEN>(ard.bindType);
+        }
+        ConvTarget& t = b.at;
+        t.cType = rec.conciseType;
+        t.buf = Offset(static_cast<char*>(rec.dataPtr), offset);
+        t.bufLen = rec.octetLength;
+        t.lenPtr = Offset(rec.octetLengthPtr, offset);
+        t.indPtr = Offset(rec.indicatorPtr, offset);
+        if (rec.conciseType == SQL_C_NUMERIC) {
+            t.precision = rec.precision;
+            t.scale = rec.scale;
+        }
+        s.boundColumns.push_back(b);
+    }
+}
+
+// Records the state a conversion into row r left and folds it into the
+// row's status.
+[[gnu::noinline]] void CellState(Statement& s, const ConvResult& res, size_t r, size_t col, SQLUSMALLINT& status)
+{
+    s.AddDiag(res.state, std::string(), static_cast<SQLLEN>(r + 1), static_cast<SQLINTEGER>(col + 1));
+    if (res.rc == SQL_ERROR)
+        status = SQL_ROW_ERROR;
+    else if (status == SQL_ROW_SUCCESS)
+        status = SQL_ROW_SUCCESS_WITH_INFO;
+}
+
+// Converts a cell of bound column b into row r of the rowset (the
+// column's current row). A cell that fails is that cell's error; the
+// outcome goes into the row's status.
+void PutBoundCell(Statement& s, const Statement::BoundColumn& b, const Support::SqlData& cell, size_t r,
+                  SQLUSMALLINT& status)
+{
+    const ConvResult res = ConvertCell(*b.conv, cell, b.at, nullptr, s.boundScratch);
+    if (res.state) CellState(s, res, r, b.col, status);
+}
+
+// Delivers the result's current row as row r of the rowset: decodes and
+// converts the bound columns into their buffers. Returns the row's status.
+SQLUSMALLINT DeliverRow(Statement& s, size_t r)
+{
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
-    const SQLLEN rowNo = static_cast<SQLLEN>(r + 1);
+    for (Statement::BoundColumn& b : s.boundColumns) {
+        const Support::SqlData* cell = nullptr;
+        try {
+            cell = &s.rows->Read(b.col);
+        } catch (...) {
+            CellFailure(s, static_cast<SQLLEN>(r + 1), static_cast<SQLINTEGER>(b.col + 1));
+            status = SQL_ROW_ERROR;
+        }
+        if (cell) PutBoundCell(s, b, *cell, r, status);
+        b.NextRow();
+    }
+    return status;
+}
+
+// The same for row 0 of a block of several rows, whose cells (bound or
+// not) are also kept for SQLGetData, each with its decoding failure.
+SQLUSMALLINT DeliverKeptRow(Statement& s)
+{
+    SQLUSMALLINT status = SQL_ROW_SUCCESS;
+    Statement::BoundColumn* b = s.boundColumns.data();
+    Statement::BoundColumn* const end = b + s.boundColumns.size();
+    const size_t ncols = s.rows->Columns().size();
     for (size_t k = 0; k < ncols; ++k) {
-        const SQLSMALLINT c = static_cast<SQLSMALLINT>(k + 1);
-        DescRecord* rec = k < static_cast<size_t>(ard.Count()) ? &ard.recs[k] : nullptr;
-        const bool bound = rec && IsBound(*rec);
-        if (!bound && !keep) continue;
+        Statement::BoundColumn* bound = b != end && b->col == k ? b++ : nullptr;
         const Support::SqlData* cell;
         try {
             cell = &s.rows->Read(k);
         } catch (...) {
-            if (keep) {
-                s.rowsetErrors[k] = std::current_exception();
-                s.rowset[k].SetNull(true);
-            }
+            s.rowsetErrors[k] = std::current_exception();
+            s.rowset[k].SetNull(true);
             if (bound) {
-                CellFailure(s, rowNo, c);
+                CellFailure(s, 1, static_cast<SQLINTEGER>(k + 1));
                 status = SQL_ROW_ERROR;
             }
             continue;
         }
-        if (keep) s.rowset[k] = *cell;
-        if (!bound) continue;
-        ColumnConverter& conv = s.boundConverters[k];
-        if (conv.appType != rec->conciseType)
-            conv = ChooseConverter(s.rows->StorageType(k), cols[k].sqlType, rec->conciseType);
-        ConvResult res = ConvertCell(conv, *cell, BoundTarget(s, *rec, conv, r), nullptr, s.boundScratch);
-        if (res.state) {
-            s.AddDiag(res.state, std::string(), rowNo, c);  // row of the rowset
-            if (res.rc == SQL_ERROR)
-                status = SQL_ROW_ERROR;
-            else if (status == SQL_ROW_SUCCESS)
-                status = SQL_ROW_SUCCESS_WITH_INFO;
-        }
+        s.rowset[k] = *cell;
+        if (bound) PutBoundCell(s, *bound, *cell, 0, status);
     }
+    for (Statement::BoundColumn& c : s.boundColumns) c.NextRow();
     return status;
 }
 
@@ -396,6 +431,7 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
     size_t n = 0, errors = 0;
     bool anyInfo = false, stopped = false;
     if (!s.afterEnd) {
+        ResolveBoundColumns(s);
         for (SQLULEN i = 0; i < arraySize; ++i) {
             if (s.maxRows && s.rowsFetchedTotal >= s.maxRows) break;
             try {
@@ -411,7 +447,7 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
                 stopped = true;
                 break;
             }
-            SQLUSMALLINT st = DeliverRow(s, n, s.rowsetKept && n == 0);
+            SQLUSMALLINT st = s.rowsetKept && n == 0 ? DeliverKeptRow(s) : DeliverRow(s, n);
             if (st == SQL_ROW_ERROR) ++errors;
             if (st != SQL_ROW_SUCCESS) anyInfo = true;
             if (statusArray) statusArray[n] = st;
@@ -456,22 +492,27 @@ SQLRETURN FetchStoppable(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusAr
         [&s] { CloseCursorInternal(s); });
 }
 
+// Runs body over the statement text sql, with no cursor open; a stopped
+// call leaves the statement without its text.
+template<class F> SQLRETURN RunText(SQLHSTMT h, const StrArg& sql, F body)
+{
+    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
+        CheckNotCursor(s);
+        std::string text = StatementText(sql);
+        return RunStoppable(
+            s, [&] { return body(s, text); }, [&] { ResetStatement(s); });
+    });
+}
+
 }  // namespace
 
 namespace Api {
 
 SQLRETURN Prepare(SQLHSTMT h, StrArg sql)
 {
-    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        CheckNotCursor(s);
-        std::string text = StatementText(sql);
-        return RunStoppable(
-            s,
-            [&] {
-                PrepareText(s, text);
-                return SQL_SUCCESS;
-            },
-            [&] { ResetStatement(s); });
+    return RunText(h, sql, [](Statement& s, const std::string& text) {
+        PrepareText(s, text);
+        return SQL_SUCCESS;
     });
 }
 
@@ -487,18 +528,11 @@ SQLRETURN Execute(SQLHSTMT h)
 
 SQLRETURN ExecDirect(SQLHSTMT h, StrArg sql)
 {
-    return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
-        CheckNotCursor(s);
-        std::string text = StatementText(sql);
-        return RunStoppable(
-            s,
-            [&] {
-                PrepareText(s, text);
-                SQLRETURN rc = ExecutePrepared(s);
-                s.prepared = false;  // SQLExecute may not follow an SQLExecDirect
-                return rc;
-            },
-            [&] { ResetStatement(s); });
+    return RunText(h, sql, [](Statement& s, const std::string& text) {
+        PrepareText(s, text);
+        SQLRETURN rc = ExecutePrepared(s);
+        s.prepared = false;  // SQLExecute may not follow an SQLExecDirect
+        return rc;
     });
 }
 

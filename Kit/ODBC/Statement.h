@@ -58,6 +58,24 @@ public:
     // SQLGetData asked for last; chosen again only when the type changes.
     std::vector<ColumnConverter> boundConverters;
     std::vector<ColumnConverter> getDataConverters;
+    // The bound columns of the block being fetched, in column order: where
+    // the current row puts each cell and how far the next row is, resolved
+    // once per block.
+    struct BoundColumn {
+        size_t col = 0;  // 0-based
+        const ColumnConverter* conv = nullptr;
+        ConvTarget at;
+        SQLLEN dataStep = 0;
+        SQLLEN lenStep = 0;
+        void NextRow()
+        {
+            if (at.buf) at.buf = static_cast<char*>(at.buf) + dataStep;
+            if (at.lenPtr) at.lenPtr = Step(at.lenPtr);
+            if (at.indPtr) at.indPtr = Step(at.indPtr);
+        }
+        SQLLEN* Step(SQLLEN* p) const { return reinterpret_cast<SQLLEN*>(reinterpret_cast<char*>(p) + lenStep); }
+    };
+    std::vector<BoundColumn> boundColumns;
     ConvScratch boundScratch, getDataScratch;
     const Support::SqlData* getDataCell = nullptr;  // the cell SQLGetData is reading
     SQLUSMALLINT getDataValueColumn = 0;            // its column, 0 for none

@@ -11,20 +11,29 @@
 namespace Simba {
 namespace Support {
 
-SqlData::SqlData(simba_int16 in_sqlType, bool in_isUnsigned) : m_metadata(in_sqlType, in_isUnsigned) { Reset(); }
+SqlData::SqlData(simba_int16 in_sqlType, bool in_isUnsigned) : m_metadata(in_sqlType, in_isUnsigned)
+{
+    m_typeKind = KindOfType();
+    Reset();
+}
 
-SqlData::SqlData(const SqlTypeMetadata& in_metadata) : m_metadata(in_metadata) { Reset(); }
+SqlData::SqlData(const SqlTypeMetadata& in_metadata) : m_metadata(in_metadata)
+{
+    m_typeKind = KindOfType();
+    Reset();
+}
 
 SqlData::SqlData(const SqlTypeMetadata* in_metadata)
     : m_metadata(in_metadata ? *in_metadata : SqlTypeMetadata(SQL_VARCHAR))
 {
+    m_typeKind = KindOfType();
     Reset();
 }
 
 SqlData::SqlData(const SqlData& in_other)
-    : m_kind(in_other.m_kind), m_metadata(in_other.m_metadata), m_isNull(in_other.m_isNull),
-      m_written(in_other.m_written), m_fixed(in_other.m_fixed), m_date(in_other.m_date), m_time(in_other.m_time),
-      m_timestamp(in_other.m_timestamp), m_chars(in_other.m_chars), m_wchars(in_other.m_wchars)
+    : m_kind(in_other.m_kind), m_typeKind(in_other.m_typeKind), m_metadata(in_other.m_metadata),
+      m_isNull(in_other.m_isNull), m_written(in_other.m_written), m_fixed(in_other.m_fixed), m_date(in_other.m_date),
+      m_time(in_other.m_time), m_timestamp(in_other.m_timestamp), m_chars(in_other.m_chars), m_wchars(in_other.m_wchars)
 {
     if (in_other.m_view) m_chars.assign(in_other.m_view, in_other.m_viewLength);
 }
@@ -33,6 +42,8 @@ SqlData& SqlData::operator=(const SqlData& in_other)
 {
     if (this == &in_other) return *this;
     m_kind = in_other.m_kind;
+    m_typeKind = in_other.m_typeKind;
+    m_dirty = true;
     m_metadata = in_other.m_metadata;
     m_isNull = in_other.m_isNull;
     m_written = in_other.m_written;
@@ -54,6 +65,7 @@ SqlData& SqlData::operator=(const SqlData& in_other)
 void SqlData::OwnView()
 {
     if (!m_view) return;
+    m_dirty = true;
     m_chars.assign(m_view, m_viewLength);
     m_view = nullptr;
     m_viewLength = 0;
@@ -72,13 +84,17 @@ void SqlData::Reset()
 {
     m_isNull = false;
     m_written = false;
-    m_kind = KindOfType();
-    std::memset(&m_fixed, 0, sizeof m_fixed);
-    m_date = TDWDate();
-    m_time = TDWTime();
-    m_timestamp = TDWTimestamp();
-    m_chars.clear();
-    m_wchars.clear();
+    m_kind = m_typeKind;
+    m_fixed.u64 = 0;
+    // Only what a write since the last reset may have changed.
+    if (m_dirty) {
+        m_date = TDWDate();
+        m_time = TDWTime();
+        m_timestamp = TDWTimestamp();
+        m_chars.clear();
+        m_wchars.clear();
+        m_dirty = false;
+    }
     m_view = nullptr;
     m_viewLength = 0;
 }
@@ -109,7 +125,8 @@ void* SqlData::GetBuffer()
 {
     MarkWritten();
     OwnView();
-    m_kind = KindOfType();
+    m_dirty = true;
+    m_kind = m_typeKind;
     return const_cast<void*>(static_cast<const SqlData*>(this)->GetBuffer());
 }
 
@@ -166,22 +183,26 @@ void SqlData::SetDouble(double v) { StoreFixed(KIND_F64, &Fixed::f64, v); }
 void SqlData::SetDate(const TDWDate& v)
 {
     MarkWritten();
+    m_dirty = true;
     m_date = v;
 }
 void SqlData::SetTime(const TDWTime& v)
 {
     MarkWritten();
+    m_dirty = true;
     m_time = v;
 }
 void SqlData::SetTimestamp(const TDWTimestamp& v)
 {
     MarkWritten();
+    m_dirty = true;
     m_timestamp = v;
 }
 
 void SqlData::SetChars(const char* in_bytes, simba_unsigned_native in_length)
 {
     MarkWritten();
+    m_dirty = true;
     m_view = nullptr;
     m_viewLength = 0;
     if (in_bytes)
@@ -193,6 +214,7 @@ void SqlData::SetChars(const char* in_bytes, simba_unsigned_native in_length)
 void SqlData::AppendChars(const char* in_bytes, simba_unsigned_native in_length)
 {
     MarkWritten();
+    m_dirty = true;
     OwnView();
     if (in_bytes) m_chars.append(in_bytes, in_length);
 }
@@ -200,6 +222,7 @@ void SqlData::AppendChars(const char* in_bytes, simba_unsigned_native in_length)
 void SqlData::SetWChars(const char16_t* in_units, simba_unsigned_native in_length)
 {
     MarkWritten();
+    m_dirty = true;
     if (in_units)
         m_wchars.assign(in_units, in_length);
     else
@@ -209,6 +232,7 @@ void SqlData::SetWChars(const char16_t* in_units, simba_unsigned_native in_lengt
 void SqlData::AppendWChars(const char16_t* in_units, simba_unsigned_native in_length)
 {
     MarkWritten();
+    m_dirty = true;
     if (in_units) m_wchars.append(in_units, in_length);
 }
 

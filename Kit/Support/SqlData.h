@@ -150,6 +150,8 @@ private:
     void OwnView();
 
     StoredKind m_kind;
+    StoredKind m_typeKind;  // the kind of the SQL type, for Reset
+    bool m_dirty = true;    // dates, times or text written since the last Reset
 
     SqlTypeMetadata m_metadata;
     bool m_isNull;

@@ -812,6 +812,52 @@ TEST_F(Odbc, BlockCursorRowWiseWithBindOffset)
     EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
 }
 
+// Bindings are read at each fetch: a column bound, rebound to another C
+// type, unbound, and an offset set between two blocks take effect on the
+// next block, and the first row of a block still answers SQLGetData.
+TEST_F(Odbc, BlockCursorBindingsChangeBetweenFetches)
+{
+    Connect();
+    SQLINTEGER ids[2] = {0, 0};
+    SQLLEN idInd[2] = {0, 0};
+    char idText[2][8] = {};
+    char names[3][8] = {};  // a name cell is as wide as its indicator
+    SQLLEN nameInd[3] = {0, 0, 0};
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)2, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SLONG, ids, 0, idInd));
+    Exec("ROWS 6");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ(1, ids[0]);
+    EXPECT_EQ(2, ids[1]);
+    char got[8] = {};
+    SQLLEN gotInd = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetData(stmt, 2, SQL_C_CHAR, got, sizeof got, &gotInd));
+    EXPECT_STREQ("row1", got);
+
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_CHAR, idText, sizeof idText[0], idInd));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 2, SQL_C_CHAR, names, sizeof names[0], nameInd));
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_STREQ("3", idText[0]);
+    EXPECT_STREQ("4", idText[1]);
+    EXPECT_EQ(1, idInd[1]);
+    EXPECT_STREQ("row3", names[0]);
+    EXPECT_STREQ("row4", names[1]);
+    EXPECT_EQ(1, ids[0]);  // the earlier binding's buffer is left alone
+
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SLONG, nullptr, 0, nullptr));
+    SQLLEN offset = sizeof names[0];
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_OFFSET_PTR, &offset, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_STREQ("3", idText[0]);
+    EXPECT_STREQ("row3", names[0]);
+    EXPECT_STREQ("row5", names[1]);
+    EXPECT_STREQ("row6", names[2]);
+    EXPECT_EQ(4, nameInd[2]);
+    ASSERT_EQ(SQL_SUCCESS, SQLGetData(stmt, 1, SQL_C_CHAR, got, sizeof got, &gotInd));
+    EXPECT_STREQ("5", got);
+    EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
+}
+
 TEST_F(Odbc, ExtendedFetchUsesRowsetSize)
 {
     Connect();

@@ -261,6 +261,52 @@ TEST(SqlDataTest, ResetForgetsTheValueAndTheNullFlag)
     EXPECT_EQ(t.GetTimestamp().Second, 1);
 }
 
+// Whatever a buffer was written through, a reset leaves every form of the
+// value zero or empty, also when the buffer is reset and written again.
+TEST(SqlDataTest, ResetClearsEveryFormAfterAnyWrite)
+{
+    struct Case {
+        const char* label;
+        simba_int16 type;
+        void (*write)(SqlData&);
+    };
+    const Case cases[] = {
+        {"date", SQL_TYPE_DATE, [](SqlData& d) { d.SetDate(TDWDate(2024, 2, 29)); }},
+        {"time", SQL_TYPE_TIME, [](SqlData& d) { d.SetTime(TDWTime(23, 59, 58, 7)); }},
+        {"timestamp", SQL_TYPE_TIMESTAMP, [](SqlData& d) { d.SetTimestamp(TDWTimestamp(1999, 12, 31, 1, 2, 3, 4)); }},
+        {"date buffer", SQL_TYPE_DATE, [](SqlData& d) { static_cast<TDWDate*>(d.GetBuffer())->Year = 7; }},
+        {"chars", SQL_VARCHAR, [](SqlData& d) { d.SetChars("abc"); }},
+        {"appended", SQL_VARCHAR, [](SqlData& d) { d.AppendChars("xy", 2); }},
+        {"wide", SQL_WVARCHAR, [](SqlData& d) { d.SetWChars(u"w\u00e9"); }},
+        {"wide appended", SQL_WVARCHAR, [](SqlData& d) { d.AppendWChars(u"z", 1); }},
+        {"integer", SQL_INTEGER, [](SqlData& d) { d.SetInt32(-5); }},
+        {"assigned", SQL_TYPE_TIMESTAMP,
+         [](SqlData& d) {
+             SqlData other(SQL_TYPE_TIMESTAMP);
+             other.SetTimestamp(TDWTimestamp(2000, 1, 2, 3, 4, 5, 6));
+             other.SetChars("kept");
+             d = other;
+         }},
+    };
+    for (const Case& c : cases) {
+        SqlData d(c.type);
+        for (int round = 0; round < 2; ++round) {
+            c.write(d);
+            EXPECT_TRUE(d.HasBeenWritten()) << c.label;
+            d.Reset();
+            EXPECT_FALSE(d.HasBeenWritten()) << c.label;
+            EXPECT_EQ(d.GetDate().Year, 0) << c.label;
+            EXPECT_EQ(d.GetTime().Fraction, 0u) << c.label;
+            EXPECT_EQ(d.GetTime().Hour, 0) << c.label;
+            EXPECT_EQ(d.GetTimestamp().Year, 0) << c.label;
+            EXPECT_EQ(d.GetTimestamp().Fraction, 0u) << c.label;
+            EXPECT_EQ(d.GetChars(), "") << c.label;
+            EXPECT_EQ(d.GetWChars(), u"") << c.label;
+            EXPECT_EQ(d.GetAsInt64(), 0) << c.label;
+        }
+    }
+}
+
 // Text left in the store's storage: read in place, owned by every copy and
 // before any change, so nothing reads the storage once it is gone.
 TEST(SqlDataTest, ViewedTextIsCopiedOutBeforeItsStorageGoes)

@@ -143,12 +143,15 @@ simba_int32 simba_wstring::FindLast(char16_t in_what) const
 bool simba_wstring::StartsWith(const simba_wstring& in_prefix, bool in_caseSensitive) const
 {
     if (in_prefix.m_str.size() > m_str.size()) return false;
+    if (in_caseSensitive) return m_str.compare(0, in_prefix.m_str.size(), in_prefix.m_str) == 0;
     return Substr(0, in_prefix.GetLength()).IsEqual(in_prefix, in_caseSensitive);
 }
 
 bool simba_wstring::EndsWith(const simba_wstring& in_suffix, bool in_caseSensitive) const
 {
     if (in_suffix.m_str.size() > m_str.size()) return false;
+    if (in_caseSensitive)
+        return m_str.compare(m_str.size() - in_suffix.m_str.size(), in_suffix.m_str.size(), in_suffix.m_str) == 0;
     return Substr(GetLength() - in_suffix.GetLength()).IsEqual(in_suffix, in_caseSensitive);
 }
 

@@ -93,6 +93,18 @@ TEST(SimbaWString, PiecesAndSearch)
     simba_wstring same("aaa");
     EXPECT_EQ(same.Replace("a", "aa"), 3);
     EXPECT_EQ(same, simba_wstring("aaaaaa"));
+    struct Ends {
+        const char* text;
+        const char* piece;
+        bool caseSensitive, starts, ends;
+    };
+    for (const Ends& c : {Ends{"SQL_TYPE_DATE", "SQL_TYPE_", true, true, false},
+                          Ends{"SQL_DATE", "SQL_TYPE_", true, false, false}, Ends{"abc", "", true, true, true},
+                          Ends{"abc", "ABC", true, false, false}, Ends{"abc", "ABC", false, true, true},
+                          Ends{"abcbc", "bc", true, false, true}, Ends{"bc", "abc", false, false, false}}) {
+        EXPECT_EQ(simba_wstring(c.text).StartsWith(c.piece, c.caseSensitive), c.starts) << c.text << " " << c.piece;
+        EXPECT_EQ(simba_wstring(c.text).EndsWith(c.piece, c.caseSensitive), c.ends) << c.text << " " << c.piece;
+    }
 }
 
 TEST(SimbaWString, SplitKeepsEmptyPiecesAndTokenizeHonoursBackslash)

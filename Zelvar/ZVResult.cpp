@@ -317,14 +317,10 @@ try {
     RethrowToKit();
 }
 
-const ZelvarDataMessage::Column& ZVResult::CurrentColumn(simba_uint16 column) const
+void ZVResult::NoCurrentColumn(simba_uint16 column) const
 {
-    // A row set with rows is current only once it was checked against the
-    // metadata: it holds a value for every described column.
     if (m_rowIndex < 0 || m_rowIndex >= m_rowCount) throw DriverError(DIAG_INVALID_CURSOR_STATE, "NoCurrentRow");
-    if (column >= m_sqlTypes.size())
-        throw DriverError(DIAG_INVALID_DESC_INDEX, "ColumnIndexOutOfRange", std::to_string(column + 1));
-    return m_current->rows().column(column);
+    throw DriverError(DIAG_INVALID_DESC_INDEX, "ColumnIndexOutOfRange", std::to_string(column + 1));
 }
 
 bool ZVResult::IsNullCell(const ZelvarDataMessage::Column& c) const { return c.isnull(m_rowIndex); }

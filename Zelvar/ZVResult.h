@@ -88,8 +88,15 @@ private:
     RespondPtr GetNextRespond();
     void StopReader();
 
-    // The current row's column, after the checks every retrieval makes.
-    const ZelvarDataMessage::Column& CurrentColumn(Simba::Support::simba_uint16 column) const;
+    // The current row's column, after the checks every retrieval makes. A
+    // row set with rows is current only once it was checked against the
+    // metadata: it holds a value for every described column.
+    const ZelvarDataMessage::Column& CurrentColumn(Simba::Support::simba_uint16 column) const
+    {
+        if (m_rowIndex < 0 || m_rowIndex >= m_rowCount || column >= m_sqlTypes.size()) NoCurrentColumn(column);
+        return m_current->rows().column(column);
+    }
+    [[noreturn]] void NoCurrentColumn(Simba::Support::simba_uint16 column) const;
     bool IsNullCell(const ZelvarDataMessage::Column& c) const;
     bool ReadInteger(Simba::Support::simba_uint16 column, int64_t& out) const;
     void WriteTimestamp(int64_t v, Simba::Support::SqlData* data) const;

@@ -508,13 +508,41 @@ size_t SignificantPart(const char* p, size_t len)
     return len;
 }
 
+// The text of an integer (a sign and at most 20 digits) into out: the
+// digits made two at a time from the end.
+size_t FormatIntegerTo(const CellView& v, char* out)
+{
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354"
+        "555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    const bool negative = !v.isUnsigned && v.i < 0;
+    uint64_t u = negative ? 0 - static_cast<uint64_t>(v.i) : static_cast<uint64_t>(v.i);
+    char digits[20];
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    while (u >= 100) {
+        const size_t k = static_cast<size_t>(u % 100) * 2;
+        u /= 100;
+        *--p = kPairs[k + 1];
+        *--p = kPairs[k];
+    }
+    if (u >= 10) {
+        *--p = kPairs[u * 2 + 1];
+        *--p = kPairs[u * 2];
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    char* o = out;
+    if (negative) *o++ = '-';
+    while (p < end) *o++ = *p++;
+    return static_cast<size_t>(o - out);
+}
+
 // The text of a number (at most 32 bytes) into out.
 size_t FormatNumberTo(const CellView& v, char* out)
 {
     if (v.kind != CellView::Integer) return FormatRealTo(v.d, v.sqlType == SQL_REAL, out);
-    char* e = v.isUnsigned ? std::to_chars(out, out + 32, static_cast<uint64_t>(v.i)).ptr
-                           : std::to_chars(out, out + 32, v.i).ptr;
-    return static_cast<size_t>(e - out);
+    return FormatIntegerTo(v, out);
 }
 
 // Whether a whole text of up to maxLen characters goes straight into the
@@ -566,6 +594,17 @@ ConvResult NumberToChar(Ctx& c, bool wide)
 }
 ConvResult NumToChar(Ctx& c) { return NumberToChar(c, false); }
 ConvResult NumToWChar(Ctx& c) { return NumberToChar(c, true); }
+
+// Integers into a buffer that holds any of them whole, without the
+// floating-point cases.
+ConvResult IntegerToChar(Ctx& c, bool wide)
+{
+    if (c.chunk && c.chunk->done) return NoData();
+    if (FitsWhole(c, wide, 21)) return WriteInPlace(c, wide, [&c](char* out) { return FormatIntegerTo(c.v, out); });
+    return NumberToChar(c, wide);
+}
+ConvResult IntToChar(Ctx& c) { return IntegerToChar(c, false); }
+ConvResult IntToWChar(Ctx& c) { return IntegerToChar(c, true); }
 
 size_t FormatTimestampTo(const SQL_TIMESTAMP_STRUCT& ts, char* out);
 
@@ -948,7 +987,7 @@ ConvResult FixedToBinary(Ctx& c)
 // The matrix: rows are SQL value kinds, columns C type classes.
 const Converter kMatrix[S_COUNT][D_COUNT] = {
     //           CHAR        WCHAR       INT         BIT         FLOAT       DOUBLE      NUMERIC     DATE        TIME        TIMESTAMP   BINARY
-    /* INT  */ {NumToChar, NumToWChar, ToInt, ToBit, ToFloat, ToDouble, ToNumeric, Restricted, Restricted, Restricted,
+    /* INT  */ {IntToChar, IntToWChar, ToInt, ToBit, ToFloat, ToDouble, ToNumeric, Restricted, Restricted, Restricted,
                 FixedToBinary},
     /* REAL */
     {NumToChar, NumToWChar, ToInt, ToBit, ToFloat, ToDouble, ToNumeric, Restricted, Restricted, Restricted,

@@ -162,43 +162,6 @@ simba_uint32 SqlData::GetLength() const
     }
 }
 
-template<typename T> void SqlData::StoreFixed(StoredKind in_kind, T Fixed::*in_member, T in_value)
-{
-    MarkWritten();
-    m_kind = in_kind;
-    m_fixed.u64 = 0;
-    m_fixed.*in_member = in_value;
-}
-
-void SqlData::SetInt8(simba_int8 v) { StoreFixed(KIND_I8, &Fixed::i8, v); }
-void SqlData::SetUInt8(simba_uint8 v) { StoreFixed(KIND_U8, &Fixed::u8, v); }
-void SqlData::SetInt16(simba_int16 v) { StoreFixed(KIND_I16, &Fixed::i16, v); }
-void SqlData::SetUInt16(simba_uint16 v) { StoreFixed(KIND_U16, &Fixed::u16, v); }
-void SqlData::SetInt32(simba_int32 v) { StoreFixed(KIND_I32, &Fixed::i32, v); }
-void SqlData::SetUInt32(simba_uint32 v) { StoreFixed(KIND_U32, &Fixed::u32, v); }
-void SqlData::SetInt64(simba_int64 v) { StoreFixed(KIND_I64, &Fixed::i64, v); }
-void SqlData::SetUInt64(simba_uint64 v) { StoreFixed(KIND_U64, &Fixed::u64, v); }
-void SqlData::SetFloat(float v) { StoreFixed(KIND_F32, &Fixed::f32, v); }
-void SqlData::SetDouble(double v) { StoreFixed(KIND_F64, &Fixed::f64, v); }
-void SqlData::SetDate(const TDWDate& v)
-{
-    MarkWritten();
-    m_dirty = true;
-    m_date = v;
-}
-void SqlData::SetTime(const TDWTime& v)
-{
-    MarkWritten();
-    m_dirty = true;
-    m_time = v;
-}
-void SqlData::SetTimestamp(const TDWTimestamp& v)
-{
-    MarkWritten();
-    m_dirty = true;
-    m_timestamp = v;
-}
-
 void SqlData::SetChars(const char* in_bytes, simba_unsigned_native in_length)
 {
     MarkWritten();

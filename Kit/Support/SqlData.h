@@ -67,19 +67,19 @@ public:
     simba_uint32 GetLength() const;
 
     // Typed setters (each marks the value written and not null).
-    void SetInt8(simba_int8 in_value);
-    void SetUInt8(simba_uint8 in_value);
-    void SetInt16(simba_int16 in_value);
-    void SetUInt16(simba_uint16 in_value);
-    void SetInt32(simba_int32 in_value);
-    void SetUInt32(simba_uint32 in_value);
-    void SetInt64(simba_int64 in_value);
-    void SetUInt64(simba_uint64 in_value);
-    void SetFloat(float in_value);
-    void SetDouble(double in_value);
-    void SetDate(const TDWDate& in_value);
-    void SetTime(const TDWTime& in_value);
-    void SetTimestamp(const TDWTimestamp& in_value);
+    void SetInt8(simba_int8 in_value) { StoreFixed(KIND_I8, &Fixed::i8, in_value); }
+    void SetUInt8(simba_uint8 in_value) { StoreFixed(KIND_U8, &Fixed::u8, in_value); }
+    void SetInt16(simba_int16 in_value) { StoreFixed(KIND_I16, &Fixed::i16, in_value); }
+    void SetUInt16(simba_uint16 in_value) { StoreFixed(KIND_U16, &Fixed::u16, in_value); }
+    void SetInt32(simba_int32 in_value) { StoreFixed(KIND_I32, &Fixed::i32, in_value); }
+    void SetUInt32(simba_uint32 in_value) { StoreFixed(KIND_U32, &Fixed::u32, in_value); }
+    void SetInt64(simba_int64 in_value) { StoreFixed(KIND_I64, &Fixed::i64, in_value); }
+    void SetUInt64(simba_uint64 in_value) { StoreFixed(KIND_U64, &Fixed::u64, in_value); }
+    void SetFloat(float in_value) { StoreFixed(KIND_F32, &Fixed::f32, in_value); }
+    void SetDouble(double in_value) { StoreFixed(KIND_F64, &Fixed::f64, in_value); }
+    void SetDate(const TDWDate& in_value) { StoreDated(m_date, in_value); }
+    void SetTime(const TDWTime& in_value) { StoreDated(m_time, in_value); }
+    void SetTimestamp(const TDWTimestamp& in_value) { StoreDated(m_timestamp, in_value); }
     void SetChars(const char* in_bytes, simba_unsigned_native in_length);
     void SetChars(const std::string& in_bytes) { SetChars(in_bytes.data(), in_bytes.size()); }
     void AppendChars(const char* in_bytes, simba_unsigned_native in_length);
@@ -169,7 +169,20 @@ private:
         double f64;
     } m_fixed;
     // Writes one fixed-size value, the rest of the storage zeroed.
-    template<typename T> void StoreFixed(StoredKind in_kind, T Fixed::*in_member, T in_value);
+    template<typename T> void StoreFixed(StoredKind in_kind, T Fixed::*in_member, T in_value)
+    {
+        MarkWritten();
+        m_kind = in_kind;
+        m_fixed.u64 = 0;
+        m_fixed.*in_member = in_value;
+    }
+    // Writes a date, time or timestamp.
+    template<typename T> void StoreDated(T& out_member, const T& in_value)
+    {
+        MarkWritten();
+        m_dirty = true;
+        out_member = in_value;
+    }
     TDWDate m_date;
     TDWTime m_time;
     TDWTimestamp m_timestamp;

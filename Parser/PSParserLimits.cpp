@@ -58,7 +58,9 @@ void PSParserLimits::ReadLimits(const PropertyReader& in_getProperty)
 void PSParserLimits::BuildReservedWordSet()
 {
     if (m_keywordList.IsEmpty()) { return; }
-    for (const simba_wstring& piece : m_keywordList.Split(u',')) { m_reservedWords.insert(piece.GetUpper()); }
+    auto words = std::make_shared<std::set<simba_wstring>>();
+    for (const simba_wstring& piece : m_keywordList.Split(u',')) { words->insert(piece.GetUpper()); }
+    m_reservedWords = std::move(words);
 }
 
 void PSParserLimits::SetLimit(PSLimitPropertyId in_id, simba_uint32 in_value)
@@ -83,8 +85,8 @@ void PSParserLimits::SetLimit(PSLimitPropertyId in_id, simba_uint32 in_value)
 
 void PSParserLimits::CheckReservedWord(const simba_wstring& in_word) const
 {
-    if (m_reservedWords.empty()) { return; }
-    if (m_reservedWords.count(in_word.GetUpper()) != 0) { ThrowSqlError(SE_ERR_ReservedKeywordUsed, {in_word}); }
+    if (!HasReservedWords()) { return; }
+    if (m_reservedWords->count(in_word.GetUpper()) != 0) { ThrowSqlError(SE_ERR_ReservedKeywordUsed, {in_word}); }
 }
 
 void PSParserLimits::CheckIdentifierLength(const char* in_text, std::size_t in_length) const

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "Kit/Support/AttributeData.h"
@@ -62,7 +63,7 @@ public:
     bool AreEscapesAllowed() const { return m_escapesAllowed; }
     void SetEscapesAllowed(bool in_allowed) { m_escapesAllowed = in_allowed; }
 
-    bool HasReservedWords() const { return !m_reservedWords.empty(); }
+    bool HasReservedWords() const { return m_reservedWords && !m_reservedWords->empty(); }
     // Raises "ReservedKeywordUsed" with the word as written when it is reserved.
     void CheckReservedWord(const simba_wstring& in_word) const;
     // Identifier bytes against the maximum identifier length (always checked; 0 is a real limit).
@@ -107,7 +108,8 @@ private:
     simba_uint16 m_maxTableNameLen;
     simba_uint16 m_maxTablesInSelect;
 
-    std::set<simba_wstring> m_reservedWords;
+    // Shared by the copies each parse makes of a connection's limits.
+    std::shared_ptr<const std::set<simba_wstring>> m_reservedWords;
     simba_uint16 m_selectItems;
     simba_uint16 m_orderByItems;
     simba_uint16 m_groupByItems;

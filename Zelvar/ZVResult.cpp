@@ -325,7 +325,7 @@ void ZVResult::NoCurrentColumn(simba_uint16 column) const
 
 bool ZVResult::IsNullCell(const ZelvarDataMessage::Column& c) const { return c.isnull(m_rowIndex); }
 
-void ZVResult::WriteTimestamp(int64_t v, SqlData* data) const
+ZVTimestampFields ZVResult::DecodeTimestamp(int64_t v) const
 {
     ZVTimestampFields f;
     std::string error;
@@ -341,6 +341,12 @@ void ZVResult::WriteTimestamp(int64_t v, SqlData* data) const
         error = kTimestampYearRange;
     }
     if (!ok) throw DriverError(DIAG_DATETIME_FIELD_OVERFLOW, "TimestampOutOfRange", error);
+    return f;
+}
+
+void ZVResult::WriteTimestamp(int64_t v, SqlData* data) const
+{
+    const ZVTimestampFields f = DecodeTimestamp(v);
     TDWTimestamp ts;
     ts.Year = static_cast<simba_int16>(f.year);
     ts.Month = static_cast<simba_uint16>(f.month);
@@ -383,6 +389,52 @@ try {
     }
 } catch (...) {
     RethrowToKit();
+}
+
+void ZVResult::ReadCells(const simba_uint16* columns, DSICell* const* cells, size_t count)
+try {
+    if (m_traceRows || GetTraceLevel() != 0) UL_ENTRANCE(m_log, "ZVResult", "RetrieveData");
+    if (m_rowIndex < 0 || m_rowIndex >= m_rowCount) NoCurrentColumn(count ? columns[0] : 0);
+    const int r = m_rowIndex;
+    const auto& reply = m_current->rows();
+    for (size_t k = 0; k < count; ++k) {
+        const simba_uint16 column = columns[k];
+        if (column >= m_sqlTypes.size()) NoCurrentColumn(column);
+        const ZelvarDataMessage::Column& c = reply.column(column);
+        DSICell& out = *cells[k];
+        out.isNull = c.isnull(r);
+        if (out.isNull) continue;
+        switch (m_sqlTypes[column]) {
+        case SQL_BIGINT: out.i = c.value64(r); break;
+        case SQL_CHAR:
+        case SQL_VARCHAR: {
+            const std::string& text = c.valuestring(r);
+            out.s = text.data();
+            out.n = text.size();
+            break;
+        }
+        case SQL_INTEGER: out.i = c.value32(r); break;
+        case SQL_SMALLINT: out.i = static_cast<simba_int16>(c.value32(r)); break;
+        case SQL_REAL: out.d = c.valuefloat(r); break;
+        case SQL_DOUBLE: out.d = c.valuedouble(r); break;
+        case SQL_TIMESTAMP: ReadTimestampCell(c.value64(r), out.ts); break;
+        default: throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "SQLtypeIsntSupport");
+        }
+    }
+} catch (...) {
+    RethrowToKit();
+}
+
+void ZVResult::ReadTimestampCell(int64_t v, SQL_TIMESTAMP_STRUCT& out) const
+{
+    const ZVTimestampFields f = DecodeTimestamp(v);
+    out = SQL_TIMESTAMP_STRUCT{static_cast<SQLSMALLINT>(f.year),
+                               static_cast<SQLUSMALLINT>(f.month),
+                               static_cast<SQLUSMALLINT>(f.day),
+                               static_cast<SQLUSMALLINT>(f.hour),
+                               static_cast<SQLUSMALLINT>(f.minute),
+                               static_cast<SQLUSMALLINT>(f.second),
+                               f.fraction};
 }
 
 bool ZVResult::ReadInteger(simba_uint16 column, int64_t& out) const

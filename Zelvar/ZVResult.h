@@ -16,6 +16,7 @@
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 #include "Zelvar/ReaderPool.h"
 #include "Zelvar/RespondQueue.h"
+#include "Zelvar/ZVTimestamp.h"
 #include "tools/StopSignal.h"
 
 class xEvent;
@@ -45,6 +46,10 @@ public:
 
     bool RetrieveData(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data,
                       Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
+    // Every cell is a plain value: the fetch loop reads them without a SqlData.
+    bool HasCellReads() const override { return true; }
+    void ReadCells(const Simba::Support::simba_uint16* columns, Simba::DSI::DSICell* const* cells,
+                   size_t count) override;
     bool HasRowCount() override { return false; }
     Simba::Support::simba_int64 GetRowCount() override { return -1; }
     Simba::DSI::IColumns* GetSelectColumns() override { return &m_columns; }
@@ -99,7 +104,10 @@ private:
     [[noreturn]] void NoCurrentColumn(Simba::Support::simba_uint16 column) const;
     bool IsNullCell(const ZelvarDataMessage::Column& c) const;
     bool ReadInteger(Simba::Support::simba_uint16 column, int64_t& out) const;
+    // The fields of a timestamp cell; throws 22008 when out of range.
+    ZVTimestampFields DecodeTimestamp(int64_t v) const;
     void WriteTimestamp(int64_t v, Simba::Support::SqlData* data) const;
+    void ReadTimestampCell(int64_t v, SQL_TIMESTAMP_STRUCT& out) const;
 
     Simba::Support::ILogger* m_log;
     Simba::DSI::DSIResultSetColumns m_columns;

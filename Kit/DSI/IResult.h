@@ -7,8 +7,17 @@
 // each call) and returns true when character data remains beyond
 // offset + maxSize. maxSize RETRIEVE_ALL_DATA asks for the whole value.
 // CloseCursor ends the reading.
+//
+// A result whose cells are plain values may also hand them out without a
+// SqlData: HasCellReads() says so, and ReadCells(columns, cells, count) then
+// reads the current row's whole value of each column into the field a
+// SqlData of the column's type would hold (i and isUnsigned for integers and
+// bits, d for real numbers, s and n for text and bytes, ts for dates and
+// times), or sets isNull. Text stays in the result while the row is current.
+// It fails as RetrieveData does, at the first cell that fails.
 #pragma once
 
+#include "Kit/DSI/DSICell.h"
 #include "Kit/DSI/DSITypes.h"
 #include "Kit/DSI/IColumns.h"
 #include "Kit/Support/SqlData.h"
@@ -34,6 +43,9 @@ public:
     virtual bool RetrieveData(simba_uint16 in_column, SqlData* io_data, simba_signed_native in_offset,
                               simba_signed_native in_maxSize) = 0;
     virtual void CloseCursor() = 0;
+    virtual bool HasCellReads() const { return false; }
+    // Called only when HasCellReads() is true.
+    virtual void ReadCells(const simba_uint16* /*in_columns*/, DSICell* const* /*out_cells*/, size_t /*in_count*/) {}
 };
 
 }  // namespace DSI

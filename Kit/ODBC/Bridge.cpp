@@ -265,7 +265,8 @@ std::vector<ColumnDesc> DescribeColumns(DSI::IResult* r)
 // keeps one SqlData that every row's cell is retrieved into.
 class DsiRows : public RowSource {
 public:
-    DsiRows(DSI::IResult* r, const std::vector<ColumnDesc>& cols) : m_result(r), m_cols(cols)
+    DsiRows(DSI::IResult* r, const std::vector<ColumnDesc>& cols)
+        : m_result(r), m_cols(cols), m_cellReads(r->HasCellReads())
     {
         DSI::IColumns* dsiCols = r->GetSelectColumns();
         Support::simba_uint16 n = dsiCols ? dsiCols->GetColumnCount() : 0;
@@ -291,6 +292,18 @@ public:
         return d;
     }
 
+    void ReadViews(const uint16_t* cols, const ColumnConverter* const* convs, CellView* const* views, size_t n) override
+    {
+        if (!m_cellReads) return RowSource::ReadViews(cols, convs, views, n);
+        m_cells.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            views[k]->kind = static_cast<CellView::Kind>(convs[k]->kind);
+            views[k]->sqlType = m_data.at(cols[k]).GetSqlType();
+            m_cells[k] = views[k];
+        }
+        m_result->ReadCells(cols, m_cells.data(), n);
+    }
+
     void Close() override
     {
         if (m_result) m_result->CloseCursor();
@@ -300,7 +313,9 @@ public:
 private:
     DSI::IResult* m_result;
     const std::vector<ColumnDesc>& m_cols;
+    const bool m_cellReads;
     std::vector<SqlData> m_data;
+    std::vector<DSI::DSICell*> m_cells;
 };
 
 class DsiMetadataCursor : public MetadataCursor {

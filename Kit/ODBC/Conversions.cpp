@@ -19,22 +19,6 @@ namespace ODBC {
 
 using Support::SqlData;
 
-// A cell as its converter sees it: the value read from the SqlData, text and
-// bytes left where they are.
-struct CellView {
-    enum Kind { Integer, Real, Text, WText, Timestamp, Binary };
-    Kind kind = Text;
-    SQLSMALLINT sqlType = SQL_UNKNOWN_TYPE;  // the SqlData's type
-    int64_t i = 0;
-    bool isUnsigned = false;
-    double d = 0;
-    const char* s = nullptr;  // UTF-8 text or bytes
-    size_t n = 0;
-    const char16_t* w = nullptr;  // UTF-16 text
-    size_t wn = 0;
-    SQL_TIMESTAMP_STRUCT ts{};
-};
-
 struct ConvCtx {
     const CellView& v;
     const ConvTarget& t;
@@ -508,8 +492,38 @@ size_t SignificantPart(const char* p, size_t len)
     return len;
 }
 
+// The number of decimal digits of u.
+inline unsigned DecimalDigits(uint64_t u)
+{
+    static const uint64_t kPow10[] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull,
+                                      100000000000000000ull,
+                                      1000000000000000000ull,
+                                      10000000000000000000ull};
+    // log10(2) ~ 1233 / 4096: u has t or t + 1 digits. u | 1 counts 0 as one
+    // digit and changes no other count, as every 10^t from 10 on is even.
+    const uint64_t w = u | 1;
+    const unsigned t = static_cast<unsigned>(64 - __builtin_clzll(w)) * 1233 >> 12;
+    return t + (w >= kPow10[t] ? 1 : 0);
+}
+
 // The text of an integer (a sign and at most 20 digits) into out: the
-// digits made two at a time from the end.
+// digits made two at a time from the end, where they stand.
 size_t FormatIntegerTo(const CellView& v, char* out)
 {
     static const char kPairs[] =
@@ -517,8 +531,9 @@ size_t FormatIntegerTo(const CellView& v, char* out)
         "555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
     const bool negative = !v.isUnsigned && v.i < 0;
     uint64_t u = negative ? 0 - static_cast<uint64_t>(v.i) : static_cast<uint64_t>(v.i);
-    char digits[20];
-    char* const end = digits + sizeof digits;
+    char* o = out;
+    if (negative) *o++ = '-';
+    char* const end = o + DecimalDigits(u);
     char* p = end;
     while (u >= 100) {
         const size_t k = static_cast<size_t>(u % 100) * 2;
@@ -532,10 +547,7 @@ size_t FormatIntegerTo(const CellView& v, char* out)
     } else {
         *--p = static_cast<char>('0' + u);
     }
-    char* o = out;
-    if (negative) *o++ = '-';
-    while (p < end) *o++ = *p++;
-    return static_cast<size_t>(o - out);
+    return static_cast<size_t>(end - out);
 }
 
 // The text of a number (at most 32 bytes) into out.
@@ -1194,21 +1206,35 @@ ColumnConverter ChooseConverter(SQLSMALLINT storageType, SQLSMALLINT columnType,
     return conv;
 }
 
+bool ViewOf(const ColumnConverter& conv, const SqlData& d, CellView& v)
+{
+    v.isNull = d.IsNull() || !d.HasBeenWritten();
+    if (v.isNull) return false;
+    v.kind = static_cast<CellView::Kind>(conv.kind);
+    v.sqlType = d.GetSqlType();
+    if (conv.read) conv.read(d, v);
+    return true;
+}
+
 ConvResult ConvertCell(const ColumnConverter& conv, const SqlData& d, const ConvTarget& t, ChunkState* chunk,
                        ConvScratch& scratch)
 {
+    CellView v;
+    ViewOf(conv, d, v);
+    return ConvertView(conv, v, t, chunk, scratch);
+}
+
+ConvResult ConvertView(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
+                       ConvScratch& scratch)
+{
     if (chunk && chunk->done) return NoData();
-    if (d.IsNull() || !d.HasBeenWritten()) {
+    if (v.isNull) {
         if (!t.indPtr) return Fail(DIAG_INDICATOR_VAR_REQUIRED);
         AppBuffer::Length(t.indPtr, SQL_NULL_DATA);
         if (chunk) chunk->done = true;
         return Ok();
     }
     if (!conv.write) return Fail(DIAG_INVALID_APP_BUFFER_TYPE);
-    CellView v;
-    v.kind = static_cast<CellView::Kind>(conv.kind);
-    v.sqlType = d.GetSqlType();
-    conv.read(d, v);
     Ctx c{v, t, chunk, conv.cType, scratch};
     ConvResult r = conv.write(c);
     if (chunk) {

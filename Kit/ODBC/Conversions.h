@@ -4,6 +4,7 @@
 // application's buffer goes through AppBuffer.
 #pragma once
 
+#include "Kit/DSI/DSICell.h"
 #include "Kit/ODBC/Diagnostics.h"
 
 #include <sql.h>
@@ -52,7 +53,16 @@ struct ConvResult {
     SqlStateId state{};  // none, or 01004, 01S07, 07006, 22002, 22003, 22008, 22018, HY003
 };
 
-struct CellView;
+// A cell as its converter sees it: the value read from the SqlData (or
+// straight from the result), text and bytes left where they are.
+struct CellView : DSI::DSICell {
+    enum Kind { Integer, Real, Text, WText, Timestamp, Binary };
+    Kind kind = Text;
+    SQLSMALLINT sqlType = SQL_UNKNOWN_TYPE;  // the SqlData's type
+    const char16_t* w = nullptr;             // UTF-16 text
+    size_t wn = 0;
+};
+
 struct ConvCtx;
 
 // The conversion of one column's cells into one C type: how the cell is read
@@ -75,6 +85,13 @@ ColumnConverter ChooseConverter(SQLSMALLINT storageType, SQLSMALLINT columnType,
 // chunk is given by SQLGetData (pieces for character and binary targets) and
 // null for bound columns; scratch keeps a converted form between pieces.
 ConvResult ConvertCell(const ColumnConverter& conv, const Support::SqlData& d, const ConvTarget& t, ChunkState* chunk,
+                       ConvScratch& scratch);
+
+// Reads the cell d as conv reads it into v; false (and v.isNull) for NULL.
+bool ViewOf(const ColumnConverter& conv, const Support::SqlData& d, CellView& v);
+
+// Converts a cell already read into v, as ConvertCell does.
+ConvResult ConvertView(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
                        ConvScratch& scratch);
 
 // The same with the converter chosen for this one call.

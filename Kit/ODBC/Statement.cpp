@@ -75,7 +75,6 @@ void CloseCursorInternal(Statement& s)
     s.boundConverters.clear();
     s.boundColumns.clear();
     s.getDataConverters.clear();
-    s.getDataCell = nullptr;
     s.getDataValueColumn = 0;
     s.pendingFailure = nullptr;
     s.rowsetRows = 0;
@@ -252,6 +251,14 @@ void ResolveBoundColumns(Statement& s)
         }
         s.boundColumns.push_back(b);
     }
+    s.boundCols.clear();
+    s.boundConvs.clear();
+    s.boundViews.clear();
+    for (Statement::BoundColumn& b : s.boundColumns) {
+        s.boundCols.push_back(static_cast<uint16_t>(b.col));
+        s.boundConvs.push_back(b.conv);
+        s.boundViews.push_back(&b.cell);
+    }
 }
 
 // Records the state a conversion into row r left and folds it into the
@@ -280,15 +287,30 @@ void PutBoundCell(Statement& s, const Statement::BoundColumn& b, const Support::
 SQLUSMALLINT DeliverRow(Statement& s, size_t r)
 {
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
-    for (Statement::BoundColumn& b : s.boundColumns) {
-        const Support::SqlData* cell = nullptr;
-        try {
-            cell = &s.rows->Read(b.col);
-        } catch (...) {
-            CellFailure(s, static_cast<SQLLEN>(r + 1), static_cast<SQLINTEGER>(b.col + 1));
-            status = SQL_ROW_ERROR;
+    const size_t n = s.boundColumns.size();
+    bool allRead = true;
+    try {
+        s.rows->ReadViews(s.boundCols.data(), s.boundConvs.data(), s.boundViews.data(), n);
+    } catch (...) {
+        allRead = false;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        Statement::BoundColumn& b = s.boundColumns[k];
+        bool read = allRead;
+        if (!read) {
+            // A cell failed: each one again on its own, the failures recorded by cell.
+            try {
+                s.rows->ReadViews(&s.boundCols[k], &s.boundConvs[k], &s.boundViews[k], 1);
+                read = true;
+            } catch (...) {
+                CellFailure(s, static_cast<SQLLEN>(r + 1), static_cast<SQLINTEGER>(b.col + 1));
+                status = SQL_ROW_ERROR;
+            }
         }
-        if (cell) PutBoundCell(s, b, *cell, r, status);
+        if (read) {
+            const ConvResult res = ConvertView(*b.conv, b.cell, b.at, nullptr, s.boundScratch);
+            if (res.state) CellState(s, res, r, b.col, status);
+        }
         b.NextRow();
     }
     return status;
@@ -604,7 +626,15 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         ChunkState& chunk = s.getDataChunk;
         if (chunk.done) return SQL_NO_DATA;
         const SQLLEN rowNo = static_cast<SQLLEN>(s.currentRowInRowset + 1);
-        const Support::SqlData* cell;
+        ColumnConverter& conv = s.getDataConverters[col - 1];
+        if (conv.appType != cType) {
+            conv = ChooseConverter(s.rows->StorageType(col - 1), s.rows->Columns()[col - 1].sqlType, cType);
+            // Pieces in another C type start the value again: the progress
+            // so far counts units of the other form.
+            chunk = ChunkState();
+        }
+        CellView kept;
+        const CellView* cell = &kept;
         if (s.rowsetKept) {
             // The result has moved past the block's first row: its cells were kept.
             if (std::exception_ptr failure = s.rowsetErrors[col - 1]) {
@@ -614,25 +644,24 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
                     return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
                 }
             }
-            cell = &s.rowset[col - 1];
+            ViewOf(conv, s.rowset[col - 1], kept);
         } else {
+            // The cell is read once; later pieces convert the same value. A
+            // cell's form does not depend on the C type it is read into.
             if (s.getDataValueColumn != col) {
                 s.getDataValueColumn = 0;
+                s.getDataView = CellView();
+                const uint16_t column = static_cast<uint16_t>(col - 1);
+                const ColumnConverter* convs[] = {&conv};
+                CellView* views[] = {&s.getDataView};
                 try {
-                    s.getDataCell = &s.rows->Read(col - 1);
+                    s.rows->ReadViews(&column, convs, views, 1);
                 } catch (...) {
                     return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
                 }
                 s.getDataValueColumn = col;
             }
-            cell = s.getDataCell;
-        }
-        ColumnConverter& conv = s.getDataConverters[col - 1];
-        if (conv.appType != cType) {
-            conv = ChooseConverter(s.rows->StorageType(col - 1), s.rows->Columns()[col - 1].sqlType, cType);
-            // Pieces in another C type start the value again: the progress
-            // so far counts units of the other form.
-            chunk = ChunkState();
+            cell = &s.getDataView;
         }
         ConvTarget t;
         t.cType = conv.cType;
@@ -642,7 +671,7 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         t.indPtr = ind;
         t.precision = precision;
         t.scale = scale;
-        ConvResult r = ConvertCell(conv, *cell, t, &chunk, s.getDataScratch);
+        ConvResult r = ConvertView(conv, *cell, t, &chunk, s.getDataScratch);
         if (r.rc == SQL_NO_DATA) return SQL_NO_DATA;
         if (r.state) {
             if (r.rc == SQL_ERROR)

@@ -67,6 +67,7 @@ public:
         ConvTarget at;
         SQLLEN dataStep = 0;
         SQLLEN lenStep = 0;
+        CellView cell;  // each row's cell, read into the same fields
         void NextRow()
         {
             if (at.buf) at.buf = static_cast<char*>(at.buf) + dataStep;
@@ -76,15 +77,19 @@ public:
         SQLLEN* Step(SQLLEN* p) const { return reinterpret_cast<SQLLEN*>(reinterpret_cast<char*>(p) + lenStep); }
     };
     std::vector<BoundColumn> boundColumns;
+    // The same columns as ReadViews takes them: all of a row's cells at once.
+    std::vector<uint16_t> boundCols;
+    std::vector<const ColumnConverter*> boundConvs;
+    std::vector<CellView*> boundViews;
     ConvScratch boundScratch, getDataScratch;
-    const Support::SqlData* getDataCell = nullptr;  // the cell SQLGetData is reading
-    SQLUSMALLINT getDataValueColumn = 0;            // its column, 0 for none
-    std::exception_ptr pendingFailure;              // a result failure after delivered rows
-    size_t rowsetRows = 0;                          // rows in the current rowset
-    size_t currentRowInRowset = 0;                  // GetData row (0-based)
-    SQLULEN rowsFetchedTotal = 0;                   // rows delivered so far (for SQL_ATTR_MAX_ROWS)
-    SQLULEN rowNumber = 0;                          // number of the first row of the rowset
-    ChunkState getDataChunk;                        // SQLGetData progress on lastGetDataColumn
+    CellView getDataView;                 // the cell SQLGetData is reading
+    SQLUSMALLINT getDataValueColumn = 0;  // its column, 0 for none
+    std::exception_ptr pendingFailure;    // a result failure after delivered rows
+    size_t rowsetRows = 0;                // rows in the current rowset
+    size_t currentRowInRowset = 0;        // GetData row (0-based)
+    SQLULEN rowsFetchedTotal = 0;         // rows delivered so far (for SQL_ATTR_MAX_ROWS)
+    SQLULEN rowNumber = 0;                // number of the first row of the rowset
+    ChunkState getDataChunk;              // SQLGetData progress on lastGetDataColumn
     SQLUSMALLINT lastGetDataColumn = 0;
 
     // Attributes.

@@ -11,9 +11,12 @@
 namespace Simba {
 namespace Support {
 
-namespace {
+namespace TraceLevelDetail {
+std::atomic<int> g_level(-1);
+}
+using TraceLevelDetail::g_level;
 
-std::atomic<int> g_traceLevel(-1);  // -1: not read from the settings yet
+namespace {
 
 struct TraceFile {
     std::mutex mutex;
@@ -29,23 +32,19 @@ TraceFile& GetTraceFile()
 
 }  // namespace
 
-simba_int32 GetTraceLevel()
+simba_int32 TraceLevelDetail::ReadLevel()
 {
-    int level = g_traceLevel.load(std::memory_order_relaxed);
-    if (level < 0) {
-        level = SimbaSettingReader::GetTraceLevel();
-        int expected = -1;
-        g_traceLevel.compare_exchange_strong(expected, level);
-        level = g_traceLevel.load();
-    }
-    return level;
+    const int level = SimbaSettingReader::GetTraceLevel();
+    int expected = -1;
+    g_level.compare_exchange_strong(expected, level);
+    return g_level.load();
 }
 
 void SetTraceLevel(simba_int32 in_level)
 {
     if (in_level < 0) in_level = 0;
     if (in_level > 6) in_level = 6;
-    g_traceLevel.store(in_level);
+    g_level.store(in_level);
 }
 
 namespace {

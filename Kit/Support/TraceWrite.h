@@ -5,6 +5,7 @@
 // line, then the text.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 
 #include "Kit/Support/ILogger.h"
@@ -13,7 +14,17 @@
 namespace Simba {
 namespace Support {
 
-simba_int32 GetTraceLevel();
+namespace TraceLevelDetail {
+extern std::atomic<int> g_level;  // -1: not read from the settings yet
+simba_int32 ReadLevel();
+}  // namespace TraceLevelDetail
+
+// Read on every traced call, so inline: the settings are read once.
+inline simba_int32 GetTraceLevel()
+{
+    const int level = TraceLevelDetail::g_level.load(std::memory_order_relaxed);
+    return level >= 0 ? level : TraceLevelDetail::ReadLevel();
+}
 void SetTraceLevel(simba_int32 in_level);
 
 // Writes one trace line when in_level is not 0 and at most the trace level.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -289,6 +290,55 @@ TEST(WideCellPieces, JoinToTheCellsUtf8)
         joined += static_cast<const char*>(buf.data());
     }
     EXPECT_EQ(expected, joined);
+}
+
+// Integers either side of every power of ten, narrow and wide, and through
+// a view as the fetch loop reads them.
+TEST(IntegerText, EveryDigitCountAsPrintfWritesIt)
+{
+    std::vector<std::pair<int64_t, bool>> values{{0, false}, {INT64_MIN, false}, {-1, false}};
+    uint64_t p = 1;
+    for (int k = 0; k < 20; ++k, p *= 10) {
+        for (uint64_t u : {p - 1, p, p + 1}) {
+            values.push_back({static_cast<int64_t>(u), true});
+            if (u <= static_cast<uint64_t>(INT64_MAX)) values.push_back({-static_cast<int64_t>(u), false});
+        }
+    }
+    values.push_back({-1, true});  // UINT64_MAX
+    for (const auto& [i, isUnsigned] : values) {
+        char expected[32];
+        if (isUnsigned)
+            std::snprintf(expected, sizeof expected, "%llu", static_cast<unsigned long long>(i));
+        else
+            std::snprintf(expected, sizeof expected, "%lld", static_cast<long long>(i));
+        SqlData d(SQL_BIGINT, isUnsigned);
+        if (isUnsigned)
+            d.SetUInt64(static_cast<uint64_t>(i));
+        else
+            d.SetInt64(i);
+        for (SQLSMALLINT cType : {SQL_C_CHAR, SQL_C_WCHAR}) {
+            SQLWCHAR buf[32] = {};
+            SQLLEN len = 0;
+            ConvTarget t;
+            t.cType = cType;
+            t.buf = buf;
+            t.bufLen = sizeof buf;
+            t.lenPtr = t.indPtr = &len;
+            ConvScratch scratch;
+            const ColumnConverter conv = ChooseConverter(SQL_BIGINT, SQL_BIGINT, cType);
+            CellView v;
+            ASSERT_TRUE(ViewOf(conv, d, v));
+            ASSERT_EQ(SQL_SUCCESS, ConvertView(conv, v, t, nullptr, scratch).rc) << expected;
+            std::string got;
+            if (cType == SQL_C_CHAR) {
+                got = reinterpret_cast<const char*>(buf);
+            } else {
+                for (const SQLWCHAR* w = buf; *w; ++w) got.push_back(static_cast<char>(*w));
+            }
+            EXPECT_EQ(expected, got) << (cType == SQL_C_CHAR ? "char" : "wchar");
+            EXPECT_EQ(static_cast<SQLLEN>(got.size() * (cType == SQL_C_CHAR ? 1 : sizeof(SQLWCHAR))), len);
+        }
+    }
 }
 
 TEST(AppBufferLength, ClampsToTheWidthOfTheWord)

@@ -404,6 +404,7 @@ try {
         DSICell& out = *cells[k];
         out.isNull = c.isnull(r);
         if (out.isNull) continue;
+        out.isUnsigned = false;
         switch (m_sqlTypes[column]) {
         case SQL_BIGINT: out.i = c.value64(r); break;
         case SQL_CHAR:

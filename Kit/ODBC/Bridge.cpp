@@ -295,7 +295,7 @@ public:
     void ReadViews(const uint16_t* cols, const ColumnConverter* const* convs, CellView* const* views, size_t n) override
     {
         if (!m_cellReads) return RowSource::ReadViews(cols, convs, views, n);
-        m_cells.resize(n);
+        if (m_cells.size() < n) m_cells.resize(n);
         for (size_t k = 0; k < n; ++k) {
             views[k]->kind = static_cast<CellView::Kind>(convs[k]->kind);
             views[k]->sqlType = m_data.at(cols[k]).GetSqlType();

@@ -1212,6 +1212,7 @@ bool ViewOf(const ColumnConverter& conv, const SqlData& d, CellView& v)
     if (v.isNull) return false;
     v.kind = static_cast<CellView::Kind>(conv.kind);
     v.sqlType = d.GetSqlType();
+    v.isUnsigned = false;  // the view may hold another column's cell
     if (conv.read) conv.read(d, v);
     return true;
 }

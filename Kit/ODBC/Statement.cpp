@@ -288,6 +288,7 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r)
 {
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
     const size_t n = s.boundColumns.size();
+    if (n == 0) return status;
     bool allRead = true;
     try {
         s.rows->ReadViews(s.boundCols.data(), s.boundConvs.data(), s.boundViews.data(), n);
@@ -617,7 +618,9 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
             precision = rec.precision;
             scale = rec.scale;
         }
-        if (!IsKnownCType(cType)) Throw(DIAG_INVALID_APP_BUFFER_TYPE);
+        ColumnConverter& conv = s.getDataConverters[col - 1];
+        // A converter that writes was chosen for a known type.
+        if ((conv.appType != cType || !conv.write) && !IsKnownCType(cType)) Throw(DIAG_INVALID_APP_BUFFER_TYPE);
         // Only the column last read keeps its progress.
         if (col != s.lastGetDataColumn) {
             s.getDataChunk = ChunkState();
@@ -626,15 +629,12 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         ChunkState& chunk = s.getDataChunk;
         if (chunk.done) return SQL_NO_DATA;
         const SQLLEN rowNo = static_cast<SQLLEN>(s.currentRowInRowset + 1);
-        ColumnConverter& conv = s.getDataConverters[col - 1];
         if (conv.appType != cType) {
             conv = ChooseConverter(s.rows->StorageType(col - 1), s.rows->Columns()[col - 1].sqlType, cType);
             // Pieces in another C type start the value again: the progress
             // so far counts units of the other form.
             chunk = ChunkState();
         }
-        CellView kept;
-        const CellView* cell = &kept;
         if (s.rowsetKept) {
             // The result has moved past the block's first row: its cells were kept.
             if (std::exception_ptr failure = s.rowsetErrors[col - 1]) {
@@ -644,13 +644,12 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
                     return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
                 }
             }
-            ViewOf(conv, s.rowset[col - 1], kept);
+            ViewOf(conv, s.rowset[col - 1], s.getDataView);
         } else {
             // The cell is read once; later pieces convert the same value. A
             // cell's form does not depend on the C type it is read into.
             if (s.getDataValueColumn != col) {
                 s.getDataValueColumn = 0;
-                s.getDataView = CellView();
                 const uint16_t column = static_cast<uint16_t>(col - 1);
                 const ColumnConverter* convs[] = {&conv};
                 CellView* views[] = {&s.getDataView};
@@ -661,7 +660,6 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
                 }
                 s.getDataValueColumn = col;
             }
-            cell = &s.getDataView;
         }
         ConvTarget t;
         t.cType = conv.cType;
@@ -671,7 +669,7 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         t.indPtr = ind;
         t.precision = precision;
         t.scale = scale;
-        ConvResult r = ConvertView(conv, *cell, t, &chunk, s.getDataScratch);
+        ConvResult r = ConvertView(conv, s.getDataView, t, &chunk, s.getDataScratch);
         if (r.rc == SQL_NO_DATA) return SQL_NO_DATA;
         if (r.state) {
             if (r.rc == SQL_ERROR)

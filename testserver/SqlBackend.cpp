@@ -409,6 +409,25 @@ OdbcType odbcTypeOf(ColumnType t)
 
 bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long long& out)
 {
+    // "YYYY-MM-DD HH:MM:SS" as SQLite's datetime() writes it: read in place.
+    if (textIn.size() == 19 && textIn[4] == '-' && textIn[7] == '-' && textIn[10] == ' ' && textIn[13] == ':' &&
+        textIn[16] == ':') {
+        const char* t = textIn.data();
+        // Each digit, or a value past 9 for any other byte.
+        auto dg = [t](int at) { return static_cast<unsigned>(static_cast<unsigned char>(t[at])) - '0'; };
+        const unsigned y0 = dg(0), y1 = dg(1), y2 = dg(2), y3 = dg(3), mo0 = dg(5), mo1 = dg(6), d0 = dg(8), d1 = dg(9),
+                       h0 = dg(11), h1 = dg(12), mi0 = dg(14), mi1 = dg(15), s0 = dg(17), s1 = dg(18);
+        const unsigned top = std::max({y0, y1, y2, y3, mo0, mo1, d0, d1, h0, h1, mi0, mi1, s0, s1});
+        if (top <= 9) {
+            const int y = static_cast<int>(((y0 * 10 + y1) * 10 + y2) * 10 + y3);
+            const int mo = static_cast<int>(mo0 * 10 + mo1), d = static_cast<int>(d0 * 10 + d1);
+            const int h = static_cast<int>(h0 * 10 + h1), mi = static_cast<int>(mi0 * 10 + mi1),
+                      sec = static_cast<int>(s0 * 10 + s1);
+            if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59) return false;
+            const long long days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+            return encodeEpoch(days, ((h * 60LL + mi) * 60LL + sec) * 1000000LL, enc, out);
+        }
+    }
     auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
     std::string trimmed;
     if (!textIn.empty() && (blank(textIn.front()) || blank(textIn.back()))) trimmed = trim(textIn);

@@ -31,7 +31,8 @@ with open(LONG_SQL, "w", encoding="utf-8") as f:
             " i % 300 FROM seq;\n")
     f.write('CREATE TABLE "gr\u00f6\u00dfe_\u20ac" ("prix_\U0001F600" INTEGER, "na\u00efve" VARCHAR(10));\n')
     f.write("CREATE TABLE tstexts (n INTEGER, t TIMESTAMP);\n")
-    TS_TEXTS = [" 2020-01-02 03:04:05 ", "2020-01-02T03:04:05.5", "2020-01-02", None, "\t1999-12-31 23:59:59.123456\n"]
+    TS_TEXTS = [" 2020-01-02 03:04:05 ", "2020-01-02T03:04:05.5", "2020-01-02", None, "\t1999-12-31 23:59:59.123456\n",
+                "2024-02-29 23:59:58"]
     for k, t in enumerate(TS_TEXTS):
         f.write("INSERT INTO tstexts VALUES (%d, %s);\n" % (k, "NULL" if t is None else "'%s'" % t))
     f.write("CREATE TABLE badts (n INTEGER, t TIMESTAMP);\n")
@@ -65,7 +66,8 @@ def test_timestamp_texts_with_blanks_fractions_and_nulls(text_cluster):
     with connect(text_cluster.hosts) as cn:
         got = [r.t for r in cn.execute("select n, t from tstexts order by n").fetchall()]
     assert got == [datetime.datetime(2020, 1, 2, 3, 4, 5), datetime.datetime(2020, 1, 2, 3, 4, 5, 500000),
-                   datetime.datetime(2020, 1, 2), None, datetime.datetime(1999, 12, 31, 23, 59, 59, 123456)]
+                   datetime.datetime(2020, 1, 2), None, datetime.datetime(1999, 12, 31, 23, 59, 59, 123456),
+                   datetime.datetime(2024, 2, 29, 23, 59, 58)]
 
 
 def run_client(*args, timeout=120):

@@ -8,6 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
+#include <mutex>
+#include <memory>
+#include <deque>
+#include <condition_variable>
 #include <stdexcept>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
@@ -599,6 +604,12 @@ void SqlBackend::execute(const std::string& sqlIn, const FrameSink& sink)
         ended = ended || last || !ok;
         return ok;
     };
+    // The same from a thread that does not hold the lock.
+    Out direct = [&](std::string&& body, bool last) {
+        bool ok = sink(body, last);
+        ended = ended || last || !ok;
+        return ok;
+    };
     try {
         std::string sql = trim(sqlIn);
         static const std::string kTables = "show full tables";
@@ -608,7 +619,7 @@ void SqlBackend::execute(const std::string& sqlIn, const FrameSink& sink)
         auto answer = std::find_if(catalogSql_.begin(), catalogSql_.end(),
                                    [&sql](const auto& p) { return startsWithNoCase(sql, p.first); });
         if (answer != catalogSql_.end())
-            runQuery(answer->second, out);
+            runQuery(answer->second, out, &lock, &direct);
         else if (startsWithNoCase(sql, kSchemas))
             showSchemas(out);
         else if (startsWithNoCase(sql, kTables))
@@ -618,14 +629,144 @@ void SqlBackend::execute(const std::string& sqlIn, const FrameSink& sink)
         else if (startsWithNoCase(sql, kKeys))
             showPrimaryKeys(sql.substr(kKeys.size()), out);
         else
-            runQuery(sqlIn, out);
+            runQuery(sqlIn, out, &lock, &direct);
     } catch (const std::exception& e) {
         const std::string text = e.what();
         if (!ended) out(statusFrame(Respond::FAILURE, &text), true);
     }
 }
 
-void SqlBackend::runQuery(const std::string& sql, const Out& out)
+// Rows read from SQLite on the query's own thread, encoded and sent on a
+// second one, so that a long result is read and sent side by side. Batches
+// of one frame's rows go through a short queue and come back to be reused.
+class RowPipe {
+public:
+    RowPipe(size_t columns, size_t batchRows) : columns_(columns), batchRows_(batchRows) {}
+    // Stops the encoder without an ending (the caller answers the failure).
+    ~RowPipe()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        work_.notify_one();
+        join();
+    }
+
+    // The batch being filled: a row of `columns` cells at a time.
+    std::vector<Cell>& nextRow()
+    {
+        if (!filling_) filling_ = takeFree();
+        if (filling_->count == filling_->rows.size()) filling_->rows.emplace_back(columns_);
+        return filling_->rows[filling_->count++];
+    }
+    bool batchFull() const { return filling_ && filling_->count == batchRows_; }
+
+    // Hands the filled batch on; waits for room with `db` unlocked. False when
+    // the encoder has stopped (the client is gone or a row failed).
+    bool push(std::unique_lock<std::mutex>& db)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (queue_.size() >= kDepth) {
+            db.unlock();
+            room_.wait(lock, [this] { return queue_.size() < kDepth || stopped_; });
+            lock.unlock();
+            db.lock();
+            lock.lock();
+        }
+        if (stopped_) return false;
+        queue_.push_back(std::move(filling_));
+        work_.notify_one();
+        return true;
+    }
+
+    // The last batch (maybe none) and how the statement ended: failure null
+    // when it ran to the end.
+    void close(std::unique_lock<std::mutex>& db, const std::string* failure)
+    {
+        if (filling_ && filling_->count) push(db);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+            failed_ = failure != nullptr;
+            if (failure) failure_ = *failure;
+        }
+        work_.notify_one();
+    }
+
+    // Runs encode(row) for every row on a thread of its own, then end(failure)
+    // (null: none). encode returns false to stop.
+    void start(std::function<bool(const std::vector<Cell>&)> encode, std::function<void(const std::string*)> end)
+    {
+        thread_ = std::thread([this, encode = std::move(encode), end = std::move(end)] {
+            for (;;) {
+                std::unique_ptr<Batch> b;
+                bool failed = false;
+                std::string failure;
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    work_.wait(lock, [this] { return !queue_.empty() || closed_ || stopped_; });
+                    if (stopped_) return;
+                    if (queue_.empty()) {
+                        failed = failed_;
+                        failure = failure_;
+                    } else {
+                        b = std::move(queue_.front());
+                        queue_.pop_front();
+                        room_.notify_one();
+                    }
+                }
+                if (!b) {
+                    end(failed ? &failure : nullptr);
+                    return;
+                }
+                bool ok = true;
+                for (size_t k = 0; ok && k < b->count; ++k) ok = encode(b->rows[k]);
+                b->count = 0;
+                std::lock_guard<std::mutex> lock(mutex_);
+                free_.push_back(std::move(b));
+                if (!ok) {
+                    stopped_ = true;
+                    room_.notify_one();
+                    return;
+                }
+            }
+        });
+    }
+
+    void join()
+    {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    static constexpr size_t kDepth = 4;
+    struct Batch {
+        std::vector<std::vector<Cell>> rows;
+        size_t count = 0;
+    };
+
+    std::unique_ptr<Batch> takeFree()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (free_.empty()) return std::make_unique<Batch>();
+        std::unique_ptr<Batch> b = std::move(free_.back());
+        free_.pop_back();
+        return b;
+    }
+
+    const size_t columns_, batchRows_;
+    std::unique_ptr<Batch> filling_;
+    std::mutex mutex_;
+    std::condition_variable work_, room_;
+    std::deque<std::unique_ptr<Batch>> queue_;
+    std::vector<std::unique_ptr<Batch>> free_;
+    bool closed_ = false, stopped_ = false, failed_ = false;
+    std::string failure_;
+    std::thread thread_;
+};
+
+void SqlBackend::runQuery(const std::string& sql, const Out& out, std::unique_lock<std::mutex>* db, const Out* direct)
 {
     const char* tail = sql.data();
     const char* end = sql.data() + sql.size();
@@ -669,10 +810,19 @@ void SqlBackend::runQuery(const std::string& sql, const Out& out)
             cols.push_back(c);
         }
         const bool last = onlyBlankLeft(tail, end);
+        // A result longer than a frame is read and sent side by side: its
+        // frames then go out from the encoding thread, without the lock.
+        const bool mayPipe = last && db && direct && rowsPerFrame_ > 0;
+        bool piped = false;
         held.clear();
-        FrameBuilder builder(cols, rowsPerFrame_, ts_, last ? out : Out(hold));
+        FrameBuilder builder(cols, rowsPerFrame_, ts_,
+                             last ? Out([&](std::string&& body, bool l) {
+                                 return piped ? (*direct)(std::move(body), l) : out(std::move(body), l);
+                             })
+                                  : Out(hold));
+        bool finalized = false;
         auto fail = [&](const std::string& text) {
-            sqlite3_finalize(st);
+            if (!finalized) sqlite3_finalize(st);
             if (last)
                 builder.fail(text);
             else
@@ -680,13 +830,45 @@ void SqlBackend::runQuery(const std::string& sql, const Out& out)
         };
         try {
             std::vector<Cell> row(static_cast<size_t>(n));
-            while (rc == SQLITE_ROW) {
+            for (int count = 0; rc == SQLITE_ROW && !(mayPipe && count == rowsPerFrame_); ++count) {
                 for (int k = 0; k < n; ++k) cellFromStatement(st, k, row[static_cast<size_t>(k)]);
                 if (!builder.addRow(row)) {
                     sqlite3_finalize(st);
                     return;
                 }
                 rc = sqlite3_step(st);
+            }
+            if (rc == SQLITE_ROW) {
+                RowPipe pipe(static_cast<size_t>(n), static_cast<size_t>(rowsPerFrame_));
+                piped = true;
+                pipe.start(
+                    [&builder](const std::vector<Cell>& r) {
+                        try {
+                            return builder.addRow(r);
+                        } catch (const std::exception& e) {
+                            builder.fail(e.what());
+                            return false;
+                        }
+                    },
+                    [&builder](const std::string* failure) {
+                        if (failure)
+                            builder.fail(*failure);
+                        else
+                            builder.finish();
+                    });
+                bool going = true;
+                while (going && rc == SQLITE_ROW) {
+                    std::vector<Cell>& r = pipe.nextRow();
+                    for (int k = 0; k < n; ++k) cellFromStatement(st, k, r[static_cast<size_t>(k)]);
+                    if (pipe.batchFull()) going = pipe.push(*db);
+                    if (going) rc = sqlite3_step(st);
+                }
+                const std::string stepError = going && rc != SQLITE_DONE ? sqlite3_errmsg(db_) : "";
+                sqlite3_finalize(st);
+                finalized = true;
+                if (going) pipe.close(*db, rc != SQLITE_DONE ? &stepError : nullptr);
+                pipe.join();
+                return;
             }
         } catch (const std::exception& e) {
             return fail(e.what());

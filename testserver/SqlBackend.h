@@ -40,7 +40,10 @@ public:
 
 private:
     using Out = std::function<bool(std::string&&, bool)>;
-    void runQuery(const std::string& sql, const Out& out);
+    // db and direct (the lock execute holds and a sink for another thread)
+    // let a long result be read and sent side by side.
+    void runQuery(const std::string& sql, const Out& out, std::unique_lock<std::mutex>* db = nullptr,
+                  const Out* direct = nullptr);
     void showSchemas(const Out& out);
     void showTables(const std::string& pattern, const Out& out);
     void showColumns(const std::string& pattern, const Out& out);

@@ -35,6 +35,10 @@ with open(LONG_SQL, "w", encoding="utf-8") as f:
                 "2024-02-29 23:59:58"]
     for k, t in enumerate(TS_TEXTS):
         f.write("INSERT INTO tstexts VALUES (%d, %s);\n" % (k, "NULL" if t is None else "'%s'" % t))
+    f.write("CREATE TABLE latebad (n INTEGER, t TIMESTAMP);\n")
+    for n in range(1, 11):
+        # Row 8's text is no timestamp: the server fails the reply in its third frame of three rows.
+        f.write("INSERT INTO latebad VALUES (%d, '%s');\n" % (n, "no time" if n == 8 else "2021-03-04 05:06:%02d" % n))
     f.write("CREATE TABLE badts (n INTEGER, t TIMESTAMP);\n")
     for n in range(1, 6):
         # Row 2 holds Unix seconds far past year 9999.
@@ -104,6 +108,20 @@ def test_block_fetch_delivers_rows_before_a_result_failure(kind, options, text):
     assert text in first[4], lines
     assert second[0] == ERROR and text in second[4], lines
     assert len(lines) == 2
+
+
+def test_a_reply_failing_after_frames_were_sent_delivers_them_then_the_failure():
+    with cluster(1, common_options=["--rows-per-frame", "3", "--init-sql", LONG_SQL]) as c, connect(c.hosts) as cn:
+        cur = cn.execute("select n, t from latebad order by n")
+        got = []
+        with pytest.raises(pyodbc.Error) as err:
+            while True:
+                row = cur.fetchone()
+                if row is None:
+                    break
+                got.append(row.n)
+        assert got == [1, 2, 3, 4, 5, 6]
+        assert "no time" in str(err.value)
 
 
 @pytest.mark.skipif(not CLIENT, reason="C client not built")

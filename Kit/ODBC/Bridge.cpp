@@ -292,16 +292,11 @@ public:
         return d;
     }
 
-    void ReadViews(const uint16_t* cols, const ColumnConverter* const* convs, CellView* const* views, size_t n) override
+    void ReadViews(const uint16_t* cols, const ColumnConverter* const* convs, DSI::DSICell* const* cells,
+                   size_t n) override
     {
-        if (!m_cellReads) return RowSource::ReadViews(cols, convs, views, n);
-        if (m_cells.size() < n) m_cells.resize(n);
-        for (size_t k = 0; k < n; ++k) {
-            views[k]->kind = static_cast<CellView::Kind>(convs[k]->kind);
-            views[k]->sqlType = m_data.at(cols[k]).GetSqlType();
-            m_cells[k] = views[k];
-        }
-        m_result->ReadCells(cols, m_cells.data(), n);
+        if (!m_cellReads) return RowSource::ReadViews(cols, convs, cells, n);
+        m_result->ReadCells(cols, cells, n);
     }
 
     void Close() override
@@ -315,7 +310,6 @@ private:
     const std::vector<ColumnDesc>& m_cols;
     const bool m_cellReads;
     std::vector<SqlData> m_data;
-    std::vector<DSI::DSICell*> m_cells;
 };
 
 class DsiMetadataCursor : public MetadataCursor {

@@ -19,14 +19,6 @@ namespace ODBC {
 
 using Support::SqlData;
 
-struct ConvCtx {
-    const CellView& v;
-    const ConvTarget& t;
-    ChunkState* chunk;
-    SQLSMALLINT cType;  // resolved (no SQL_C_DEFAULT)
-    ConvScratch& scratch;
-};
-
 SQLSMALLINT DefaultCType(SQLSMALLINT sqlType)
 {
     switch (sqlType) {
@@ -136,6 +128,71 @@ void PutLength(const Ctx& c, SQLLEN len)
 
 namespace {
 
+// "00" to "99": two digits at a time.
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354"
+    "555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+// The number of decimal digits of u.
+inline unsigned DecimalDigits(uint64_t u)
+{
+    static const uint64_t kPow10[] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull,
+                                      100000000000000000ull,
+                                      1000000000000000000ull,
+                                      10000000000000000000ull};
+    // log10(2) ~ 1233 / 4096: u has t or t + 1 digits. u | 1 counts 0 as one
+    // digit and changes no other count, as every 10^t from 10 on is even.
+    const uint64_t w = u | 1;
+    const unsigned t = static_cast<unsigned>(64 - __builtin_clzll(w)) * 1233 >> 12;
+    return t + (w >= kPow10[t] ? 1 : 0);
+}
+
+// The digits of u (at most 20) into out, made two at a time from the end
+// where they stand; returns their count.
+size_t FormatUnsignedTo(uint64_t u, char* out)
+{
+    char* const end = out + DecimalDigits(u);
+    char* p = end;
+    while (u >= 100) {
+        const size_t k = static_cast<size_t>(u % 100) * 2;
+        u /= 100;
+        *--p = kDigitPairs[k + 1];
+        *--p = kDigitPairs[k];
+    }
+    if (u >= 10) {
+        *--p = kDigitPairs[u * 2 + 1];
+        *--p = kDigitPairs[u * 2];
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    return static_cast<size_t>(end - out);
+}
+
+// The text of an integer (a sign and at most 20 digits) into out.
+size_t FormatIntegerTo(const CellView& v, char* out)
+{
+    const bool negative = !v.isUnsigned && v.i < 0;
+    const uint64_t u = negative ? 0 - static_cast<uint64_t>(v.i) : static_cast<uint64_t>(v.i);
+    if (negative) *out = '-';
+    return negative + FormatUnsignedTo(u, out + negative);
+}
+
 // "%.Pg" of a value whose correctly rounded significant digits and decimal
 // exponent are known (digits without trailing zeros).
 size_t WriteGeneral(bool negative, const char* digits, int n, int exp10, int precision, char* out)
@@ -190,7 +247,7 @@ bool ShortDecimal(double d, char* out, size_t& len)
         const uint64_t n = static_cast<uint64_t>(x);
         if (static_cast<double>(n) / kPow10[s] != a) return false;
         char digits[20];
-        int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+        int count = static_cast<int>(FormatUnsignedTo(n, digits));
         const int exp10 = count - 1 - s;
         while (count > 1 && digits[count - 1] == '0') --count;
         len = WriteGeneral(d < 0, digits, count, exp10, 15, out);
@@ -490,64 +547,6 @@ size_t SignificantPart(const char* p, size_t len)
     for (size_t k = 0; k < len; ++k)
         if (p[k] == '.') return k;
     return len;
-}
-
-// The number of decimal digits of u.
-inline unsigned DecimalDigits(uint64_t u)
-{
-    static const uint64_t kPow10[] = {1ull,
-                                      10ull,
-                                      100ull,
-                                      1000ull,
-                                      10000ull,
-                                      100000ull,
-                                      1000000ull,
-                                      10000000ull,
-                                      100000000ull,
-                                      1000000000ull,
-                                      10000000000ull,
-                                      100000000000ull,
-                                      1000000000000ull,
-                                      10000000000000ull,
-                                      100000000000000ull,
-                                      1000000000000000ull,
-                                      10000000000000000ull,
-                                      100000000000000000ull,
-                                      1000000000000000000ull,
-                                      10000000000000000000ull};
-    // log10(2) ~ 1233 / 4096: u has t or t + 1 digits. u | 1 counts 0 as one
-    // digit and changes no other count, as every 10^t from 10 on is even.
-    const uint64_t w = u | 1;
-    const unsigned t = static_cast<unsigned>(64 - __builtin_clzll(w)) * 1233 >> 12;
-    return t + (w >= kPow10[t] ? 1 : 0);
-}
-
-// The text of an integer (a sign and at most 20 digits) into out: the
-// digits made two at a time from the end, where they stand.
-size_t FormatIntegerTo(const CellView& v, char* out)
-{
-    static const char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354"
-        "555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-    const bool negative = !v.isUnsigned && v.i < 0;
-    uint64_t u = negative ? 0 - static_cast<uint64_t>(v.i) : static_cast<uint64_t>(v.i);
-    char* o = out;
-    if (negative) *o++ = '-';
-    char* const end = o + DecimalDigits(u);
-    char* p = end;
-    while (u >= 100) {
-        const size_t k = static_cast<size_t>(u % 100) * 2;
-        u /= 100;
-        *--p = kPairs[k + 1];
-        *--p = kPairs[k];
-    }
-    if (u >= 10) {
-        *--p = kPairs[u * 2 + 1];
-        *--p = kPairs[u * 2];
-    } else {
-        *--p = static_cast<char>('0' + u);
-    }
-    return static_cast<size_t>(end - out);
 }
 
 // The text of a number (at most 32 bytes) into out.
@@ -1127,8 +1126,7 @@ namespace {
 
 inline char* Two(char* p, unsigned v)
 {
-    p[0] = static_cast<char>('0' + v / 10);
-    p[1] = static_cast<char>('0' + v % 10);
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
     return p + 2;
 }
 

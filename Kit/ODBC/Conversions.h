@@ -63,7 +63,14 @@ struct CellView : DSI::DSICell {
     size_t wn = 0;
 };
 
-struct ConvCtx;
+// What a converter works on: one cell and where it goes.
+struct ConvCtx {
+    const CellView& v;
+    const ConvTarget& t;
+    ChunkState* chunk;
+    SQLSMALLINT cType;  // resolved (no SQL_C_DEFAULT)
+    ConvScratch& scratch;
+};
 
 // The conversion of one column's cells into one C type: how the cell is read
 // from its SqlData and how it is written, chosen by ChooseConverter.
@@ -93,6 +100,15 @@ bool ViewOf(const ColumnConverter& conv, const Support::SqlData& d, CellView& v)
 // Converts a cell already read into v, as ConvertCell does.
 ConvResult ConvertView(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
                        ConvScratch& scratch);
+
+// The same for a bound column's cell (no pieces), the value's own path inline.
+inline ConvResult ConvertBoundCell(const ColumnConverter& conv, const CellView& v, const ConvTarget& t,
+                                   ConvScratch& scratch)
+{
+    if (v.isNull || !conv.write) return ConvertView(conv, v, t, nullptr, scratch);
+    ConvCtx c{v, t, nullptr, conv.cType, scratch};
+    return conv.write(c);
+}
 
 // The same with the converter chosen for this one call.
 ConvResult ConvertToC(const Support::SqlData& d, const ConvTarget& t, ChunkState* chunk, ConvScratch& scratch);

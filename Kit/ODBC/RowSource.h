@@ -54,13 +54,18 @@ public:
     // the source keeps until the next Next or Read of that column. Throws
     // when the cell cannot be decoded; the row stays current.
     virtual const Support::SqlData& Read(size_t col) = 0;
-    // The same values of n columns, read as their converters read them
-    // (each chosen for StorageType(cols[k])) into views[k], isNull for NULL.
-    // Text stays as long as what Read gives. Throws at the first cell that
-    // cannot be decoded.
-    virtual void ReadViews(const uint16_t* cols, const ColumnConverter* const* convs, CellView* const* views, size_t n)
+    // The same values of n columns as plain cells: each cells[k] is a
+    // CellView whose kind and sqlType the caller set from convs[k] (chosen
+    // for StorageType(cols[k])) and the column's storage type; isNull for
+    // NULL. Text stays as long as what Read gives. Throws at the first cell
+    // that cannot be decoded.
+    virtual void ReadViews(const uint16_t* cols, const ColumnConverter* const* convs, DSI::DSICell* const* cells,
+                           size_t n)
     {
-        for (size_t k = 0; k < n; ++k) views[k]->isNull = !ViewOf(*convs[k], Read(cols[k]), *views[k]);
+        for (size_t k = 0; k < n; ++k) {
+            CellView& v = static_cast<CellView&>(*cells[k]);
+            v.isNull = !ViewOf(*convs[k], Read(cols[k]), v);
+        }
     }
     virtual void Close() {}
 };

@@ -255,6 +255,8 @@ void ResolveBoundColumns(Statement& s)
     s.boundConvs.clear();
     s.boundViews.clear();
     for (Statement::BoundColumn& b : s.boundColumns) {
+        b.cell.kind = static_cast<CellView::Kind>(b.conv->kind);
+        b.cell.sqlType = s.rows->StorageType(b.col);
         s.boundCols.push_back(static_cast<uint16_t>(b.col));
         s.boundConvs.push_back(b.conv);
         s.boundViews.push_back(&b.cell);
@@ -309,7 +311,7 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r)
             }
         }
         if (read) {
-            const ConvResult res = ConvertView(*b.conv, b.cell, b.at, nullptr, s.boundScratch);
+            const ConvResult res = ConvertBoundCell(*b.conv, b.cell, b.at, s.boundScratch);
             if (res.state) CellState(s, res, r, b.col, status);
         }
         b.NextRow();
@@ -652,9 +654,11 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
                 s.getDataValueColumn = 0;
                 const uint16_t column = static_cast<uint16_t>(col - 1);
                 const ColumnConverter* convs[] = {&conv};
-                CellView* views[] = {&s.getDataView};
+                DSI::DSICell* cells[] = {&s.getDataView};
+                s.getDataView.kind = static_cast<CellView::Kind>(conv.kind);
+                s.getDataView.sqlType = s.rows->StorageType(col - 1);
                 try {
-                    s.rows->ReadViews(&column, convs, views, 1);
+                    s.rows->ReadViews(&column, convs, cells, 1);
                 } catch (...) {
                     return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
                 }

@@ -80,7 +80,7 @@ public:
     // The same columns as ReadViews takes them: all of a row's cells at once.
     std::vector<uint16_t> boundCols;
     std::vector<const ColumnConverter*> boundConvs;
-    std::vector<CellView*> boundViews;
+    std::vector<DSI::DSICell*> boundViews;  // each one a BoundColumn's cell
     ConvScratch boundScratch, getDataScratch;
     CellView getDataView;                 // the cell SQLGetData is reading
     SQLUSMALLINT getDataValueColumn = 0;  // its column, 0 for none

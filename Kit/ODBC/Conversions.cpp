@@ -1193,6 +1193,7 @@ ColumnConverter ChooseConverter(SQLSMALLINT storageType, SQLSMALLINT columnType,
     ColumnConverter conv;
     conv.appType = cType;
     conv.cType = cType == SQL_C_DEFAULT ? DefaultCType(columnType) : cType;
+    conv.storageType = storageType;
     conv.fixedSize = FixedCTypeSize(conv.cType);
     const int dst = DstOf(conv.cType);
     if (dst < 0) return conv;

@@ -75,8 +75,9 @@ struct ConvCtx {
 // The conversion of one column's cells into one C type: how the cell is read
 // from its SqlData and how it is written, chosen by ChooseConverter.
 struct ColumnConverter {
-    SQLSMALLINT appType = SQL_UNKNOWN_TYPE;  // the C type as the application named it; none yet
-    SQLSMALLINT cType = SQL_C_DEFAULT;       // SQL_C_DEFAULT resolved
+    SQLSMALLINT appType = SQL_UNKNOWN_TYPE;      // the C type as the application named it; none yet
+    SQLSMALLINT cType = SQL_C_DEFAULT;           // SQL_C_DEFAULT resolved
+    SQLSMALLINT storageType = SQL_UNKNOWN_TYPE;  // the cells' SqlData type
     void (*read)(const Support::SqlData&, CellView&) = nullptr;
     ConvResult (*write)(ConvCtx&) = nullptr;  // null: an unknown C type (HY003)
     unsigned char kind = 0;                   // how the cell is stored

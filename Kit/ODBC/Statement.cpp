@@ -256,7 +256,7 @@ void ResolveBoundColumns(Statement& s)
     s.boundViews.clear();
     for (Statement::BoundColumn& b : s.boundColumns) {
         b.cell.kind = static_cast<CellView::Kind>(b.conv->kind);
-        b.cell.sqlType = s.rows->StorageType(b.col);
+        b.cell.sqlType = b.conv->storageType;
         s.boundCols.push_back(static_cast<uint16_t>(b.col));
         s.boundConvs.push_back(b.conv);
         s.boundViews.push_back(&b.cell);
@@ -656,7 +656,7 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
                 const ColumnConverter* convs[] = {&conv};
                 DSI::DSICell* cells[] = {&s.getDataView};
                 s.getDataView.kind = static_cast<CellView::Kind>(conv.kind);
-                s.getDataView.sqlType = s.rows->StorageType(col - 1);
+                s.getDataView.sqlType = conv.storageType;
                 try {
                     s.rows->ReadViews(&column, convs, cells, 1);
                 } catch (...) {

@@ -361,11 +361,15 @@ public:
         }
         if (s.queryTimeout > 0) m_ticket = CallTimer::Arm(std::chrono::seconds(s.queryTimeout), [this] { Expire(); });
     }
-    ~StopScope() { End(); }
+    ~StopScope()
+    {
+        if (!m_ended) End();
+    }
 
     // Ends the call; true when it was cancelled or timed out.
     bool End()
     {
+        m_ended = true;
         if (m_ticket) CallTimer::Disarm(m_ticket);
         m_ticket = 0;
         std::lock_guard<std::mutex> lock(m_s.cancelMutex);
@@ -388,6 +392,7 @@ private:
     Statement& m_s;
     uint64_t m_ticket = 0;
     bool m_timedOut = false;
+    bool m_ended = false;
 };
 
 }  // namespace

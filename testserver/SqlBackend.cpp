@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <mutex>
@@ -342,7 +343,11 @@ void cellFromStatement(sqlite3_stmt* st, int k, Cell& c)
         const void* p = sqlite3_value_blob(v);
         int n = sqlite3_value_bytes(v);
         c.kind = Cell::Str;
-        c.s.assign(static_cast<const char*>(p ? p : ""), static_cast<size_t>(n));
+        // A column's texts are often of one length: copied over the last one.
+        if (c.s.size() == static_cast<size_t>(n) && n > 0)
+            std::memcpy(&c.s[0], p, static_cast<size_t>(n));
+        else
+            c.s.assign(static_cast<const char*>(p ? p : ""), static_cast<size_t>(n));
     }
     }
 }

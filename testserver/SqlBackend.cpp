@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <thread>
-#include <mutex>
-#include <memory>
-#include <deque>
 #include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 
@@ -415,6 +415,15 @@ OdbcType odbcTypeOf(ColumnType t)
     }
 }
 
+// A timestamp's fields, checked, in the wire encoding.
+bool encodeFields(int y, int mo, int d, int h, int mi, int s, long long frac, TimestampEncoding enc, long long& out)
+{
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return false;
+    long long days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+    long long micros = ((h * 60LL + mi) * 60LL + s) * 1000000LL + frac;
+    return encodeEpoch(days, micros, enc, out);
+}
+
 }  // namespace
 
 bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long long& out)
@@ -433,9 +442,7 @@ bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long 
             const int mo = static_cast<int>(mo0 * 10 + mo1), d = static_cast<int>(d0 * 10 + d1);
             const int h = static_cast<int>(h0 * 10 + h1), mi = static_cast<int>(mi0 * 10 + mi1),
                       sec = static_cast<int>(s0 * 10 + s1);
-            if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59) return false;
-            const long long days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-            return encodeEpoch(days, ((h * 60LL + mi) * 60LL + sec) * 1000000LL, enc, out);
+            return encodeFields(y, mo, d, h, mi, sec, 0, enc, out);
         }
     }
     auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
@@ -503,10 +510,7 @@ bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long 
         }
         if (pos != text.size()) return false;
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return false;
-    long long days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-    long long micros = ((h * 60LL + mi) * 60LL + s) * 1000000LL + frac;
-    return encodeEpoch(days, micros, enc, out);
+    return encodeFields(y, mo, d, h, mi, s, frac, enc, out);
 }
 
 bool patternMatch(const std::string& pattern, const std::string& value)
@@ -602,17 +606,16 @@ void SqlBackend::execute(const std::string& sqlIn, const FrameSink& sink)
     std::unique_lock<std::mutex> lock(mutex_);
     // The database is left to other connections while a frame is written.
     bool ended = false;
-    Out out = [&](std::string&& body, bool last) {
-        lock.unlock();
-        bool ok = sink(body, last);
-        lock.lock();
-        ended = ended || last || !ok;
-        return ok;
-    };
-    // The same from a thread that does not hold the lock.
+    // Writes a frame from a thread that does not hold the lock.
     Out direct = [&](std::string&& body, bool last) {
         bool ok = sink(body, last);
         ended = ended || last || !ok;
+        return ok;
+    };
+    Out out = [&](std::string&& body, bool last) {
+        lock.unlock();
+        bool ok = direct(std::move(body), last);
+        lock.lock();
         return ok;
     };
     try {

@@ -95,6 +95,13 @@ ColumnConverter ChooseConverter(SQLSMALLINT storageType, SQLSMALLINT columnType,
 ConvResult ConvertCell(const ColumnConverter& conv, const Support::SqlData& d, const ConvTarget& t, ChunkState* chunk,
                        ConvScratch& scratch);
 
+// Gives v the form of conv's cells, before a row source reads into it.
+inline void ShapeView(const ColumnConverter& conv, CellView& v)
+{
+    v.kind = static_cast<CellView::Kind>(conv.kind);
+    v.sqlType = conv.storageType;
+}
+
 // Reads the cell d as conv reads it into v; false (and v.isNull) for NULL.
 bool ViewOf(const ColumnConverter& conv, const Support::SqlData& d, CellView& v);
 

@@ -55,9 +55,8 @@ public:
     // when the cell cannot be decoded; the row stays current.
     virtual const Support::SqlData& Read(size_t col) = 0;
     // The same values of n columns as plain cells: each cells[k] is a
-    // CellView whose kind and sqlType the caller set from convs[k] (chosen
-    // for StorageType(cols[k])) and the column's storage type; isNull for
-    // NULL. Text stays as long as what Read gives. Throws at the first cell
+    // CellView that the caller shaped for convs[k] (ShapeView; the converter
+    // chosen for StorageType(cols[k])); isNull for NULL. Text stays as long as what Read gives. Throws at the first cell
     // that cannot be decoded.
     virtual void ReadViews(const uint16_t* cols, const ColumnConverter* const* convs, DSI::DSICell* const* cells,
                            size_t n)

@@ -255,8 +255,7 @@ void ResolveBoundColumns(Statement& s)
     s.boundConvs.clear();
     s.boundViews.clear();
     for (Statement::BoundColumn& b : s.boundColumns) {
-        b.cell.kind = static_cast<CellView::Kind>(b.conv->kind);
-        b.cell.sqlType = b.conv->storageType;
+        ShapeView(*b.conv, b.cell);
         s.boundCols.push_back(static_cast<uint16_t>(b.col));
         s.boundConvs.push_back(b.conv);
         s.boundViews.push_back(&b.cell);
@@ -660,8 +659,7 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
                 const uint16_t column = static_cast<uint16_t>(col - 1);
                 const ColumnConverter* convs[] = {&conv};
                 DSI::DSICell* cells[] = {&s.getDataView};
-                s.getDataView.kind = static_cast<CellView::Kind>(conv.kind);
-                s.getDataView.sqlType = conv.storageType;
+                ShapeView(conv, s.getDataView);
                 try {
                     s.rows->ReadViews(&column, convs, cells, 1);
                 } catch (...) {

@@ -15,7 +15,7 @@ namespace ODBC {
 
 // The states the layer raises, by name (DIAG_INVALID_CURSOR_STATE, ...).
 using Support::SqlStateId;
-#define ZV_SQLSTATE(number, name, odbc3, odbc2, text) using Support::name;
+#define ZV_SQLSTATE(number, name, odbc3, odbc2, origin, text) using Support::name;
 #include "Kit/Support/SqlStates.def"
 #undef ZV_SQLSTATE
 

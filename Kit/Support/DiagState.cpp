@@ -9,12 +9,13 @@ struct StateRow {
     DiagState number;
     const char* odbc3;
     const char* odbc2;
+    const char* origin;
     const char* text;
 };
 
 constexpr StateRow kStates[] = {
-    {0, "00000", "00000", ""},
-#define ZV_SQLSTATE(number, name, odbc3, odbc2, text) {number, odbc3, odbc2, text},
+    {0, "00000", "00000", "ISO 9075", ""},
+#define ZV_SQLSTATE(number, name, odbc3, odbc2, origin, text) {number, odbc3, odbc2, origin, text},
 #include "Kit/Support/SqlStates.def"
 #undef ZV_SQLSTATE
 };
@@ -49,6 +50,12 @@ const char* GetStandardText(SqlStateId in_state)
 {
     if (in_state <= 0 || in_state >= kStateCount) return "General error";
     return kStates[in_state].text;
+}
+
+const char* GetSubclassOrigin(SqlStateId in_state)
+{
+    if (in_state <= 0 || in_state >= kStateCount) return "ODBC 3.0";
+    return kStates[in_state].origin;
 }
 
 std::string MapSqlStateToOdbc2(const std::string& in_odbc3State)

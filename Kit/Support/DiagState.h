@@ -13,7 +13,7 @@ typedef simba_int32 DiagState;
 
 // Named states (the number is what matters; the names follow the SQLSTATE).
 enum SqlStateId : DiagState {
-#define ZV_SQLSTATE(number, name, odbc3, odbc2, text) name = number,
+#define ZV_SQLSTATE(number, name, odbc3, odbc2, origin, text) name = number,
 #include "Kit/Support/SqlStates.def"
 #undef ZV_SQLSTATE
 };
@@ -28,6 +28,9 @@ const char* GetOdbc2SqlState(DiagState in_state);
 std::string MapSqlStateToOdbc2(const std::string& in_odbc3State);
 // The standard text of a listed state.
 const char* GetStandardText(SqlStateId in_state);
+// What SQL_DIAG_SUBCLASS_ORIGIN reports for a listed state: "ISO 9075" or
+// "ODBC 3.0".
+const char* GetSubclassOrigin(SqlStateId in_state);
 // The DiagState whose ODBC 3 SQLSTATE is in_sqlState; -1 when none.
 DiagState GetDiagStateForSqlState(const std::string& in_sqlState);
 // True for the warning classes 01xxx.

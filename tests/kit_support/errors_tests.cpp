@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "Kit/Support/DiagState.h"
 #include "Kit/Support/ErrorException.h"
 
@@ -73,6 +76,22 @@ TEST(DiagState, StandardTextsAndUnlistedOdbc2Forms)
     EXPECT_EQ(MapSqlStateToOdbc2("HY999"), "S1999");
     EXPECT_EQ(MapSqlStateToOdbc2("HY"), "HY");
     EXPECT_EQ(MapSqlStateToOdbc2("42S99"), "42S99");
+}
+
+TEST(DiagState, SubclassOriginsFollowTheOdbcList)
+{
+    // ODBC names the subclasses it added to the standard's classes; its own
+    // classes HY and IM are its own throughout.
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"01004", "ISO 9075"}, {"01S00", "ODBC 3.0"}, {"01S02", "ODBC 3.0"}, {"01S08", "ISO 9075"},
+        {"07009", "ISO 9075"}, {"07S01", "ODBC 3.0"}, {"08S01", "ODBC 3.0"}, {"22001", "ISO 9075"},
+        {"25S03", "ODBC 3.0"}, {"42000", "ISO 9075"}, {"42S22", "ODBC 3.0"}, {"HY000", "ODBC 3.0"},
+        {"HY117", "ODBC 3.0"}, {"HYT01", "ODBC 3.0"}, {"IM009", "ODBC 3.0"}, {"IM012", "ODBC 3.0"}};
+    for (const auto& [state, origin] : cases) {
+        const DiagState listed = GetDiagStateForSqlState(state);
+        ASSERT_GT(listed, 0) << state;
+        EXPECT_STREQ(GetSubclassOrigin(static_cast<SqlStateId>(listed)), origin) << state;
+    }
 }
 
 TEST(ErrorExceptionTest, DiagStateFormCarriesEveryField)

@@ -63,8 +63,9 @@ ErrorException Sqlstate(const char* state, const char* key, const std::string& p
 }  // namespace
 
 ULConnection::ULConnection(IEnvironment* environment)
-    : DSIConnection(environment, true), m_dbmsName("Zelvar"), m_specialCharacters("0123456789"), m_timestampLevel(0),
-      m_catalogPatternLevel(0)
+    : DSIConnection(environment, true), m_dbmsName("Zelvar"), m_specialCharacters("0123456789"),
+      m_timestampLevel(ZelvarData::VersionCheckResult::Unknown),
+      m_catalogPatternLevel(ZelvarData::VersionCheckResult::Unknown)
 {
     if (GetTraceLevel() != 0)
         TraceWrite(1, "Simba::RurevEduve::ULConnection::ULConnection", __FILE__, __LINE__, "Entering function");

@@ -13,6 +13,7 @@
 #include "Parser/PSParserLimits.h"
 #include "Zelvar/ReaderPool.h"
 #include "Zelvar/ZVCurrentCatalog.h"
+#include "tools/VersionCheckResult.h"
 
 namespace ZelvarData {
 class LoadAwareHostPool;
@@ -56,8 +57,8 @@ public:
     bool SendQuery(const std::string& text, ZelvarData::ZelvarProtobufResultSet* stream,
                    const std::atomic<bool>* stop = nullptr);
 
-    int32_t GetTimestampLevel() const { return m_timestampLevel; }
-    int32_t GetCatalogPatternLevel() const { return m_catalogPatternLevel; }
+    ZelvarData::VersionCheckResult GetTimestampLevel() const { return m_timestampLevel; }
+    ZelvarData::VersionCheckResult GetCatalogPatternLevel() const { return m_catalogPatternLevel; }
     const std::string& GetHostList() const { return m_hostList; }
     const std::string& GetDatabase() const { return m_database; }
 
@@ -77,8 +78,8 @@ private:
     std::unique_ptr<ZelvarData::LoadAwareHostPool> m_hostPool;
     ReaderPool::Use m_readerThreads;         // result readers' threads are kept while connections exist
     std::atomic<bool> m_connectStop{false};  // raised by OnCancel: the connect sweep ends
-    int32_t m_timestampLevel;
-    int32_t m_catalogPatternLevel;
+    ZelvarData::VersionCheckResult m_timestampLevel;
+    ZelvarData::VersionCheckResult m_catalogPatternLevel;
     Simba::Support::simba_wstring m_dbmsVersion;  // of the last successful connect; null before
     std::mutex m_parserLimitsLock;
     std::shared_ptr<const Simba::SQLEngine::PSParserLimits> m_parserLimits;  // null until read

@@ -49,8 +49,8 @@ ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xE
                    ZelvarData::StopSignalPtr stop)
     : m_log(log), m_stream(stream), m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_rowIndex(0),
       m_rowCount(0), m_needNext(true), m_isCloseCursor(*m_stop), m_receiveFailed(false), m_firstSignalled(false),
-      m_endReached(false), m_readerStarted(false), m_rowsFetched(0), m_firstResultTime(0), m_timestampLevel(0),
-      m_firstResultEvent(firstResultEvent)
+      m_endReached(false), m_readerStarted(false), m_rowsFetched(0), m_firstResultTime(0),
+      m_timestampLevel(ZelvarData::VersionCheckResult::Unknown), m_firstResultEvent(firstResultEvent)
 {
     UL_ENTRANCE(m_log, "ZVResult", "ZVResult");
     m_traceRows = m_log && m_log->GetLogLevel() >= LOG_TRACE;
@@ -330,9 +330,9 @@ ZVTimestampFields ZVResult::DecodeTimestamp(int64_t v) const
     ZVTimestampFields f;
     std::string error;
     bool ok;
-    if (m_timestampLevel == 2)
+    if (m_timestampLevel == ZelvarData::VersionCheckResult::SameOrNewer)
         ok = DecodeJulianMicros(v, f, error);
-    else if (m_timestampLevel == 1)
+    else if (m_timestampLevel == ZelvarData::VersionCheckResult::Older)
         ok = DecodeEpochSecondsMicros(v, f, error);
     else
         throw DriverError(DIAG_GENERAL_ERROR, "TimestampEncodingUnknown");

@@ -18,6 +18,7 @@
 #include "Zelvar/RespondQueue.h"
 #include "Zelvar/ZVTimestamp.h"
 #include "tools/StopSignal.h"
+#include "tools/VersionCheckResult.h"
 
 class xEvent;
 namespace ZelvarData {
@@ -54,7 +55,7 @@ public:
     Simba::Support::simba_int64 GetRowCount() override { return -1; }
     Simba::DSI::IColumns* GetSelectColumns() override { return &m_columns; }
 
-    void SetTimestampLevel(int32_t level) { m_timestampLevel = level; }
+    void SetTimestampLevel(ZelvarData::VersionCheckResult level) { m_timestampLevel = level; }
 
     // Catalog helpers. Each reads the cell by the reply column's own type.
     // The value as a 32-bit integer (0 for a NULL or non-numeric cell).
@@ -130,7 +131,7 @@ private:
     std::atomic<size_t> m_largestResponse{0};  // parsed bytes of the largest response read
     Simba::Support::simba_uint64 m_rowsFetched;
     double m_firstResultTime;
-    int32_t m_timestampLevel;
+    ZelvarData::VersionCheckResult m_timestampLevel;
     bool m_traceRows = false;  // the log takes per-row trace lines
     xEvent* m_firstResultEvent;
 };

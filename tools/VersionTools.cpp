@@ -139,15 +139,15 @@ bool VersionTools::olderThan_3_4_2(const std::string& version)
 VersionCheckResult VersionTools::checkVersion_3_4_0(const std::string& version)
 {
     const std::string required = getRequiredVersion(version, versions_3_4_0);
-    if (required.empty()) return ZelvarData::Unknown;
-    return CompareVersions(version, required) < 0 ? ZelvarData::Older : ZelvarData::SameOrNewer;
+    if (required.empty()) return VersionCheckResult::Unknown;
+    return CompareVersions(version, required) < 0 ? VersionCheckResult::Older : VersionCheckResult::SameOrNewer;
 }
 
 VersionCheckResult VersionTools::checkVersion_3_3_0(const std::string& version)
 {
     const std::string required = getRequiredVersion(version, versions_3_3_0);
-    if (required.empty()) return ZelvarData::Unknown;
-    return CompareVersions(version, required) < 0 ? ZelvarData::Older : ZelvarData::SameOrNewer;
+    if (required.empty()) return VersionCheckResult::Unknown;
+    return CompareVersions(version, required) < 0 ? VersionCheckResult::Older : VersionCheckResult::SameOrNewer;
 }
 
 std::string VersionTools::getClientVersion() { return std::string("ZelvarClient ") + "3.7.0 P3 - rev" + " "; }

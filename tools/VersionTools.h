@@ -8,21 +8,13 @@
 
 #include <boost/regex.hpp>
 
-namespace ZelvarData {
+#include "tools/VersionCheckResult.h"
 
-enum VersionCheckResult : int32_t {
-    Unknown = 0,      // the text names no known component
-    Older = 1,        // older than the release's entry
-    SameOrNewer = 2,  // the entry's version or newer
-};
+namespace ZelvarData {
 
 class VersionTools {
 public:
     typedef std::unordered_map<int32_t, std::string> ReleaseTable;
-
-    static constexpr VersionCheckResult Unknown = ZelvarData::Unknown;
-    static constexpr VersionCheckResult Older = ZelvarData::Older;
-    static constexpr VersionCheckResult SameOrNewer = ZelvarData::SameOrNewer;
 
     // Component name -> id (0 means no known component).
     static const std::unordered_map<std::string, int32_t> componentIds;

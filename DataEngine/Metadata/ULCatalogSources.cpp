@@ -104,7 +104,7 @@ void ULServerMetadataSource::Open(CatalogCommand kind, DSIOutputMetadataColumnTa
 {
     // Arguments the command cannot carry are left out of it; the kit's filter
     // narrows the wider reply.
-    const bool withPatterns = m_connection->GetCatalogPatternLevel() == ZelvarData::SameOrNewer;
+    const bool withPatterns = m_connection->GetCatalogPatternLevel() == ZelvarData::VersionCheckResult::SameOrNewer;
     m_command = BuildCatalogCommand(kind, GetRestrictionText(schemaTag), GetRestrictionText(tableTag), withPatterns);
     if (kind == CatalogCommand::PrimaryKeys) {
         if (GetTraceLevel() != 0)

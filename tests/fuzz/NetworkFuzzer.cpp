@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream->addStream(std::make_unique<ZelvarData::TCPSocket>(fds[0]), ZelvarData::RespondHandle(), false);
     try {
         ZVResult result(nullptr, stream.release(), nullptr);
-        result.SetTimestampLevel(data[0] % 3);
+        result.SetTimestampLevel(static_cast<ZelvarData::VersionCheckResult>(data[0] % 3));
         Simba::DSI::IColumns* cols = result.GetSelectColumns();
         const uint16_t n = cols->GetColumnCount();
         for (int row = 0; row < 100000; ++row) {

@@ -53,9 +53,9 @@ TEST_P(ReleaseChecks, AgainstTheComponentsOwnRow)
     EXPECT_EQ(VersionTools::olderThan_3_4_2(c.version), c.olderThan342) << c.version;
 }
 
-using ZelvarData::Older;
-using ZelvarData::SameOrNewer;
-using ZelvarData::Unknown;
+constexpr auto Older = ZelvarData::VersionCheckResult::Older;
+constexpr auto SameOrNewer = ZelvarData::VersionCheckResult::SameOrNewer;
+constexpr auto Unknown = ZelvarData::VersionCheckResult::Unknown;
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReleaseChecks,
                          ::testing::Values(CheckCase{"ZelvarServer 3.4.2 - rev 1234", SameOrNewer, SameOrNewer, false},

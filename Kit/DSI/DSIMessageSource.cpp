@@ -1,22 +1,24 @@
 #include "Kit/DSI/DSIMessageSource.h"
 
 #include <dlfcn.h>
+#include <expat.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "Kit/Support/SimbaSettingReader.h"
-#include "Kit/Support/UnicodeConvert.h"
 
 namespace Simba {
 namespace DSI {
 
 using Simba::Support::CriticalSectionLock;
 
-extern const char* const kKitBuiltInMessages;  // KitMessagesData.cpp (generated)
+// The kit's message files, each a text, then null (KitMessagesData.cpp, generated).
+extern const char* const kKitBuiltInMessages[];
 
 namespace {
 
@@ -41,193 +43,73 @@ std::string LibraryFolder()
     return slash == std::string::npos ? std::string() : p.substr(0, slash);
 }
 
-// A small reader for the message-file format: elements, attributes, text,
-// comments, processing instructions, CDATA and the five entities plus
-// numeric character references. Anything else fails the parse.
-class MiniXml {
-    // Markup read whole up to its closing text: comments, CDATA (whose body
-    // is text), processing instructions and declarations, in the order tried.
-    struct Enclosed {
-        const char* open;
-        const char* close;
-        bool isText;
-    };
-
-    static const Enclosed* EnclosedAt(const std::string& in, size_t i)
-    {
-        static const Enclosed kEnclosed[] = {
-            {"<!--", "-->", false}, {"<![CDATA[", "]]>", true}, {"<?", "?>", false}, {"<!", ">", false}};
-        for (const Enclosed& c : kEnclosed) {
-            if (in.compare(i, std::strlen(c.open), c.open) == 0) return &c;
-        }
-        return nullptr;
-    }
-
-public:
-    struct Handler {
-        virtual ~Handler() {}
-        virtual void Start(const std::string& name, const std::map<std::string, std::string>& attrs) = 0;
-        virtual void Text(const std::string& text) = 0;
-        virtual void End(const std::string& name) = 0;
-    };
-
-    static bool Parse(const std::string& in, Handler& h)
-    {
-        size_t i = 0;
-        size_t n = in.size();
-        if (n >= 3 && static_cast<unsigned char>(in[0]) == 0xEF && static_cast<unsigned char>(in[1]) == 0xBB &&
-            static_cast<unsigned char>(in[2]) == 0xBF)
-            i = 3;
-        int depth = 0;
-        while (i < n) {
-            if (in[i] != '<') {
-                size_t lt = in.find('<', i);
-                if (lt == std::string::npos) lt = n;
-                std::string text;
-                if (!Decode(in.substr(i, lt - i), text)) return false;
-                if (depth > 0) h.Text(text);
-                i = lt;
-                continue;
-            }
-            if (const Enclosed* c = EnclosedAt(in, i)) {
-                const size_t body = i + std::strlen(c->open);
-                size_t e = in.find(c->close, body);
-                if (e == std::string::npos) return false;
-                if (c->isText && depth > 0) h.Text(in.substr(body, e - body));
-                i = e + std::strlen(c->close);
-            } else if (in.compare(i, 2, "</") == 0) {
-                size_t e = in.find('>', i + 2);
-                if (e == std::string::npos || depth == 0) return false;
-                std::string name = Trim(in.substr(i + 2, e - i - 2));
-                h.End(name);
-                --depth;
-                i = e + 1;
-            } else {
-                size_t j = i + 1;
-                std::string name;
-                while (j < n && !IsSpace(in[j]) && in[j] != '>' && in[j] != '/') name.push_back(in[j++]);
-                if (name.empty()) return false;
-                std::map<std::string, std::string> attrs;
-                bool selfClose = false;
-                while (true) {
-                    while (j < n && IsSpace(in[j])) ++j;
-                    if (j >= n) return false;
-                    if (in[j] == '>') {
-                        ++j;
-                        break;
-                    }
-                    if (in[j] == '/') {
-                        if (j + 1 >= n || in[j + 1] != '>') return false;
-                        selfClose = true;
-                        j += 2;
-                        break;
-                    }
-                    std::string an;
-                    while (j < n && !IsSpace(in[j]) && in[j] != '=' && in[j] != '>' && in[j] != '/')
-                        an.push_back(in[j++]);
-                    while (j < n && IsSpace(in[j])) ++j;
-                    if (an.empty() || j >= n || in[j] != '=') return false;
-                    ++j;
-                    while (j < n && IsSpace(in[j])) ++j;
-                    if (j >= n || (in[j] != '"' && in[j] != '\'')) return false;
-                    char q = in[j++];
-                    size_t e = in.find(q, j);
-                    if (e == std::string::npos) return false;
-                    std::string av;
-                    if (!Decode(in.substr(j, e - j), av)) return false;
-                    attrs[an] = av;
-                    j = e + 1;
-                }
-                h.Start(name, attrs);
-                if (selfClose)
-                    h.End(name);
-                else
-                    ++depth;
-                i = j;
-            }
-        }
-        return depth == 0;
-    }
-
-private:
-    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-    static std::string Trim(const std::string& s)
-    {
-        size_t b = s.find_first_not_of(" \t\r\n");
-        if (b == std::string::npos) return std::string();
-        size_t e = s.find_last_not_of(" \t\r\n");
-        return s.substr(b, e - b + 1);
-    }
-
-    static bool Decode(const std::string& in, std::string& out)
-    {
-        out.clear();
-        for (size_t i = 0; i < in.size(); ++i) {
-            if (in[i] != '&') {
-                out.push_back(in[i]);
-                continue;
-            }
-            size_t semi = in.find(';', i);
-            if (semi == std::string::npos || semi - i > 10) return false;
-            std::string ent = in.substr(i + 1, semi - i - 1);
-            if (ent == "lt")
-                out.push_back('<');
-            else if (ent == "gt")
-                out.push_back('>');
-            else if (ent == "amp")
-                out.push_back('&');
-            else if (ent == "quot")
-                out.push_back('"');
-            else if (ent == "apos")
-                out.push_back('\'');
-            else if (ent.size() > 1 && ent[0] == '#') {
-                char* end = nullptr;
-                unsigned long cp = (ent[1] == 'x' || ent[1] == 'X') ? std::strtoul(ent.c_str() + 2, &end, 16)
-                                                                    : std::strtoul(ent.c_str() + 1, &end, 10);
-                if (!end || *end != '\0' || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-                Simba::Support::AppendUtf8(out, static_cast<char32_t>(cp));
-            } else {
-                return false;
-            }
-            i = semi;
-        }
-        return true;
-    }
-};
-
-class MessageFileHandler : public MiniXml::Handler {
+// Collects the texts of a message file from the XML reader's events.
+class MessageFileHandler {
 public:
     explicit MessageFileHandler(std::map<std::pair<simba_int32, simba_wstring>, simba_wstring>& out) : m_out(out) {}
 
-    void Start(const std::string& name, const std::map<std::string, std::string>& attrs) override
+    // Reads one file's text into the handler; false when it is not well-formed XML.
+    bool Parse(const std::string& in_text)
     {
-        if (name == "Component") {
-            auto it = attrs.find("Id");
-            m_component = it == attrs.end() ? -1 : std::atoi(it->second.c_str());
-        } else if (name == "Message") {
-            auto it = attrs.find("Key");
-            m_inMessage = it != attrs.end();
-            m_key = m_inMessage ? it->second : std::string();
+        std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
+        if (!parser) return false;
+        XML_SetUserData(parser.get(), this);
+        XML_SetElementHandler(parser.get(), &MessageFileHandler::OnStart, &MessageFileHandler::OnEnd);
+        XML_SetCharacterDataHandler(parser.get(), &MessageFileHandler::OnText);
+        const char* data = in_text.data();
+        size_t left = in_text.size();
+        do {
+            const int piece = static_cast<int>(std::min<size_t>(left, 1 << 20));
+            if (XML_Parse(parser.get(), data, piece, piece == static_cast<int>(left)) != XML_STATUS_OK) return false;
+            data += piece;
+            left -= static_cast<size_t>(piece);
+        } while (left > 0);
+        return true;
+    }
+
+private:
+    static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** attrs)
+    {
+        static_cast<MessageFileHandler*>(self)->Start(name, attrs);
+    }
+    static void XMLCALL OnEnd(void* self, const XML_Char* name) { static_cast<MessageFileHandler*>(self)->End(name); }
+    static void XMLCALL OnText(void* self, const XML_Char* text, int len)
+    {
+        MessageFileHandler& h = *static_cast<MessageFileHandler*>(self);
+        if (h.m_inMessage) h.m_text.append(text, static_cast<size_t>(len));
+    }
+
+    // The value of an attribute of an element, null when it has none.
+    static const char* Attribute(const XML_Char** attrs, const char* name)
+    {
+        for (; attrs[0]; attrs += 2)
+            if (std::strcmp(attrs[0], name) == 0) return attrs[1];
+        return nullptr;
+    }
+
+    void Start(const char* name, const XML_Char** attrs)
+    {
+        if (std::strcmp(name, "Component") == 0) {
+            const char* id = Attribute(attrs, "Id");
+            m_component = id ? std::atoi(id) : -1;
+        } else if (std::strcmp(name, "Message") == 0) {
+            const char* key = Attribute(attrs, "Key");
+            m_inMessage = key != nullptr;
+            m_key = key ? key : "";
             m_text.clear();
         }
     }
-    void Text(const std::string& text) override
+    void End(const char* name)
     {
-        if (m_inMessage) m_text += text;
-    }
-    void End(const std::string& name) override
-    {
-        if (name == "Component") {
+        if (std::strcmp(name, "Component") == 0) {
             m_component = -1;
-        } else if (name == "Message" && m_inMessage) {
+        } else if (std::strcmp(name, "Message") == 0 && m_inMessage) {
             auto key = std::make_pair(m_component, simba_wstring(m_key));
             if (!m_out.count(key)) m_out[key] = simba_wstring(Normalize(m_text));
             m_inMessage = false;
         }
     }
 
-private:
     // Collapses the layout whitespace of the file (line breaks and indentation).
     static std::string Normalize(const std::string& s)
     {
@@ -265,12 +147,12 @@ DSIXmlMessageReader::DSIXmlMessageReader(const simba_wstring& in_fileName, const
 
 DSIXmlMessageReader::~DSIXmlMessageReader() {}
 
-DSIXmlMessageReader* DSIXmlMessageReader::FromText(const std::string& in_xmlText)
+DSIXmlMessageReader* DSIXmlMessageReader::FromText(const std::vector<std::string>& in_xmlTexts)
 {
     DSIXmlMessageReader* r = new DSIXmlMessageReader();
     r->m_fileName = simba_wstring("(built-in)");
     CriticalSectionLock lock(r->m_lock);
-    r->m_loaded = r->ParseLocked(in_xmlText);
+    r->m_loaded = r->ParseLocked(in_xmlTexts);
     return r;
 }
 
@@ -313,17 +195,18 @@ void DSIXmlMessageReader::LoadLocked()
         if (!in) return;
         std::ostringstream ss;
         ss << in.rdbuf();
-        m_loaded = ParseLocked(ss.str());
+        m_loaded = ParseLocked({ss.str()});
     } catch (...) {
         m_loaded = false;
     }
 }
 
-bool DSIXmlMessageReader::ParseLocked(const std::string& in_text)
+bool DSIXmlMessageReader::ParseLocked(const std::vector<std::string>& in_texts)
 {
     std::map<std::pair<simba_int32, simba_wstring>, simba_wstring> parsed;
     MessageFileHandler handler(parsed);
-    if (!MiniXml::Parse(in_text, handler)) return false;
+    for (const std::string& text : in_texts)
+        if (!handler.Parse(text)) return false;
     m_messages.swap(parsed);
     return true;
 }
@@ -374,7 +257,11 @@ void DSIMessageCache::Clear()
 
 DSIXmlMessageReader& GetKitMessageReader()
 {
-    static DSIXmlMessageReader* s_reader = DSIXmlMessageReader::FromText(kKitBuiltInMessages);
+    static DSIXmlMessageReader* s_reader = [] {
+        std::vector<std::string> texts;
+        for (const char* const* t = kKitBuiltInMessages; *t; ++t) texts.push_back(*t);
+        return DSIXmlMessageReader::FromText(texts);
+    }();
     return *s_reader;
 }
 

@@ -49,8 +49,9 @@ public:
 class DSIXmlMessageReader {
 public:
     DSIXmlMessageReader(const simba_wstring& in_fileName, const simba_wstring& in_locale = "en-US");
-    // Reads from XML text instead of a file (built-in messages, tests).
-    static DSIXmlMessageReader* FromText(const std::string& in_xmlText);
+    // Reads from the XML texts of message files instead of a file (built-in
+    // messages); a key is taken from the first text that has it.
+    static DSIXmlMessageReader* FromText(const std::vector<std::string>& in_xmlTexts);
     ~DSIXmlMessageReader();
 
     // The text of the key; false when the file or the key is missing.
@@ -67,7 +68,7 @@ public:
 private:
     DSIXmlMessageReader();
     void LoadLocked();
-    bool ParseLocked(const std::string& in_text);
+    bool ParseLocked(const std::vector<std::string>& in_texts);
 
     simba_wstring m_fileName;
     simba_wstring m_locale;

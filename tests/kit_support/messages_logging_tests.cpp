@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Kit/DSI/DSIMessageSource.h"
 #include "Kit/Support/ErrorException.h"
@@ -112,10 +114,58 @@ TEST_F(MessageSourceTest, MissingKeyOrFileStillGivesAReadableText)
 
 TEST_F(MessageSourceTest, MalformedFileFallsBackWithoutCrashing)
 {
-    m_dir.Write("Broken.xml", "<Messages><Component Id=\"7\"><Message Key=\"K\">text &bogus; </Message>");
+    // Each file holds the key K somewhere; none of them is read.
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"unknown entity, unclosed", "<Messages><Component Id=\"7\"><Message Key=\"K\">text &bogus; </Message>"},
+        {"mismatched end tag", "<Messages><Component Id=\"7\"><Message Key=\"K\">text</Msg></Component></Messages>"},
+        {"unterminated attribute",
+         "<Messages><Component Id=\"7><Message Key=\"K\">text</Message></Component></Messages>"},
+        {"NUL character reference",
+         "<Messages><Component Id=\"7\"><Message Key=\"K\">a&#0;b</Message></Component></Messages>"},
+        {"surrogate reference",
+         "<Messages><Component Id=\"7\"><Message Key=\"K\">&#xD800;</Message></Component></Messages>"},
+        {"unterminated comment",
+         "<Messages><Component Id=\"7\"><Message Key=\"K\">text</Message><!-- </Component></Messages>"},
+        {"end tag without start",
+         "</Messages><Messages><Component Id=\"7\"><Message Key=\"K\">t</Message></Component></Messages>"},
+        {"attribute without value", "<Messages><Component Id><Message Key=\"K\">text</Message></Component></Messages>"},
+    };
+    int n = 0;
+    for (const auto& [what, text] : files) {
+        const std::string name = "Broken" + std::to_string(++n) + ".xml";
+        m_dir.Write(name, text);
+        DSIMessageSource src;
+        src.RegisterMessages(name, 7);
+        EXPECT_EQ(src.LoadMessage("K", 7, {"x"}), simba_wstring("K (x)")) << what;
+        DSIXmlMessageReader reader(m_dir.path() + "/" + name);
+        simba_wstring out;
+        EXPECT_FALSE(reader.ReadMessage(7, "K", out)) << what;
+        EXPECT_FALSE(reader.IsLoaded()) << what;
+    }
+}
+
+TEST_F(MessageSourceTest, CommentsCdataAndReferencesAroundTexts)
+{
+    m_dir.Write("Markup.xml",
+                "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<!-- leading comment -->\n"
+                "<Messages Locale='en-US'>\n"
+                "  <Message Key=\"Anywhere\">for every component</Message>\n"
+                "  <Component Id='9' Name=\"Markup\">\n"
+                "    <?note ignored?>\n"
+                "    <Message Key=\"Cdata\"><![CDATA[a <raw> & text]]> tail</Message>\n"
+                "    <Message Key=\"Refs\">&#x41;&#66; &quot;q&quot; &apos;s&apos;<!-- gone --> end</Message>\n"
+                "    <Message Key=\"Cdata\">second one is not taken</Message>\n"
+                "    <Message>no key</Message>\n"
+                "  </Component>\n"
+                "</Messages>\n");
     DSIMessageSource src;
-    src.RegisterMessages("Broken.xml", 7);
-    EXPECT_EQ(src.LoadMessage("K", 7, {"x"}), simba_wstring("K (x)"));
+    src.RegisterMessages("Markup", 9);
+    EXPECT_EQ(src.LoadMessage("Cdata", 9, {}), simba_wstring("a <raw> & text tail"));
+    EXPECT_EQ(src.LoadMessage("Refs", 9, {}), simba_wstring("AB \"q\" 's' end"));
+    EXPECT_EQ(src.LoadMessage("Anywhere", 9, {}), simba_wstring("for every component"));
+    DSIXmlMessageReader reader(m_dir.path() + "/Markup.xml");
+    EXPECT_TRUE(reader.IsLoaded());
 }
 
 TEST(KitMessages, BuiltInTextsNeedNoFile)

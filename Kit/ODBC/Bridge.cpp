@@ -15,7 +15,7 @@
 #include "Kit/DSI/IStatement.h"
 #include "Kit/DSI/QueryResults.h"
 #include "Kit/ODBC/Catalog.h"
-#include "Kit/ODBC/StmtOps.h"
+#include "Kit/ODBC/Statement.h"
 #include "Kit/ODBC/Text.h"
 #include "Kit/Support/AttributeData.h"
 #include "Kit/Support/ErrorException.h"

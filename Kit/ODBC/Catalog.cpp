@@ -5,7 +5,7 @@
 #include "Kit/ODBC/Api.h"
 #include "Kit/ODBC/Bridge.h"
 #include "Kit/ODBC/Dispatch.h"
-#include "Kit/ODBC/StmtOps.h"
+#include "Kit/ODBC/Statement.h"
 #include "Kit/ODBC/Text.h"
 #include "Kit/Support/UnicodeConvert.h"
 

@@ -10,7 +10,6 @@
 #include "Kit/ODBC/Registry.h"
 #include "Kit/ODBC/Statement.h"
 #include "Kit/ODBC/Info.h"
-#include "Kit/ODBC/StmtOps.h"
 #include "Kit/ODBC/Text.h"
 
 #include <odbcinst.h>
@@ -276,80 +275,130 @@ SQLRETURN Disconnect(SQLHDBC h)
     });
 }
 
+namespace {
+
+// The value SQLSetConnectAttr was given: as a number, and as the pointer
+// with its length in bytes for the character attributes.
+struct ConnAttrArg {
+    SQLPOINTER v;
+    SQLINTEGER len;
+    bool wide;
+    SQLUINTEGER n;
+};
+
+// One connection attribute SQLSetConnectAttr takes. A row with set runs it;
+// one without takes only its fixed value: another value gets `otherwise`
+// with `message` (a warning keeps the value, an error refuses the call).
+struct ConnAttrEntry {
+    SQLINTEGER attr;
+    SQLRETURN (*set)(Connection& c, const ConnAttrArg& a) = nullptr;
+    SQLUINTEGER fixed = 0;
+    SqlStateId otherwise = DIAG_GENERAL_ERROR;
+    const char* message = nullptr;
+};
+
+// Taken and not kept: the Driver Manager's own attributes.
+SQLRETURN Ignored(Connection&, const ConnAttrArg&) { return SQL_SUCCESS; }
+// Read-only attributes.
+SQLRETURN NotSettable(Connection&, const ConnAttrArg&) { Throw(DIAG_INVALID_ATTR_OPT); }
+
+SQLRETURN SetAccessMode(Connection& c, const ConnAttrArg& a)
+{
+    if (a.n != SQL_MODE_READ_ONLY && a.n != SQL_MODE_READ_WRITE) Throw(DIAG_INVALID_ATTR_VALUE);
+    InfoValue mode;
+    if (a.n == SQL_MODE_READ_WRITE && Bridge::ConnProperty(c, DSI::DSI_CONN_ACCESS_MODE, mode) &&
+        mode.n == SQL_MODE_READ_ONLY)
+        return c.Warn(DIAG_OPT_VAL_CHANGED, "The data source is read-only; the access mode stays read-only");
+    Bridge::SetConnPropertyU32(c, DSI::DSI_CONN_ACCESS_MODE, a.n);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SetCurrentCatalog(Connection& c, const ConnAttrArg& a)
+{
+    // Character attributes come with a length in bytes, also for the wide form.
+    SQLINTEGER units = (a.wide && a.len > 0) ? a.len / static_cast<SQLINTEGER>(sizeof(SQLWCHAR)) : a.len;
+    std::string name = StrArg{a.v, units, a.wide}.Get();
+    if (!c.connected) {
+        c.currentCatalog = name;
+        return SQL_SUCCESS;
+    }
+    std::string current = c.SettingValue("DATABASE");
+    if (current.empty()) current = c.SettingValue("Instance");
+    if (!EqualsNoCase(name, current))
+        return c.Warn(DIAG_OPT_VAL_CHANGED, "The catalog of a connection cannot change; it stays " + current);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ResetConnection(Connection& c, const ConnAttrArg& a)
+{
+    if (a.n != SQL_RESET_CONNECTION_YES) Throw(DIAG_INVALID_ATTR_VALUE);
+    FreeStatements(c);
+    c.autocommit = SQL_AUTOCOMMIT_ON;
+    c.metadataId = SQL_FALSE;
+    c.txnIsolation = 0;
+    c.connectionTimeout = 0;
+    Bridge::ResetConnection(c);
+    return SQL_SUCCESS;
+}
+
+// Statement attributes set on the connection (ODBC 2 style) are not here:
+// they are the Driver Manager's to keep.
+const ConnAttrEntry kConnAttrs[] = {
+    {SQL_ATTR_AUTOCOMMIT,
+     [](Connection& c, const ConnAttrArg& a) -> SQLRETURN {
+         if (a.n != SQL_AUTOCOMMIT_ON && a.n != SQL_AUTOCOMMIT_OFF) Throw(DIAG_INVALID_ATTR_VALUE);
+         c.autocommit = a.n;
+         return SQL_SUCCESS;
+     }},
+    {SQL_ATTR_ACCESS_MODE, SetAccessMode},
+    {SQL_ATTR_LOGIN_TIMEOUT,
+     [](Connection& c, const ConnAttrArg& a) -> SQLRETURN {
+         if (c.connected) Throw(DIAG_ATTR_CANT_BE_SET_NOW);
+         c.loginTimeout = a.n;
+         return SQL_SUCCESS;
+     }},
+    {SQL_ATTR_CONNECTION_TIMEOUT, nullptr, 0, DIAG_OPT_VAL_CHANGED,
+     "Connection timeouts are not supported; the value stays 0"},
+    {SQL_ATTR_CURRENT_CATALOG, SetCurrentCatalog},
+    {SQL_ATTR_METADATA_ID,
+     [](Connection& c, const ConnAttrArg& a) -> SQLRETURN {
+         c.metadataId = a.n ? SQL_TRUE : SQL_FALSE;
+         return SQL_SUCCESS;
+     }},
+    // The data source has no transactions.
+    {SQL_ATTR_TXN_ISOLATION, nullptr, 0, DIAG_OPT_VAL_CHANGED,
+     "Transactions are not supported; the isolation level stays 0"},
+    {SQL_ATTR_PACKET_SIZE, nullptr, 0, DIAG_OPT_VAL_CHANGED, "The packet size is the server's; the value stays 0"},
+    {SQL_ATTR_QUIET_MODE,
+     [](Connection& c, const ConnAttrArg& a) -> SQLRETURN {
+         c.quietMode = a.v;
+         return SQL_SUCCESS;
+     }},
+    {SQL_ATTR_ODBC_CURSORS, Ignored},
+    {SQL_ATTR_TRACE, Ignored},
+    {SQL_ATTR_TRACEFILE, Ignored},
+    {SQL_ATTR_TRANSLATE_LIB, Ignored},
+    {SQL_ATTR_TRANSLATE_OPTION, Ignored},
+    {SQL_ATTR_ANSI_APP, Ignored},
+    {SQL_ATTR_AUTO_IPD, NotSettable},
+    {SQL_ATTR_CONNECTION_DEAD, NotSettable},
+    {SQL_ATTR_ASYNC_ENABLE, nullptr, SQL_ASYNC_ENABLE_OFF, DIAG_OPTL_FEAT_NOT_IMPLD,
+     "Asynchronous execution is not supported"},
+    {SQL_ATTR_RESET_CONNECTION, ResetConnection},
+};
+
+}  // namespace
+
 SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER len, bool wide)
 {
     return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) -> SQLRETURN {
-        SQLUINTEGER n = static_cast<SQLUINTEGER>(reinterpret_cast<SQLULEN>(v));
-        switch (attr) {
-        case SQL_ATTR_AUTOCOMMIT:
-            if (n != SQL_AUTOCOMMIT_ON && n != SQL_AUTOCOMMIT_OFF) Throw(DIAG_INVALID_ATTR_VALUE);
-            c.autocommit = n;
-            return SQL_SUCCESS;
-        case SQL_ATTR_ACCESS_MODE: {
-            if (n != SQL_MODE_READ_ONLY && n != SQL_MODE_READ_WRITE) Throw(DIAG_INVALID_ATTR_VALUE);
-            InfoValue mode;
-            if (n == SQL_MODE_READ_WRITE && Bridge::ConnProperty(c, DSI::DSI_CONN_ACCESS_MODE, mode) &&
-                mode.n == SQL_MODE_READ_ONLY)
-                return c.Warn(DIAG_OPT_VAL_CHANGED, "The data source is read-only; the access mode stays read-only");
-            Bridge::SetConnPropertyU32(c, DSI::DSI_CONN_ACCESS_MODE, n);
-            return SQL_SUCCESS;
+        const ConnAttrArg a{v, len, wide, static_cast<SQLUINTEGER>(reinterpret_cast<SQLULEN>(v))};
+        for (const ConnAttrEntry& e : kConnAttrs) {
+            if (e.attr != attr) continue;
+            if (e.set) return e.set(c, a);
+            return a.n == e.fixed ? SQL_SUCCESS : c.OtherValue(e.otherwise, e.message);
         }
-        case SQL_ATTR_LOGIN_TIMEOUT:
-            if (c.connected) Throw(DIAG_ATTR_CANT_BE_SET_NOW);
-            c.loginTimeout = n;
-            return SQL_SUCCESS;
-        case SQL_ATTR_CONNECTION_TIMEOUT:
-            if (n != 0) return c.Warn(DIAG_OPT_VAL_CHANGED, "Connection timeouts are not supported; the value stays 0");
-            return SQL_SUCCESS;
-        case SQL_ATTR_CURRENT_CATALOG: {
-            // Character attributes come with a length in bytes, also for the wide form.
-            SQLINTEGER units = (wide && len > 0) ? len / static_cast<SQLINTEGER>(sizeof(SQLWCHAR)) : len;
-            std::string name = StrArg{v, units, wide}.Get();
-            if (!c.connected) {
-                c.currentCatalog = name;
-                return SQL_SUCCESS;
-            }
-            std::string current = c.SettingValue("DATABASE");
-            if (current.empty()) current = c.SettingValue("Instance");
-            if (!EqualsNoCase(name, current))
-                return c.Warn(DIAG_OPT_VAL_CHANGED, "The catalog of a connection cannot change; it stays " + current);
-            return SQL_SUCCESS;
-        }
-        case SQL_ATTR_METADATA_ID: c.metadataId = n ? SQL_TRUE : SQL_FALSE; return SQL_SUCCESS;
-        case SQL_ATTR_TXN_ISOLATION:
-            // The data source has no transactions.
-            if (n != 0)
-                return c.Warn(DIAG_OPT_VAL_CHANGED, "Transactions are not supported; the isolation level stays 0");
-            return SQL_SUCCESS;
-        case SQL_ATTR_PACKET_SIZE:
-            if (n != 0) return c.Warn(DIAG_OPT_VAL_CHANGED, "The packet size is the server's; the value stays 0");
-            return SQL_SUCCESS;
-        case SQL_ATTR_QUIET_MODE: c.quietMode = v; return SQL_SUCCESS;
-        case SQL_ATTR_ODBC_CURSORS:
-        case SQL_ATTR_TRACE:
-        case SQL_ATTR_TRACEFILE:
-        case SQL_ATTR_TRANSLATE_LIB:
-        case SQL_ATTR_TRANSLATE_OPTION:
-        case SQL_ATTR_ANSI_APP: return SQL_SUCCESS;
-        case SQL_ATTR_AUTO_IPD:
-        case SQL_ATTR_CONNECTION_DEAD: Throw(DIAG_INVALID_ATTR_OPT);
-        case SQL_ATTR_ASYNC_ENABLE:
-            if (n != SQL_ASYNC_ENABLE_OFF) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Asynchronous execution is not supported");
-            return SQL_SUCCESS;
-        case SQL_ATTR_RESET_CONNECTION:
-            if (n != SQL_RESET_CONNECTION_YES) Throw(DIAG_INVALID_ATTR_VALUE);
-            FreeStatements(c);
-            c.autocommit = SQL_AUTOCOMMIT_ON;
-            c.metadataId = SQL_FALSE;
-            c.txnIsolation = 0;
-            c.connectionTimeout = 0;
-            Bridge::ResetConnection(c);
-            return SQL_SUCCESS;
-        default:
-            // Statement attributes set on the connection (ODBC 2 style) are
-            // the Driver Manager's to keep.
-            Throw(DIAG_INVALID_ATTR_OPT);
-        }
+        Throw(DIAG_INVALID_ATTR_OPT);
     });
 }
 

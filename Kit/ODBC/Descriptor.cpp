@@ -6,7 +6,6 @@
 #include "Kit/ODBC/Dispatch.h"
 #include "Kit/ODBC/Registry.h"
 #include "Kit/ODBC/Statement.h"
-#include "Kit/ODBC/StmtOps.h"
 
 namespace Simba {
 namespace ODBC {

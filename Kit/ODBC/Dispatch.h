@@ -25,7 +25,9 @@ inline SQLRETURN Finish(Handle& h, SQLRETURN rc)
 }
 
 // Runs body on a live handle of type T under its lock, with its
-// diagnostics cleared first; no exception leaves.
+// diagnostics cleared first; no exception leaves. HandleSlot::Live is the
+// handle check of both dispatchers (DispatchKeepingDiag's through
+// Registry::Find).
 template<class T, class F> SQLRETURN Dispatch(void* handle, HandleType type, F&& body) noexcept
 {
     HandleSlot* slot = HandleSlot::Live(handle, type);

@@ -8,7 +8,6 @@
 #include "Kit/ODBC/Environment.h"
 #include "Kit/ODBC/Registry.h"
 #include "Kit/ODBC/Statement.h"
-#include "Kit/ODBC/StmtOps.h"
 
 namespace Simba {
 namespace ODBC {

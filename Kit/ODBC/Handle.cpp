@@ -41,6 +41,13 @@ SQLRETURN Handle::Warn(SqlStateId state, const std::string& message)
     return SQL_SUCCESS_WITH_INFO;
 }
 
+SQLRETURN Handle::OtherValue(SqlStateId state, const char* message)
+{
+    const std::string text = message ? message : "";
+    if (Support::IsWarningSqlState(Support::GetSqlState(state))) return Warn(state, text);
+    Throw(state, text);
+}
+
 // ---- handle heap ------------------------------------------------------
 
 namespace {

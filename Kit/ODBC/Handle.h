@@ -66,6 +66,10 @@ public:
                  SQLINTEGER column = SQL_NO_COLUMN_NUMBER);
     // Adds a warning record and returns SQL_SUCCESS_WITH_INFO.
     SQLRETURN Warn(SqlStateId state, const std::string& message = std::string());
+    // An attribute given another value than the one it can have: a warning
+    // state keeps the attribute's value (SQL_SUCCESS_WITH_INFO), an error
+    // state refuses the call. message may be null.
+    SQLRETURN OtherValue(SqlStateId state, const char* message);
 };
 
 }  // namespace ODBC

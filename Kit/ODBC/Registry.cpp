@@ -43,11 +43,13 @@ void Registry::Remove(Handle* h)
 
 std::shared_ptr<Handle> Registry::Find(void* h, HandleType t)
 {
-    if (!h) return nullptr;
+    HandleSlot* slot = HandleSlot::Live(h, t);
+    if (!slot) return nullptr;
+    // Under the registry lock a slot that still holds its handle is one the
+    // registry owns: Remove marks it freed under the same lock.
     std::lock_guard<std::mutex> lock(Reg().mutex);
-    auto it = Reg().handles.find(h);
-    if (it == Reg().handles.end() || it->second->type != t) return nullptr;
-    return it->second;
+    if (!slot->Holds(t)) return nullptr;
+    return static_cast<Handle*>(h)->shared_from_this();
 }
 
 }  // namespace ODBC

@@ -8,7 +8,6 @@
 #include "Kit/ODBC/Registry.h"
 #include "Kit/ODBC/Statement.h"
 #include "Kit/ODBC/Text.h"
-#include "Kit/ODBC/StmtOps.h"
 
 #include <algorithm>
 #include <chrono>
@@ -803,149 +802,185 @@ SQLRETURN FreeStmt(SQLHSTMT h, SQLUSMALLINT option)
 
 // ---- statement attributes ---------------------------------------------
 
+namespace {
+
+// What SQLGetStmtAttr writes: an SQLULEN or a pointer.
+enum class AttrForm { Number, Pointer };
+
+// One statement attribute. A settable one has set (what SQLSetStmtAttr does
+// with the value) and get (what SQLGetStmtAttr answers). One without set
+// has only its fixed value: another value gets `otherwise` with `message`
+// (a warning keeps the fixed value, an error refuses the call), after
+// 24000 while a cursor is open when closedCursor.
+struct StmtAttrEntry {
+    SQLINTEGER attr;
+    AttrForm form;
+    SQLRETURN (*set)(Statement& s, SQLPOINTER v) = nullptr;
+    SQLULEN (*get)(const Statement& s) = nullptr;
+    SQLULEN fixed = 0;
+    SqlStateId otherwise = DIAG_GENERAL_ERROR;
+    const char* message = nullptr;
+    bool closedCursor = false;
+};
+
+constexpr StmtAttrEntry Fixed(SQLINTEGER attr, SQLULEN value, SqlStateId otherwise, const char* message = nullptr,
+                              bool closedCursor = false)
+{
+    return {attr, AttrForm::Number, nullptr, nullptr, value, otherwise, message, closedCursor};
+}
+
+SQLULEN Num(SQLPOINTER v) { return reinterpret_cast<SQLULEN>(v); }
+SQLULEN Addr(const void* p) { return reinterpret_cast<SQLULEN>(p); }
+// A size that may not be 0.
+SQLULEN Size(SQLPOINTER v)
+{
+    if (Num(v) == 0) Throw(DIAG_INVALID_ATTR_VALUE);
+    return Num(v);
+}
+SQLRETURN ReadOnly(Statement&, SQLPOINTER) { Throw(DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC); }
+
+// SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC: a descriptor of the
+// statement's connection, or null for the implicit one.
+SQLRETURN SetAppDesc(Statement& s, SQLPOINTER v, bool row)
+{
+    Descriptor* d = nullptr;
+    if (v == SQL_NULL_HANDLE) {
+        d = row ? s.implicitArd.get() : s.implicitApd.get();
+    } else {
+        auto ref = Registry::Find(v, HandleType::Desc);
+        if (!ref) Throw(DIAG_INVALID_ATTR_VALUE);
+        d = static_cast<Descriptor*>(ref.get());
+        if (d->implicitDesc && d != s.implicitArd.get() && d != s.implicitApd.get())
+            Throw(DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC);
+        if (!d->implicitDesc && d->conn != s.conn.get()) Throw(DIAG_INVALID_ATTR_VALUE);
+    }
+    (row ? s.ard : s.apd) = d;
+    return SQL_SUCCESS;
+}
+
+// clang-format off
+const StmtAttrEntry kStmtAttrs[] = {
+    {SQL_ATTR_ROW_ARRAY_SIZE, AttrForm::Number,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.ard->arraySize = Size(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return s.ard->arraySize; }},
+    {SQL_ROWSET_SIZE, AttrForm::Number,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.rowsetSize = Size(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return s.rowsetSize; }},
+    {SQL_ATTR_ROW_BIND_TYPE, AttrForm::Number,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.ard->bindType = Num(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return s.ard->bindType; }},
+    {SQL_ATTR_ROW_BIND_OFFSET_PTR, AttrForm::Pointer,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.ard->bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return Addr(s.ard->bindOffsetPtr); }},
+    {SQL_ATTR_ROW_STATUS_PTR, AttrForm::Pointer,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.ird->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return Addr(s.ird->arrayStatusPtr); }},
+    {SQL_ATTR_ROWS_FETCHED_PTR, AttrForm::Pointer,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.ird->rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return Addr(s.ird->rowsProcessedPtr); }},
+    {SQL_ATTR_ROW_OPERATION_PTR, AttrForm::Pointer,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.ard->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return Addr(s.ard->arrayStatusPtr); }},
+    {SQL_ATTR_PARAMSET_SIZE, AttrForm::Number,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.apd->arraySize = Size(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return s.apd->arraySize; }},
+    {SQL_ATTR_PARAM_BIND_TYPE, AttrForm::Number,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.apd->bindType = Num(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return s.apd->bindType; }},
+    {SQL_ATTR_PARAM_BIND_OFFSET_PTR, AttrForm::Pointer,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.apd->bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return Addr(s.apd->bindOffsetPtr); }},
+    {SQL_ATTR_PARAM_OPERATION_PTR, AttrForm::Pointer,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.apd->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return Addr(s.apd->arrayStatusPtr); }},
+    {SQL_ATTR_PARAM_STATUS_PTR, AttrForm::Pointer,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.ipd->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return Addr(s.ipd->arrayStatusPtr); }},
+    {SQL_ATTR_PARAMS_PROCESSED_PTR, AttrForm::Pointer,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.ipd->rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return Addr(s.ipd->rowsProcessedPtr); }},
+    Fixed(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_FORWARD_ONLY, DIAG_OPT_VAL_CHANGED, "Cursor type changed to forward-only", true),
+    Fixed(SQL_ATTR_CONCURRENCY, SQL_CONCUR_READ_ONLY, DIAG_OPT_VAL_CHANGED, "Concurrency changed to read-only", true),
+    Fixed(SQL_ATTR_CURSOR_SCROLLABLE, SQL_NONSCROLLABLE, DIAG_OPTL_FEAT_NOT_IMPLD, "Scrollable cursors are not supported"),
+    {SQL_ATTR_CURSOR_SENSITIVITY, AttrForm::Number,
+     [](Statement&, SQLPOINTER v) -> SQLRETURN {
+         if (Num(v) != SQL_UNSPECIFIED && Num(v) != SQL_INSENSITIVE)
+             Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Sensitive cursors are not supported");
+         return SQL_SUCCESS;
+     },
+     [](const Statement&) -> SQLULEN { return SQL_UNSPECIFIED; }},
+    {SQL_ATTR_MAX_ROWS, AttrForm::Number,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.maxRows = Num(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return s.maxRows; }},
+    {SQL_ATTR_QUERY_TIMEOUT, AttrForm::Number,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.queryTimeout = Num(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return s.queryTimeout; }},
+    Fixed(SQL_ATTR_MAX_LENGTH, 0, DIAG_OPT_VAL_CHANGED, "Maximum length is not supported; the value stays 0"),
+    {SQL_ATTR_NOSCAN, AttrForm::Number,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.noscan = Num(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return s.noscan; }},
+    {SQL_ATTR_KEYSET_SIZE, AttrForm::Number,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.keysetSize = Num(v); return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return s.keysetSize; }},
+    Fixed(SQL_ATTR_RETRIEVE_DATA, SQL_RD_ON, DIAG_OPT_VAL_CHANGED, "Data is always retrieved"),
+    Fixed(SQL_ATTR_USE_BOOKMARKS, SQL_UB_OFF, DIAG_OPTL_FEAT_NOT_IMPLD, "Bookmarks are not supported"),
+    Fixed(SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_OFF, DIAG_OPTL_FEAT_NOT_IMPLD, "Asynchronous execution is not supported"),
+    Fixed(SQL_ATTR_SIMULATE_CURSOR, SQL_SC_NON_UNIQUE, DIAG_OPT_VAL_CHANGED),
+    Fixed(SQL_ATTR_ENABLE_AUTO_IPD, SQL_FALSE, DIAG_OPTL_FEAT_NOT_IMPLD),
+    {SQL_ATTR_METADATA_ID, AttrForm::Number,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.metadataId = Num(v) ? SQL_TRUE : SQL_FALSE; return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return s.metadataId; }},
+    {SQL_ATTR_APP_ROW_DESC, AttrForm::Pointer,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { return SetAppDesc(s, v, true); },
+     [](const Statement& s) -> SQLULEN { return Addr(s.ard); }},
+    {SQL_ATTR_APP_PARAM_DESC, AttrForm::Pointer,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { return SetAppDesc(s, v, false); },
+     [](const Statement& s) -> SQLULEN { return Addr(s.apd); }},
+    {SQL_ATTR_IMP_ROW_DESC, AttrForm::Pointer, ReadOnly, [](const Statement& s) -> SQLULEN { return Addr(s.ird.get()); }},
+    {SQL_ATTR_IMP_PARAM_DESC, AttrForm::Pointer, ReadOnly, [](const Statement& s) -> SQLULEN { return Addr(s.ipd.get()); }},
+    {SQL_ATTR_ROW_NUMBER, AttrForm::Number, ReadOnly,
+     [](const Statement& s) -> SQLULEN {
+         return !s.cursorOpen || s.rowsetRows == 0 ? 0 : s.rowNumber + s.currentRowInRowset;
+     }},
+    {SQL_ATTR_FETCH_BOOKMARK_PTR, AttrForm::Pointer,
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.fetchBookmarkPtr = v; return SQL_SUCCESS; },
+     [](const Statement& s) -> SQLULEN { return Addr(s.fetchBookmarkPtr); }},
+};
+// clang-format on
+
+// The attribute's row; HY092 for one the statement does not know.
+const StmtAttrEntry& FindStmtAttr(SQLINTEGER attr)
+{
+    for (const StmtAttrEntry& e : kStmtAttrs)
+        if (e.attr == attr) return e;
+    Throw(DIAG_INVALID_ATTR_OPT);
+}
+
+}  // namespace
+
 SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, bool)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) -> SQLRETURN {
-        SQLULEN n = reinterpret_cast<SQLULEN>(v);
-        switch (attr) {
-        case SQL_ATTR_ROW_ARRAY_SIZE:
-            if (n == 0) Throw(DIAG_INVALID_ATTR_VALUE);
-            s.ard->arraySize = n;
-            return SQL_SUCCESS;
-        case SQL_ROWSET_SIZE:
-            if (n == 0) Throw(DIAG_INVALID_ATTR_VALUE);
-            s.rowsetSize = n;
-            return SQL_SUCCESS;
-        case SQL_ATTR_ROW_BIND_TYPE: s.ard->bindType = n; return SQL_SUCCESS;
-        case SQL_ATTR_ROW_BIND_OFFSET_PTR: s.ard->bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
-        case SQL_ATTR_ROW_STATUS_PTR: s.ird->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
-        case SQL_ATTR_ROWS_FETCHED_PTR: s.ird->rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
-        case SQL_ATTR_ROW_OPERATION_PTR: s.ard->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
-        case SQL_ATTR_PARAMSET_SIZE:
-            if (n == 0) Throw(DIAG_INVALID_ATTR_VALUE);
-            s.apd->arraySize = n;
-            return SQL_SUCCESS;
-        case SQL_ATTR_PARAM_BIND_TYPE: s.apd->bindType = n; return SQL_SUCCESS;
-        case SQL_ATTR_PARAM_BIND_OFFSET_PTR: s.apd->bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
-        case SQL_ATTR_PARAM_OPERATION_PTR: s.apd->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
-        case SQL_ATTR_PARAM_STATUS_PTR: s.ipd->arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
-        case SQL_ATTR_PARAMS_PROCESSED_PTR: s.ipd->rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
-        case SQL_ATTR_CURSOR_TYPE:
-            if (s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
-            if (n != SQL_CURSOR_FORWARD_ONLY)
-                return s.Warn(DIAG_OPT_VAL_CHANGED, "Cursor type changed to forward-only");
-            return SQL_SUCCESS;
-        case SQL_ATTR_CONCURRENCY:
-            if (s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
-            if (n != SQL_CONCUR_READ_ONLY) return s.Warn(DIAG_OPT_VAL_CHANGED, "Concurrency changed to read-only");
-            return SQL_SUCCESS;
-        case SQL_ATTR_CURSOR_SCROLLABLE:
-            if (n != SQL_NONSCROLLABLE) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Scrollable cursors are not supported");
-            return SQL_SUCCESS;
-        case SQL_ATTR_CURSOR_SENSITIVITY:
-            if (n != SQL_UNSPECIFIED && n != SQL_INSENSITIVE)
-                Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Sensitive cursors are not supported");
-            return SQL_SUCCESS;
-        case SQL_ATTR_MAX_ROWS: s.maxRows = n; return SQL_SUCCESS;
-        case SQL_ATTR_QUERY_TIMEOUT: s.queryTimeout = n; return SQL_SUCCESS;
-        case SQL_ATTR_MAX_LENGTH:
-            if (n != 0) return s.Warn(DIAG_OPT_VAL_CHANGED, "Maximum length is not supported; the value stays 0");
-            return SQL_SUCCESS;
-        case SQL_ATTR_NOSCAN: s.noscan = n; return SQL_SUCCESS;
-        case SQL_ATTR_KEYSET_SIZE: s.keysetSize = n; return SQL_SUCCESS;
-        case SQL_ATTR_RETRIEVE_DATA:
-            if (n != SQL_RD_ON) return s.Warn(DIAG_OPT_VAL_CHANGED, "Data is always retrieved");
-            return SQL_SUCCESS;
-        case SQL_ATTR_USE_BOOKMARKS:
-            if (n != SQL_UB_OFF) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Bookmarks are not supported");
-            return SQL_SUCCESS;
-        case SQL_ATTR_ASYNC_ENABLE:
-            if (n != SQL_ASYNC_ENABLE_OFF) Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Asynchronous execution is not supported");
-            return SQL_SUCCESS;
-        case SQL_ATTR_SIMULATE_CURSOR:
-            if (n != SQL_SC_NON_UNIQUE) return s.Warn(DIAG_OPT_VAL_CHANGED);
-            return SQL_SUCCESS;
-        case SQL_ATTR_ENABLE_AUTO_IPD:
-            if (n != SQL_FALSE) Throw(DIAG_OPTL_FEAT_NOT_IMPLD);
-            return SQL_SUCCESS;
-        case SQL_ATTR_METADATA_ID: s.metadataId = n ? SQL_TRUE : SQL_FALSE; return SQL_SUCCESS;
-        case SQL_ATTR_APP_ROW_DESC:
-        case SQL_ATTR_APP_PARAM_DESC: {
-            Descriptor* d = nullptr;
-            if (v == SQL_NULL_HANDLE) {
-                d = attr == SQL_ATTR_APP_ROW_DESC ? s.implicitArd.get() : s.implicitApd.get();
-            } else {
-                auto ref = Registry::Find(v, HandleType::Desc);
-                if (!ref) Throw(DIAG_INVALID_ATTR_VALUE);
-                d = static_cast<Descriptor*>(ref.get());
-                if (d->implicitDesc && d != s.implicitArd.get() && d != s.implicitApd.get())
-                    Throw(DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC);
-                if (!d->implicitDesc && d->conn != s.conn.get()) Throw(DIAG_INVALID_ATTR_VALUE);
-            }
-            (attr == SQL_ATTR_APP_ROW_DESC ? s.ard : s.apd) = d;
-            return SQL_SUCCESS;
-        }
-        case SQL_ATTR_IMP_ROW_DESC:
-        case SQL_ATTR_IMP_PARAM_DESC:
-        case SQL_ATTR_ROW_NUMBER: Throw(DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC);
-        case SQL_ATTR_FETCH_BOOKMARK_PTR: s.fetchBookmarkPtr = v; return SQL_SUCCESS;
-        default: Throw(DIAG_INVALID_ATTR_OPT);
-        }
+        const StmtAttrEntry& e = FindStmtAttr(attr);
+        if (e.set) return e.set(s, v);
+        if (e.closedCursor && s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
+        return Num(v) == e.fixed ? SQL_SUCCESS : s.OtherValue(e.otherwise, e.message);
     });
 }
 
 SQLRETURN GetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, SQLINTEGER* strLen, bool)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) -> SQLRETURN {
-        auto ulen = [&](SQLULEN x) {
-            AppBuffer::Value<SQLULEN>(v, x);
-            AppBuffer::Length(strLen, sizeof(SQLULEN));
-            return SQL_SUCCESS;
-        };
-        auto ptr = [&](const void* p) {
-            AppBuffer::Value<const void*>(v, p);
+        const StmtAttrEntry& e = FindStmtAttr(attr);
+        const SQLULEN value = e.get ? e.get(s) : e.fixed;
+        if (e.form == AttrForm::Pointer) {
+            AppBuffer::Value<const void*>(v, reinterpret_cast<const void*>(value));
             AppBuffer::Length(strLen, sizeof(void*));
-            return SQL_SUCCESS;
-        };
-        switch (attr) {
-        case SQL_ATTR_ROW_ARRAY_SIZE: return ulen(s.ard->arraySize);
-        case SQL_ROWSET_SIZE: return ulen(s.rowsetSize);
-        case SQL_ATTR_ROW_BIND_TYPE: return ulen(s.ard->bindType);
-        case SQL_ATTR_ROW_BIND_OFFSET_PTR: return ptr(s.ard->bindOffsetPtr);
-        case SQL_ATTR_ROW_STATUS_PTR: return ptr(s.ird->arrayStatusPtr);
-        case SQL_ATTR_ROWS_FETCHED_PTR: return ptr(s.ird->rowsProcessedPtr);
-        case SQL_ATTR_ROW_OPERATION_PTR: return ptr(s.ard->arrayStatusPtr);
-        case SQL_ATTR_PARAMSET_SIZE: return ulen(s.apd->arraySize);
-        case SQL_ATTR_PARAM_BIND_TYPE: return ulen(s.apd->bindType);
-        case SQL_ATTR_PARAM_BIND_OFFSET_PTR: return ptr(s.apd->bindOffsetPtr);
-        case SQL_ATTR_PARAM_OPERATION_PTR: return ptr(s.apd->arrayStatusPtr);
-        case SQL_ATTR_PARAM_STATUS_PTR: return ptr(s.ipd->arrayStatusPtr);
-        case SQL_ATTR_PARAMS_PROCESSED_PTR: return ptr(s.ipd->rowsProcessedPtr);
-        case SQL_ATTR_CURSOR_TYPE: return ulen(SQL_CURSOR_FORWARD_ONLY);
-        case SQL_ATTR_CONCURRENCY: return ulen(SQL_CONCUR_READ_ONLY);
-        case SQL_ATTR_CURSOR_SCROLLABLE: return ulen(SQL_NONSCROLLABLE);
-        case SQL_ATTR_CURSOR_SENSITIVITY: return ulen(SQL_UNSPECIFIED);
-        case SQL_ATTR_MAX_ROWS: return ulen(s.maxRows);
-        case SQL_ATTR_QUERY_TIMEOUT: return ulen(s.queryTimeout);
-        case SQL_ATTR_MAX_LENGTH: return ulen(0);
-        case SQL_ATTR_NOSCAN: return ulen(s.noscan);
-        case SQL_ATTR_KEYSET_SIZE: return ulen(s.keysetSize);
-        case SQL_ATTR_RETRIEVE_DATA: return ulen(SQL_RD_ON);
-        case SQL_ATTR_USE_BOOKMARKS: return ulen(SQL_UB_OFF);
-        case SQL_ATTR_ASYNC_ENABLE: return ulen(SQL_ASYNC_ENABLE_OFF);
-        case SQL_ATTR_SIMULATE_CURSOR: return ulen(SQL_SC_NON_UNIQUE);
-        case SQL_ATTR_ENABLE_AUTO_IPD: return ulen(SQL_FALSE);
-        case SQL_ATTR_METADATA_ID: return ulen(s.metadataId);
-        case SQL_ATTR_ROW_NUMBER:
-            if (!s.cursorOpen || s.rowsetRows == 0) return ulen(0);
-            return ulen(s.rowNumber + s.currentRowInRowset);
-        case SQL_ATTR_APP_ROW_DESC: return ptr(s.ard);
-        case SQL_ATTR_APP_PARAM_DESC: return ptr(s.apd);
-        case SQL_ATTR_IMP_ROW_DESC: return ptr(s.ird.get());
-        case SQL_ATTR_IMP_PARAM_DESC: return ptr(s.ipd.get());
-        case SQL_ATTR_FETCH_BOOKMARK_PTR: return ptr(s.fetchBookmarkPtr);
-        default: Throw(DIAG_INVALID_ATTR_OPT);
+        } else {
+            AppBuffer::Value<SQLULEN>(v, value);
+            AppBuffer::Length(strLen, sizeof(SQLULEN));
         }
+        return SQL_SUCCESS;
     });
 }
 

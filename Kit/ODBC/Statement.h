@@ -1,5 +1,6 @@
 // The statement handle: its descriptors, cursor state, the rows being
-// delivered, attributes and the cancel state.
+// delivered, attributes and the cancel state; the statement operations the
+// other handles' code calls.
 #pragma once
 
 #include "Kit/ODBC/Connection.h"
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -115,6 +117,24 @@ public:
 
     bool Odbc3() const { return odbcVersion != SQL_OV_ODBC2; }
 };
+
+// Statement operations shared by the statement, catalog and connection code.
+void CloseCursorInternal(Statement& s);
+void ResetStatement(Statement& s);
+// Frees a statement: closes its cursor and drops it from the registry.
+void FreeStatement(Statement& s);
+// Frees every statement of a connection (SQLDisconnect, SQLFreeHandle).
+void FreeStatements(Connection& c);
+SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray, SQLULEN* rowsFetched);
+
+// Runs a call that waits on the server: SQLCancel from another thread and
+// SQL_ATTR_QUERY_TIMEOUT end it. A stopped call runs onStop (under the
+// statement lock) and fails with HY008, or HYT00 after the time-out, with
+// one record whatever the body raised.
+SQLRETURN RunStoppable(Statement& s, const std::function<SQLRETURN()>& body, const std::function<void()>& onStop);
+// Starts a new stop signal in the DSI statement before a statement is sent;
+// a cancel that came earlier in the call raises it at once.
+void StartStopSignal(Statement& s);
 
 }  // namespace ODBC
 }  // namespace Simba

@@ -355,6 +355,87 @@ TEST_F(Odbc, StatementAttributesTheDriverCannotHonour)
     EXPECT_EQ("HYC00", FirstDiag(SQL_HANDLE_STMT, stmt).state);
 }
 
+TEST_F(Odbc, StatementAttributesSetAndReadBack)
+{
+    Connect();
+    struct Case {
+        const char* what;
+        SQLINTEGER attr;
+        SQLULEN value;
+        SQLRETURN rc;
+        const char* state;  // of the first record, "" for none
+        SQLULEN readBack;   // what SQLGetStmtAttr answers after the call
+    };
+    const Case cases[] = {
+        {"row array size", SQL_ATTR_ROW_ARRAY_SIZE, 5, SQL_SUCCESS, "", 5},
+        {"row array size 0", SQL_ATTR_ROW_ARRAY_SIZE, 0, SQL_ERROR, "HY024", 5},
+        {"row bind type", SQL_ATTR_ROW_BIND_TYPE, 24, SQL_SUCCESS, "", 24},
+        {"max rows", SQL_ATTR_MAX_ROWS, 7, SQL_SUCCESS, "", 7},
+        {"query timeout", SQL_ATTR_QUERY_TIMEOUT, 3, SQL_SUCCESS, "", 3},
+        {"noscan", SQL_ATTR_NOSCAN, SQL_NOSCAN_ON, SQL_SUCCESS, "", SQL_NOSCAN_ON},
+        {"keyset size", SQL_ATTR_KEYSET_SIZE, 4, SQL_SUCCESS, "", 4},
+        {"metadata id", SQL_ATTR_METADATA_ID, 5, SQL_SUCCESS, "", SQL_TRUE},
+        {"insensitive cursor", SQL_ATTR_CURSOR_SENSITIVITY, SQL_INSENSITIVE, SQL_SUCCESS, "", SQL_UNSPECIFIED},
+        {"sensitive cursor", SQL_ATTR_CURSOR_SENSITIVITY, SQL_SENSITIVE, SQL_ERROR, "HYC00", SQL_UNSPECIFIED},
+        {"forward-only cursor", SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_FORWARD_ONLY, SQL_SUCCESS, "",
+         SQL_CURSOR_FORWARD_ONLY},
+        {"maximum length", SQL_ATTR_MAX_LENGTH, 10, SQL_SUCCESS_WITH_INFO, "01S02", 0},
+        {"retrieve data off", SQL_ATTR_RETRIEVE_DATA, SQL_RD_OFF, SQL_SUCCESS_WITH_INFO, "01S02", SQL_RD_ON},
+        {"simulated cursor", SQL_ATTR_SIMULATE_CURSOR, SQL_SC_UNIQUE, SQL_SUCCESS_WITH_INFO, "01S02",
+         SQL_SC_NON_UNIQUE},
+        {"bookmarks", SQL_ATTR_USE_BOOKMARKS, SQL_UB_VARIABLE, SQL_ERROR, "HYC00", SQL_UB_OFF},
+        {"automatic IPD", SQL_ATTR_ENABLE_AUTO_IPD, SQL_TRUE, SQL_ERROR, "HYC00", SQL_FALSE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.rc, SQLSetStmtAttr(stmt, c.attr, reinterpret_cast<SQLPOINTER>(c.value), 0)) << c.what;
+        EXPECT_EQ(c.state, FirstDiag(SQL_HANDLE_STMT, stmt).state) << c.what;
+        SQLULEN v = 12345;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, c.attr, &v, 0, nullptr)) << c.what;
+        EXPECT_EQ(c.readBack, v) << c.what;
+    }
+    // A pointer attribute reads back as the pointer.
+    SQLULEN fetched = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+    SQLPOINTER p = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &p, 0, nullptr));
+    EXPECT_EQ(static_cast<SQLPOINTER>(&fetched), p);
+    // The cursor attributes cannot change while a cursor is open; the
+    // implementation descriptors cannot be replaced.
+    Exec("ROWS 2");
+    EXPECT_EQ(SQL_ERROR, SQLSetStmtAttr(stmt, SQL_ATTR_CONCURRENCY, (SQLPOINTER)SQL_CONCUR_READ_ONLY, 0));
+    EXPECT_EQ("24000", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    EXPECT_EQ(SQL_ERROR, SQLSetStmtAttr(stmt, SQL_ATTR_IMP_ROW_DESC, nullptr, 0));
+    EXPECT_EQ(SQL_ERROR, SQLSetStmtAttr(stmt, 9999, nullptr, 0));
+    EXPECT_EQ("HY092", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+}
+
+TEST_F(Odbc, ConnectionAttributesTheDriverOnlyTakes)
+{
+    Connect();
+    struct Case {
+        const char* what;
+        SQLINTEGER attr;
+        SQLULEN value;
+        SQLRETURN rc;
+        const char* state;  // of the first record, "" for none
+    };
+    const Case cases[] = {
+        {"autocommit 7", SQL_ATTR_AUTOCOMMIT, 7, SQL_ERROR, "HY024"},
+        {"login timeout when connected", SQL_ATTR_LOGIN_TIMEOUT, 5, SQL_ERROR, "HY011"},
+        {"isolation level", SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE, SQL_SUCCESS_WITH_INFO, "01S02"},
+        {"access mode 9", SQL_ATTR_ACCESS_MODE, 9, SQL_ERROR, "HY024"},
+        {"connection timeout 0", SQL_ATTR_CONNECTION_TIMEOUT, 0, SQL_SUCCESS, ""},
+        {"asynchronous execution", SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON, SQL_ERROR, "HYC00"},
+        {"reset with another value", SQL_ATTR_RESET_CONNECTION, 5, SQL_ERROR, "HY024"},
+        {"unknown attribute", 9999, 0, SQL_ERROR, "HY092"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.rc, SQLSetConnectAttr(dbc, c.attr, reinterpret_cast<SQLPOINTER>(c.value), 0)) << c.what;
+        EXPECT_EQ(c.state, FirstDiag(SQL_HANDLE_DBC, dbc).state) << c.what;
+    }
+}
+
 TEST_F(Odbc, ConnectionAttributesBeforeAndAfterConnect)
 {
     ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, (SQLPOINTER)15, 0));

@@ -355,18 +355,20 @@ TEST_F(Odbc, StatementAttributesTheDriverCannotHonour)
     EXPECT_EQ("HYC00", FirstDiag(SQL_HANDLE_STMT, stmt).state);
 }
 
+// An attribute value given to SQLSetStmtAttr or SQLSetConnectAttr and what follows.
+struct AttrCase {
+    const char* what;
+    SQLINTEGER attr;
+    SQLULEN value;
+    SQLRETURN rc;
+    const char* state;     // of the first record, "" for none
+    SQLULEN readBack = 0;  // statements: what SQLGetStmtAttr answers after the call
+};
+
 TEST_F(Odbc, StatementAttributesSetAndReadBack)
 {
     Connect();
-    struct Case {
-        const char* what;
-        SQLINTEGER attr;
-        SQLULEN value;
-        SQLRETURN rc;
-        const char* state;  // of the first record, "" for none
-        SQLULEN readBack;   // what SQLGetStmtAttr answers after the call
-    };
-    const Case cases[] = {
+    const AttrCase cases[] = {
         {"row array size", SQL_ATTR_ROW_ARRAY_SIZE, 5, SQL_SUCCESS, "", 5},
         {"row array size 0", SQL_ATTR_ROW_ARRAY_SIZE, 0, SQL_ERROR, "HY024", 5},
         {"row bind type", SQL_ATTR_ROW_BIND_TYPE, 24, SQL_SUCCESS, "", 24},
@@ -386,7 +388,7 @@ TEST_F(Odbc, StatementAttributesSetAndReadBack)
         {"bookmarks", SQL_ATTR_USE_BOOKMARKS, SQL_UB_VARIABLE, SQL_ERROR, "HYC00", SQL_UB_OFF},
         {"automatic IPD", SQL_ATTR_ENABLE_AUTO_IPD, SQL_TRUE, SQL_ERROR, "HYC00", SQL_FALSE},
     };
-    for (const Case& c : cases) {
+    for (const AttrCase& c : cases) {
         EXPECT_EQ(c.rc, SQLSetStmtAttr(stmt, c.attr, reinterpret_cast<SQLPOINTER>(c.value), 0)) << c.what;
         EXPECT_EQ(c.state, FirstDiag(SQL_HANDLE_STMT, stmt).state) << c.what;
         SQLULEN v = 12345;
@@ -413,14 +415,7 @@ TEST_F(Odbc, StatementAttributesSetAndReadBack)
 TEST_F(Odbc, ConnectionAttributesTheDriverOnlyTakes)
 {
     Connect();
-    struct Case {
-        const char* what;
-        SQLINTEGER attr;
-        SQLULEN value;
-        SQLRETURN rc;
-        const char* state;  // of the first record, "" for none
-    };
-    const Case cases[] = {
+    const AttrCase cases[] = {
         {"autocommit 7", SQL_ATTR_AUTOCOMMIT, 7, SQL_ERROR, "HY024"},
         {"login timeout when connected", SQL_ATTR_LOGIN_TIMEOUT, 5, SQL_ERROR, "HY011"},
         {"isolation level", SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE, SQL_SUCCESS_WITH_INFO, "01S02"},
@@ -430,7 +425,7 @@ TEST_F(Odbc, ConnectionAttributesTheDriverOnlyTakes)
         {"reset with another value", SQL_ATTR_RESET_CONNECTION, 5, SQL_ERROR, "HY024"},
         {"unknown attribute", 9999, 0, SQL_ERROR, "HY092"},
     };
-    for (const Case& c : cases) {
+    for (const AttrCase& c : cases) {
         EXPECT_EQ(c.rc, SQLSetConnectAttr(dbc, c.attr, reinterpret_cast<SQLPOINTER>(c.value), 0)) << c.what;
         EXPECT_EQ(c.state, FirstDiag(SQL_HANDLE_DBC, dbc).state) << c.what;
     }

@@ -115,7 +115,8 @@ TEST_F(DSNSettingsTest, LoadDriverDefaultsTakesDriverSectionButSetup)
     DSNSettings s;
     s.ApplyAttributes(Attributes({{"Driver", "ZelvarODBC"}, {"Port", "1"}}));
     s.LoadDriverDefaults();
-    EXPECT_EQ(s.Get(u"Driver").GetU16String(), u"/opt/zelvar/libzelvarodbc.so");
+    // The data source names the driver, not its library.
+    EXPECT_EQ(s.Get(u"Driver").GetU16String(), u"ZelvarODBC");
     EXPECT_EQ(s.GetPort().GetU16String(), u"9111");
     EXPECT_EQ(s.GetSettings().count(u"Setup"), 0u);
 }

@@ -141,6 +141,7 @@ bool TerminalUiBackend::RunForm(HWND dialog)
 {
     std::vector<UiControl> controls = UiControls(dialog);
     Write("\n== " + Printable(UiGetText(dialog, 0), false) + " ==\n");
+    Write("  (Enter keeps a value, a lone - clears it)\n");
 
     // Texts to read (the Test Result), then the fields from top to bottom.
     for (const UiControl& c : controls)
@@ -169,9 +170,7 @@ bool TerminalUiBackend::RunForm(HWND dialog)
                   (password ? std::string(value.empty() ? "" : "(set)") : Printable(value, false)) + "\n");
             continue;
         }
-        std::string shown = password        ? (value.empty() ? "" : "(set; Enter keeps it, - clears it)")
-                            : value.empty() ? ""
-                                            : Printable(value, false) + "; - clears it";
+        std::string shown = password ? (value.empty() ? "" : "(set; Enter keeps it)") : Printable(value, false);
         std::string typed;
         if (!ReadLine("  " + label + (shown.empty() ? "" : " [" + shown + "]") + ": ", typed, !password)) return false;
         // A lone "-" empties a field that holds a value.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace Simba {
 namespace Support {
@@ -99,40 +100,66 @@ std::string ResolveIniPath(const std::string& path)
     return path;
 }
 
-IniFileLock::IniFileLock(const std::string& iniPath, Mode mode, int waitMs)
+namespace {
+
+// flock on path, waiting until the deadline; -1 when it cannot be opened or the
+// wait ran out. The installer file itself is replaced by each save: a lock on a
+// file no longer there is taken again on the new one.
+int LockPath(const std::string& path, bool lockFile, bool create, int operation,
+             std::chrono::steady_clock::time_point deadline, bool& timedOut)
 {
-    const std::string file = ResolveIniPath(iniPath);
-    const std::string lockFile = file + ".lock";
-    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) {
-        fd = ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) fd = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    // The file itself is replaced by each save: a lock on a file no longer there
-    // is taken again on the new one.
-    const bool onFile = fd < 0;
-    const int operation = (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
-        if (onFile) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;  // nothing to lock: the file does not exist and none can be made
-        while (::flock(fd, operation) != 0) {
+        int fd = -1;
+        if (lockFile) {
+            if (create) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && (!create || errno == EEXIST)) {
+                fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            }
+        } else {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        }
+        if (fd < 0) return -1;
+        while (::flock(fd, operation | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-                m_timedOut = errno == EWOULDBLOCK || errno == EINTR;
+                timedOut = errno == EWOULDBLOCK || errno == EINTR;
                 ::close(fd);
-                return;
+                return -1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (!onFile || SameFile(fd, file)) break;
+        if (lockFile || SameFile(fd, path)) return fd;
         ::close(fd);
-        fd = -1;
     }
-    m_fd = fd;
+}
+
+}  // namespace
+
+IniFileLock::IniFileLock(const std::string& iniPath, Mode mode, int waitMs)
+{
+    const std::string file = ResolveIniPath(iniPath);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    if (mode == Mode::Exclusive) {
+        // A writer holds both: the lock file (made when missing) and the file
+        // itself, which readers lock where no lock file was ever made.
+        m_fd = LockPath(file + ".lock", true, true, LOCK_EX, deadline, m_timedOut);
+        if (m_timedOut) return;
+        m_fileFd = LockPath(file, false, false, LOCK_EX, deadline, m_timedOut);
+        if (m_timedOut && m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (m_fd < 0) std::swap(m_fd, m_fileFd);
+        return;
+    }
+    // A reader makes nothing.
+    m_fd = LockPath(file + ".lock", true, false, LOCK_SH, deadline, m_timedOut);
+    if (m_fd < 0 && !m_timedOut) m_fd = LockPath(file, false, false, LOCK_SH, deadline, m_timedOut);
 }
 
 IniFileLock::~IniFileLock()
 {
+    if (m_fileFd >= 0) ::close(m_fileFd);
     if (m_fd >= 0) ::close(m_fd);
 }
 

@@ -21,10 +21,11 @@ std::vector<std::string> ReadableOdbcIniPaths();
 // made); the path itself when nothing resolves.
 std::string ResolveIniPath(const std::string& path);
 
-// flock on "<file>.lock" beside the file itself (made 0600, never through a
-// symbolic link), or, where no lock file can be made or opened, on the file
-// itself (opened read-only; never written through). Writers take it exclusive,
-// readers shared; a wait is bounded.
+// flock on "<file>.lock" beside the file a path names (made 0600 with O_EXCL,
+// never through a symbolic link) and on that file itself (opened read-only, never
+// written through). Writers take both exclusive, making the lock file when it is
+// missing; readers take the lock file shared, or the file itself where there is
+// no lock file. A wait is bounded.
 class IniFileLock {
 public:
     enum class Mode { Shared, Exclusive };
@@ -39,6 +40,7 @@ public:
 
 private:
     int m_fd = -1;
+    int m_fileFd = -1;
     bool m_timedOut = false;
 };
 

@@ -225,9 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
 
 // One process saves the data source over and over (an add that replaces it, the
-// section growing and shrinking) while others connect with it and configure it
-// for a bounded time: no connect finds no driver (IM002) or no user (28000), and
-// no configure sees an empty section (its OK disabled, read as "cancelled").
+// section growing and shrinking) while others connect with it, configure it and
+// read the file as the Driver Manager does (without a lock) for a bounded time:
+// no connect finds no driver (IM002) or no user (28000), no configure sees an
+// empty section (its OK disabled, read as "cancelled"), no read a part of a file.
 TEST_F(LoginPrompt, ConnectsAndConfiguresWhileAnotherProcessSaves)
 {
     SetupTest::TestServer server({"--user", "bob", "--password", "pw", "--instance", "inst"});
@@ -247,10 +248,10 @@ TEST_F(LoginPrompt, ConnectsAndConfiguresWhileAnotherProcessSaves)
             if (pair.back() != '=') list += '\0' + pair;
         return list + '\0' + '\0';
     };
-    // Children: 0 writes, 1 and 2 connect, 3 configures. Each exits with its count
-    // of failures and prints the first.
+    // Children: 0 writes, 1 and 2 connect, 3 configures, 4 reads the file. Each
+    // exits with its count of failures and prints the first.
     std::vector<pid_t> children;
-    for (int role = 0; role < 4; ++role) {
+    for (int role = 0; role < 5; ++role) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid != 0) {
@@ -260,6 +261,17 @@ TEST_F(LoginPrompt, ConnectsAndConfiguresWhileAnotherProcessSaves)
         int failures = 0, runs = 0;
         while (std::chrono::steady_clock::now() < until && failures < 100) {
             ++runs;
+            if (role == 4) {
+                const std::string text = Read(Dir() + "/odbc.ini");
+                const size_t at = text.find("[Keep1]\n");
+                const bool whole = at != std::string::npos && text.find("\nUID=bob\n", at) != std::string::npos &&
+                                   text.find("\nDriver=ZelvarODBC\n", at) != std::string::npos &&
+                                   text.find("\nInstance=inst\n", at) != std::string::npos;
+                if (!whole && failures++ == 0) std::fprintf(stderr, "role 4 read: %s\n", text.c_str());
+                // Paced, not spinning: the other roles need the processor more.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
             if (role == 0 || role == 3) {
                 WORD request = role == 0 ? ODBC_ADD_DSN : ODBC_CONFIG_DSN;
                 std::string list = role == 0 ? attributes(runs) : std::string("DSN=Keep1") + '\0' + '\0';

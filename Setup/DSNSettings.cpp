@@ -196,8 +196,9 @@ std::vector<IniLine> SplitIni(const std::string& bytes)
 using IniEntries = std::vector<std::pair<std::string, std::string>>;
 using IniView = std::vector<std::pair<std::string, IniEntries>>;
 
-// Every section of a file with its keys and values, as the installer reads them.
-bool ReadIniView(const std::string& path, IniView& view)
+// The sections of a file as the installer reads them, with the keys and values
+// of those named only (letter case ignored; the others' contents are not read).
+bool ReadIniView(const std::string& path, IniView& view, const std::string& only)
 {
     view.clear();
     auto list = [&](const char* section, std::vector<std::string>& names) {
@@ -220,7 +221,7 @@ bool ReadIniView(const std::string& path, IniView& view)
     if (!list(nullptr, sections)) return false;
     for (const std::string& section : sections) {
         std::vector<std::string> keys;
-        if (!list(section.c_str(), keys)) return false;
+        if (SameName(section, only) && !list(section.c_str(), keys)) return false;
         IniEntries entries;
         for (const std::string& key : keys) {
             std::vector<char> value(4096, '\0');
@@ -242,9 +243,10 @@ std::map<std::string, std::string, bool (*)(const std::string&, const std::strin
     return map;
 }
 
-// What a save must leave in the file: the sections it does not touch as they
-// were, the data source with exactly its keys, a renamed one gone.
+// What a save must leave in the file: the bytes written, the sections it does not
+// touch, the data source with exactly its keys, a renamed one gone.
 struct SaveCheck {
+    std::string bytes;
     IniView others;
     std::string section;
     IniEntries expected;
@@ -254,8 +256,12 @@ struct SaveCheck {
 std::string CheckSaved(const std::string& path, void* context)
 {
     const SaveCheck& check = *static_cast<const SaveCheck*>(context);
+    std::string bytes, error;
+    bool exists = false;
+    if (!Simba::Support::ReadWholeFile(path, bytes, exists, error)) return error;
+    if (bytes != check.bytes) return "the file reads back cut or changed";
     IniView view;
-    if (!ReadIniView(path, view)) return "the file written cannot be read back";
+    if (!ReadIniView(path, view, check.section)) return "the file written cannot be read back";
     IniView others;
     const IniEntries* saved = nullptr;
     for (const auto& section : view) {
@@ -291,9 +297,16 @@ std::string EditIni(const std::string& bytes, const std::string& section, const 
         }
         size_t end = i + 1;
         while (end < lines.size() && !lines[end].header) ++end;
-        const bool mine = SameName(lines[i].name, section);
+        // Comments and blank lines after a section's last key go with what follows.
+        size_t tail = end;
+        while (tail > i + 1 && !lines[tail - 1].property) --tail;
+        auto keepTail = [&]() {
+            for (size_t j = tail; j < end; ++j) out += lines[j].text;
+        };
+        const bool mine = !section.empty() && SameName(lines[i].name, section);
         const bool old = !gone.empty() && SameName(lines[i].name, gone);
         if ((mine && written) || (old && !mine)) {
+            keepTail();
             i = end;
             continue;
         }
@@ -304,7 +317,7 @@ std::string EditIni(const std::string& bytes, const std::string& section, const 
         written = true;
         if (replace) {
             out += sectionText;
-            if (end < lines.size()) out += "\n";
+            keepTail();
             i = end;
             continue;
         }
@@ -340,7 +353,7 @@ std::string EditIni(const std::string& bytes, const std::string& section, const 
         }
         i = end;
     }
-    if (!written) {
+    if (!written && !section.empty()) {
         if (!out.empty() && out.back() != '\n') out += "\n";
         if (!out.empty()) out += "\n";
         out += sectionText;
@@ -494,7 +507,10 @@ void DSNSettings::Save()
         // where it would stand in clear.
         if (IsKey(pair.first, KEY_DSN) || IsKey(pair.first, KEY_PWD)) continue;
         const std::string key = ToAnsiString(pair.first);
-        const std::string value = ToAnsiString(pair.second);
+        // The installer reads a value without the blanks around it.
+        std::string value = ToAnsiString(pair.second);
+        value.erase(0, value.find_first_not_of(" \t"));
+        value.erase(value.find_last_not_of(" \t") + 1);
         if (!IniLineHolds(key, value)) throw ConfigDialogException(u"WriteError", {pair.first});
         if (IsKey(pair.first, KEY_PORT) && !value.empty() && !IsPortNumber(value))
             throw ConfigDialogException(
@@ -521,7 +537,7 @@ void DSNSettings::Save()
     check.gone = gone;
     IniView old;
     Simba::Support::ClearInstallerCache();
-    if (exists && !ReadIniView(ini, old))
+    if (exists && !ReadIniView(ini, old, dsn))
         throw ConfigDialogException(u"WriteError", {KEY_DSN, simba_wstring(u"The file cannot be read")});
     const IniEntries* stored = nullptr;
     for (const auto& section : old) {
@@ -532,16 +548,16 @@ void DSNSettings::Save()
         }
     }
     // An add over a data source already stored replaces it only when confirmed.
-    if (stored != nullptr && m_adding && !m_replaceConfirmed) throw ConfigDialogException(u"DSNExists", {m_dsnName});
+    if (stored != nullptr && m_adding && (m_replaceConfirmed.IsNull() || !m_replaceConfirmed.IsEqual(m_dsnName, false)))
+        throw ConfigDialogException(u"DSNExists", {m_dsnName});
     // Replacing writes the section whole; updating keeps what this store does not
     // hold (a password written by hand).
     const bool replace = m_adding || stored == nullptr;
     check.expected = Updated(replace ? IniEntries() : *stored, entries);
-    std::string edited = EditIni(bytes, dsn, entries, replace, gone);
-    if (!Simba::Support::ReplaceFileAtomically(ini, edited, &CheckSaved, &check, error))
+    check.bytes = EditIni(bytes, dsn, entries, replace, gone);
+    if (!Simba::Support::ReplaceFileAtomically(ini, check.bytes, &CheckSaved, &check, error))
         throw ConfigDialogException(u"WriteError", {KEY_DSN, Simba::Support::FromAnsiString(error)});
     Simba::Support::ClearInstallerCache();
-    m_replaceConfirmed = false;
     if (!gone.empty()) m_oldDsnName = m_dsnName;
 }
 
@@ -563,27 +579,30 @@ bool DSNSettings::Remove(const simba_wstring& name)
     if (!Simba::Support::ReadWholeFile(ini, bytes, exists, error) || !exists) return false;
     // The installer's way of removing, on a copy: the sections of the name go,
     // the rest of the file stays as it is.
-    std::string edited;
-    bool found = false, skipping = false;
-    for (const IniLine& line : SplitIni(bytes)) {
-        if (line.header) skipping = SameName(line.name, dsn);
-        found = found || skipping;
-        if (!skipping) edited += line.text;
-    }
-    if (!found) return false;
     SaveCheck check;
     IniView old;
     Simba::Support::ClearInstallerCache();
-    if (!ReadIniView(ini, old)) return false;
-    for (const auto& section : old)
-        if (!SameName(section.first, dsn)) check.others.push_back(section);
+    if (!ReadIniView(ini, old, std::string())) return false;
+    bool found = false;
+    for (const auto& section : old) {
+        if (SameName(section.first, dsn))
+            found = true;
+        else
+            check.others.push_back(section);
+    }
+    if (!found) return false;
+    check.bytes = EditIni(bytes, std::string(), IniEntries(), true, dsn);
     auto removed = [](const std::string& path, void* context) -> std::string {
         const SaveCheck& c = *static_cast<const SaveCheck*>(context);
+        std::string bytes, error;
+        bool exists = false;
+        if (!Simba::Support::ReadWholeFile(path, bytes, exists, error)) return error;
+        if (bytes != c.bytes) return "the file reads back cut or changed";
         IniView view;
-        if (!ReadIniView(path, view)) return "the file written cannot be read back";
-        return view == c.others ? std::string() : std::string("the file reads back changed");
+        if (!ReadIniView(path, view, std::string())) return "the file written cannot be read back";
+        return view == c.others ? std::string() : std::string("other data sources read back changed");
     };
-    bool done = Simba::Support::ReplaceFileAtomically(ini, edited, removed, &check, error);
+    bool done = Simba::Support::ReplaceFileAtomically(ini, check.bytes, removed, &check, error);
     Simba::Support::ClearInstallerCache();
     return done;
 }

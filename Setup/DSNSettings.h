@@ -78,8 +78,9 @@ public:
     // An add: Save replaces, but only what ConfirmReplace allowed.
     void SetAdding(bool adding) { m_adding = adding; }
     bool IsAdding() const { return m_adding; }
-    // The next Save of an add may replace the data source stored under the name.
-    void ConfirmReplace() { m_replaceConfirmed = true; }
+    // A Save of an add may replace the data source stored under the name it has
+    // now (not under a name given later).
+    void ConfirmReplace() { m_replaceConfirmed = m_dsnName; }
     // True when the data source is stored (in the files the installer reads).
     static bool Exists(const Simba::Support::simba_wstring& name);
     // Removes the data source's sections under the same serialisation and checks
@@ -103,7 +104,7 @@ private:
     Simba::Support::simba_wstring m_dsnName;
     Simba::Support::simba_wstring m_oldDsnName;
     bool m_adding = false;
-    bool m_replaceConfirmed = false;
+    Simba::Support::simba_wstring m_replaceConfirmed;
 };
 
 }  // namespace RurevEduve

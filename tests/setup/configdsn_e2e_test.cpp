@@ -363,6 +363,14 @@ TEST_F(ConfigDataSource, AddOnFullDiskFailsAndKeepsTheFile)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"filler", "odbc.ini", "odbc.ini.lock"}));
+    // A configure alike.
+    UseScript("dialog\ntype 1005 9333\nclick 1\n", "-configure");
+    std::string sales = std::string("DSN=Sales") + '\0';
+    EXPECT_FALSE(SQLConfigDataSource(nullptr, ODBC_CONFIG_DSN, "ZelvarODBC", sales.c_str()));
+    texts.clear();
+    for (const auto& e : InstallerErrors()) texts += e.text + "\n";
+    EXPECT_NE(texts.find("No space left on device"), std::string::npos) << texts;
+    EXPECT_EQ(Read(mnt + "/odbc.ini"), ini);
     struct stat st {};
     ASSERT_EQ(lstat(UserIni().c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));

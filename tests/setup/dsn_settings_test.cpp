@@ -274,3 +274,42 @@ TEST_F(DSNSettingsTest, SavesFromTwoThreadsKeepEveryEntry)
 }
 
 }  // namespace
+
+namespace {
+
+// An add over a stored name: refused until confirmed for that very name, then
+// the section is replaced whole (its other keys, any letter case, go) while the
+// rest of the file keeps every byte.
+TEST_F(DSNSettingsTest, AddOverStoredNameReplacesOnlyWhenConfirmedForThatName)
+{
+    const std::string other = "; kept as written\n[Other]\nHost = spaced:1 \n";
+    OdbcIniSandbox::Instance().Reset(kOdbcInst, "[Sales]\nDriver=ZelvarODBC\nSERVER=old:1\nhost=h0:1\nPWD=kept\n"
+                                                "[Keep]\nDriver=ZelvarODBC\n" +
+                                                    other);
+    DSNSettings s;
+    s.SetAdding(true);
+    s.ApplyAttributes(Attributes({{"DSN", "Keep"}, {"Driver", "ZelvarODBC"}, {"Host", "  new:9001 "}}));
+    s.ConfirmReplace();  // for Keep, not for the name saved
+    s.SetDSN(u"Sales");
+    const std::string before = OdbcIniSandbox::Instance().ReadOdbcIni();
+    try {
+        s.Save();
+        ADD_FAILURE() << "replaced without asking";
+    } catch (const ConfigDialogException& e) {
+        EXPECT_EQ(e.GetMessageKey().GetU16String(), u"DSNExists");
+        ASSERT_EQ(e.GetMessageParams().size(), 1u);
+        EXPECT_EQ(e.GetMessageParams()[0].GetU16String(), u"Sales");
+    }
+    EXPECT_EQ(OdbcIniSandbox::Instance().ReadOdbcIni(), before);
+
+    s.ConfirmReplace();
+    s.Save();
+    EXPECT_EQ(IniValue("Sales", "Host"), "new:9001");
+    EXPECT_EQ(IniValue("Sales", "SERVER"), "<absent>");
+    EXPECT_EQ(IniValue("Sales", "PWD"), "<absent>");
+    EXPECT_FALSE(SectionExists("Keep"));  // the add's first name, renamed away
+    const std::string after = OdbcIniSandbox::Instance().ReadOdbcIni();
+    EXPECT_EQ(after.substr(after.size() - other.size()), other);
+}
+
+}  // namespace

@@ -36,6 +36,21 @@ bool IsMaskedKey(const simba_wstring& key)
     return key.IsEqual(simba_wstring("PWD"), false) || key.IsEqual(simba_wstring("UID"), false);
 }
 
+// Keys the driver and its setup read; a logged settings list shows any other key
+// (a password's tail cut off by a ";" in a connection string, say) by length only.
+bool IsKnownKey(const simba_wstring& key)
+{
+    for (const char* known : {"DSN", "DESCRIPTION", "Driver", "Setup", "Host", "SERVER", "Port", "Instance", "DATABASE",
+                              "UID", "PWD", "Instance\\Database", "Host\\Server"})
+        if (key.IsEqual(simba_wstring(known), false)) return true;
+    return false;
+}
+
+std::string OtherKey(const simba_wstring& key)
+{
+    return "(other key of " + std::to_string(key.GetU16String().size()) + " characters)";
+}
+
 std::string Ids()
 {
     std::ostringstream os;
@@ -162,11 +177,12 @@ void ULConnection::LogInputSettings(const DSIConnSettingRequestMap& settings)
     std::ostringstream os;
     StartSettingsTrace(os, "input_connectionSettings", settings.size());
     for (const auto& entry : settings) {
-        os << ToAnsiString(entry.first) << "=";
-        if (IsMaskedKey(entry.first))
-            os << "*************";
+        if (!IsKnownKey(entry.first))
+            os << OtherKey(entry.first) << "=(" << entry.second.GetStringValue().size() << " bytes)";
+        else if (IsMaskedKey(entry.first))
+            os << ToAnsiString(entry.first) << "=*************";
         else
-            os << entry.second.GetStringValue();
+            os << ToAnsiString(entry.first) << "=" << entry.second.GetStringValue();
         os << "\n";
     }
     LogLine(LOG_TRACE, "LogInputSettings", os.str());
@@ -178,8 +194,8 @@ void ULConnection::LogOutputSettings(const DSIConnSettingResponseMap& responseMa
     std::ostringstream os;
     StartSettingsTrace(os, "output_connectionSettings", responseMap.size());
     for (const auto& entry : responseMap) {
-        os << ToAnsiString(entry.first) << "=";
-        if (IsMaskedKey(entry.first)) {
+        os << (IsKnownKey(entry.first) ? ToAnsiString(entry.first) : OtherKey(entry.first)) << "=";
+        if (IsMaskedKey(entry.first) || !IsKnownKey(entry.first)) {
             os << "***********";
         } else {
             for (const auto& v : entry.second.GetValues()) os << ToAnsiString(v) << ", ";

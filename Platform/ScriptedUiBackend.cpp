@@ -20,7 +20,10 @@ int ScriptedUiBackend::ShowMessageBox(HWND owner, const std::u16string& text, co
 {
     m_messageBoxes.push_back({owner, text, caption, type});
     Log("messagebox " + Utf16ToUtf8(caption) + ": " + Utf16ToUtf8(text));
-    return IDOK;
+    if ((type & MB_TYPEMASK) != MB_YESNO) return IDOK;
+    int answer = m_nextAnswer < m_answers.size() ? m_answers[m_nextAnswer++] : IDNO;
+    Log(answer == IDYES ? "answered yes" : "answered no");
+    return answer;
 }
 
 void ScriptedUiBackend::Log(const std::string& line)
@@ -68,7 +71,15 @@ bool ScriptedUiBackend::LoadScriptFile(const std::string& path, std::string* err
             continue;
         }
         Action a{verb, 0, {}};
-        if (verb != "close" && !(words >> a.id)) {
+        if (verb == "answer") {
+            std::string word;
+            words >> word;
+            if (word != "yes" && word != "no") {
+                if (error) *error = path + ":" + std::to_string(lineNo) + ": answer yes or no";
+                return false;
+            }
+            a.id = word == "yes" ? IDYES : IDNO;
+        } else if (verb != "close" && !(words >> a.id)) {
             if (error) *error = path + ":" + std::to_string(lineNo) + ": missing control id";
             return false;
         }
@@ -77,7 +88,7 @@ bool ScriptedUiBackend::LoadScriptFile(const std::string& path, std::string* err
             if (words.peek() == ' ') words.get();
             std::getline(words, rest);
             a.text = Utf8ToUtf16(rest);
-        } else if (verb != "click" && verb != "focus" && verb != "close" && verb != "dump") {
+        } else if (verb != "click" && verb != "focus" && verb != "close" && verb != "dump" && verb != "answer") {
             if (error) *error = path + ":" + std::to_string(lineNo) + ": unknown action " + verb;
             return false;
         }
@@ -96,6 +107,8 @@ bool ScriptedUiBackend::LoadScriptFile(const std::string& path, std::string* err
                     UiFocus(dialog, a.id);
                 else if (a.verb == "close")
                     UiClose(dialog);
+                else if (a.verb == "answer")
+                    AnswerNextQuestion(a.id);
                 else if (a.verb == "dump")
                     // The text of a password edit is never written.
                     Log("item " + std::to_string(a.id) + ": " +

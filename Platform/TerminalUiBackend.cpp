@@ -141,6 +141,7 @@ bool TerminalUiBackend::RunForm(HWND dialog)
 {
     std::vector<UiControl> controls = UiControls(dialog);
     Write("\n== " + Printable(UiGetText(dialog, 0), false) + " ==\n");
+    Write("  (Enter keeps a value, a lone - clears it)\n");
 
     // Texts to read (the Test Result), then the fields from top to bottom.
     for (const UiControl& c : controls)
@@ -172,7 +173,11 @@ bool TerminalUiBackend::RunForm(HWND dialog)
         std::string shown = password ? (value.empty() ? "" : "(set; Enter keeps it)") : Printable(value, false);
         std::string typed;
         if (!ReadLine("  " + label + (shown.empty() ? "" : " [" + shown + "]") + ": ", typed, !password)) return false;
-        if (!typed.empty()) UiType(dialog, f.id, Utf8ToUtf16(typed));
+        // A lone "-" empties a field that holds a value.
+        if (typed == "-" && !value.empty())
+            UiType(dialog, f.id, u"");
+        else if (!typed.empty())
+            UiType(dialog, f.id, Utf8ToUtf16(typed));
         if (!UiIsOpen(dialog)) return false;
     }
 
@@ -202,11 +207,17 @@ bool TerminalUiBackend::RunForm(HWND dialog)
     }
 }
 
-int TerminalUiBackend::ShowMessageBox(HWND, const std::u16string& text, const std::u16string& caption, UINT)
+int TerminalUiBackend::ShowMessageBox(HWND, const std::u16string& text, const std::u16string& caption, UINT type)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     Write("\n" + Printable(caption, false) + ": " + Printable(text, true) + "\n");
-    return IDOK;
+    if ((type & MB_TYPEMASK) != MB_YESNO) return IDOK;
+    // A question: No unless answered yes; end of input is No.
+    for (;;) {
+        std::string answer;
+        if (!ReadLine("  (y/n) [n]: ", answer, true) || answer.empty() || SameWord(answer, "no")) return IDNO;
+        if (SameWord(answer, "yes")) return IDYES;
+    }
 }
 
 }  // namespace ZelvarPlatform

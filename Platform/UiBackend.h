@@ -73,11 +73,15 @@ public:
     };
 
     void OnNextDialog(DialogScript script) { m_scripts.push_back(std::move(script)); }
+    // The answer (IDYES or IDNO) to the next Yes/No message box.
+    void AnswerNextQuestion(int answer) { m_answers.push_back(answer); }
     // Lines: "dialog" starts the script of the next dialog (words after it are a
     // note); "type ID TEXT",
     // "click ID", "focus ID", "close" and "dump ID" (writes the item's text to the
-    // log) act on it; "log PATH" names a file that receives one line per dialog
-    // opened, message box and dump. "#" starts a comment line.
+    // log) act on it; "answer yes" or "answer no" is the answer to the next Yes/No
+    // message box (one not answered so gets No); "log PATH" names a file that
+    // receives one line per dialog opened, message box and dump. "#" starts a
+    // comment line.
     bool LoadScriptFile(const std::string& path, std::string* error);
 
     void RunDialog(HWND dialog, int templateId) override;
@@ -94,6 +98,8 @@ private:
     size_t m_next = 0;
     std::vector<int> m_opened;
     std::vector<MessageBoxRecord> m_messageBoxes;
+    std::vector<int> m_answers;
+    size_t m_nextAnswer = 0;
     std::string m_logPath;
 };
 

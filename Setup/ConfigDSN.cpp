@@ -89,6 +89,7 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
         case ODBC_ADD_DSN:
         case ODBC_ADD_SYS_DSN: {
             DSNSettings settings;
+            settings.SetAdding(true);
             settings.ApplyAttributes(attributeMap);
             settings.LoadDriverDefaults();
             return RunDialog(parent, module, settings, false);
@@ -107,6 +108,11 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
             if (DSNSettings::Remove(name)) return TRUE;
             if (name.IsEmpty()) {
                 PostError(ODBC_ERROR_INVALID_DSN, u"No data source is named: the DSN attribute is missing.");
+            } else if (!DSNSettings::Exists(name)) {
+                simba_wstring text(u"No data source named ");
+                text += name;
+                text += simba_wstring(u" is stored; nothing was removed.");
+                PostError(ODBC_ERROR_INVALID_DSN, text);
             } else {
                 simba_wstring text(u"The data source ");
                 text += name;

@@ -6,13 +6,14 @@ namespace RurevEduve {
 namespace {
 
 // One "key=value" pair; a pair without "=", key or value is dropped, and the
-// first value of a key wins.
+// first value of a key wins. Malformed UTF-8 stays visible (as U+001A), so that a
+// save refuses it.
 void AddPair(const std::string& segment, DSNSettingsMap& result)
 {
     size_t eq = segment.find('=');
     if (eq != std::string::npos && eq > 0 && eq + 1 < segment.size()) {
-        result.emplace(Simba::Support::FromAnsiString(segment.substr(0, eq)),
-                       Simba::Support::FromAnsiString(segment.substr(eq + 1)));
+        result.emplace(Simba::Support::simba_wstring(DSNTextFromUtf8(segment.substr(0, eq))),
+                       Simba::Support::simba_wstring(DSNTextFromUtf8(segment.substr(eq + 1))));
     }
 }
 

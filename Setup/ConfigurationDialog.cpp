@@ -133,7 +133,23 @@ void ConfigurationDialog::OnOK(HWND window, DSNSettings* settings)
     if (settings == nullptr) return;
     try {
         ReadSettings(window, settings);
-        settings->Save();
+        try {
+            settings->Save();
+        } catch (const ConfigDialogException& e) {
+            if (!e.GetMessageKey().IsEqual(simba_wstring(u"DSNExists"), true)) throw;
+            // An add over a stored data source: replaced whole on Yes, left as it
+            // is on No (the dialog stays open).
+            simba_wstring text(u"A data source named ");
+            text += settings->GetDSNName();
+            text += simba_wstring(u" already exists. Replace it?");
+            simba_wstring caption = GetItemText(IDC_DSN, window);
+            if (MessageBoxW(window, text.GetBuffer(), caption.GetBuffer(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+                s_lastWarning.reset(new ErrorException(e));
+                return;
+            }
+            settings->ConfirmReplace();
+            settings->Save();
+        }
         EndDialog(window, IDOK);
     } catch (const ErrorException& e) {
         ShowWarning(window, e);

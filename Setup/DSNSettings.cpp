@@ -1,18 +1,16 @@
 #include "Setup/DSNSettings.h"
 
+#include "Kit/Support/IniFile.h"
+#include "Kit/Support/UnicodeConvert.h"
+
 #include <odbcinst.h>
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <strings.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 using Simba::Support::simba_wstring;
@@ -32,6 +30,35 @@ bool KeyLess::operator()(const simba_wstring& a, const simba_wstring& b) const
         if (cx != cy) return cx < cy;
     }
     return x.size() < y.size();
+}
+
+std::u16string DSNTextFromUtf8(const std::string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80                   ? 1
+                   : (c >= 0xC2 && c <= 0xDF) ? 2
+                   : (c >= 0xE0 && c <= 0xEF) ? 3
+                   : (c >= 0xF0 && c <= 0xF4) ? 4
+                                              : 0;
+        bool ok = n > 0 && i + n <= text.size();
+        for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (ok && n > 2) {
+            // No overlong form, no surrogate, nothing above U+10FFFF.
+            const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) && !(c == 0xF0 && d < 0x90) &&
+                 !(c == 0xF4 && d >= 0x90);
+        }
+        if (!ok) {
+            out += u'\x1A';
+            ++i;
+            continue;
+        }
+        out += Simba::Support::Utf8ToUtf16(text.data() + i, n);
+        i += n;
+    }
+    return out;
 }
 
 namespace {
@@ -57,6 +84,10 @@ const size_t kMaxIniLine = 999;
 const int kLockWaitMs = 30000;
 
 bool IsKey(const simba_wstring& key, const simba_wstring& name) { return key.IsEqual(name, false); }
+
+// Text of an INI file: malformed UTF-8 becomes U+001A (SUBSTITUTE), a control
+// character, refused like any other when saved.
+simba_wstring FromIniText(const std::string& text) { return simba_wstring(DSNTextFromUtf8(text)); }
 
 bool HasControlCharacter(const std::string& text)
 {
@@ -97,55 +128,17 @@ int ReadProfileString(const std::string& section, const char* key, const std::st
     }
 }
 
-// The odbc.ini file the installer writes in its current configuration mode.
-std::string OdbcIniPath()
-{
-    UWORD mode = ODBC_BOTH_DSN;
-    SQLGetConfigMode(&mode);
-    if (mode == ODBC_SYSTEM_DSN) {
-        const char* dir = std::getenv("ODBCSYSINI");
-        return std::string(dir != nullptr && *dir != '\0' ? dir : "/etc") + "/odbc.ini";
-    }
-    const char* ini = std::getenv("ODBCINI");
-    if (ini != nullptr && *ini != '\0') return ini;
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        const passwd* pw = getpwuid(getuid());
-        home = pw != nullptr ? pw->pw_dir : "";
-    }
-    return std::string(home) + "/.odbc.ini";
-}
-
-// Serialises the writers of one INI file: a mutex within the process, and flock on
-// "<file>.lock" across processes (or on the file itself where no lock file can be
-// made or opened, e.g. in a folder the user may not write).
+// Serialises the writers of one INI file: a mutex within the process, and the
+// installer file's lock across processes.
 class IniWriteLock {
 public:
-    IniWriteLock() : m_guard(Mutex())
+    explicit IniWriteLock(const std::string& ini)
+        : m_guard(Mutex()), m_lock(ini, Simba::Support::IniFileLock::Mode::Exclusive, kLockWaitMs)
     {
-        const std::string ini = OdbcIniPath();
-        const std::string lockFile = ini + ".lock";
-        m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (m_fd < 0) m_fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (m_fd < 0) m_fd = ::open(ini.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        // Nothing to lock: the file neither exists nor can be made, so the
-        // installer's write fails and is reported.
-        if (m_fd < 0) return;
-        for (int waited = 0; ::flock(m_fd, LOCK_EX | LOCK_NB) != 0; waited += 10) {
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
-            if (waited >= kLockWaitMs) {
-                ::close(m_fd);
-                throw ConfigDialogException(u"LockError", {Simba::Support::FromAnsiString(ini)});
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // Nothing to lock where the file neither exists nor can be made: the write
+        // then fails and is reported.
+        if (m_lock.TimedOut()) throw ConfigDialogException(u"LockError", {Simba::Support::FromAnsiString(ini)});
     }
-    ~IniWriteLock()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    IniWriteLock(const IniWriteLock&) = delete;
-    IniWriteLock& operator=(const IniWriteLock&) = delete;
 
 private:
     static std::mutex& Mutex()
@@ -155,8 +148,242 @@ private:
     }
 
     std::lock_guard<std::mutex> m_guard;
-    int m_fd = -1;
+    Simba::Support::IniFileLock m_lock;
 };
+
+bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+std::string Trim(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return std::string();
+    size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// One line of an INI file as the installer reads it.
+struct IniLine {
+    std::string text;  // with its line end
+    bool header = false;
+    std::string name;  // the section of a header; the key of a property
+    bool property = false;
+};
+
+std::vector<IniLine> SplitIni(const std::string& bytes)
+{
+    std::vector<IniLine> lines;
+    for (size_t start = 0; start < bytes.size();) {
+        size_t end = bytes.find('\n', start);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        IniLine line;
+        line.text = bytes.substr(start, end - start);
+        std::string trimmed = Trim(line.text);
+        if (!trimmed.empty() && trimmed[0] == '[') {
+            line.header = true;
+            size_t close = trimmed.find(']');
+            line.name = trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        } else if (!trimmed.empty() && trimmed[0] != '#' && trimmed[0] != ';' &&
+                   trimmed.find('=') != std::string::npos) {
+            line.property = true;
+            line.name = Trim(trimmed.substr(0, trimmed.find('=')));
+        }
+        lines.push_back(std::move(line));
+        start = end;
+    }
+    return lines;
+}
+
+using IniEntries = std::vector<std::pair<std::string, std::string>>;
+using IniView = std::vector<std::pair<std::string, IniEntries>>;
+
+// The sections of a file as the installer reads them, with the keys and values
+// of those named only (letter case ignored; the others' contents are not read).
+bool ReadIniView(const std::string& path, IniView& view, const std::string& only)
+{
+    view.clear();
+    auto list = [&](const char* section, std::vector<std::string>& names) {
+        // Lists grow until they fit (a megabyte at most).
+        for (size_t size = 4096; size <= (1u << 20); size *= 2) {
+            std::vector<char> buffer(size, '\0');
+            int n =
+                SQLGetPrivateProfileString(section, nullptr, "", buffer.data(), static_cast<int>(size), path.c_str());
+            if (n < 0) return false;
+            if (static_cast<size_t>(n) + 2 >= size) continue;
+            for (size_t pos = 0; pos < static_cast<size_t>(n) && buffer[pos] != '\0';) {
+                names.emplace_back(buffer.data() + pos);
+                pos += names.back().size() + 1;
+            }
+            return true;
+        }
+        return false;
+    };
+    std::vector<std::string> sections;
+    if (!list(nullptr, sections)) return false;
+    for (const std::string& section : sections) {
+        std::vector<std::string> keys;
+        if (SameName(section, only) && !list(section.c_str(), keys)) return false;
+        IniEntries entries;
+        for (const std::string& key : keys) {
+            std::vector<char> value(4096, '\0');
+            ReadProfileString(section, key.c_str(), path, value);
+            entries.emplace_back(key, value.data());
+        }
+        view.emplace_back(section, std::move(entries));
+    }
+    return true;
+}
+
+// A section's keys as the installer finds them: the first value of a key, letter
+// case ignored.
+std::map<std::string, std::string, bool (*)(const std::string&, const std::string&)> KeyMap(const IniEntries& entries)
+{
+    std::map<std::string, std::string, bool (*)(const std::string&, const std::string&)> map(
+        [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    for (const auto& e : entries) map.emplace(e.first, e.second);
+    return map;
+}
+
+// What a save must leave in the file: the bytes written, the sections it does not
+// touch, the data source with exactly its keys, a renamed one gone.
+struct SaveCheck {
+    std::string bytes;
+    IniView others;
+    std::string section;
+    IniEntries expected;
+    std::string gone;
+};
+
+std::string CheckSaved(const std::string& path, void* context)
+{
+    const SaveCheck& check = *static_cast<const SaveCheck*>(context);
+    std::string bytes, error;
+    bool exists = false;
+    if (!Simba::Support::ReadWholeFile(path, bytes, exists, error)) return error;
+    if (bytes != check.bytes) return "the file reads back cut or changed";
+    IniView view;
+    if (!ReadIniView(path, view, check.section)) return "the file written cannot be read back";
+    IniView others;
+    const IniEntries* saved = nullptr;
+    for (const auto& section : view) {
+        if (SameName(section.first, check.section)) {
+            if (saved == nullptr) saved = &section.second;
+        } else if (check.gone.empty() || !SameName(section.first, check.gone)) {
+            others.push_back(section);
+        }
+    }
+    if (saved == nullptr) return "the data source is missing from the file read back";
+    if (KeyMap(*saved) != KeyMap(check.expected)) return "the data source reads back with other keys";
+    if (others != check.others) return "other data sources read back changed";
+    return std::string();
+}
+
+// The file's bytes with the data source's section written: whole in place of the
+// sections of its name (replace), or its keys set, changed or removed in the
+// first one (update); a section of the old name of a rename goes.
+std::string EditIni(const std::string& bytes, const std::string& section, const IniEntries& entries, bool replace,
+                    const std::string& gone)
+{
+    std::vector<IniLine> lines = SplitIni(bytes);
+    std::string sectionText = "[" + section + "]\n";
+    for (const auto& e : entries)
+        if (!e.second.empty()) sectionText += e.first + "=" + e.second + "\n";
+
+    std::string out;
+    bool written = false;
+    for (size_t i = 0; i < lines.size();) {
+        if (!lines[i].header) {
+            out += lines[i++].text;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < lines.size() && !lines[end].header) ++end;
+        // Comments and blank lines after a section's last key go with what follows.
+        size_t tail = end;
+        while (tail > i + 1 && !lines[tail - 1].property) --tail;
+        auto keepTail = [&]() {
+            for (size_t j = tail; j < end; ++j) out += lines[j].text;
+        };
+        const bool mine = !section.empty() && SameName(lines[i].name, section);
+        const bool old = !gone.empty() && SameName(lines[i].name, gone);
+        if ((mine && written) || (old && !mine)) {
+            keepTail();
+            i = end;
+            continue;
+        }
+        if (!mine) {
+            for (; i < end; ++i) out += lines[i].text;
+            continue;
+        }
+        written = true;
+        if (replace) {
+            out += sectionText;
+            keepTail();
+            i = end;
+            continue;
+        }
+        // Update: every key once, where it stood; new keys after the last one.
+        std::vector<bool> done(entries.size(), false);
+        size_t lastProperty = i;
+        for (size_t j = i + 1; j < end; ++j)
+            if (lines[j].property) lastProperty = j;
+        for (size_t j = i; j < end; ++j) {
+            const IniLine& line = lines[j];
+            bool keep = true;
+            if (line.property) {
+                for (size_t k = 0; k < entries.size(); ++k) {
+                    if (!SameName(line.name, entries[k].first)) continue;
+                    keep = false;
+                    if (!done[k] && !entries[k].second.empty())
+                        out += entries[k].first + "=" + entries[k].second + "\n";
+                    done[k] = true;
+                    break;
+                }
+            }
+            if (keep) {
+                out += line.text;
+                if (!line.text.empty() && line.text.back() != '\n') out += "\n";
+            }
+            if (j == lastProperty) {
+                for (size_t k = 0; k < entries.size(); ++k)
+                    if (!done[k] && !entries[k].second.empty()) {
+                        out += entries[k].first + "=" + entries[k].second + "\n";
+                        done[k] = true;
+                    }
+            }
+        }
+        i = end;
+    }
+    if (!written && !section.empty()) {
+        if (!out.empty() && out.back() != '\n') out += "\n";
+        if (!out.empty()) out += "\n";
+        out += sectionText;
+    }
+    return out;
+}
+
+// The keys a section holds after an update of its stored keys with entries.
+IniEntries Updated(const IniEntries& stored, const IniEntries& entries)
+{
+    IniEntries result;
+    auto map = KeyMap(stored);
+    for (const auto& e : map) {
+        bool changed = false;
+        for (const auto& n : entries) changed = changed || SameName(n.first, e.first);
+        if (!changed) result.push_back(e);
+    }
+    for (const auto& n : entries)
+        if (!n.second.empty()) result.push_back(n);
+    return result;
+}
+
+bool IsPortNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 5) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    long port = std::strtol(text.c_str(), nullptr, 10);
+    return port >= 1 && port <= 65535;
+}
 
 }  // namespace
 
@@ -215,6 +442,9 @@ void DSNSettings::ApplyAttributes(const DSNSettingsMap& attributes)
 void DSNSettings::LoadDSN()
 {
     if (m_dsnName.IsNull()) return;
+    // A save under way is waited for (bounded); saves replace the file whole.
+    Simba::Support::IniReadLock lock;
+    Simba::Support::ClearInstallerCache();
     for (const auto& pair : ReadIniSection(m_dsnName, u"odbc.ini")) {
         if (IsKey(pair.first, KEY_DSN) || IsKey(pair.first, KEY_SETUP)) continue;
         Set(pair.first, pair.second);
@@ -225,7 +455,13 @@ void DSNSettings::LoadDriverDefaults()
 {
     if (m_driverName.IsNull()) return;
     for (const auto& pair : ReadIniSection(m_driverName, u"odbcinst.ini")) {
-        if (IsKey(pair.first, KEY_SETUP)) continue;
+        // The driver's own entry: its library, unixODBC's bookkeeping and the
+        // driver's log settings belong to the driver, not to a data source.
+        bool driverOnly = false;
+        for (const char16_t* key : {u"Setup", u"Driver", u"Setup64", u"Driver64", u"UsageCount", u"FileUsage",
+                                    u"DontDLClose", u"LogLevel", u"LogPath", u"TraceLevel", u"ErrorMessagesPath"})
+            driverOnly = driverOnly || IsKey(pair.first, simba_wstring(key));
+        if (driverOnly) continue;
         Set(pair.first, pair.second);
     }
 }
@@ -251,7 +487,7 @@ DSNSettingsMap DSNSettings::ReadIniSection(const simba_wstring& section, const s
         pos += key.size() + 1;
         int n = ReadProfileString(sectionText, key.c_str(), fileText, value);
         size_t len = n <= 0 ? 0 : std::min(static_cast<size_t>(n), value.size() - 1);
-        result[simba_wstring(key)] = simba_wstring(std::string(value.data(), len));
+        result[FromIniText(key)] = FromIniText(std::string(value.data(), len));
     }
     return result;
 }
@@ -264,46 +500,111 @@ void DSNSettings::Save()
     if (dsn.empty() || HasControlCharacter(dsn) || !SQLValidDSN(dsn.c_str()))
         throw ConfigDialogException(u"WriteError", {KEY_DSN});
     if (driver.empty() || !IniLineHolds("Driver", driver)) throw ConfigDialogException(u"WriteError", {KEY_DRIVER});
-    std::vector<std::pair<std::string, std::string>> entries;
+    IniEntries entries;
+    bool hasDriver = false;
     for (const auto& pair : m_settings) {
         // The name is the section itself; the password stays out of the INI store,
         // where it would stand in clear.
         if (IsKey(pair.first, KEY_DSN) || IsKey(pair.first, KEY_PWD)) continue;
         const std::string key = ToAnsiString(pair.first);
-        const std::string value = ToAnsiString(pair.second);
+        // The installer reads a value without the blanks around it.
+        std::string value = ToAnsiString(pair.second);
+        value.erase(0, value.find_first_not_of(" \t"));
+        value.erase(value.find_last_not_of(" \t") + 1);
         if (!IniLineHolds(key, value)) throw ConfigDialogException(u"WriteError", {pair.first});
+        if (IsKey(pair.first, KEY_PORT) && !value.empty() && !IsPortNumber(value))
+            throw ConfigDialogException(
+                u"WriteError", {pair.first, simba_wstring(u"Not a port number from 1 to 65535: ") + pair.second});
+        if (IsKey(pair.first, KEY_DRIVER)) {
+            if (value.empty()) continue;
+            hasDriver = true;
+        }
         entries.emplace_back(key, value);
     }
+    if (!hasDriver) entries.insert(entries.begin(), {"Driver", driver});
+    std::string gone;
+    if (!m_oldDsnName.IsNull() && !m_oldDsnName.IsEmpty() && !m_oldDsnName.IsEqual(m_dsnName, false))
+        gone = ToAnsiString(m_oldDsnName);
 
-    IniWriteLock lock;
-    // A data source already stored under the name is updated in place, so that
-    // what this store does not hold (a password written by hand) stays;
-    // SQLWriteDSNToIni would delete the section first.
-    const DSNSettingsMap stored = ReadIniSection(m_dsnName, u"odbc.ini");
-    const bool registered = stored.empty()
-                                ? SQLWriteDSNToIni(dsn.c_str(), driver.c_str())
-                                : SQLWritePrivateProfileString(dsn.c_str(), "Driver", driver.c_str(), "ODBC.INI");
-    if (!registered) throw ConfigDialogException(u"WriteError", {KEY_DSN});
-
-    for (const auto& entry : entries) {
-        // An emptied value removes the key; an absent one needs nothing.
-        if (entry.second.empty() && stored.count(simba_wstring(entry.first)) == 0) continue;
-        if (!SQLWritePrivateProfileString(dsn.c_str(), entry.first.c_str(),
-                                          entry.second.empty() ? nullptr : entry.second.c_str(), "ODBC.INI"))
-            throw ConfigDialogException(u"WriteError", {simba_wstring(entry.first)});
+    const std::string ini = Simba::Support::ResolveIniPath(Simba::Support::WritableOdbcIniPath());
+    IniWriteLock lock(ini);
+    std::string bytes, error;
+    bool exists = false;
+    if (!Simba::Support::ReadWholeFile(ini, bytes, exists, error))
+        throw ConfigDialogException(u"WriteError", {KEY_DSN, Simba::Support::FromAnsiString(error)});
+    SaveCheck check;
+    check.section = dsn;
+    check.gone = gone;
+    IniView old;
+    Simba::Support::ClearInstallerCache();
+    if (exists && !ReadIniView(ini, old, dsn))
+        throw ConfigDialogException(u"WriteError", {KEY_DSN, simba_wstring(u"The file cannot be read")});
+    const IniEntries* stored = nullptr;
+    for (const auto& section : old) {
+        if (SameName(section.first, dsn)) {
+            if (stored == nullptr) stored = &section.second;
+        } else if (gone.empty() || !SameName(section.first, gone)) {
+            check.others.push_back(section);
+        }
     }
+    // An add over a data source already stored replaces it only when confirmed.
+    if (stored != nullptr && m_adding && (m_replaceConfirmed.IsNull() || !m_replaceConfirmed.IsEqual(m_dsnName, false)))
+        throw ConfigDialogException(u"DSNExists", {m_dsnName});
+    // Replacing writes the section whole; updating keeps what this store does not
+    // hold (a password written by hand).
+    const bool replace = m_adding || stored == nullptr;
+    check.expected = Updated(replace ? IniEntries() : *stored, entries);
+    check.bytes = EditIni(bytes, dsn, entries, replace, gone);
+    if (!Simba::Support::ReplaceFileAtomically(ini, check.bytes, &CheckSaved, &check, error))
+        throw ConfigDialogException(u"WriteError", {KEY_DSN, Simba::Support::FromAnsiString(error)});
+    Simba::Support::ClearInstallerCache();
+    if (!gone.empty()) m_oldDsnName = m_dsnName;
+}
 
-    // A rename: drop the data source under its old name. Names that differ only in
-    // letter case name the same INI section, so removing would delete the new one.
-    if (!m_oldDsnName.IsNull() && !m_oldDsnName.IsEmpty() && !m_oldDsnName.IsEqual(m_dsnName, false)) {
-        if (SQLRemoveDSNFromIni(ToAnsiString(m_oldDsnName).c_str())) m_oldDsnName = m_dsnName;
-    }
+bool DSNSettings::Exists(const simba_wstring& name)
+{
+    Simba::Support::IniReadLock lock;
+    Simba::Support::ClearInstallerCache();
+    return !ReadIniSection(name, u"odbc.ini").empty();
 }
 
 bool DSNSettings::Remove(const simba_wstring& name)
 {
-    IniWriteLock lock;
-    return SQLRemoveDSNFromIni(ToAnsiString(name).c_str()) != 0;
+    const std::string dsn = ToAnsiString(name);
+    if (dsn.empty() || HasControlCharacter(dsn)) return false;
+    const std::string ini = Simba::Support::ResolveIniPath(Simba::Support::WritableOdbcIniPath());
+    IniWriteLock lock(ini);
+    std::string bytes, error;
+    bool exists = false;
+    if (!Simba::Support::ReadWholeFile(ini, bytes, exists, error) || !exists) return false;
+    // The installer's way of removing, on a copy: the sections of the name go,
+    // the rest of the file stays as it is.
+    SaveCheck check;
+    IniView old;
+    Simba::Support::ClearInstallerCache();
+    if (!ReadIniView(ini, old, std::string())) return false;
+    bool found = false;
+    for (const auto& section : old) {
+        if (SameName(section.first, dsn))
+            found = true;
+        else
+            check.others.push_back(section);
+    }
+    if (!found) return false;
+    check.bytes = EditIni(bytes, std::string(), IniEntries(), true, dsn);
+    auto removed = [](const std::string& path, void* context) -> std::string {
+        const SaveCheck& c = *static_cast<const SaveCheck*>(context);
+        std::string bytes, error;
+        bool exists = false;
+        if (!Simba::Support::ReadWholeFile(path, bytes, exists, error)) return error;
+        if (bytes != c.bytes) return "the file reads back cut or changed";
+        IniView view;
+        if (!ReadIniView(path, view, std::string())) return "the file written cannot be read back";
+        return view == c.others ? std::string() : std::string("other data sources read back changed");
+    };
+    bool done = Simba::Support::ReplaceFileAtomically(ini, check.bytes, removed, &check, error);
+    Simba::Support::ClearInstallerCache();
+    return done;
 }
 
 void DSNSettings::ToConnectionSettings(Simba::Support::DSIConnSettingRequestMap& out) const

@@ -19,6 +19,10 @@ struct KeyLess {
 
 using DSNSettingsMap = std::map<Simba::Support::simba_wstring, Simba::Support::simba_wstring, KeyLess>;
 
+// UTF-8 of an attribute or an INI file as UTF-16; a malformed byte becomes
+// U+001A (SUBSTITUTE), a control character that a save refuses.
+std::u16string DSNTextFromUtf8(const std::string& text);
+
 class DSNSettings {
 public:
     DSNSettings();
@@ -60,15 +64,28 @@ public:
     static DSNSettingsMap ReadIniSection(const Simba::Support::simba_wstring& section,
                                          const Simba::Support::simba_wstring& file);
 
-    // Registers the data source and writes its keys to ODBC.INI; throws
-    // ConfigDialogException "WriteError" with the key that could not be written.
-    // Every key and value is checked before anything is written; a data source
-    // already stored under the name keeps the keys this store does not hold.
-    // The password is not written (nor one already stored removed): it is given at
-    // connect time. Saves and removals of one INI file are serialised, also across
-    // processes.
+    // Writes the data source to ODBC.INI; throws ConfigDialogException
+    // "WriteError" with the key that could not be written (and the reason when
+    // the file could not be). Every key and value is checked before anything is
+    // written. A configured data source keeps the keys this store does not hold;
+    // an added one replaces one stored under the name whole, once confirmed
+    // (else "DSNExists" with the name). The password is not written: it is given
+    // at connect time. The new file replaces the old one in one rename after it
+    // was read back and found right, so a failed save (a full disk) leaves the old
+    // bytes. Saves and removals of one INI file are serialised, also across
+    // processes; reads of the setup and the driver wait for them.
     void Save();
-    // SQLRemoveDSNFromIni under the same serialisation as Save.
+    // An add: Save replaces, but only what ConfirmReplace allowed.
+    void SetAdding(bool adding) { m_adding = adding; }
+    bool IsAdding() const { return m_adding; }
+    // A Save of an add may replace the data source stored under the name it has
+    // now (not under a name given later).
+    void ConfirmReplace() { m_replaceConfirmed = m_dsnName; }
+    // True when the data source is stored (in the files the installer reads).
+    static bool Exists(const Simba::Support::simba_wstring& name);
+    // Removes the data source's sections under the same serialisation and checks
+    // as Save; false when none is stored under the name or the file cannot be
+    // written.
     static bool Remove(const Simba::Support::simba_wstring& name);
 
     // Replaces the connection settings map's content with the store's pairs.
@@ -86,6 +103,8 @@ private:
     Simba::Support::simba_wstring m_driverName;
     Simba::Support::simba_wstring m_dsnName;
     Simba::Support::simba_wstring m_oldDsnName;
+    bool m_adding = false;
+    Simba::Support::simba_wstring m_replaceConfirmed;
 };
 
 }  // namespace RurevEduve

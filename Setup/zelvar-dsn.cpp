@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace {
 const char kUsage[] = "usage: zelvar-dsn add|configure|remove [--system] NAME [KEY=VALUE...]\n"
                       "  Adds, configures or removes the data source NAME of the Zelvar ODBC driver\n"
                       "  registered with unixODBC (a user data source, or a system one with --system).\n"
-                      "  KEY=VALUE pairs (Host, Port, Instance, UID, ...) fill the dialog's fields.\n";
+                      "  KEY=VALUE pairs (Host, Port, Instance, UID, ...) fill the dialog's fields;\n"
+                      "  PWD is typed in the form, never given here.\n";
 
 const char kDriverName[] = "ZelvarODBC";
 const char kLibraryName[] = "libzelvarodbc.so";
@@ -110,6 +112,16 @@ int main(int argc, char** argv)
         size_t eq = pair.find('=');
         if (eq == std::string::npos || eq == 0) {
             std::fprintf(stderr, "zelvar-dsn: not KEY=VALUE: %s\n", pair.c_str());
+            return 2;
+        }
+        // Anyone may read a command line (ps): the password is typed in the form.
+        std::string key = pair.substr(0, eq);
+        key.erase(0, key.find_first_not_of(" \t"));
+        key.erase(key.find_last_not_of(" \t") + 1);
+        if (strcasecmp(key.c_str(), "PWD") == 0) {
+            std::fputs("zelvar-dsn: PWD is not taken on the command line, where other users can see it; "
+                       "type it in the form (or give it when connecting)\n",
+                       stderr);
             return 2;
         }
         attributes += pair + '\0';

@@ -14,7 +14,8 @@ Usage: register-driver.sh [--lib PATH] [--name NAME] [--dsn DSN --server HOSTS
 Registers the driver entry NAME (default ZelvarODBC): Driver= and Setup= name
 the library PATH${default_lib:+ (default $default_lib)}, DontDLClose=1.
 With --dsn it also registers a data source: a system DSN, a user DSN with --user.
---remove takes the driver entry (and with --dsn the data source) out again.
+--remove --dsn DSN takes out only that data source; --remove alone takes out
+the driver entry.
 Set ODBCSYSINI / ODBCINI to work on private INI files. Passwords are never
 written into the INI files: give PWD in the connection string.
 EOF
@@ -53,11 +54,17 @@ for v in "$name" "$dsn" "$server" "$port" "$database" "$uid"; do
   case "$v" in *[$'\n\r[]']*) die 2 "invalid character in '$v'" ;; esac
 done
 [ -n "$name" ] || die 2 "--name must not be empty"
+if [ -n "$port" ]; then
+  case "$port" in *[!0-9]*) die 2 "--port must be a number from 1 to 65535, not '$port'" ;; esac
+  [ "${#port}" -le 5 ] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] ||
+    die 2 "--port must be a number from 1 to 65535, not '$port'"
+fi
 
 if [ -n "$remove" ]; then
   if [ -n "$dsn" ]; then
     run_odbcinst -u -s "$scope" -n "$dsn"
     echo "Removed DSN [$dsn]"
+    exit 0
   fi
   # Every registration counts one use; take them all back (bounded).
   for _ in $(seq 1 100); do

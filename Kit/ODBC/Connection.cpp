@@ -11,6 +11,7 @@
 #include "Kit/ODBC/Statement.h"
 #include "Kit/ODBC/Info.h"
 #include "Kit/ODBC/Text.h"
+#include "Kit/Support/IniFile.h"
 
 #include <odbcinst.h>
 
@@ -55,10 +56,12 @@ void Put(Settings& s, const std::string& key, const std::string& value, bool ove
     s.emplace_back(key, value);
 }
 
-// Reads every key of a data source from odbc.ini through the installer library.
+// Reads every key of a data source from odbc.ini through the installer library,
+// after a save under way (bounded wait): the keys of one file, not of two.
 void ReadDsn(const std::string& dsn, Settings& out)
 {
     if (dsn.empty()) return;
+    Support::IniReadLock lock;
     std::vector<char> keys(8192);
     int n =
         SQLGetPrivateProfileString(dsn.c_str(), nullptr, "", keys.data(), static_cast<int>(keys.size()), "odbc.ini");

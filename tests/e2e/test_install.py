@@ -54,9 +54,12 @@ def test_install_prefix_register_query_remove(main_cluster, tmp_path):
               input="select count(*) from customers\n")
     assert "| 4" in out
 
+    # With --dsn only the data source goes; the driver entry only with --remove alone.
     run(["bash", script, "--remove", "--name", "ZelvarInstalled", "--dsn", "zv_installed"], env)
-    assert "ZelvarInstalled" not in (ini / "odbcinst.ini").read_text()
     assert "zv_installed" not in (ini / "odbc.ini").read_text()
+    assert "[ZelvarInstalled]" in (ini / "odbcinst.ini").read_text()
+    run(["bash", script, "--remove", "--name", "ZelvarInstalled"], env)
+    assert "ZelvarInstalled" not in (ini / "odbcinst.ini").read_text()
     r = subprocess.run(["isql", "zv_installed", "demo", "demo", "-b"], env=env, input="select 1\n",
                        capture_output=True, text=True, timeout=120)
     assert r.returncode != 0
@@ -70,5 +73,9 @@ def test_register_script_reports_odbcinst_errors(tmp_path):
     r = subprocess.run(["bash", script, "--lib", str(lib)], env=env, capture_output=True, text=True, timeout=60)
     assert r.returncode == 1
     assert "odbcinst:" in r.stderr and "failed" in r.stderr
+    for port in ("91x1", "0", "65536", "123456"):
+        p = subprocess.run(["bash", script, "--lib", str(lib), "--dsn", "d", "--server", "h", "--port", port],
+                           env=env, capture_output=True, text=True, timeout=60)
+        assert p.returncode == 2 and "--port must be a number" in p.stderr, port
     h = subprocess.run(["bash", script, "--help"], capture_output=True, text=True, timeout=60)
     assert h.returncode == 0 and h.stdout.startswith("Usage:") and "set -" not in h.stdout

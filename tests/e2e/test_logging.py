@@ -5,6 +5,9 @@ import glob
 import os
 import stat
 import subprocess
+import sys
+
+import pytest
 
 from conftest import DRIVER, INSTANCE
 
@@ -35,3 +38,31 @@ def test_log_settings_from_odbcinst_section_go_to_the_user_state_folder(main_clu
     assert "Entering function" in traced
     for body in (text, traced):
         assert "FATAL" not in body and "s3cret-pw" not in body
+
+
+# An unbraced password is cut at its ";" by the connection-string rules; what
+# follows is a key of its own. At log and trace level 6 neither the password nor
+# its tail (key or value) reaches a file: unknown keys are logged by length.
+@pytest.mark.parametrize("password,tails", [
+    ("S3cr;}{t", ["}{t", "S3cr"]),
+    ("ab12;zq9x=w7v5", ["zq9x", "w7v5", "ab12"]),
+])
+def test_unbraced_password_tail_is_not_logged(main_cluster, tmp_path, password, tails):
+    ini = tmp_path / "ini"
+    ini.mkdir()
+    (ini / "odbcinst.ini").write_text(
+        "[Zelvar Logged]\nDriver=%s\nSetup=%s\nDontDLClose=1\nLogLevel=6\nTraceLevel=6\n" % (DRIVER, DRIVER))
+    (ini / "odbc.ini").write_text("")
+    script = ("import pyodbc,sys\n"
+              "try:\n pyodbc.connect(sys.argv[1], timeout=30).close()\n"
+              "except pyodbc.Error as e:\n print(e)\n")
+    conn = "DRIVER={Zelvar Logged};SERVER={%s};DATABASE=%s;UID=demo;PWD=%s" % (main_cluster.hosts, INSTANCE,
+                                                                                password)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("ZELVARODBC_")}
+    env.update(ODBCSYSINI=str(ini), ODBCINI=str(ini / "odbc.ini"), ZELVARODBC_LOGPATH=str(tmp_path / "logs"))
+    subprocess.run([sys.executable, "-c", script, conn], env=env, capture_output=True, text=True, timeout=120)
+    files = glob.glob(str(tmp_path / "logs" / "*.log"))
+    text = "".join(open(f, errors="replace").read() for f in files)
+    assert "input_connectionSettings" in text and "(other key of " in text, files
+    for tail in tails:
+        assert tail not in text, tail

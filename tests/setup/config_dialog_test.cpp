@@ -124,7 +124,7 @@ TEST_F(ConfigDialogTest, AddWithOkSavesTrimmedFields)
     });
     EXPECT_TRUE(Show(s, false));
     EXPECT_TRUE(m_ui.MessageBoxes().empty());
-    EXPECT_EQ(IniValue("New1", "Driver"), "/opt/zelvar/libzelvarodbc.so");  // the driver's section
+    EXPECT_EQ(IniValue("New1", "Driver"), "ZelvarODBC");  // the driver, not its library  // the driver's section
     EXPECT_EQ(IniValue("New1", "Host"), "h2:9111");
     EXPECT_EQ(IniValue("New1", "Port"), "9111");
     EXPECT_EQ(IniValue("New1", "Instance"), "inst");

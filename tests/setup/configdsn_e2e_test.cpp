@@ -6,8 +6,11 @@
 
 #include <odbcinst.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -16,7 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,8 +101,9 @@ protected:
     void SetUp() override
     {
         mkdir(Dir().c_str(), 0700);  // again after an earlier suite's clean-up
-        Write(Dir() + "/odbcinst.ini",
-              "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\nSetup=" ZELVAR_DRIVER_PATH "\nPort=9111\n");
+        unlink(UserIni().c_str());   // a file, or the link of the full-disk test
+        Write(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\nSetup=" ZELVAR_DRIVER_PATH
+                                       "\nPort=9111\nUsageCount=2\nFileUsage=0\nDontDLClose=1\nLogLevel=0\n");
         Write(UserIni(), kUserIni);
         rmdir(SystemIni().c_str());
         Write(SystemIni(), kSystemIni);
@@ -133,19 +140,33 @@ struct Case {
     const char* errorText;  // part of the error's text
     bool system;            // the file the request works on
     const char* section;
-    Section expected;    // the section afterwards; empty: absent
-    const char* logged;  // part of the dialog log
+    Section expected;        // the section afterwards; empty: absent
+    const char* logged;      // part of the dialog log
+    bool window = false;     // a window handle is given
+    bool untouched = false;  // the file worked on keeps every byte
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string L(const std::string& pairs) { return pairs; }
 
+// Pairs each ended by a NUL but the last (the case adds it).
+std::string Nul(std::initializer_list<std::string> pairs)
+{
+    std::string list;
+    for (const std::string& p : pairs) list += (list.empty() ? "" : std::string(1, '\0')) + p;
+    return list;
+}
+
 const Section kSales = {{"Driver", "ZelvarODBC"}, {"SERVER", "h1:9111"}, {"DATABASE", "inst"}, {"PWD", "stored"}};
-// Added with kOk: the driver's section, the attributes and the fields typed, but
-// never the password.
+// Added with kOk: the driver's name, its section's defaults (not its library,
+// bookkeeping or log keys), the attributes and the fields typed, but never the
+// password.
 const Section kAdded = {
-    {"Driver", ZELVAR_DRIVER_PATH}, {"Port", "9111"}, {"Host", "h5:9111"}, {"Instance", "inst5"}, {"UID", "bob"}};
+    {"Driver", "ZelvarODBC"}, {"Port", "9111"}, {"Host", "h5:9111"}, {"Instance", "inst5"}, {"UID", "bob"}};
+// Sales added anew over the stored one, replaced whole: no SERVER, DATABASE or PWD left.
+const Section kReplaced = {{"Driver", "ZelvarODBC"}, {"Port", "9111"}, {"Host", "new:9001"}, {"Instance", "newdb"}};
+const std::string kOverSales = Nul({"DSN=Sales", "Host=new:9001", "Instance=newdb"});
 const Section kNone = {};
 
 const char* const kOk = "dialog\ntype 1006 inst5\ntype 1001 bob\ntype 1002 secret\nclick 1\n";
@@ -160,7 +181,10 @@ TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
     std::string log = c.script != nullptr ? UseScript(c.script) : std::string();
     const std::string other = Read(c.system ? UserIni() : SystemIni());
     std::string list = c.attributes + '\0';
-    BOOL result = SQLConfigDataSource(nullptr, c.request, "ZelvarODBC", list.c_str());
+    const std::string before = Read(c.system ? SystemIni() : UserIni());
+    int window = 0;
+    BOOL result = SQLConfigDataSource(c.window ? reinterpret_cast<HWND>(&window) : nullptr, c.request, "ZelvarODBC",
+                                      list.c_str());
     EXPECT_EQ(result != 0, c.result);
 
     std::vector<InstallerError> errors = InstallerErrors();
@@ -182,6 +206,7 @@ TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
     EXPECT_EQ(Read(c.system ? UserIni() : SystemIni()), other);
     EXPECT_EQ(Sections(UserIni()).count("Evil") + Sections(SystemIni()).count("Evil"), 0u);
     if (c.logged != nullptr) { EXPECT_NE(Read(log).find(c.logged), std::string::npos) << Read(log); }
+    if (c.untouched) { EXPECT_EQ(Read(c.system ? SystemIni() : UserIni()), before); }
 }
 
 const std::string kLongHost(995, 'h');
@@ -198,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
              nullptr},
         Case{"AddTestThenOk", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=127.0.0.1:1", 25)),
              "dialog\ntype 1006 inst5\nclick 3\nclick 1\ndialog test\ndump 1015\nclick 1\n", true, 0, "", false, "New1",
-             Section{{"Driver", ZELVAR_DRIVER_PATH}, {"Port", "9111"}, {"Host", "127.0.0.1:1"}, {"Instance", "inst5"}},
+             Section{{"Driver", "ZelvarODBC"}, {"Port", "9111"}, {"Host", "127.0.0.1:1"}, {"Instance", "inst5"}},
              "item 1015: FAILED!"},
         Case{"AddWithoutUser", ODBC_ADD_DSN, L("DSN=New1"), nullptr, false, ODBC_ERROR_REQUEST_FAILED, "cannot open",
              false, "New1", kNone, nullptr},
@@ -221,12 +246,33 @@ INSTANTIATE_TEST_SUITE_P(
              ODBC_ERROR_INVALID_DSN, "DSN Name is not valid", false, "a=b", kNone, nullptr},
         Case{"AddNonAscii", ODBC_ADD_DSN, L(std::string("DSN=Gen\xc3\xa8ve\0Host=h\xc3\xb4st:9111", 27)), kOk, true, 0,
              "", false, "Gen\xc3\xa8ve",
-             Section{{"Driver", ZELVAR_DRIVER_PATH},
+             Section{{"Driver", "ZelvarODBC"},
                      {"Port", "9111"},
                      {"Host", "h\xc3\xb4st:9111"},
                      {"Instance", "inst5"},
                      {"UID", "bob"}},
              nullptr},
+        // An add over a stored name asks; yes replaces the section whole, no leaves
+        // it byte for byte (the dialog stays open until closed), with or without a
+        // window handle.
+        Case{"AddOverExistingYes", ODBC_ADD_DSN, kOverSales, "dialog\nanswer yes\nclick 1\n", true, 0, "", false,
+             "Sales", kReplaced, "answered yes"},
+        Case{"AddOverExistingYesWithWindow", ODBC_ADD_DSN, kOverSales, "dialog\nanswer yes\nclick 1\n", true, 0, "",
+             false, "Sales", kReplaced, "messagebox Sales: A data source named Sales already exists", true},
+        Case{"AddOverExistingNo", ODBC_ADD_DSN, kOverSales, "dialog\nanswer no\nclick 1\nclose\n", false,
+             ODBC_ERROR_REQUEST_FAILED, "Sales already exists and was not replaced", false, "Sales", kSales,
+             "answered no", false, true},
+        Case{"AddOverExistingNoWithWindow", ODBC_ADD_DSN, kOverSales, "dialog\nclick 1\nclose\n", false,
+             ODBC_ERROR_REQUEST_FAILED, "not replaced", false, "Sales", kSales, "answered no", true, true},
+        Case{"AddOverExistingOtherCaseYes", ODBC_ADD_DSN, Nul({"DSN=SALES", "Host=new:9001", "Instance=newdb"}),
+             "dialog\nanswer yes\nclick 1\n", true, 0, "", false, "SALES", kReplaced, nullptr},
+        Case{"AddPortNotANumber", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}),
+             "dialog\ntype 1005 9x1\ntype 1006 inst5\nclick 1\n", false, ODBC_ERROR_REQUEST_FAILED, "Port", false,
+             "New1", kNone, "messagebox New1: Port", false, true},
+        Case{"AddMalformedUtf8Value", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h\xff:9111"}), kOk, false,
+             ODBC_ERROR_REQUEST_FAILED, "Host", false, "New1", kNone, nullptr, false, true},
+        Case{"AddMalformedUtf8Name", ODBC_ADD_DSN, Nul({"DSN=N\xc3(", "Host=h5:9111"}), kOk, false,
+             ODBC_ERROR_INVALID_DSN, "not valid", false, "N\xc3(", kNone, nullptr, false, true},
         // Upper-case keys are shown, a stored password stays, edits reach the keys shown.
         Case{"ConfigureUserOk", ODBC_CONFIG_DSN, L("DSN=Sales"),
              "dialog\ndump 1004\ndump 1006\ntype 1004 h9:9111\ntype 1005 9333\nclick 1\n", true, 0, "", false, "Sales",
@@ -247,6 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
              "dialog\ntype 1005 9333\nclick 1\n", false, ODBC_ERROR_REQUEST_FAILED, "Zone", false, "Sales", kSales,
              nullptr},
         Case{"RemoveUser", ODBC_REMOVE_DSN, L("DSN=Sales"), nullptr, true, 0, "", false, "Sales", kNone, nullptr},
+        Case{"RemoveMissing", ODBC_REMOVE_DSN, L("DSN=Nope"), nullptr, false, ODBC_ERROR_INVALID_DSN,
+             "No data source named Nope", false, "Sales", kSales, nullptr, false, true},
         Case{"RemoveWithoutName", ODBC_REMOVE_DSN, L("Host=h1:9111"), nullptr, false, ODBC_ERROR_INVALID_DSN,
              "DSN attribute is missing", false, "Sales", kSales, nullptr},
         Case{"RemoveSystem", ODBC_REMOVE_SYS_DSN, L("DSN=SysSales"), nullptr, true, 0, "", true, "SysSales", kNone,
@@ -266,6 +314,79 @@ TEST_F(ConfigDataSource, AddThatCannotBeWrittenFails)
         found = found || e.text.find("setting DSN could not be written") != std::string::npos;
     EXPECT_TRUE(found);
     EXPECT_EQ(Read(UserIni()), kUserIni);
+}
+
+// A full filesystem (a small tmpfs, the user's odbc.ini a link into it): the add
+// fails with the reason, the file keeps every byte and no new file stays behind;
+// with room again the same add succeeds.
+TEST_F(ConfigDataSource, AddOnFullDiskFailsAndKeepsTheFile)
+{
+    const std::string mnt = Dir() + "/full";
+    mkdir(mnt.c_str(), 0700);
+    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "): needs root with CAP_SYS_ADMIN";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+
+    std::string ini = kUserIni;
+    for (int i = 0; i < 20; ++i)
+        ini += "[Pad" + std::to_string(i) + "]\nDriver=ZelvarODBC\nNote=" + std::string(180, 'p') + "\n";
+    ini += "[Last]\nDriver=ZelvarODBC\nHost=last:9111\n";
+    ASSERT_GT(ini.size(), 4096u);
+    Write(mnt + "/odbc.ini", ini);
+    ASSERT_EQ(unlink(UserIni().c_str()), 0);
+    ASSERT_EQ(symlink((mnt + "/odbc.ini").c_str(), UserIni().c_str()), 0);
+
+    // Fill every block left.
+    int fd = open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    std::string block(4096, 'f');
+    for (size_t chunk = block.size(); chunk > 0; chunk /= 2)
+        while (write(fd, block.data(), chunk) == static_cast<ssize_t>(chunk)) {}
+    close(fd);
+
+    UseScript(kOk);
+    std::string list = std::string("DSN=New1\0Host=h5:9111", 21) + '\0';
+    EXPECT_FALSE(SQLConfigDataSource(nullptr, ODBC_ADD_DSN, "ZelvarODBC", list.c_str()));
+    std::string texts;
+    for (const auto& e : InstallerErrors()) texts += e.text + "\n";
+    EXPECT_NE(texts.find("could not be written"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("No space left on device"), std::string::npos) << texts;
+    EXPECT_EQ(Read(mnt + "/odbc.ini"), ini);
+    std::vector<std::string> names;
+    if (DIR* d = opendir(mnt.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "odbc.ini", "odbc.ini.lock"}));
+    // A configure alike.
+    UseScript("dialog\ntype 1005 9333\nclick 1\n", "-configure");
+    std::string sales = std::string("DSN=Sales") + '\0';
+    EXPECT_FALSE(SQLConfigDataSource(nullptr, ODBC_CONFIG_DSN, "ZelvarODBC", sales.c_str()));
+    texts.clear();
+    for (const auto& e : InstallerErrors()) texts += e.text + "\n";
+    EXPECT_NE(texts.find("No space left on device"), std::string::npos) << texts;
+    EXPECT_EQ(Read(mnt + "/odbc.ini"), ini);
+    struct stat st {};
+    ASSERT_EQ(lstat(UserIni().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // Room again: the add goes through the link, which stays a link.
+    ASSERT_EQ(unlink((mnt + "/filler").c_str()), 0);
+    UseScript(kOk, "-again");
+    EXPECT_TRUE(SQLConfigDataSource(nullptr, ODBC_ADD_DSN, "ZelvarODBC", list.c_str()));
+    auto sections = Sections(UserIni());
+    EXPECT_EQ(sections["New1"], kAdded);
+    EXPECT_EQ(sections["Last"], (Section{{"Driver", "ZelvarODBC"}, {"Host", "last:9111"}}));
+    EXPECT_EQ(Read(mnt + "/odbc.ini").substr(0, ini.size()), ini);
+    ASSERT_EQ(lstat(UserIni().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat((mnt + "/odbc.ini.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Two processes adding at once keep every entry.

@@ -104,7 +104,7 @@ TEST_F(ConfigDSNTest, AddWithOkWritesDataSourceWithDriverDefaults)
     EXPECT_EQ(m_ui.OpenedDialogs(), std::vector<int>{IDD_ADD_DSN});
     EXPECT_EQ(IniValue("Sales3", "Host"), "h9:9111");
     EXPECT_EQ(IniValue("Sales3", "Instance"), "inst");
-    EXPECT_EQ(IniValue("Sales3", "Driver"), "/opt/zelvar/libzelvarodbc.so");
+    EXPECT_EQ(IniValue("Sales3", "Driver"), "ZelvarODBC");  // the driver, not its library
     EXPECT_EQ(IniValue("Sales3", "Setup"), "<absent>");
 }
 

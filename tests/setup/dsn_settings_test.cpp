@@ -115,7 +115,8 @@ TEST_F(DSNSettingsTest, LoadDriverDefaultsTakesDriverSectionButSetup)
     DSNSettings s;
     s.ApplyAttributes(Attributes({{"Driver", "ZelvarODBC"}, {"Port", "1"}}));
     s.LoadDriverDefaults();
-    EXPECT_EQ(s.Get(u"Driver").GetU16String(), u"/opt/zelvar/libzelvarodbc.so");
+    // The data source names the driver, not its library.
+    EXPECT_EQ(s.Get(u"Driver").GetU16String(), u"ZelvarODBC");
     EXPECT_EQ(s.GetPort().GetU16String(), u"9111");
     EXPECT_EQ(s.GetSettings().count(u"Setup"), 0u);
 }
@@ -270,6 +271,45 @@ TEST_F(DSNSettingsTest, SavesFromTwoThreadsKeepEveryEntry)
         for (int i = 0; i < kSaves; ++i)
             EXPECT_EQ(IniValue("T" + std::to_string(t) + "_" + std::to_string(i), "Host"), "h1:9111");
     EXPECT_EQ(IniValue("Sales", "Instance"), "sales");
+}
+
+}  // namespace
+
+namespace {
+
+// An add over a stored name: refused until confirmed for that very name, then
+// the section is replaced whole (its other keys, any letter case, go) while the
+// rest of the file keeps every byte.
+TEST_F(DSNSettingsTest, AddOverStoredNameReplacesOnlyWhenConfirmedForThatName)
+{
+    const std::string other = "; kept as written\n[Other]\nHost = spaced:1 \n";
+    OdbcIniSandbox::Instance().Reset(kOdbcInst, "[Sales]\nDriver=ZelvarODBC\nSERVER=old:1\nhost=h0:1\nPWD=kept\n"
+                                                "[Keep]\nDriver=ZelvarODBC\n" +
+                                                    other);
+    DSNSettings s;
+    s.SetAdding(true);
+    s.ApplyAttributes(Attributes({{"DSN", "Keep"}, {"Driver", "ZelvarODBC"}, {"Host", "  new:9001 "}}));
+    s.ConfirmReplace();  // for Keep, not for the name saved
+    s.SetDSN(u"Sales");
+    const std::string before = OdbcIniSandbox::Instance().ReadOdbcIni();
+    try {
+        s.Save();
+        ADD_FAILURE() << "replaced without asking";
+    } catch (const ConfigDialogException& e) {
+        EXPECT_EQ(e.GetMessageKey().GetU16String(), u"DSNExists");
+        ASSERT_EQ(e.GetMessageParams().size(), 1u);
+        EXPECT_EQ(e.GetMessageParams()[0].GetU16String(), u"Sales");
+    }
+    EXPECT_EQ(OdbcIniSandbox::Instance().ReadOdbcIni(), before);
+
+    s.ConfirmReplace();
+    s.Save();
+    EXPECT_EQ(IniValue("Sales", "Host"), "new:9001");
+    EXPECT_EQ(IniValue("Sales", "SERVER"), "<absent>");
+    EXPECT_EQ(IniValue("Sales", "PWD"), "<absent>");
+    EXPECT_FALSE(SectionExists("Keep"));  // the add's first name, renamed away
+    const std::string after = OdbcIniSandbox::Instance().ReadOdbcIni();
+    EXPECT_EQ(after.substr(after.size() - other.size()), other);
 }
 
 }  // namespace

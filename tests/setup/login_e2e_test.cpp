@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -15,8 +16,13 @@
 #include <sstream>
 #include <string>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -217,5 +223,107 @@ INSTANTIATE_TEST_SUITE_P(
                       PromptCase{"PromptWindowPassword", SQL_DRIVER_PROMPT, true, true, true, nullptr},
                       PromptCase{"PromptWindowNoPassword", SQL_DRIVER_PROMPT, true, false, true, nullptr}),
     [](const ::testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
+
+// One process saves the data source over and over (an add that replaces it, the
+// section growing and shrinking) while others connect with it, configure it and
+// read the file as the Driver Manager does (without a lock) for a bounded time:
+// no connect finds no driver (IM002) or no user (28000), no configure sees an
+// empty section (its OK disabled, read as "cancelled"), no read a part of a file.
+TEST_F(LoginPrompt, ConnectsAndConfiguresWhileAnotherProcessSaves)
+{
+    SetupTest::TestServer server({"--user", "bob", "--password", "pw", "--instance", "inst"});
+    ASSERT_TRUE(server.Ok());
+    const std::string odbcinst = "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\nSetup=" ZELVAR_DRIVER_PATH "\n";
+    Write(Dir() + "/odbcinst.ini", odbcinst);
+    Write(Dir() + "/odbc.ini", "[Keep1]\nDriver=ZelvarODBC\nHost=" + server.HostPort() + "\nInstance=inst\nUID=bob\n");
+    std::string script;
+    for (int i = 0; i < 4000; ++i) script += "dialog\nanswer yes\nclick 1\n";
+    UseScript(script);
+
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    auto attributes = [&](int i) {
+        std::string list = "DSN=Keep1";
+        for (std::string pair : {"Host=" + server.HostPort(), std::string("Instance=inst"), std::string("UID=bob"),
+                                 "Description=" + std::string(static_cast<size_t>(i % 7) * 130, 'd')})
+            if (pair.back() != '=') list += '\0' + pair;
+        return list + '\0' + '\0';
+    };
+    // Children: 0 writes, 1 and 2 connect, 3 configures, 4 reads the file. Each
+    // exits with its count of failures and prints the first.
+    std::vector<pid_t> children;
+    for (int role = 0; role < 5; ++role) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid != 0) {
+            children.push_back(pid);
+            continue;
+        }
+        int failures = 0, runs = 0;
+        while (std::chrono::steady_clock::now() < until && failures < 100) {
+            ++runs;
+            if (role == 4) {
+                const std::string text = Read(Dir() + "/odbc.ini");
+                const size_t at = text.find("[Keep1]\n");
+                const bool whole = at != std::string::npos && text.find("\nUID=bob\n", at) != std::string::npos &&
+                                   text.find("\nDriver=ZelvarODBC\n", at) != std::string::npos &&
+                                   text.find("\nInstance=inst\n", at) != std::string::npos;
+                if (!whole && failures++ == 0) std::fprintf(stderr, "role 4 read: %s\n", text.c_str());
+                // Paced, not spinning: the other roles need the processor more.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            if (role == 0 || role == 3) {
+                WORD request = role == 0 ? ODBC_ADD_DSN : ODBC_CONFIG_DSN;
+                std::string list = role == 0 ? attributes(runs) : std::string("DSN=Keep1") + '\0' + '\0';
+                if (!SQLConfigDataSource(nullptr, request, "ZelvarODBC", list.c_str())) {
+                    DWORD code = 0;
+                    char text[512] = {};
+                    WORD len = 0;
+                    SQLInstallerError(1, &code, text, sizeof text, &len);
+                    if (failures++ == 0) std::fprintf(stderr, "role %d: %lu %s\n", role, (unsigned long)code, text);
+                }
+                continue;
+            }
+            SQLHENV env = SQL_NULL_HENV;
+            SQLHDBC dbc = SQL_NULL_HDBC;
+            SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+            SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+            SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+            SQLCHAR in[] = "DSN=Keep1;PWD=pw";
+            SQLRETURN rc = SQLDriverConnect(dbc, nullptr, in, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+            if (SQL_SUCCEEDED(rc)) {
+                SQLDisconnect(dbc);
+            } else {
+                SQLCHAR state[6] = {}, text[512] = {};
+                SQLINTEGER native = 0;
+                SQLSMALLINT len = 0;
+                SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, text, sizeof text, &len);
+                if (failures++ == 0) std::fprintf(stderr, "role %d: %s %s\n", role, state, text);
+            }
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+        }
+        std::fprintf(stderr, "role %d: %d runs, %d failed\n", role, runs, failures);
+        _exit(failures > 0 ? 1 : runs > 1 ? 0 : 2);
+    }
+    // Bounded: the children stop at the deadline; a stuck one is killed.
+    const auto hard = until + std::chrono::seconds(60);
+    for (pid_t child : children) {
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > hard) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                ADD_FAILURE() << "a child did not finish";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    }
+    unsetenv("ZELVAR_UI_SCRIPT");
+    Write(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");
+    Write(Dir() + "/odbc.ini", "");
+}
 
 }  // namespace

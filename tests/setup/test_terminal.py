@@ -157,6 +157,47 @@ def test_cancel_and_end_of_input_leave_the_file_untouched(how):
     assert read_user_ini() == stored
 
 
+def test_add_over_existing_asks_and_a_field_can_be_cleared():
+    stored = "[Sales]\nDriver=ZelvarODBC\nSERVER=127.0.0.1:1\nDATABASE=shop\nUID=demo\nPWD=kept\n"
+    write_user_ini(stored)
+    # No: the stored data source keeps every byte.
+    t = Terminal(ZELVAR_DSN, "add", "Sales", "Host=h2:9111", "Instance=i2", "Port=9111")
+    t.answer("Data Source [Sales]: ", "")
+    t.answer("Host [h2:9111]: ", "")
+    t.answer("Port [9111]: ", "-")
+    t.answer("Instance [i2]: ", "")
+    t.answer("Login ID: ", "")
+    t.answer("Password: ", "")
+    t.answer("[OK]: ", "1")
+    assert "already exists. Replace it?" in t.expect("(y/n) [n]: ")
+    os.write(t.fd, b"n\n")
+    t.end_of_input("Data Source [Sales]: ")
+    assert t.wait() == 1
+    assert b"was not replaced" in t.output
+    assert read_user_ini() == stored
+    # Yes: replaced whole, the cleared Port left out.
+    t = Terminal(ZELVAR_DSN, "add", "Sales", "Host=h2:9111", "Instance=i2", "Port=9111")
+    for prompt, typed in (("Data Source [Sales]: ", ""), ("Host [h2:9111]: ", ""), ("Port [9111]: ", "-"),
+                          ("Instance [i2]: ", ""), ("Login ID: ", ""), ("Password: ", ""), ("[OK]: ", "1"),
+                          ("(y/n) [n]: ", "y")):
+        t.answer(prompt, typed)
+    assert t.wait() == 0
+    assert read_user_ini() == "[Sales]\nDescription=Zelvar ODBC driver\nDriver=ZelvarODBC\nHost=h2:9111\nInstance=i2\n"
+
+
+@pytest.mark.parametrize("argv,error", [
+    (["add", "P", "Host=h:1", "PWD=s3cret"], "PWD is not taken on the command line"),
+    (["add", "P", "Host=h:1", " pwd =s3cret"], "PWD is not taken on the command line"),
+    (["remove", "Nope"], "No data source named Nope"),
+])
+def test_zelvar_dsn_refuses(argv, error):
+    write_user_ini("[Sales]\nDriver=ZelvarODBC\n")
+    r = subprocess.run([ZELVAR_DSN] + argv, env=ENV, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                       start_new_session=True, timeout=60)
+    assert r.returncode != 0 and error in r.stderr, r.stderr
+    assert read_user_ini() == "[Sales]\nDriver=ZelvarODBC\n"
+
+
 def test_login_prompt_connects_with_the_password_typed(server):
     write_user_ini("[Shop]\nDriver=ZelvarODBC\nSERVER=%s\nDATABASE=shop\nUID=demo\n" % server.hosts)
     t = Terminal(CLIENT, "DSN=Shop")

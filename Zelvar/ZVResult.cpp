@@ -336,10 +336,6 @@ ZVTimestampFields ZVResult::DecodeTimestamp(int64_t v) const
         ok = DecodeEpochSecondsMicros(v, f, error);
     else
         throw DriverError(DIAG_GENERAL_ERROR, "TimestampEncodingUnknown");
-    if (ok && !TDWTimestamp::IsValid(f.year, f.month, f.day, f.hour, f.minute, f.second, f.fraction)) {
-        ok = false;
-        error = kTimestampYearRange;
-    }
     if (!ok) throw DriverError(DIAG_DATETIME_FIELD_OVERFLOW, "TimestampOutOfRange", error);
     return f;
 }

@@ -5,12 +5,12 @@
 namespace Simba {
 namespace RurevEduve {
 
-const char* const kTimestampYearRange = "Year is out of valid range: 1400..9999";
+const char* const kTimestampYearRange = "Year is out of valid range: 1400..10000";
 
 namespace {
 const int64_t kMicrosPerDay = 86400000000LL;
 const int64_t kMinYear = 1400;
-const int64_t kMaxYear = 9999;
+const int64_t kMaxYear = 10000;
 
 bool CheckClock(const ZVTimestampFields& f, std::string& error)
 {

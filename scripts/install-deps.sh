@@ -14,6 +14,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libsqlite3-dev sqlite3 \
   libexpat1-dev \
   python3 python3-pyodbc python3-pytest \
+  locales \
   postgresql odbc-postgresql \
   libgtest-dev libgmock-dev \
   clang libclang-rt-14-dev \

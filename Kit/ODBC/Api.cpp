@@ -14,6 +14,8 @@ std::string StrArg::Get() const
     std::string s = wide ? ArgStringW(static_cast<const SQLWCHAR*>(p), len, ok)
                          : ArgString(static_cast<const SQLCHAR*>(p), len, ok);
     if (!ok) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
+    std::string error;
+    if (!wide && !NarrowToUtf8(s, error)) Throw(DIAG_INVALID_CHAR_VAL_FOR_CAST, error);
     return s;
 }
 

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 namespace Simba {
 namespace ODBC {
@@ -228,10 +230,6 @@ size_t WriteGeneral(bool negative, const char* digits, int n, int exp10, int pre
     return static_cast<size_t>(p - out);
 }
 
-// The same text from the shortest digits that read back as d: a normal
-// double of at most 15 such digits has them as its 15-digit rounding (which
-// therefore reads back), one of 17 has them as its 17-digit rounding, and
-// one of 16 needs "%.17g". False for zero and subnormals.
 // Digits of a double that is a decimal of at most 15 digits with up to 8
 // after the point (N / 10^s reads back as d): those digits are the ones its
 // shortest form has. False for the others.
@@ -256,29 +254,6 @@ bool ShortDecimal(double d, char* out, size_t& len)
     return false;
 }
 
-bool FormatDoubleOnce(double d, char* out, size_t& len)
-{
-    if (!std::isnormal(d)) return false;
-    if (ShortDecimal(d, out, len)) return true;
-    char sci[40];
-    char* e = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific).ptr;
-    const char* p = sci;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    char digits[20];
-    int n = 0;
-    for (; p < e && *p != 'e'; ++p)
-        if (*p != '.') digits[n++] = *p;
-    int exp10 = 0;
-    std::from_chars(p + (p[1] == '+' ? 2 : 1), e, exp10);
-    if (n == 16) {
-        len = static_cast<size_t>(std::to_chars(out, out + 32, d, std::chars_format::general, 17).ptr - out);
-        return true;
-    }
-    len = WriteGeneral(negative, digits, n, exp10, n <= 15 ? 15 : 17, out);
-    return true;
-}
-
 }  // namespace
 
 size_t FormatRealTo(double d, bool single, char* out)
@@ -296,24 +271,28 @@ size_t FormatRealTo(double d, bool single, char* out)
         return 9;
     }
     size_t len = 0;
-    if (!single && FormatDoubleOnce(d, out, len)) return len;
-    char* end = out + 32;
-    int p1 = single ? 7 : 15, p2 = single ? 9 : 17;
-    char* e = std::to_chars(out, end, d, std::chars_format::general, p1).ptr;
-    double back = 0;
-    std::from_chars(out, e, back);
-    bool same = single ? (static_cast<float>(back) == static_cast<float>(d)) : (back == d);
-    if (!same) e = std::to_chars(out, end, d, std::chars_format::general, p2).ptr;
-    return static_cast<size_t>(e - out);
+    if (!single && std::isnormal(d) && ShortDecimal(d, out, len)) return len;
+    // The shortest digits that read back as the value (as a float for a
+    // single), laid out as "%.15g" ("%.7g") lays out up to 15 (7) digits and
+    // "%.17g" ("%.9g") more.
+    char sci[48];
+    char* const e = single
+                        ? std::to_chars(sci, sci + sizeof sci, static_cast<float>(d), std::chars_format::scientific).ptr
+                        : std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific).ptr;
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    char digits[20];
+    int n = 0;
+    for (; p < e && *p != 'e'; ++p)
+        if (*p != '.') digits[n++] = *p;
+    int exp10 = 0;
+    if (p < e) std::from_chars(p + (p[1] == '+' ? 2 : 1), e, exp10);
+    const int precision = single ? (n <= 7 ? 7 : 9) : (n <= 15 ? 15 : 17);
+    return WriteGeneral(negative, digits, n, exp10, precision, out);
 }
 
 namespace {
-
-std::string FormatReal(double d, bool single)
-{
-    char buf[32];
-    return std::string(buf, FormatRealTo(d, single, buf));
-}
 
 // Parses a numeric literal with optional surrounding blanks.
 bool ParseNumber(const std::string& in, double& d, bool& isInt, int64_t& i)
@@ -626,10 +605,101 @@ ConvResult TsToCharImpl(Ctx& c, bool wide)
         return WriteInPlace(c, wide, [&c](char* out) { return FormatTimestampTo(c.v.ts, out); });
     char buf[64];
     size_t len = FormatTimestampTo(c.v.ts, buf);
-    return WholeText(c, buf, len, wide, 19);
+    // Whole seconds must fit (19 characters, one more for a five-digit year).
+    const void* dot = std::memchr(buf, '.', len);
+    return WholeText(c, buf, len, wide, dot ? static_cast<size_t>(static_cast<const char*>(dot) - buf) : len);
 }
 ConvResult TsToChar(Ctx& c) { return TsToCharImpl(c, false); }
 ConvResult TsToWChar(Ctx& c) { return TsToCharImpl(c, true); }
+
+// A numeric literal read exactly for an integer target: the magnitude of
+// its integer part once the exponent has moved the point, its sign, and
+// whether nonzero digits were left after the point.
+struct ExactInteger {
+    bool negative = false;
+    uint64_t magnitude = 0;
+    bool overflow = false;  // the integer part exceeds 2^64 - 1
+    bool fraction = false;
+};
+
+// False for text that is not a numeric literal (blanks around it allowed).
+bool ParseExactInteger(std::string_view s, ExactInteger& out)
+{
+    out = ExactInteger{};
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    size_t k = b;
+    if (k < e && (s[k] == '+' || s[k] == '-')) out.negative = s[k++] == '-';
+    const size_t intStart = k;
+    while (k < e && s[k] >= '0' && s[k] <= '9') ++k;
+    const size_t intEnd = k;
+    size_t fracStart = k, fracEnd = k;
+    if (k < e && s[k] == '.') {
+        fracStart = ++k;
+        while (k < e && s[k] >= '0' && s[k] <= '9') ++k;
+        fracEnd = k;
+    }
+    if (intEnd == intStart && fracEnd == fracStart) return false;
+    int64_t exp10 = 0;
+    if (k < e && (s[k] == 'e' || s[k] == 'E')) {
+        ++k;
+        bool neg = false;
+        if (k < e && (s[k] == '+' || s[k] == '-')) neg = s[k++] == '-';
+        const size_t expStart = k;
+        for (; k < e && s[k] >= '0' && s[k] <= '9'; ++k)
+            if (exp10 < 1000000000000LL) exp10 = exp10 * 10 + (s[k] - '0');
+        if (k == expStart) return false;
+        if (neg) exp10 = -exp10;
+    }
+    if (k != e) return false;
+    // The digits as one run; the point stands after `point` of them.
+    const int64_t intCount = static_cast<int64_t>(intEnd - intStart);
+    const int64_t count = intCount + static_cast<int64_t>(fracEnd - fracStart);
+    const int64_t point = intCount + exp10;
+    auto digit = [&](int64_t i) {
+        return i < intCount ? s[intStart + static_cast<size_t>(i)] - '0'
+                            : s[fracStart + static_cast<size_t>(i - intCount)] - '0';
+    };
+    for (int64_t i = 0; i < count; ++i) {
+        const int d = digit(i);
+        if (i >= point) {
+            if (d) out.fraction = true;
+            continue;
+        }
+        if (out.overflow) continue;
+        if (out.magnitude > (UINT64_MAX - static_cast<uint64_t>(d)) / 10)
+            out.overflow = true;
+        else
+            out.magnitude = out.magnitude * 10 + static_cast<uint64_t>(d);
+    }
+    // Zeros the exponent adds after the last digit.
+    for (int64_t z = point - count; z > 0 && out.magnitude && !out.overflow; --z) {
+        if (out.magnitude > UINT64_MAX / 10)
+            out.overflow = true;
+        else
+            out.magnitude *= 10;
+    }
+    return true;
+}
+
+// A text cell into an integer type, exactly: 22003 only when the integer
+// part lies outside the type, 01S07 when a fraction was dropped.
+ConvResult TextToInt(Ctx& c, const IntRange& r)
+{
+    ExactInteger x;
+    if (!ParseExactInteger(NarrowText(c), x)) return Fail(DIAG_INVALID_CHAR_VAL_FOR_CAST);
+    if (x.overflow) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
+    if (x.negative && x.magnitude) {
+        const uint64_t limit = r.isSigned ? 0 - static_cast<uint64_t>(r.min) : 0;
+        if (x.magnitude > limit) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
+        StoreInt(c, r, static_cast<int64_t>(0 - x.magnitude), 0, false);
+    } else {
+        if (x.magnitude > r.max) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
+        StoreInt(c, r, 0, x.magnitude, true);
+    }
+    return x.fraction ? Warn(DIAG_FRACTIONAL_TRUNC) : Ok();
+}
 
 ConvResult ToInt(Ctx& c)
 {
@@ -638,6 +708,7 @@ ConvResult ToInt(Ctx& c)
     double d = 0;
     const IntRange r = RangeOf(c.cType);
     bool fractional = false;
+    if (c.v.kind == CellView::Text || c.v.kind == CellView::WText) return TextToInt(c, r);
     if (c.v.kind == CellView::Integer) {
         if (c.v.isUnsigned) {
             uint64_t u = static_cast<uint64_t>(c.v.i);
@@ -673,18 +744,29 @@ ConvResult ToInt(Ctx& c)
     return fractional ? Warn(DIAG_FRACTIONAL_TRUNC) : Ok();
 }
 
+ConvResult PutBit(Ctx& c, unsigned char b, bool fraction)
+{
+    AppBuffer::Fixed(c.t.buf, &b, 1);
+    PutLength(c, 1);
+    return fraction ? Warn(DIAG_FRACTIONAL_TRUNC) : Ok();
+}
+
 ConvResult ToBit(Ctx& c)
 {
+    if (c.v.kind == CellView::Text || c.v.kind == CellView::WText) {
+        ExactInteger x;
+        if (!ParseExactInteger(NarrowText(c), x)) return Fail(DIAG_INVALID_CHAR_VAL_FOR_CAST);
+        if (x.overflow || x.magnitude >= 2 || (x.negative && (x.magnitude || x.fraction)))
+            return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
+        return PutBit(c, static_cast<unsigned char>(x.magnitude), x.fraction);
+    }
     bool isInt = false;
     int64_t i = 0;
     double d = 0;
     if (SqlStateId st = AsNumber(c, isInt, i, d)) return Fail(st);
     if (isInt) d = static_cast<double>(i);
     if (std::isnan(d) || d < 0 || d >= 2) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
-    unsigned char b = d >= 1 ? 1 : 0;
-    AppBuffer::Fixed(c.t.buf, &b, 1);
-    PutLength(c, 1);
-    return (d == 0 || d == 1) ? Ok() : Warn(DIAG_FRACTIONAL_TRUNC);
+    return PutBit(c, d >= 1 ? 1 : 0, !(d == 0 || d == 1));
 }
 
 ConvResult ToFloatImpl(Ctx& c, bool single)
@@ -694,6 +776,9 @@ ConvResult ToFloatImpl(Ctx& c, bool single)
     double d = 0;
     if (SqlStateId st = AsNumber(c, isInt, i, d)) return Fail(st);
     if (isInt) d = c.v.isUnsigned ? static_cast<double>(static_cast<uint64_t>(i)) : static_cast<double>(i);
+    // A literal beyond the largest double; a real cell's Inf or NaN passes.
+    const bool text = c.v.kind == CellView::Text || c.v.kind == CellView::WText;
+    if (text && !std::isfinite(d)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
     if (single) {
         if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
             return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
@@ -762,6 +847,57 @@ SqlStateId PlainDecimal(const std::string& in, std::string& digits, int& fracDig
     return SqlStateId{};
 }
 
+// The exact decimal digits of a finite double's magnitude (no leading
+// zeros) and how many of them follow the point: m * 2^e is m * 5^-e / 10^-e.
+void ExactDecimal(double d, std::string& digits, int& fracDigits)
+{
+    int e2 = 0;
+    const double m = std::frexp(std::fabs(d), &e2);
+    uint64_t mant = static_cast<uint64_t>(std::ldexp(m, 53));
+    e2 -= 53;
+    fracDigits = 0;
+    if (!mant) {
+        digits = "0";
+        return;
+    }
+    while (!(mant & 1)) {
+        mant >>= 1;
+        ++e2;
+    }
+    const uint32_t kBase = 1000000000u;
+    std::vector<uint32_t> limbs{static_cast<uint32_t>(mant % kBase), static_cast<uint32_t>(mant / kBase % kBase),
+                                static_cast<uint32_t>(mant / kBase / kBase)};
+    auto times = [&](uint32_t f) {
+        uint64_t carry = 0;
+        for (uint32_t& l : limbs) {
+            const uint64_t x = static_cast<uint64_t>(l) * f + carry;
+            l = static_cast<uint32_t>(x % kBase);
+            carry = x / kBase;
+        }
+        while (carry) {
+            limbs.push_back(static_cast<uint32_t>(carry % kBase));
+            carry /= kBase;
+        }
+    };
+    if (e2 >= 0) {
+        for (int k = e2; k > 0; k -= 29) times(1u << std::min(k, 29));
+    } else {
+        fracDigits = -e2;
+        for (int k = -e2; k > 0; k -= 13) {
+            uint32_t f = 1;
+            for (int j = std::min(k, 13); j > 0; --j) f *= 5;
+            times(f);
+        }
+    }
+    while (limbs.size() > 1 && limbs.back() == 0) limbs.pop_back();
+    digits = std::to_string(limbs.back());
+    char part[10];
+    for (size_t k = limbs.size() - 1; k-- > 0;) {
+        std::snprintf(part, sizeof part, "%09u", limbs[k]);
+        digits += part;
+    }
+}
+
 ConvResult ToNumeric(Ctx& c)
 {
     bool isInt = false;
@@ -772,6 +908,7 @@ ConvResult ToNumeric(Ctx& c)
     std::string digits;
     bool negative = false;
     bool lost = false;
+    bool round = false;
     int fracDigits = 0;
     if (isInt) {
         negative = i < 0 && !c.v.isUnsigned;
@@ -781,21 +918,35 @@ ConvResult ToNumeric(Ctx& c)
     } else {
         if (!std::isfinite(d)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
         negative = d < 0;
-        // The literal's own digits for text, the shortest exact form of a double otherwise.
-        std::string lit = c.v.kind == CellView::Text || c.v.kind == CellView::WText
-                              ? std::string(NarrowText(c))
-                              : FormatReal(std::fabs(d), c.v.sqlType == SQL_REAL);
-        if (SqlStateId st = PlainDecimal(lit, digits, fracDigits, lost)) return Fail(st);
+        if (c.v.kind == CellView::Text || c.v.kind == CellView::WText) {
+            // The literal's own digits, cut at the scale.
+            if (SqlStateId st = PlainDecimal(std::string(NarrowText(c)), digits, fracDigits, lost)) return Fail(st);
+        } else {
+            // The double's own value, rounded to the scale.
+            ExactDecimal(d, digits, fracDigits);
+            round = true;
+        }
     }
     int scale = c.t.scale;
     bool truncated = lost;
-    // Bring the digits to the target scale.
+    // Bring the digits to the target scale; dropped is the most significant
+    // digit dropped.
+    char dropped = '0';
     while (fracDigits > scale) {
+        dropped = digits.empty() ? '0' : digits.back();
         if (!digits.empty()) {
             if (digits.back() != '0') truncated = true;
             digits.pop_back();
         }
         --fracDigits;
+    }
+    if (round && dropped >= '5') {
+        size_t k = digits.size();
+        while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+        if (k == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[k - 1];
     }
     while (fracDigits < scale) {
         digits.push_back('0');
@@ -850,7 +1001,7 @@ SqlStateId ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bo
     if (std::sscanf(p, "%4d-%2d-%2d%n", &y, &mo, &d, &n) == 3 && n == 10) {
         hasDate = true;
         p += n;
-        if (!ValidDate(y, mo, d)) return DIAG_DATETIME_FIELD_OVERFLOW;
+        if (!ValidDate(y, mo, d)) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
         ts.year = static_cast<SQLSMALLINT>(y);
         ts.month = static_cast<SQLUSMALLINT>(mo);
         ts.day = static_cast<SQLUSMALLINT>(d);
@@ -864,7 +1015,7 @@ SqlStateId ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bo
         if (std::sscanf(p, "%2d:%2d:%2d%n", &h, &mi, &sec, &n) != 3 || n != 8) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
         hasTime = true;
         p += n;
-        if (h > 23 || mi > 59 || sec > 59 || h < 0 || mi < 0 || sec < 0) return DIAG_DATETIME_FIELD_OVERFLOW;
+        if (h > 23 || mi > 59 || sec > 59 || h < 0 || mi < 0 || sec < 0) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
         ts.hour = static_cast<SQLUSMALLINT>(h);
         ts.minute = static_cast<SQLUSMALLINT>(mi);
         ts.second = static_cast<SQLUSMALLINT>(sec);
@@ -891,9 +1042,24 @@ SqlStateId ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bo
     return SqlStateId{};
 }
 
-// The cell as a timestamp that has a date (needDate) or else a time: no
-// state, or the state to fail with. hasTime tells whether it has a time.
-SqlStateId SourceTimestamp(Ctx& c, bool needDate, SQL_TIMESTAMP_STRUCT& ts, bool& hasTime)
+// What a date, time or timestamp target needs of a text: a date, a time,
+// or either (a time alone then takes the current local date).
+enum class Needs { Date, Time, Either };
+
+// Today's date in local time into ts.
+void PutToday(SQL_TIMESTAMP_STRUCT& ts)
+{
+    const time_t now = std::time(nullptr);
+    struct tm local {};
+    if (!localtime_r(&now, &local)) return;
+    ts.year = static_cast<SQLSMALLINT>(local.tm_year + 1900);
+    ts.month = static_cast<SQLUSMALLINT>(local.tm_mon + 1);
+    ts.day = static_cast<SQLUSMALLINT>(local.tm_mday);
+}
+
+// The cell as a timestamp with what needs asks for: no state, or the state
+// to fail with. hasTime tells whether it has a time.
+SqlStateId SourceTimestamp(Ctx& c, Needs needs, SQL_TIMESTAMP_STRUCT& ts, bool& hasTime)
 {
     bool hasDate = true;
     hasTime = true;
@@ -904,7 +1070,11 @@ SqlStateId SourceTimestamp(Ctx& c, bool needDate, SQL_TIMESTAMP_STRUCT& ts, bool
     } else {
         return DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION;
     }
-    if (!(needDate ? hasDate : hasTime)) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
+    if (needs == Needs::Either && !hasDate) {
+        PutToday(ts);
+        return SqlStateId{};
+    }
+    if (!(needs == Needs::Time ? hasTime : hasDate)) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
     return SqlStateId{};
 }
 
@@ -920,7 +1090,7 @@ ConvResult ToDate(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
     bool ht;
-    if (SqlStateId st = SourceTimestamp(c, true, ts, ht)) return Fail(st);
+    if (SqlStateId st = SourceTimestamp(c, Needs::Date, ts, ht)) return Fail(st);
     return PutDateTime(c, SQL_DATE_STRUCT{ts.year, ts.month, ts.day},
                        ht && (ts.hour || ts.minute || ts.second || ts.fraction));
 }
@@ -929,7 +1099,7 @@ ConvResult ToTime(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
     bool ht;
-    if (SqlStateId st = SourceTimestamp(c, false, ts, ht)) return Fail(st);
+    if (SqlStateId st = SourceTimestamp(c, Needs::Time, ts, ht)) return Fail(st);
     return PutDateTime(c, SQL_TIME_STRUCT{ts.hour, ts.minute, ts.second}, ts.fraction != 0);
 }
 
@@ -937,7 +1107,7 @@ ConvResult ToTimestamp(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
     bool ht;
-    if (SqlStateId st = SourceTimestamp(c, true, ts, ht)) return Fail(st);
+    if (SqlStateId st = SourceTimestamp(c, Needs::Either, ts, ht)) return Fail(st);
     return PutDateTime(c, ts, false);
 }
 

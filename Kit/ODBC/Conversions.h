@@ -134,8 +134,9 @@ SQLLEN FixedCTypeSize(SQLSMALLINT cType);
 std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts);
 
 // Writes the text of a floating-point value into out (at least 32 bytes):
-// "%.15g" (or "%.7g" for single precision), or "%.17g" ("%.9g") when the
-// shorter form does not read back as the same value. Returns the length.
+// the fewest significant digits that read back as the same value (as a
+// float for single precision), laid out as "%.15g" ("%.7g") lays out up to
+// 15 (7) digits and "%.17g" ("%.9g") more. Returns the length.
 size_t FormatRealTo(double d, bool single, char* out);
 
 }  // namespace ODBC

@@ -172,14 +172,25 @@ TEST(TimestampTest, RefusesOutOfRange)
     EXPECT_NE(err.find("Year is out of valid range"), std::string::npos) << err;
     EXPECT_FALSE(DecodeJulianMicros(-5, f, err));
     EXPECT_FALSE(DecodeEpochSecondsMicros(1000000, f, err));  // microseconds >= 1e6
-    // Whichever end of the range, one message: year 10000, year 1399, before day 0.
-    for (int64_t day : {5373484LL + 1, 2232400LL - 1, -1LL}) {
+    // Whichever end of the range, one message: year 10001, year 1399, before day 0.
+    for (int64_t day : {5373850LL + 1, 2232400LL - 1, -1LL}) {
         err.clear();
         EXPECT_FALSE(DecodeJulianMicros(day * 86400000000LL + (day < 0 ? -1 : 0), f, err)) << day;
         EXPECT_EQ(kTimestampYearRange, err) << day;
     }
+    EXPECT_EQ("Year is out of valid range: 1400..10000", std::string(kTimestampYearRange));
     EXPECT_TRUE(DecodeJulianMicros(5373484LL * 86400000000LL, f, err));  // 9999-12-31
     EXPECT_EQ(9999, f.year);
+    // Year 10000 has a text form and fits the timestamp struct: up to its last microsecond.
+    EXPECT_TRUE(DecodeJulianMicros(5373485LL * 86400000000LL, f, err)) << err;  // 10000-01-01
+    EXPECT_EQ(10000, f.year);
+    EXPECT_EQ(1u, f.month);
+    EXPECT_EQ(1u, f.day);
+    EXPECT_TRUE(DecodeJulianMicros(5373851LL * 86400000000LL - 1, f, err)) << err;  // 10000-12-31 23:59:59.999999
+    EXPECT_EQ(10000, f.year);
+    EXPECT_EQ(12u, f.month);
+    EXPECT_EQ(31u, f.day);
+    EXPECT_EQ(999999000u, f.fraction);
     EXPECT_TRUE(DecodeJulianMicros(2232400LL * 86400000000LL, f, err));  // 1400-01-01
     EXPECT_EQ(1400, f.year);
 }

@@ -9,6 +9,7 @@
  *         once after a pause that lets the reader fill its queue, then again,
  *         printing the rows and the heap allocations after its first fetch,
  *         as counted by a preloaded zv_alloc_count() (-1 without one)
+ *   exact: ARGS = SQL; one row of three columns in every delivery (see exact())
  * Prints what it checks; exits 0 when every check holds. */
 #include <dlfcn.h>
 #include <pthread.h>
@@ -329,6 +330,117 @@ static void blocks(SQLHDBC dbc, const char* query, SQLULEN array, int bindBoth)
     SQLFreeHandle(SQL_HANDLE_STMT, st);
 }
 
+/* exact QUERY: the first row of QUERY (u VARCHAR holding an integer, d DOUBLE, t TIMESTAMP) read as
+ * SQL_C_UBIGINT, SQL_C_CHAR and SQL_C_TYPE_TIMESTAMP in every delivery: SQLGetData whole, SQLGetData
+ * in pieces, row-wise binding with a bind offset, a column-wise block of 1000 rows and
+ * SQLExtendedFetch. One line per delivery: "exact HOW rc RC u U d D t T". */
+static void exact_row(SQLHSTMT st, const char* how, SQLRETURN rc, SQLUBIGINT u, const char* d,
+                      const SQL_TIMESTAMP_STRUCT* t)
+{
+    char state[6], text[512];
+    diag(SQL_HANDLE_STMT, st, state, text, sizeof text);
+    printf("exact %s rc %d u %llu d %s t %04d-%02u-%02u %02u:%02u:%02u diag %s %s\n", how, rc, (unsigned long long)u, d,
+           t->year, t->month, t->day, t->hour, t->minute, t->second, state, text);
+}
+
+static SQLHSTMT exact_exec(SQLHDBC dbc, const char* query, SQLULEN array)
+{
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    if (array > 1) SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)array, 0);
+    CHECK(SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)query, SQL_NTS)), "exec %s", query);
+    return st;
+}
+
+static void exact(SQLHDBC dbc, const char* query)
+{
+    SQLUBIGINT u = 0;
+    char d[64] = "";
+    SQL_TIMESTAMP_STRUCT t;
+    SQLLEN ind[3];
+    SQLRETURN rc;
+    /* SQLGetData, whole values */
+    SQLHSTMT st = exact_exec(dbc, query, 1);
+    rc = SQLFetch(st);
+    if (SQL_SUCCEEDED(rc)) rc = SQLGetData(st, 1, SQL_C_UBIGINT, &u, 0, &ind[0]);
+    if (SQL_SUCCEEDED(rc)) rc = SQLGetData(st, 2, SQL_C_CHAR, d, sizeof d, &ind[1]);
+    if (SQL_SUCCEEDED(rc)) rc = SQLGetData(st, 3, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind[2]);
+    exact_row(st, "getdata", rc, u, d, &t);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    /* SQLGetData in pieces of 2 characters: the text column (a number is returned whole) */
+    st = exact_exec(dbc, query, 1);
+    memset(&t, 0, sizeof t);
+    u = 0;
+    d[0] = 0;
+    char joined[64] = "", piece[3];
+    rc = SQLFetch(st);
+    SQLRETURN prc;
+    int pieces = 0;
+    while (SQL_SUCCEEDED(rc) && (prc = SQLGetData(st, 1, SQL_C_CHAR, piece, sizeof piece, &ind[0])) != SQL_NO_DATA) {
+        if (!SQL_SUCCEEDED(prc)) {
+            rc = prc;
+            break;
+        }
+        strncat(joined, piece, sizeof joined - strlen(joined) - 1);
+        pieces++;
+    }
+    CHECK(pieces == 10, "pieces '%s' in %d", joined, pieces);
+    u = strtoull(joined, NULL, 10);
+    if (SQL_SUCCEEDED(rc)) rc = SQLGetData(st, 2, SQL_C_CHAR, d, sizeof d, &ind[1]);
+    if (SQL_SUCCEEDED(rc)) rc = SQLGetData(st, 3, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind[2]);
+    exact_row(st, "pieces", rc, u, d, &t);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    /* Row-wise binding, the rows placed by a bind offset */
+    struct Row {
+        SQLUBIGINT u;
+        SQLLEN uInd;
+        char d[40];
+        SQLLEN dInd;
+        SQL_TIMESTAMP_STRUCT t;
+        SQLLEN tInd;
+    } rows[3];
+    memset(rows, 0, sizeof rows);
+    SQLLEN offset = (SQLLEN)sizeof(struct Row);
+    st = exact_exec(dbc, query, 1);
+    SQLSetStmtAttr(st, SQL_ATTR_ROW_BIND_TYPE, (SQLPOINTER)sizeof(struct Row), 0);
+    SQLSetStmtAttr(st, SQL_ATTR_ROW_BIND_OFFSET_PTR, &offset, 0);
+    SQLBindCol(st, 1, SQL_C_UBIGINT, &rows[0].u, 0, &rows[0].uInd);
+    SQLBindCol(st, 2, SQL_C_CHAR, rows[0].d, sizeof rows[0].d, &rows[0].dInd);
+    SQLBindCol(st, 3, SQL_C_TYPE_TIMESTAMP, &rows[0].t, sizeof rows[0].t, &rows[0].tInd);
+    rc = SQLFetch(st);
+    exact_row(st, "rowwise", rc, rows[1].u, rows[1].d, &rows[1].t);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    /* Column-wise blocks of 1000 rows */
+    enum { BLOCK = 1000 };
+    static SQLUBIGINT us[BLOCK];
+    static char ds[BLOCK][40];
+    static SQL_TIMESTAMP_STRUCT ts[BLOCK];
+    static SQLLEN uInd[BLOCK], dInd[BLOCK], tInd[BLOCK];
+    SQLULEN fetched = 0;
+    st = exact_exec(dbc, query, BLOCK);
+    SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    SQLBindCol(st, 1, SQL_C_UBIGINT, us, 0, uInd);
+    SQLBindCol(st, 2, SQL_C_CHAR, ds, sizeof ds[0], dInd);
+    SQLBindCol(st, 3, SQL_C_TYPE_TIMESTAMP, ts, sizeof ts[0], tInd);
+    rc = SQLFetch(st);
+    CHECK(fetched >= 1, "block fetched %lu", (unsigned long)fetched);
+    exact_row(st, "columnwise", rc, us[0], ds[0], &ts[0]);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    /* SQLExtendedFetch */
+    SQLUSMALLINT status[1];
+    SQLULEN count = 0;
+    st = exact_exec(dbc, query, 1);
+    SQLBindCol(st, 1, SQL_C_UBIGINT, &u, 0, &ind[0]);
+    SQLBindCol(st, 2, SQL_C_CHAR, d, sizeof d, &ind[1]);
+    SQLBindCol(st, 3, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind[2]);
+    u = 0;
+    d[0] = 0;
+    memset(&t, 0, sizeof t);
+    rc = SQLExtendedFetch(st, SQL_FETCH_NEXT, 0, &count, status);
+    exact_row(st, "extended", rc, u, d, &t);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+}
+
 static long alloc_count(void)
 {
     long (*count)(void) = (long (*)(void))dlsym(RTLD_DEFAULT, "zv_alloc_count");
@@ -408,6 +520,8 @@ int main(int argc, char** argv)
             cancel_storm(dbc, argc > 3 ? atoi(argv[3]) : 50);
         } else if (strcmp(mode, "allocs") == 0 && argc > 4) {
             count_allocs(dbc, argv[3], argv[4]);
+        } else if (strcmp(mode, "exact") == 0 && argc > 3) {
+            exact(dbc, argv[3]);
         } else if (strcmp(mode, "blocks") == 0 && argc > 4) {
             blocks(dbc, argv[3], (SQLULEN)atoi(argv[4]), argc > 5 ? atoi(argv[5]) != 1 : 1);
         }

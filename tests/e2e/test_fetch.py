@@ -39,6 +39,9 @@ with open(LONG_SQL, "w", encoding="utf-8") as f:
     for n in range(1, 11):
         # Row 8's text is no timestamp: the server fails the reply in its third frame of three rows.
         f.write("INSERT INTO latebad VALUES (%d, '%s');\n" % (n, "no time" if n == 8 else "2021-03-04 05:06:%02d" % n))
+    # An integer past a double's 53 bits, a third, and a day of year 10000 (Unix seconds).
+    f.write("CREATE TABLE exact (u VARCHAR(30), d DOUBLE, t TIMESTAMP);\n"
+            "INSERT INTO exact VALUES ('10000000000000000001', 1.0 / 3, 253415433600);\n")
     f.write("CREATE TABLE badts (n INTEGER, t TIMESTAMP);\n")
     for n in range(1, 6):
         # Row 2 holds Unix seconds far past year 9999.
@@ -158,6 +161,17 @@ def test_an_unread_bad_cell_fails_no_fetch(text_cluster):
         with pytest.raises(pyodbc.Error) as err:
             cur.fetchone()
         assert "Year is out of valid range" in str(err.value)
+
+
+@pytest.mark.skipif(not CLIENT, reason="C client not built")
+def test_exact_values_in_every_delivery(text_cluster):
+    r = subprocess.run([CLIENT, "exact", conn_str(text_cluster.hosts), "select u, d, t from exact"],
+                       capture_output=True, text=True, timeout=120)
+    assert r.returncode == 0, r.stdout + r.stderr
+    lines = [line for line in r.stdout.splitlines() if line.startswith("exact")]
+    want = "rc 0 u 10000000000000000001 d 0.3333333333333333 t 10000-06-01 00:00:00 diag 00000 "
+    assert lines == ["exact %s %s" % (how, want) for how in
+                     ("getdata", "pieces", "rowwise", "columnwise", "extended")], r.stdout
 
 
 MEMORY_PROBE = textwrap.dedent("""

@@ -106,6 +106,11 @@ inline std::vector<Cell> Cells()
     ts("ts_frac", 2020, 2, 29, 12, 34, 56, 789000000);
     ts("ts_epoch", 1970, 1, 1, 0, 0, 0, 0);
     ts("ts_max", 9999, 12, 31, 23, 59, 59, 999999999);
+    ts("ts_10000", 10000, 1, 1, 0, 0, 0, 0);
+    f64("double_third", 1.0 / 3);
+    f32("real_third", 1.0f / 3);
+    txt("text_u64_exact", "10000000000000000001");
+    txt("text_exact_frac", "123.0000000000000000001");
     {
         SqlData d(SQL_VARBINARY);
         d.SetChars(std::string("\x00\x01\xab", 3));

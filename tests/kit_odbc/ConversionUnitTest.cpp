@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -184,12 +185,237 @@ INSTANTIATE_TEST_SUITE_P(Literals, NumericLiteral,
                                            NumericCase{"1e-2000000000", SQL_SUCCESS_WITH_INFO, "01S07"},
                                            NumericCase{"1.5e", SQL_ERROR, "22018"}));
 
+// Exact values into every C type: (source cell, C type) -> (rc, SQLSTATE,
+// bytes, length), by the ODBC rules of SQL-to-C conversion.
+struct ExactCase {
+    std::string label;
+    SqlData cell;
+    SQLSMALLINT cType;
+    SQLRETURN rc;
+    const char* state;
+    std::string bytes;  // what the buffer holds; its length is the value's length
+    SQLSMALLINT scale = 0;
+};
+
+template<class T> std::string Bytes(T v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
+
+SqlData Text(const std::string& s)
+{
+    SqlData d(SQL_VARCHAR);
+    d.SetChars(s);
+    return d;
+}
+SqlData Double(double v)
+{
+    SqlData d(SQL_DOUBLE);
+    d.SetDouble(v);
+    return d;
+}
+SqlData Real(float v)
+{
+    SqlData d(SQL_REAL);
+    d.SetFloat(v);
+    return d;
+}
+SqlData Stamp(int y, int mo, int da)
+{
+    SqlData d(SQL_TIMESTAMP);
+    Simba::Support::TDWTimestamp t;
+    t.Year = static_cast<int16_t>(y);
+    t.Month = static_cast<uint16_t>(mo);
+    t.Day = static_cast<uint16_t>(da);
+    d.SetTimestamp(t);
+    return d;
+}
+// A SQL_NUMERIC_STRUCT of precision 38 with a magnitude that fits 64 bits.
+std::string Numeric(SQLSCHAR scale, bool negative, uint64_t magnitude)
+{
+    SQL_NUMERIC_STRUCT n{};
+    n.precision = 38;
+    n.scale = scale;
+    n.sign = negative ? 0 : 1;
+    std::memcpy(n.val, &magnitude, sizeof magnitude);
+    return Bytes(n);
+}
+std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::string WideBytes(const std::string& ascii)
+{
+    const std::u16string w = Wide(ascii);
+    return std::string(reinterpret_cast<const char*>(w.data()), w.size() * 2);
+}
+
+std::vector<ExactCase> ExactCases()
+{
+    const char* const e22003 = "22003";
+    const char* const e01S07 = "01S07";
+    std::vector<ExactCase> out{
+        {"u64_past_double", Text("10000000000000000001"), SQL_C_UBIGINT, SQL_SUCCESS, nullptr,
+         Bytes<uint64_t>(10000000000000000001ull)},
+        {"u64_max", Text("18446744073709551615"), SQL_C_UBIGINT, SQL_SUCCESS, nullptr, Bytes<uint64_t>(UINT64_MAX)},
+        {"u64_max_plus_1", Text("18446744073709551616"), SQL_C_UBIGINT, SQL_ERROR, e22003, ""},
+        {"half_past_2p53_s", Text("9007199254740993.5"), SQL_C_SBIGINT, SQL_SUCCESS_WITH_INFO, e01S07,
+         Bytes<int64_t>(9007199254740993LL)},
+        {"half_past_2p53_u", Text("9007199254740993.5"), SQL_C_UBIGINT, SQL_SUCCESS_WITH_INFO, e01S07,
+         Bytes<uint64_t>(9007199254740993ull)},
+        {"tiny_fraction_slong", Text("123.0000000000000000001"), SQL_C_SLONG, SQL_SUCCESS_WITH_INFO, e01S07,
+         Bytes<int32_t>(123)},
+        {"tiny_fraction_sbigint", Text("123.0000000000000000001"), SQL_C_SBIGINT, SQL_SUCCESS_WITH_INFO, e01S07,
+         Bytes<int64_t>(123)},
+        {"tiny_fraction_ubigint", Text("123.0000000000000000001"), SQL_C_UBIGINT, SQL_SUCCESS_WITH_INFO, e01S07,
+         Bytes<uint64_t>(123)},
+        {"minus_zero", Text("-0"), SQL_C_UBIGINT, SQL_SUCCESS, nullptr, Bytes<uint64_t>(0)},
+        {"plus_five", Text("+5"), SQL_C_UBIGINT, SQL_SUCCESS, nullptr, Bytes<uint64_t>(5)},
+        {"exponent", Text("1e2"), SQL_C_STINYINT, SQL_SUCCESS, nullptr, Bytes<int8_t>(100)},
+        {"exponent_moves_fraction", Text("12.5e-1"), SQL_C_SSHORT, SQL_SUCCESS_WITH_INFO, e01S07, Bytes<int16_t>(1)},
+        {"negative_into_unsigned", Text("-1.5"), SQL_C_UBIGINT, SQL_ERROR, e22003, ""},
+        {"negative_fraction_into_unsigned", Text("-0.5"), SQL_C_ULONG, SQL_SUCCESS_WITH_INFO, e01S07,
+         Bytes<uint32_t>(0)},
+        {"vanishing", Text("7e-400"), SQL_C_SLONG, SQL_SUCCESS_WITH_INFO, e01S07, Bytes<int32_t>(0)},
+        {"huge_exponent", Text("1e400"), SQL_C_SBIGINT, SQL_ERROR, e22003, ""},
+        {"zero_huge_exponent", Text("0e999999999999"), SQL_C_SBIGINT, SQL_SUCCESS, nullptr, Bytes<int64_t>(0)},
+        {"not_a_number", Text("12a"), SQL_C_SLONG, SQL_ERROR, "22018", ""},
+        {"bit_nearly_one", Text("1.0000000000000000001"), SQL_C_BIT, SQL_SUCCESS_WITH_INFO, e01S07,
+         Bytes<unsigned char>(1)},
+        {"bit_negative_fraction", Text("-0.5"), SQL_C_BIT, SQL_ERROR, e22003, ""},
+        {"double_overflow", Text("1e400"), SQL_C_DOUBLE, SQL_ERROR, e22003, ""},
+        {"float_overflow", Text("1e400"), SQL_C_FLOAT, SQL_ERROR, e22003, ""},
+        {"double_5000_digits", Text(std::string(5000, '9')), SQL_C_DOUBLE, SQL_ERROR, e22003, ""},
+        {"double_underflow", Text("1e-400"), SQL_C_DOUBLE, SQL_SUCCESS, nullptr, Bytes<double>(0)},
+        {"double_inf_cell", Double(HUGE_VAL), SQL_C_DOUBLE, SQL_SUCCESS, nullptr, Bytes<double>(HUGE_VAL)},
+        {"feb_30_date", Text("2000-02-30"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},
+        {"feb_30_timestamp", Text("2000-02-30 01:02:03"), SQL_C_TYPE_TIMESTAMP, SQL_ERROR, "22018", ""},
+        {"hour_24_time", Text("24:00:00"), SQL_C_TYPE_TIME, SQL_ERROR, "22018", ""},
+        {"hour_24_timestamp", Text("2000-01-01 24:00:00"), SQL_C_TYPE_TIMESTAMP, SQL_ERROR, "22018", ""},
+        {"time_into_date", Text("12:34:56"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},
+        {"year_10000_char", Stamp(10000, 1, 1), SQL_C_CHAR, SQL_SUCCESS, nullptr, "10000-01-01 00:00:00"},
+        {"year_10000_timestamp", Stamp(10000, 12, 31), SQL_C_TYPE_TIMESTAMP, SQL_SUCCESS, nullptr,
+         Bytes(SQL_TIMESTAMP_STRUCT{10000, 12, 31, 0, 0, 0, 0})},
+        {"year_10000_date", Stamp(10000, 12, 31), SQL_C_TYPE_DATE, SQL_SUCCESS, nullptr,
+         Bytes(SQL_DATE_STRUCT{10000, 12, 31})},
+        {"double_third_char", Double(1.0 / 3), SQL_C_CHAR, SQL_SUCCESS, nullptr, "0.3333333333333333"},
+        {"double_third_wchar", Double(1.0 / 3), SQL_C_WCHAR, SQL_SUCCESS, nullptr, WideBytes("0.3333333333333333")},
+        {"double_min_subnormal", Double(5e-324), SQL_C_CHAR, SQL_SUCCESS, nullptr, "5e-324"},
+        {"real_third_char", Real(1.0f / 3), SQL_C_CHAR, SQL_SUCCESS, nullptr, "0.33333334"},
+        {"real_third_wchar", Real(1.0f / 3), SQL_C_WCHAR, SQL_SUCCESS, nullptr, WideBytes("0.33333334")},
+        {"double_2p63_numeric", Double(9223372036854775808.0), SQL_C_NUMERIC, SQL_SUCCESS, nullptr,
+         Numeric(0, false, 9223372036854775808ull)},
+        {"double_exact_numeric", Double(-0.375), SQL_C_NUMERIC, SQL_SUCCESS, nullptr, Numeric(3, true, 375), 3},
+        {"double_half_up_numeric", Double(0.125), SQL_C_NUMERIC, SQL_SUCCESS_WITH_INFO, e01S07, Numeric(2, false, 13),
+         2},
+        // -2.675 is -2.67499999999999982236431605997495353221893310546875.
+        {"double_below_half_numeric", Double(-2.675), SQL_C_NUMERIC, SQL_SUCCESS_WITH_INFO, e01S07,
+         Numeric(2, true, 267), 2},
+        {"double_rounds_to_zero_numeric", Double(-0.001), SQL_C_NUMERIC, SQL_SUCCESS_WITH_INFO, e01S07,
+         Numeric(2, false, 0), 2},
+    };
+    // Every integer width at its bounds and one past them.
+    struct Width {
+        const char* name;
+        SQLSMALLINT cType;
+        int64_t min;
+        uint64_t max;
+        int size;
+    };
+    const Width widths[] = {
+        {"stinyint", SQL_C_STINYINT, INT8_MIN, INT8_MAX, 1}, {"utinyint", SQL_C_UTINYINT, 0, UINT8_MAX, 1},
+        {"sshort", SQL_C_SSHORT, INT16_MIN, INT16_MAX, 2},   {"ushort", SQL_C_USHORT, 0, UINT16_MAX, 2},
+        {"slong", SQL_C_SLONG, INT32_MIN, INT32_MAX, 4},     {"ulong", SQL_C_ULONG, 0, UINT32_MAX, 4},
+        {"sbigint", SQL_C_SBIGINT, INT64_MIN, INT64_MAX, 8}, {"ubigint", SQL_C_UBIGINT, 0, UINT64_MAX, 8},
+    };
+    for (const Width& w : widths) {
+        const std::string minText = w.min ? "-" + std::to_string(0 - static_cast<uint64_t>(w.min)) : "0";
+        const std::string belowText =
+            w.min ? "-" + std::to_string(0 - static_cast<uint64_t>(w.min) + 1) : std::string("-1");
+        std::string aboveText = std::to_string(w.max + 1);
+        if (w.max == UINT64_MAX) aboveText = "18446744073709551616";
+        const uint64_t minBits = static_cast<uint64_t>(w.min);
+        out.push_back({std::string(w.name) + "_min", Text(minText), w.cType, SQL_SUCCESS, nullptr,
+                       std::string(reinterpret_cast<const char*>(&minBits), static_cast<size_t>(w.size))});
+        out.push_back({std::string(w.name) + "_max",
+                       Text(w.max == UINT64_MAX ? "18446744073709551615" : std::to_string(w.max)), w.cType, SQL_SUCCESS,
+                       nullptr, std::string(reinterpret_cast<const char*>(&w.max), static_cast<size_t>(w.size))});
+        out.push_back({std::string(w.name) + "_below", Text(belowText), w.cType, SQL_ERROR, e22003, ""});
+        out.push_back({std::string(w.name) + "_above", Text(aboveText), w.cType, SQL_ERROR, e22003, ""});
+    }
+    return out;
+}
+
+class ExactValues : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(ExactValues, AsOdbcConvertsThem)
+{
+    const ExactCase& c = GetParam();
+    ConvScratch scratch;
+    Guarded buf(64);
+    SQLLEN ind = -999;
+    ConvTarget t;
+    t.cType = c.cType;
+    t.buf = buf.data();
+    t.bufLen = 64;
+    t.lenPtr = t.indPtr = &ind;
+    t.precision = 38;
+    t.scale = c.scale;
+    const ConvResult r = ConvertToC(c.cell, t, nullptr, scratch);
+    EXPECT_EQ(c.rc, r.rc);
+    EXPECT_STREQ(c.state, StateOf(r));
+    EXPECT_TRUE(buf.GuardsIntact());
+    if (!SQL_SUCCEEDED(c.rc)) return;
+    EXPECT_EQ(static_cast<SQLLEN>(c.bytes.size()), ind);
+    EXPECT_EQ(c.bytes, std::string(static_cast<const char*>(buf.data()), c.bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExactValues, ::testing::ValuesIn(ExactCases()),
+                         [](const ::testing::TestParamInfo<ExactCase>& i) { return i.param.label; });
+
+// A time alone into a timestamp takes the current local date.
+TEST(ExactValues, TimeIntoTimestampTakesToday)
+{
+    ConvScratch scratch;
+    SQL_TIMESTAMP_STRUCT ts{};
+    SQLLEN ind = 0;
+    ConvTarget t;
+    t.cType = SQL_C_TYPE_TIMESTAMP;
+    t.buf = &ts;
+    t.bufLen = sizeof ts;
+    t.lenPtr = t.indPtr = &ind;
+    auto today = [] {
+        const time_t now = std::time(nullptr);
+        struct tm local {};
+        localtime_r(&now, &local);
+        return std::vector<int>{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    };
+    const std::vector<int> before = today();
+    ASSERT_EQ(SQL_SUCCESS, ConvertToC(Text(" 12:34:56.5 "), t, nullptr, scratch).rc);
+    const std::vector<int> got{ts.year, ts.month, ts.day};
+    EXPECT_TRUE(got == before || got == today());
+    EXPECT_EQ(12, ts.hour);
+    EXPECT_EQ(34, ts.minute);
+    EXPECT_EQ(56, ts.second);
+    EXPECT_EQ(500000000u, ts.fraction);
+    EXPECT_EQ(static_cast<SQLLEN>(sizeof ts), ind);
+}
+
 // Every cell kind into every C type class, bound and in SQLGetData pieces,
 // through one converter per (cell, C type) as the statement layer keeps it:
 // the results are those recorded in the table, byte for byte.
 const char kConversionTable[] =
 #include "tests/kit_odbc/ConversionTable.inc"
     ;
+
+// The local date now, as a timestamp's first six bytes.
+std::string TodayBytes()
+{
+    const time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    const SQLSMALLINT y = static_cast<SQLSMALLINT>(local.tm_year + 1900);
+    const SQLUSMALLINT m = static_cast<SQLUSMALLINT>(local.tm_mon + 1), d = static_cast<SQLUSMALLINT>(local.tm_mday);
+    std::string out(6, '\0');
+    std::memcpy(&out[0], &y, 2);
+    std::memcpy(&out[2], &m, 2);
+    std::memcpy(&out[4], &d, 2);
+    return out;
+}
 
 std::vector<std::string> OutcomeLines(const ConversionCases::Cell& cell, const ConversionCases::Target& tg)
 {
@@ -213,7 +439,14 @@ std::vector<std::string> OutcomeLines(const ConversionCases::Cell& cell, const C
                 std::vector<unsigned char> buf(static_cast<size_t>(size) + 1, 0xEE);
                 t.buf = size ? buf.data() : nullptr;
                 ind = -999;
+                const std::string before = TodayBytes();
                 ConvResult r = ConvertCell(conv, cell.data, t, mode ? &chunk : nullptr, scratch);
+                if (cell.label == "text_time" && tg.cType == SQL_C_TYPE_TIMESTAMP && r.rc == SQL_SUCCESS) {
+                    // A time alone takes the current date: checked here, recorded as zeros.
+                    const std::string got(reinterpret_cast<const char*>(buf.data()), 6);
+                    EXPECT_TRUE(got == before || got == TodayBytes());
+                    std::fill(buf.begin(), buf.begin() + 6, 0);
+                }
                 line += " " + ConversionCases::Outcome(r.rc, StateOf(r), ind, buf.data(), buf.size());
                 if (r.rc == SQL_NO_DATA || r.rc == SQL_ERROR) break;
             }

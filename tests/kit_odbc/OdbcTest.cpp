@@ -1209,7 +1209,7 @@ TEST_F(Odbc, TextToDateTime)
     } cases[] = {
         {"Good", SQL_C_TYPE_TIMESTAMP, SQL_SUCCESS, ""},
         {"Good", SQL_C_TYPE_DATE, SQL_SUCCESS_WITH_INFO, "01S07"},
-        {"Bad", SQL_C_TYPE_DATE, SQL_ERROR, "22008"},
+        {"Bad", SQL_C_TYPE_DATE, SQL_ERROR, "22018"},
         {"Junk", SQL_C_TYPE_TIMESTAMP, SQL_ERROR, "22018"},
     };
     for (const auto& c : cases) {

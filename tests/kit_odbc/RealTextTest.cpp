@@ -1,6 +1,8 @@
-// The text of floating-point values: the same text as the two-step printf
-// formula ("%.15g", read back, "%.17g" when it differs) for every value,
-// over millions of sampled values of every kind.
+// The text of floating-point values: the fewest significant digits that
+// read back as the same value, found here by printf at every precision and
+// laid out as "%.15g" ("%.7g") lays out up to 15 (7) digits and "%.17g"
+// ("%.9g") more, for every value, over millions of sampled values of every
+// kind.
 #include "Kit/ODBC/Conversions.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -21,14 +25,32 @@ std::string Reference(double d, bool single)
 {
     if (std::isnan(d)) return "NaN";
     if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    int p1 = single ? 7 : 15, p2 = single ? 9 : 17;
-    char* e = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, p1).ptr;
-    double back = 0;
-    std::from_chars(buf, e, back);
-    bool same = single ? static_cast<float>(back) == static_cast<float>(d) : back == d;
-    if (!same) e = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, p2).ptr;
-    return std::string(buf, e);
+    char sci[64];
+    int p = 1;
+    for (; p < (single ? 9 : 17); ++p) {
+        std::snprintf(sci, sizeof sci, "%.*e", p - 1, d);
+        if (single ? std::strtof(sci, nullptr) == static_cast<float>(d) : std::strtod(sci, nullptr) == d) break;
+    }
+    std::snprintf(sci, sizeof sci, "%.*e", p - 1, d);
+    const char* e = std::strchr(sci, 'e');
+    const int exp10 = std::atoi(e + 1);
+    std::string digits;
+    for (const char* q = sci; q < e; ++q)
+        if (*q >= '0' && *q <= '9') digits += *q;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int precision = single ? (p <= 7 ? 7 : 9) : (p <= 15 ? 15 : 17);
+    std::string out = std::signbit(d) ? "-" : "";
+    const int n = static_cast<int>(digits.size());
+    if (exp10 < -4 || exp10 >= precision) {
+        out += digits.substr(0, 1);
+        if (n > 1) out += "." + digits.substr(1);
+        char ex[16];
+        std::snprintf(ex, sizeof ex, "e%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
+        return out + ex;
+    }
+    if (exp10 < 0) return out + "0." + std::string(static_cast<size_t>(-exp10 - 1), '0') + digits;
+    if (n <= exp10 + 1) return out + digits + std::string(static_cast<size_t>(exp10 + 1 - n), '0');
+    return out + digits.substr(0, static_cast<size_t>(exp10 + 1)) + "." + digits.substr(static_cast<size_t>(exp10 + 1));
 }
 
 double FromBits(uint64_t bits)
@@ -63,7 +85,7 @@ struct Sample {
     std::function<double(std::mt19937_64&)> next;
 };
 
-TEST(RealText, SameTextAsPrintfForEverySampledValue)
+TEST(RealText, ShortestTextThatReadsBackForEverySampledValue)
 {
     const Sample samples[] = {
         {"any bit pattern", 1000000, false, [](std::mt19937_64& r) { return FromBits(r()); }},
@@ -120,7 +142,7 @@ TEST(RealText, FixedValues)
         {0.0, "0"},
         {-0.0, "-0"},
         {0.1, "0.1"},
-        {1.0 / 3, "0.33333333333333331"},
+        {1.0 / 3, "0.3333333333333333"},
         {0.1 + 0.2, "0.30000000000000004"},
         {1e-5, "1e-05"},
         {1.5e-4, "0.00015"},
@@ -129,13 +151,25 @@ TEST(RealText, FixedValues)
         {1234567890123456.0, "1234567890123456"},
         {2e300, "2e+300"},
         {-2.5, "-2.5"},
-        {5e-324, "4.94065645841247e-324"},
+        {5e-324, "5e-324"},
+        {9007199254740993.0, "9007199254740992"},
+        {1e16, "1e+16"},
+        {12345678901234568.0, "12345678901234568"},
+        {123456789012345680.0, "1.2345678901234568e+17"},
         {NAN, "NaN"},
         {-HUGE_VAL, "-Infinity"},
     };
     for (const auto& [d, text] : cases) {
         char out[32];
         EXPECT_EQ(text, std::string(out, FormatRealTo(d, false, out))) << text;
+    }
+    const std::pair<float, const char*> singles[] = {
+        {1.0f / 3, "0.33333334"},  {0.1f, "0.1"},   {3.4e38f, "3.4e+38"},
+        {16777216.0f, "16777216"}, {1e7f, "1e+07"}, {1.5e-45f, "1e-45"},
+    };
+    for (const auto& [f, text] : singles) {
+        char out[32];
+        EXPECT_EQ(text, std::string(out, FormatRealTo(f, true, out))) << text;
     }
 }
 

@@ -12,6 +12,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   unixodbc unixodbc-dev odbcinst libodbcinst2 \
   bison flex \
   libsqlite3-dev sqlite3 \
+  libpg-query-dev \
   python3 python3-pyodbc python3-pytest \
   postgresql odbc-postgresql \
   libgtest-dev libgmock-dev \

@@ -22,13 +22,13 @@ const std::size_t KEPT_FIRST_BLOCKS = 0;
 const std::size_t KEPT_FULL_BLOCKS = 0;
 #else
 const std::size_t KEPT_FIRST_BLOCKS = 4;
-// 8 MiB a thread at most: the nodes and texts of a statement of about 300 KB.
+// 8 MiB a thread at most.
 const std::size_t KEPT_FULL_BLOCKS = 128;
 #endif
 
-// Child arrays of 2^10 to 2^20 entries are kept, a few of each size.
+// Child arrays of 2^10 to 2^17 entries are kept, a few of each size.
 const std::size_t SMALLEST_KEPT_ARRAY_BITS = 10;
-const std::size_t LARGEST_KEPT_ARRAY_BITS = 20;
+const std::size_t LARGEST_KEPT_ARRAY_BITS = 17;
 #if defined(__SANITIZE_ADDRESS__)
 const std::size_t KEPT_ARRAYS_OF_A_SIZE = 0;
 #else
@@ -37,7 +37,7 @@ const std::size_t KEPT_ARRAYS_OF_A_SIZE = 2;
 
 // Buffers larger than these are freed rather than kept.
 const std::size_t KEPT_NODE_LIST_CAPACITY = std::size_t(1) << 18;
-const std::size_t KEPT_TEXT_CAPACITY = std::size_t(4) << 20;
+const std::size_t KEPT_TEXT_CAPACITY = std::size_t(1) << 20;
 const std::size_t KEPT_TEXTS = 4;
 const std::size_t KEPT_SMALL_WIDE_TEXTS = 64;
 const std::size_t KEPT_LARGE_WIDE_TEXTS = 16;
@@ -164,13 +164,6 @@ void PSArena::Release()
     m_left = 0;
 }
 
-std::size_t PSArena::GetBlockBytes() const
-{
-    std::size_t bytes = 0;
-    for (const Block& block : m_blocks) { bytes += block.size; }
-    return bytes;
-}
-
 namespace {
 
 // The size class of a child array that is kept, or 0.
@@ -282,6 +275,10 @@ void PSReturnWideTexts(std::vector<std::u16string>& io_small, std::vector<std::u
             t_kept.smallWideTexts.resize(KEPT_SMALL_WIDE_TEXTS);
         }
         std::vector<std::u16string>& large = t_kept.largeWideTexts;
+        large.erase(std::remove_if(
+                        large.begin(), large.end(),
+                        [](const std::u16string& a) { return a.capacity() * sizeof(char16_t) > KEPT_TEXT_CAPACITY; }),
+                    large.end());
         if (large.size() > KEPT_LARGE_WIDE_TEXTS) {
             // The largest are kept.
             std::sort(large.begin(), large.end(),

@@ -29,9 +29,6 @@ public:
     // Frees every block (or gives it back to the thread's pool); what was carved from them is gone.
     void Release();
 
-    // Bytes of the blocks in use (for tests).
-    std::size_t GetBlockBytes() const;
-
 private:
     struct Block {
         char* memory;

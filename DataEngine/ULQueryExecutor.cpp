@@ -21,7 +21,6 @@ const char* kClass = "ULQueryExecutor";
 
 std::string ULQueryExecutor::StatementToSend(const std::string& sql) const
 {
-    if (IsDropView(sql)) return sql;
     return RewriteStatement(m_log, *m_connection->GetParserLimits(), sql);
 }
 

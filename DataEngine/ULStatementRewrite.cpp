@@ -3,9 +3,13 @@
 
 #include <memory>
 
+#include "Kit/Support/ErrorException.h"
+#include "Kit/Support/DiagState.h"
+
 #include "DataEngine/ULSql92Generator.h"
 #include "DataEngine/ULStatementText.h"
 #include "Kit/Support/TraceWrite.h"
+#include "Parser/PSArena.h"
 #include "Parser/ParseSqlStatement.h"
 #include "Parser/SEErrors.h"
 
@@ -30,12 +34,58 @@ void LogCommandInfo(Simba::Support::ILogger* in_log, const std::string& in_text)
     }
 }
 
+// A wide text in a buffer of the thread's parser, given back after use.
+struct WideText {
+    explicit WideText(simba_wstring&& in_text) : text(std::move(in_text)) {}
+    // The first in_length bytes of a UTF-8 text.
+    WideText(const std::string& in_utf8, std::size_t in_length) : text(PSTakeWideText(in_length))
+    {
+        bool ascii = true;
+        for (std::size_t i = 0; i < in_length; ++i) { ascii = ascii && static_cast<unsigned char>(in_utf8[i]) < 0x80; }
+        if (ascii) {
+            // Character by character: an assignment from other iterators would copy through a temporary.
+            std::u16string& wide = text.GetU16String();
+            wide.resize(in_length);
+            for (std::size_t i = 0; i < in_length; ++i) { wide[i] = static_cast<unsigned char>(in_utf8[i]); }
+        } else {
+            text = simba_wstring::FromUTF8(in_utf8.data(), in_length);
+        }
+    }
+    ~WideText() { PSKeepWideText(std::move(text.GetU16String())); }
+    WideText(const WideText&) = delete;
+    WideText& operator=(const WideText&) = delete;
+
+    simba_wstring text;
+};
+
+// The driver binds no parameters: a statement with a marker never runs.
+void RefuseParameterMarkers(const std::string& in_sql)
+{
+    if (PSHasParameterMarker(in_sql)) {
+        throw Simba::Support::ErrorException(Simba::Support::DIAG_OPTL_FEAT_NOT_IMPLD, Simba::Support::DRIVER_ERROR,
+                                             simba_wstring("ParametersNotTaken"));
+    }
+}
+
+// The length of the statement without the semicolons and blanks that end it.
+std::size_t LengthWithoutTrailingSemicolons(const std::string& in_sql)
+{
+    std::size_t end = in_sql.size();
+    while (end > 0) {
+        const char c = in_sql[end - 1];
+        if (c != ';' && c != ' ' && c != '\t' && c != '\r' && c != '\n') { break; }
+        --end;
+    }
+    return end;
+}
+
 // Parses and writes anew a statement other than DROP VIEW.
 std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits, const std::string& in_sql)
 {
     std::unique_ptr<PSRootParseNode> tree;
     try {
-        tree.reset(ParseSqlStatement(in_limits, simba_wstring::FromUTF8(in_sql)));
+        WideText statement(in_sql, LengthWithoutTrailingSemicolons(in_sql));
+        tree.reset(ParseSqlStatement(in_limits, statement.text));
     } catch (const SESqlEngineException& e) {
         if (SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION != e.GetDiagState()) {
             // The same diagnostic state, component, key, parameters, row and column.
@@ -55,7 +105,17 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
         std::string text;
         {
             ULSql92Generator generator(true, true);
-            text = Simba::Support::ToAnsiString(generator.GenerateSqlStatement(tree->GetRoot()));
+            WideText generated(generator.GenerateSqlStatement(tree->GetRoot()));
+            // ASCII, the common case, narrowed into a text of its exact length.
+            const std::u16string& wide = generated.text.GetU16String();
+            bool ascii = true;
+            for (char16_t c : wide) { ascii = ascii && c < 0x80; }
+            if (ascii) {
+                text.resize(wide.size());
+                for (std::size_t i = 0; i < wide.size(); ++i) { text[i] = static_cast<char>(wide[i]); }
+            } else {
+                text = Simba::Support::ToAnsiString(generated.text);
+            }
         }
         return text;
     } catch (...) {
@@ -69,6 +129,7 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
 std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimits::PropertyReader& in_getProperty,
                              const std::string& in_sql)
 {
+    RefuseParameterMarkers(in_sql);
     if (IsDropView(in_sql)) { return in_sql; }
     return Rewrite(in_log, ReadParserLimits(in_getProperty, false), in_sql);
 }
@@ -76,6 +137,7 @@ std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimi
 std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits,
                              const std::string& in_sql)
 {
+    RefuseParameterMarkers(in_sql);
     if (IsDropView(in_sql)) { return in_sql; }
     return Rewrite(in_log, in_limits, in_sql);
 }

@@ -10,7 +10,10 @@ namespace RurevEduve {
 
 // The text to send for a statement as the application wrote it (UTF-8).
 //
-// A DROP VIEW goes as written, without parsing. Any other statement is parsed
+// A statement with a "?" parameter marker is refused before anything else
+// (HYC00, key "ParametersNotTaken"): the driver binds no parameters.
+// A DROP VIEW goes as written, without parsing. Semicolons and blanks that end
+// the statement are not parsed. Any other statement is parsed
 // under the connection's limits (read through in_getProperty) and written anew
 // by the driver's generator. It goes as written when the parser rejects it
 // with diagnostic state 55 (a syntax error, an exceeded limit, a reserved

@@ -1,5 +1,6 @@
 #include "Parser/PSArena.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -11,71 +12,119 @@ namespace {
 const std::size_t ALIGNMENT = alignof(std::max_align_t);
 const std::size_t FIRST_BLOCK_SIZE = 8 * 1024;
 // Below the allocator's own mapping threshold, so blocks come from its heap.
-const std::size_t LARGEST_BLOCK_SIZE = 64 * 1024;
+const std::size_t FULL_BLOCK_SIZE = 64 * 1024;
 
 std::size_t RoundUp(std::size_t in_size) { return (in_size + ALIGNMENT - 1) & ~(ALIGNMENT - 1); }
 
 #if defined(__SANITIZE_ADDRESS__)
 // A sanitizer sees every block freed.
-const std::size_t KEPT_BLOCKS = 0;
+const std::size_t KEPT_FIRST_BLOCKS = 0;
+const std::size_t KEPT_FULL_BLOCKS = 0;
 #else
-const std::size_t KEPT_BLOCKS = 4;
+const std::size_t KEPT_FIRST_BLOCKS = 4;
+// 8 MiB a thread at most.
+const std::size_t KEPT_FULL_BLOCKS = 128;
 #endif
 
-// First blocks this thread's arenas gave back; none kept once the thread ends.
-struct KeptBlocks {
-    ~KeptBlocks() { ended = true; }
-    std::unique_ptr<char[]> blocks[KEPT_BLOCKS + 1];
-    std::size_t count = 0;
+// Child arrays of 2^10 to 2^17 entries are kept, a few of each size.
+const std::size_t SMALLEST_KEPT_ARRAY_BITS = 10;
+const std::size_t LARGEST_KEPT_ARRAY_BITS = 17;
+#if defined(__SANITIZE_ADDRESS__)
+const std::size_t KEPT_ARRAYS_OF_A_SIZE = 0;
+#else
+const std::size_t KEPT_ARRAYS_OF_A_SIZE = 2;
+#endif
+
+// Buffers larger than these are freed rather than kept.
+const std::size_t KEPT_NODE_LIST_CAPACITY = std::size_t(1) << 18;
+const std::size_t KEPT_TEXT_CAPACITY = std::size_t(1) << 20;
+const std::size_t KEPT_TEXTS = 4;
+const std::size_t KEPT_SMALL_WIDE_TEXTS = 64;
+const std::size_t KEPT_LARGE_WIDE_TEXTS = 16;
+
+// What this thread's parses gave back; nothing kept once the thread ends.
+struct Kept {
+    ~Kept()
+    {
+        ended = true;
+        for (char* block : firstBlocks) { delete[] block; }
+        for (char* block : fullBlocks) { delete[] block; }
+        for (auto& arrays : childArrays) {
+            for (PSParseNode** array : arrays) { delete[] array; }
+        }
+    }
+    std::vector<PSParseNode**> childArrays[LARGEST_KEPT_ARRAY_BITS + 1];
+    std::vector<char*> firstBlocks;
+    std::vector<char*> fullBlocks;
+    std::vector<PSParseNode*> nodeList;
+    std::vector<std::string> texts;
+    std::vector<std::u16string> smallWideTexts;
+    std::vector<std::u16string> largeWideTexts;
     bool ended = false;
 };
-thread_local KeptBlocks t_kept;
+thread_local Kept t_kept;
 
-std::unique_ptr<char[]> TakeFirstBlock()
+char* TakeBlock(std::size_t in_size)
 {
-    if (!t_kept.ended && t_kept.count > 0) { return std::move(t_kept.blocks[--t_kept.count]); }
-    return std::unique_ptr<char[]>(new char[FIRST_BLOCK_SIZE]);
+    std::vector<char*>& pool = in_size == FIRST_BLOCK_SIZE ? t_kept.firstBlocks : t_kept.fullBlocks;
+    if (!t_kept.ended && !pool.empty()) {
+        char* block = pool.back();
+        pool.pop_back();
+        return block;
+    }
+    return new char[in_size];
 }
 
-void GiveBackFirstBlock(std::unique_ptr<char[]>& io_block)
+void GiveBack(char* in_block, std::size_t in_size)
 {
-    if (io_block && !t_kept.ended && t_kept.count < KEPT_BLOCKS) {
-        t_kept.blocks[t_kept.count++] = std::move(io_block);
+    if (!t_kept.ended) {
+        std::vector<char*>* pool = nullptr;
+        std::size_t bound = 0;
+        if (in_size == FIRST_BLOCK_SIZE) {
+            pool = &t_kept.firstBlocks;
+            bound = KEPT_FIRST_BLOCKS;
+        } else if (in_size == FULL_BLOCK_SIZE) {
+            pool = &t_kept.fullBlocks;
+            bound = KEPT_FULL_BLOCKS;
+        }
+        if (pool != nullptr && pool->size() < bound) {
+            if (pool->capacity() == 0) { pool->reserve(bound); }
+            pool->push_back(in_block);
+            return;
+        }
     }
-    io_block.reset();
+    delete[] in_block;
 }
 
 }  // namespace
 
-PSArena::PSArena() : m_cursor(nullptr), m_left(0), m_nextBlockSize(FIRST_BLOCK_SIZE) {}
+PSArena::PSArena() : m_cursor(nullptr), m_left(0) {}
 
-PSArena::~PSArena() { GiveBackFirstBlock(m_first); }
+PSArena::~PSArena() { Release(); }
 
 PSArena::PSArena(PSArena&& in_other) noexcept
-    : m_first(std::move(in_other.m_first)), m_blocks(std::move(in_other.m_blocks)), m_cursor(in_other.m_cursor),
-      m_left(in_other.m_left), m_nextBlockSize(in_other.m_nextBlockSize)
+    : m_blocks(std::move(in_other.m_blocks)), m_cursor(in_other.m_cursor), m_left(in_other.m_left)
 {
-    in_other.m_blocks.clear();
-    in_other.m_cursor = nullptr;
-    in_other.m_left = 0;
-    in_other.m_nextBlockSize = FIRST_BLOCK_SIZE;
+    in_other.Reset();
 }
 
 PSArena& PSArena::operator=(PSArena&& in_other) noexcept
 {
     if (this != &in_other) {
-        GiveBackFirstBlock(m_first);
-        m_first = std::move(in_other.m_first);
+        Release();
         m_blocks = std::move(in_other.m_blocks);
         m_cursor = in_other.m_cursor;
         m_left = in_other.m_left;
-        m_nextBlockSize = in_other.m_nextBlockSize;
-        in_other.m_blocks.clear();
-        in_other.m_cursor = nullptr;
-        in_other.m_left = 0;
-        in_other.m_nextBlockSize = FIRST_BLOCK_SIZE;
+        in_other.Reset();
     }
     return *this;
+}
+
+void PSArena::Reset()
+{
+    m_blocks.clear();
+    m_cursor = nullptr;
+    m_left = 0;
 }
 
 void* PSArena::Carve(std::size_t in_size, bool in_aligned)
@@ -87,22 +136,18 @@ void* PSArena::Carve(std::size_t in_size, bool in_aligned)
     }
     const std::size_t size = in_aligned ? RoundUp(in_size == 0 ? 1 : in_size) : (in_size == 0 ? 1 : in_size);
     if (size > m_left) {
-        if (size > m_nextBlockSize / 4) {
+        // The first block is small, every later one full size.
+        const std::size_t blockSize = m_blocks.empty() ? FIRST_BLOCK_SIZE : FULL_BLOCK_SIZE;
+        if (size > blockSize / 4) {
             // A large piece gets a block of its own; the current block stays in use.
-            m_blocks.reserve(m_blocks.size() + 1);
-            m_blocks.emplace_back(new char[size]);
-            return m_blocks.back().get();
+            m_blocks.push_back(Block{nullptr, size});
+            m_blocks.back().memory = new char[size];
+            return m_blocks.back().memory;
         }
-        if (!m_first) {
-            m_first = TakeFirstBlock();
-            m_cursor = m_first.get();
-        } else {
-            m_blocks.reserve(m_blocks.size() + 1);
-            m_blocks.emplace_back(new char[m_nextBlockSize]);
-            m_cursor = m_blocks.back().get();
-        }
-        m_left = m_nextBlockSize;
-        if (m_nextBlockSize < LARGEST_BLOCK_SIZE) { m_nextBlockSize *= 2; }
+        m_blocks.push_back(Block{nullptr, blockSize});
+        m_blocks.back().memory = TakeBlock(blockSize);
+        m_cursor = m_blocks.back().memory;
+        m_left = blockSize;
     }
     char* piece = m_cursor;
     m_cursor += size;
@@ -112,11 +157,185 @@ void* PSArena::Carve(std::size_t in_size, bool in_aligned)
 
 void PSArena::Release()
 {
-    GiveBackFirstBlock(m_first);
+    // Later blocks first, so the first ones are taken again first.
+    for (std::size_t i = m_blocks.size(); i-- > 0;) { GiveBack(m_blocks[i].memory, m_blocks[i].size); }
     m_blocks.clear();
     m_cursor = nullptr;
     m_left = 0;
-    m_nextBlockSize = FIRST_BLOCK_SIZE;
+}
+
+namespace {
+
+// The size class of a child array that is kept, or 0.
+std::size_t ArrayBits(std::size_t in_capacity)
+{
+    for (std::size_t bits = SMALLEST_KEPT_ARRAY_BITS; bits <= LARGEST_KEPT_ARRAY_BITS; ++bits) {
+        if (in_capacity == (std::size_t(1) << bits)) { return bits; }
+    }
+    return 0;
+}
+
+}  // namespace
+
+PSParseNode** PSTakeChildArray(std::size_t in_capacity)
+{
+    const std::size_t bits = ArrayBits(in_capacity);
+    if (bits != 0 && !t_kept.ended && !t_kept.childArrays[bits].empty()) {
+        PSParseNode** array = t_kept.childArrays[bits].back();
+        t_kept.childArrays[bits].pop_back();
+        return array;
+    }
+    return new PSParseNode*[in_capacity];
+}
+
+void PSKeepChildArray(PSParseNode** in_array, std::size_t in_capacity)
+{
+    const std::size_t bits = ArrayBits(in_capacity);
+    if (bits != 0 && !t_kept.ended && t_kept.childArrays[bits].size() < KEPT_ARRAYS_OF_A_SIZE) {
+        if (t_kept.childArrays[bits].capacity() == 0) { t_kept.childArrays[bits].reserve(KEPT_ARRAYS_OF_A_SIZE); }
+        t_kept.childArrays[bits].push_back(in_array);
+        return;
+    }
+    delete[] in_array;
+}
+
+std::vector<PSParseNode*> PSTakeNodeList(std::size_t in_capacity)
+{
+    std::vector<PSParseNode*> list;
+    if (!t_kept.ended && t_kept.nodeList.capacity() >= in_capacity) { list.swap(t_kept.nodeList); }
+    list.clear();
+    list.reserve(in_capacity);
+    return list;
+}
+
+void PSKeepNodeList(std::vector<PSParseNode*>&& io_list)
+{
+    if (t_kept.ended || io_list.capacity() > KEPT_NODE_LIST_CAPACITY ||
+        io_list.capacity() <= t_kept.nodeList.capacity()) {
+        return;
+    }
+    io_list.clear();
+    t_kept.nodeList.swap(io_list);
+}
+
+std::string PSTakeText(std::size_t in_capacity)
+{
+    std::string text;
+    if (!t_kept.ended) {
+        // The smallest kept text that is large enough.
+        std::size_t best = t_kept.texts.size();
+        for (std::size_t i = 0; i < t_kept.texts.size(); ++i) {
+            const std::size_t capacity = t_kept.texts[i].capacity();
+            if (capacity >= in_capacity && (best == t_kept.texts.size() || capacity < t_kept.texts[best].capacity())) {
+                best = i;
+            }
+        }
+        if (best < t_kept.texts.size()) {
+            text.swap(t_kept.texts[best]);
+            t_kept.texts.erase(t_kept.texts.begin() + static_cast<std::ptrdiff_t>(best));
+        }
+    }
+    text.clear();
+    text.reserve(in_capacity);
+    return text;
+}
+
+void PSKeepText(std::string&& io_text)
+{
+    // Short texts live inside the string.
+    if (t_kept.ended || io_text.capacity() <= 15 || io_text.capacity() > KEPT_TEXT_CAPACITY) { return; }
+    std::vector<std::string>& texts = t_kept.texts;
+    if (texts.capacity() == 0) { texts.reserve(KEPT_TEXTS); }
+    if (texts.size() == KEPT_TEXTS) {
+        // The smallest kept text makes room for a larger one.
+        auto smallest = std::min_element(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
+            return a.capacity() < b.capacity();
+        });
+        if (smallest->capacity() >= io_text.capacity()) { return; }
+        texts.erase(smallest);
+    }
+    io_text.clear();
+    texts.push_back(std::move(io_text));
+}
+
+void PSLendWideTexts(std::vector<std::u16string>& out_small, std::vector<std::u16string>& out_large)
+{
+    if (t_kept.ended) { return; }
+    out_small.swap(t_kept.smallWideTexts);
+    out_large.swap(t_kept.largeWideTexts);
+}
+
+void PSReturnWideTexts(std::vector<std::u16string>& io_small, std::vector<std::u16string>& io_large)
+{
+    if (t_kept.ended) { return; }
+    if (t_kept.smallWideTexts.empty() && t_kept.largeWideTexts.empty()) {
+        io_small.swap(t_kept.smallWideTexts);
+        io_large.swap(t_kept.largeWideTexts);
+        if (t_kept.smallWideTexts.size() > KEPT_SMALL_WIDE_TEXTS) {
+            t_kept.smallWideTexts.resize(KEPT_SMALL_WIDE_TEXTS);
+        }
+        std::vector<std::u16string>& large = t_kept.largeWideTexts;
+        large.erase(std::remove_if(
+                        large.begin(), large.end(),
+                        [](const std::u16string& a) { return a.capacity() * sizeof(char16_t) > KEPT_TEXT_CAPACITY; }),
+                    large.end());
+        if (large.size() > KEPT_LARGE_WIDE_TEXTS) {
+            // The largest are kept.
+            std::sort(large.begin(), large.end(),
+                      [](const std::u16string& a, const std::u16string& b) { return a.capacity() > b.capacity(); });
+            large.resize(KEPT_LARGE_WIDE_TEXTS);
+        }
+        return;
+    }
+    for (std::u16string& text : io_small) { PSKeepWideText(std::move(text)); }
+    for (std::u16string& text : io_large) { PSKeepWideText(std::move(text)); }
+}
+
+std::u16string PSTakeWideText(std::size_t in_capacity)
+{
+    std::u16string text;
+    if (!t_kept.ended) {
+        std::vector<std::u16string>& large = t_kept.largeWideTexts;
+        std::size_t best = large.size();
+        for (std::size_t i = 0; i < large.size(); ++i) {
+            const std::size_t capacity = large[i].capacity();
+            if (capacity >= in_capacity && (best == large.size() || capacity < large[best].capacity())) { best = i; }
+        }
+        if (best < large.size()) {
+            text.swap(large[best]);
+            large.erase(large.begin() + static_cast<std::ptrdiff_t>(best));
+        }
+    }
+    text.clear();
+    if (text.capacity() < in_capacity) {
+        std::size_t capacity = PS_LARGE_WIDE_TEXT;
+        while (capacity < in_capacity) { capacity *= 2; }
+        text.reserve(capacity);
+    }
+    return text;
+}
+
+void PSKeepWideText(std::u16string&& io_text)
+{
+    const std::size_t capacity = io_text.capacity();
+    if (t_kept.ended || capacity <= 7 || capacity * sizeof(char16_t) > KEPT_TEXT_CAPACITY) { return; }
+    io_text.clear();
+    if (capacity < PS_LARGE_WIDE_TEXT) {
+        std::vector<std::u16string>& small = t_kept.smallWideTexts;
+        if (small.size() < KEPT_SMALL_WIDE_TEXTS) { small.push_back(std::move(io_text)); }
+        return;
+    }
+    std::vector<std::u16string>& large = t_kept.largeWideTexts;
+    if (large.size() == KEPT_LARGE_WIDE_TEXTS) {
+        // The smallest kept text makes room for a larger one.
+        auto smallest =
+            std::min_element(large.begin(), large.end(), [](const std::u16string& a, const std::u16string& b) {
+                return a.capacity() < b.capacity();
+            });
+        if (smallest->capacity() >= capacity) { return; }
+        large.erase(smallest);
+    }
+    large.push_back(std::move(io_text));
 }
 
 }  // namespace SQLEngine

@@ -1,14 +1,17 @@
-// Memory of one parse carved from a few growing blocks and freed together:
-// the token texts, and the nodes that the tree holder takes over. Each
-// thread keeps a few first blocks for its next parses.
+// Memory of one parse carved from a few blocks and freed together: the token
+// texts, and the nodes that the tree holder takes over. Each thread keeps a
+// bounded pool of blocks, and the large buffers of a parse, for its next
+// parses, so that a long statement after the first grows no heap.
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <string>
 #include <vector>
 
 namespace Simba {
 namespace SQLEngine {
+
+class PSParseNode;
 
 class PSArena {
 public:
@@ -23,18 +26,46 @@ public:
     void* Allocate(std::size_t in_size) { return Carve(in_size, true); }
     // in_size bytes of text, without alignment; throws std::bad_alloc.
     char* AllocateText(std::size_t in_size) { return static_cast<char*>(Carve(in_size, false)); }
-    // Frees every block; what was carved from them is gone.
+    // Frees every block (or gives it back to the thread's pool); what was carved from them is gone.
     void Release();
 
 private:
-    void* Carve(std::size_t in_size, bool in_aligned);
+    struct Block {
+        char* memory;
+        std::size_t size;
+    };
 
-    std::unique_ptr<char[]> m_first;  // the first block of the first size; kept by the thread after
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    void* Carve(std::size_t in_size, bool in_aligned);
+    void Reset();
+
+    std::vector<Block> m_blocks;
     char* m_cursor;
     std::size_t m_left;
-    std::size_t m_nextBlockSize;
 };
+
+// The node list of a parse, empty, with the capacity the thread kept from an
+// earlier one when that is at least in_capacity; and the way back.
+std::vector<PSParseNode*> PSTakeNodeList(std::size_t in_capacity);
+void PSKeepNodeList(std::vector<PSParseNode*>&& io_list);
+
+// The same for the narrow texts of a parse.
+std::string PSTakeText(std::size_t in_capacity);
+void PSKeepText(std::string&& io_text);
+
+// A child array of a nonterminal of in_capacity entries (a power of two);
+// large ones come from and go back to the thread's kept arrays.
+PSParseNode** PSTakeChildArray(std::size_t in_capacity);
+void PSKeepChildArray(PSParseNode** in_array, std::size_t in_capacity);
+
+// Wide texts of the generator: a text of at least PS_LARGE_WIDE_TEXT
+// characters is large. The thread's kept texts, small and large, are lent
+// whole to one generator at a time and taken back, within bounds.
+const std::size_t PS_LARGE_WIDE_TEXT = 2048;
+void PSLendWideTexts(std::vector<std::u16string>& out_small, std::vector<std::u16string>& out_large);
+void PSReturnWideTexts(std::vector<std::u16string>& io_small, std::vector<std::u16string>& io_large);
+// One large wide text of at least in_capacity characters, empty; and the way back.
+std::u16string PSTakeWideText(std::size_t in_capacity);
+void PSKeepWideText(std::u16string&& io_text);
 
 }  // namespace SQLEngine
 }  // namespace Simba

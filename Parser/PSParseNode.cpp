@@ -1,5 +1,7 @@
 #include "Parser/PSParseNode.h"
 
+#include "Parser/PSArena.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -123,6 +125,37 @@ simba_wstring Prefixed(const char* in_prefix, const simba_wstring& in_text)
 
 }  // namespace
 
+bool IsJoinOperator(const PSParseNode* in_node)
+{
+    if (in_node == nullptr || in_node->GetDataType() != PS_DT_NONTERMINAL) { return false; }
+    switch (in_node->GetNonTerminalType()) {
+    case PS_NT_CROSS_JOIN:
+    case PS_NT_INNER_JOIN:
+    case PS_NT_LEFT_OUTER_JOIN:
+    case PS_NT_OUTER_JOIN:
+    case PS_NT_FULL_OUTER_JOIN: return true;
+    default: return false;
+    }
+}
+
+bool IsSetOperator(const PSParseNode* in_node)
+{
+    if (in_node == nullptr || in_node->GetDataType() != PS_DT_NONTERMINAL) { return false; }
+    switch (in_node->GetNonTerminalType()) {
+    case PS_NT_UNION:
+    case PS_NT_UNION_ALL:
+    case PS_NT_EXCEPT:
+    case PS_NT_EXCEPT_ALL: return true;
+    default: return false;
+    }
+}
+
+bool ContinuesChain(const PSParseNode* in_node, const PSParseNode* in_child)
+{
+    return (IsChainOperator(in_node) && IsChainOperator(in_child)) ||
+           (IsJoinOperator(in_node) && IsJoinOperator(in_child)) || (IsSetOperator(in_node) && IsSetOperator(in_child));
+}
+
 bool IsChainOperator(const PSParseNode* in_node)
 {
     if (in_node == nullptr || in_node->GetDataType() != PS_DT_NONTERMINAL) { return false; }
@@ -191,7 +224,7 @@ PSNonTerminalParseNode::PSNonTerminalParseNode(const PSNonTerminalParseNode& in_
 
 PSNonTerminalParseNode::~PSNonTerminalParseNode()
 {
-    if (m_children != m_inlineChildren) { delete[] m_children; }
+    if (m_children != m_inlineChildren) { PSKeepChildArray(m_children, m_childCapacity); }
 }
 
 void PSNonTerminalParseNode::PushChild(PSParseNode* in_node)
@@ -199,9 +232,9 @@ void PSNonTerminalParseNode::PushChild(PSParseNode* in_node)
     if (m_childCount == m_childCapacity) {
         if (m_childCapacity > UINT32_MAX / 2) { throw std::bad_alloc(); }
         const simba_uint32 capacity = m_childCapacity * 2;
-        PSParseNode** grown = new PSParseNode*[capacity];
+        PSParseNode** grown = PSTakeChildArray(capacity);
         std::copy(m_children, m_children + m_childCount, grown);
-        if (m_children != m_inlineChildren) { delete[] m_children; }
+        if (m_children != m_inlineChildren) { PSKeepChildArray(m_children, m_childCapacity); }
         m_children = grown;
         m_childCapacity = capacity;
     }

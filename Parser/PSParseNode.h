@@ -241,6 +241,12 @@ private:
 // the left (AND, OR, +, -, *, /, ||): such a chain is measured and written in
 // a loop, so its length is no nesting.
 bool IsChainOperator(const PSParseNode* in_node);
+// True for a join (CROSS, INNER, LEFT, RIGHT, FULL) and for a set operation
+// (UNION, UNION ALL, EXCEPT, EXCEPT ALL): both chain to the left the same way.
+bool IsJoinOperator(const PSParseNode* in_node);
+bool IsSetOperator(const PSParseNode* in_node);
+// True when in_child, the left operand of in_node, continues in_node's chain.
+bool ContinuesChain(const PSParseNode* in_node, const PSParseNode* in_child);
 
 // True for a function name that the statement delimited (never a built-in).
 bool IsQuotedFunctionName(const PSParseNode* in_name);

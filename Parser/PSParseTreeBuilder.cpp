@@ -32,14 +32,17 @@ simba_wstring Widen(const char* in_text)
     return simba_wstring(std::u16string(in_text, in_text + length));
 }
 
-// The statement as UTF-8; ASCII without encoding.
-std::string Narrow(const simba_wstring& in_text)
+// The statement as UTF-8 into out_text; ASCII without encoding.
+void Narrow(const simba_wstring& in_text, std::string& out_text)
 {
     const std::u16string& text = in_text.GetU16String();
     for (char16_t c : text) {
-        if (c >= 0x80) { return in_text.GetAsUTF8(); }
+        if (c >= 0x80) {
+            out_text = in_text.GetAsUTF8();
+            return;
+        }
     }
-    return std::string(text.begin(), text.end());
+    out_text.assign(text.begin(), text.end());
 }
 
 bool IsLimitValue(const PSParseNode* in_value)
@@ -55,18 +58,22 @@ PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_ws
     if (in_limits == nullptr) {
         throw SEInvalidArgumentException({simba_wstring("PSParseTreeBuilder"), simba_wstring("74")});
     }
-    m_statement = Narrow(in_statement);
+    m_statement = PSTakeText(in_statement.size() + 1);
+    Narrow(in_statement, m_statement);
     if (!in_limits->IsLimitsOnly()) { in_limits->CheckStatementLength(in_statement.size()); }
     // About one node for every two bytes of SQL, so the list rarely grows.
-    m_nodes.reserve(std::min<std::size_t>(m_statement.size() / 2 + 16, 1 << 20));
+    m_nodes = PSTakeNodeList(std::min<std::size_t>(m_statement.size() / 2 + 16, 1 << 20));
 }
 
 PSParseTreeBuilder::~PSParseTreeBuilder()
 {
     for (PSParseNode* node : m_nodes) { node->~PSParseNode(); }
+    PSKeepNodeList(std::move(m_nodes));
     PSScannerStop(m_scanner);
     ReleaseArena();
     for (void* block : m_parserStacks) { std::free(block); }
+    PSKeepText(std::move(m_scannerText));
+    PSKeepText(std::move(m_statement));
 }
 
 void PSParseTreeBuilder::ReleaseArena() { m_textArena.Release(); }
@@ -74,12 +81,16 @@ void PSParseTreeBuilder::ReleaseArena() { m_textArena.Release(); }
 PSRootParseNode* PSParseTreeBuilder::Parse()
 {
     try {
-        // The scanner reads its own copy of the text, up to the first NUL.
-        m_scannerText.assign(m_statement.c_str());
-        if (m_scannerText.size() > static_cast<std::size_t>(INT_MAX) - 2) {
+        // The scanner reads its own copy of the text, up to the first NUL,
+        // in place: the copy ends in the two NULs the scanner needs there.
+        const std::size_t length = std::strlen(m_statement.c_str());
+        if (length > static_cast<std::size_t>(INT_MAX) - 2) {
             throw PSParserLogicException(simba_wstring("LexerScannerInitFail"));
         }
-        m_scanner = PSScannerStart(m_scannerText.data(), m_scannerText.size());
+        m_scannerText = PSTakeText(length + 2);
+        m_scannerText.assign(m_statement.c_str(), length);
+        m_scannerText.append(2, '\0');
+        m_scanner = PSScannerStartInPlace(&m_scannerText[0], m_scannerText.size());
     } catch (...) {
         throw PSParserLogicException(simba_wstring("LexerScannerInitFail"));
     }
@@ -144,8 +155,11 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
 {
     // Iterative walk: the tree may be far deeper than the call stack allows.
     std::size_t deepest = 0;
-    std::vector<std::pair<const PSParseNode*, std::size_t>> pending;
-    pending.reserve(64);
+    // The thread keeps the walk's list for its next parses.
+    thread_local std::vector<std::pair<const PSParseNode*, std::size_t>> t_pending;
+    std::vector<std::pair<const PSParseNode*, std::size_t>>& pending = t_pending;
+    pending.clear();
+    if (pending.capacity() > (std::size_t(1) << 20)) { pending.shrink_to_fit(); }
     pending.emplace_back(m_root, 1);
     while (!pending.empty()) {
         auto [node, depth] = pending.back();
@@ -154,11 +168,10 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
         if (deepest > PS_MAX_TREE_DEPTH) { break; }
         if (node->GetDataType() != PS_DT_NONTERMINAL) { continue; }
         const simba_uint64 count = node->GetChildCount();
-        const bool chain = IsChainOperator(node);
         for (simba_uint64 i = 0; i < count; ++i) {
             PSParseNode* child = node->GetChild(i);
             // The left operand of a chain is the chain's own continuation.
-            const bool sameLevel = chain && i == 0 && IsChainOperator(child);
+            const bool sameLevel = i == 0 && ContinuesChain(node, child);
             pending.emplace_back(child, sameLevel ? depth : depth + 1);
         }
     }

@@ -12,6 +12,7 @@ PSRootParseNode::~PSRootParseNode()
 {
     m_root = nullptr;
     for (PSParseNode* node : m_nodes) { node->~PSParseNode(); }
+    PSKeepNodeList(std::move(m_nodes));
 }
 
 }  // namespace SQLEngine

@@ -304,3 +304,65 @@ int PSScanWord(const char* in_text, std::size_t in_length, YYSTYPE* out_value, P
 
 }  // namespace SQLEngine
 }  // namespace Simba
+
+namespace Simba {
+namespace SQLEngine {
+
+namespace {
+
+// The length of the longest quoted token at in_text[in_at] closed by in_close,
+// a doubled in_close standing for itself (and, for brackets, a doubled opener
+// too); 0 when the delimiter is never closed.
+std::size_t QuotedLength(const std::string& in_text, std::size_t in_at, char in_close, char in_open)
+{
+    std::size_t longest = 0;
+    std::size_t i = in_at + 1;
+    while (i < in_text.size() && in_text[i] != '\0') {
+        const char c = in_text[i];
+        const char next = i + 1 < in_text.size() ? in_text[i + 1] : '\0';
+        if (c == in_close) {
+            longest = i + 1 - in_at;
+            if (next != in_close) { break; }
+            i += 2;
+        } else if (in_open != '\0' && c == in_open) {
+            if (next != in_open) { break; }
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return longest;
+}
+
+}  // namespace
+
+bool PSHasParameterMarker(const std::string& in_text)
+{
+    const std::size_t size = in_text.size();
+    auto at = [&in_text, size](std::size_t i) { return i < size ? in_text[i] : '\0'; };
+    std::size_t i = 0;
+    while (i < size && in_text[i] != '\0') {
+        const char c = in_text[i];
+        if (c == '?') { return true; }
+        if (c == '-' && at(i + 1) == '-' && at(i + 2) == '(' && at(i + 3) == '*') {
+            i += 4;
+        } else if ((c == '-' && at(i + 1) == '-') || (c == '#' && at(i + 1) == '#')) {
+            while (i < size && in_text[i] != '\0' && in_text[i] != '\n') { ++i; }
+        } else if (c == '/' && at(i + 1) == '*') {
+            i += 2;
+            while (i < size && in_text[i] != '\0' && !(in_text[i] == '*' && at(i + 1) == '/')) { ++i; }
+            i = i < size && in_text[i] != '\0' ? i + 2 : i;
+        } else if (c == '*' && at(i + 1) == ')' && at(i + 2) == '-' && at(i + 3) == '-') {
+            i += 4;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const std::size_t length = QuotedLength(in_text, i, c == '[' ? ']' : c, c == '[' ? '[' : '\0');
+            i += length == 0 ? 1 : length;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+}  // namespace SQLEngine
+}  // namespace Simba

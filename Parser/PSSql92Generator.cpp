@@ -1,6 +1,9 @@
 // SQL-92 text generator.
 #include "Parser/PSSql92Generator.h"
 
+#include <algorithm>
+
+#include "Parser/PSArena.h"
 #include "Parser/PSParseTreeSqlVisitor.h"
 #include "Parser/SEErrors.h"
 
@@ -237,9 +240,15 @@ PSSql92Generator::PSSql92Generator(bool /*in_flag*/, bool in_useLimit)
     : m_parseTree(nullptr), m_visitor(nullptr), m_useLimit(in_useLimit)
 {
     m_visitor = new PSParseTreeSqlVisitor(this);
+    PSLendWideTexts(m_spareTexts, m_largeTexts);
 }
 
-PSSql92Generator::~PSSql92Generator() { delete m_visitor; }
+PSSql92Generator::~PSSql92Generator()
+{
+    delete m_visitor;
+    // The thread's next generator writes in these buffers again.
+    PSReturnWideTexts(m_spareTexts, m_largeTexts);
+}
 
 void PSSql92Generator::SetParseTree(PSRootParseNode* in_tree) { m_parseTree = in_tree; }
 
@@ -251,6 +260,7 @@ simba_wstring PSSql92Generator::GenerateSql()
 
 simba_wstring PSSql92Generator::NewText()
 {
+    // Small buffers only: the large ones are for texts that grow large.
     if (m_spareTexts.empty()) { return simba_wstring(u""); }
     std::u16string buffer = std::move(m_spareTexts.back());
     m_spareTexts.pop_back();
@@ -260,11 +270,67 @@ simba_wstring PSSql92Generator::NewText()
 
 void PSSql92Generator::AppendText(simba_wstring& io_text, simba_wstring&& in_piece)
 {
-    io_text += in_piece;
-    std::u16string& buffer = in_piece.GetU16String();
+    std::u16string& out = io_text.GetU16String();
+    std::u16string& piece = in_piece.GetU16String();
+    const std::size_t needed = out.size() + piece.size();
+    if ((needed > out.capacity()) && (needed >= PS_LARGE_WIDE_TEXT) && (piece.capacity() >= needed + TEXT_SLACK)) {
+        // The text moves into the piece's own buffer, which has room.
+        piece.insert(0, out);
+        out.swap(piece);
+        piece.clear();
+    } else {
+        MakeRoom(out, needed);
+        out += piece;
+    }
+    KeepBuffer(std::move(piece));
+}
+
+void PSSql92Generator::Grow(std::u16string& io_text, std::size_t in_needed)
+{
+    const std::size_t doubled = std::max(in_needed, 2 * io_text.capacity());
+    if (doubled < PS_LARGE_WIDE_TEXT) {
+        io_text.reserve(doubled);
+        return;
+    }
+    // Sizes in powers of two, so that kept buffers fit later texts; room
+    // for the closing parentheses and clauses that follow.
+    std::size_t wanted = PS_LARGE_WIDE_TEXT;
+    while (wanted < in_needed + TEXT_SLACK) { wanted *= 2; }
+    std::size_t found = m_largeTexts.size();
+    for (std::size_t i = 0; i < m_largeTexts.size(); ++i) {
+        if (m_largeTexts[i].capacity() >= wanted &&
+            (found == m_largeTexts.size() || m_largeTexts[i].capacity() < m_largeTexts[found].capacity())) {
+            found = i;
+        }
+    }
+    if (found == m_largeTexts.size()) {
+        io_text.reserve(wanted);
+        return;
+    }
+    std::u16string larger = std::move(m_largeTexts[found]);
+    m_largeTexts.erase(m_largeTexts.begin() + static_cast<std::ptrdiff_t>(found));
+    larger.assign(io_text);
+    io_text.swap(larger);
+    KeepBuffer(std::move(larger));
+}
+
+void PSSql92Generator::KeepBuffer(std::u16string&& io_buffer)
+{
     // Only buffers of their own are worth keeping (short texts live inside the string).
-    if ((buffer.capacity() > 15) && (m_spareTexts.size() < MAX_SPARE_TEXTS)) {
-        m_spareTexts.push_back(std::move(buffer));
+    const std::size_t capacity = io_buffer.capacity();
+    if (capacity <= 15) { return; }
+    if (capacity < PS_LARGE_WIDE_TEXT) {
+        if (m_spareTexts.size() < MAX_SPARE_TEXTS) { m_spareTexts.push_back(std::move(io_buffer)); }
+    } else {
+        if (m_largeTexts.size() >= MAX_LARGE_TEXTS) {
+            // The smallest kept buffer makes room for a larger one.
+            auto smallest = std::min_element(
+                m_largeTexts.begin(), m_largeTexts.end(),
+                [](const std::u16string& a, const std::u16string& b) { return a.capacity() < b.capacity(); });
+            if (smallest->capacity() >= capacity) { return; }
+            m_largeTexts.erase(smallest);
+        }
+        m_largeTexts.push_back(std::move(io_buffer));
     }
 }
 
@@ -443,7 +509,7 @@ simba_wstring PSSql92Generator::GenerateTableReferenceList(PSNonTerminalParseNod
         }
         first = false;
         afterEscape = escape;
-        AppendText(out, text);
+        AppendText(out, std::move(text));
     }
     return out;
 }
@@ -453,11 +519,96 @@ PS_GENERATE_AS(GenerateGroupBy, PS_NT_GROUP_BY, GenerateKeywordClause(in_node, K
 PS_GENERATE_AS(GenerateHaving, PS_NT_HAVING, GenerateKeywordClause(in_node, KW().HAVING, PS_CLAUSE_CONTENT))
 PS_GENERATE_AS(GenerateOrderBy, PS_NT_ORDER_BY, GenerateKeywordClause(in_node, KW().ORDER_BY, PS_CLAUSE_CONTENT))
 
-PS_GENERATE_AS(GenerateCrossJoin, PS_NT_CROSS_JOIN, Parenthesized(GenerateBinaryOperation(in_node, KW().CROSS_JOIN)))
-PS_GENERATE_AS(GenerateFullOuterJoin, PS_NT_FULL_OUTER_JOIN, Parenthesized(GenerateJoin(in_node)))
-PS_GENERATE_AS(GenerateInnerJoin, PS_NT_INNER_JOIN, Parenthesized(GenerateJoin(in_node)))
-PS_GENERATE_AS(GenerateLeftOuterJoin, PS_NT_LEFT_OUTER_JOIN, Parenthesized(GenerateJoin(in_node)))
-PS_GENERATE_AS(GenerateRightOuterJoin, PS_NT_OUTER_JOIN, Parenthesized(GenerateJoin(in_node)))
+PS_GENERATE_AS(GenerateCrossJoin, PS_NT_CROSS_JOIN, GenerateJoinChain(in_node, true))
+PS_GENERATE_AS(GenerateFullOuterJoin, PS_NT_FULL_OUTER_JOIN, GenerateJoinChain(in_node, true))
+PS_GENERATE_AS(GenerateInnerJoin, PS_NT_INNER_JOIN, GenerateJoinChain(in_node, true))
+PS_GENERATE_AS(GenerateLeftOuterJoin, PS_NT_LEFT_OUTER_JOIN, GenerateJoinChain(in_node, true))
+PS_GENERATE_AS(GenerateRightOuterJoin, PS_NT_OUTER_JOIN, GenerateJoinChain(in_node, true))
+
+simba_wstring PSSql92Generator::GenerateJoinChain(PSNonTerminalParseNode* in_node, bool in_parenthesized)
+{
+    // The joins from the top down the left operands.
+    std::vector<PSNonTerminalParseNode*> chain;
+    PSNonTerminalParseNode* node = in_node;
+    for (;;) {
+        const bool cross = PS_NT_CROSS_JOIN == node->GetNonTerminalType();
+        if ((cross ? 2 : 3) != node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
+        chain.push_back(node);
+        PSParseNode* left = node->GetChild(PS_JOIN_LEFT);
+        if (!IsJoinOperator(left)) { break; }
+        node = left->GetAsNonTerminalParseNode();
+    }
+
+    // Each join writes "(" left, its keyword, right, " ON " condition " ", ")".
+    simba_wstring text = NewText();
+    std::u16string& out = text.GetU16String();
+    const std::size_t parentheses = in_parenthesized ? chain.size() : chain.size() - 1;
+    MakeRoom(out, out.size() + parentheses);
+    out.append(parentheses, u'(');
+    AppendText(text, Visit(chain.back()->GetChild(PS_JOIN_LEFT)));
+    for (std::size_t i = chain.size(); i-- > 0;) {
+        PSNonTerminalParseNode* join = chain[i];
+        const bool cross = PS_NT_CROSS_JOIN == join->GetNonTerminalType();
+        AppendText(text, KW().BLANK);
+        AppendWithSpace(text, cross ? KW().CROSS_JOIN : join->GetStringValue());
+        AppendText(text, Visit(join->GetChild(PS_JOIN_RIGHT)));
+        if (!cross) {
+            PSParseNode* condition = join->GetChild(PS_JOIN_CONDITION);
+            if (!IsAbsent(condition)) {
+                AppendKeywordClause(text, KW().ON, Visit(condition));
+                AppendText(text, KW().BLANK);
+            }
+        }
+        if (i > 0 || in_parenthesized) {
+            MakeRoom(out, out.size() + 1);
+            out += u')';
+        }
+    }
+    return text;
+}
+
+simba_wstring PSSql92Generator::GenerateSetOperationChain(PSNonTerminalParseNode* in_node)
+{
+    std::vector<PSNonTerminalParseNode*> chain;
+    PSNonTerminalParseNode* node = in_node;
+    for (;;) {
+        if (2 != node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
+        chain.push_back(node);
+        PSParseNode* left = node->GetChild(PS_BINARY_LEFT);
+        if (!IsSetOperator(left)) { break; }
+        node = left->GetAsNonTerminalParseNode();
+    }
+
+    // UNION and UNION ALL write themselves in parentheses; EXCEPT and EXCEPT
+    // ALL do not, and as the operand of another set operation get them from
+    // the visitor, which is written here in its place.
+    auto isUnion = [](const PSNonTerminalParseNode* in_op) {
+        return PS_NT_UNION == in_op->GetNonTerminalType() || PS_NT_UNION_ALL == in_op->GetNonTerminalType();
+    };
+    simba_wstring text = NewText();
+    std::u16string& out = text.GetU16String();
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        if (i > 0 && !isUnion(chain[i])) { out += u'('; }
+        if (isUnion(chain[i])) { out += u'('; }
+    }
+    AppendText(text, Visit(chain.back()->GetChild(PS_BINARY_LEFT)));
+    for (std::size_t i = chain.size(); i-- > 0;) {
+        PSNonTerminalParseNode* op = chain[i];
+        const simba_wstring* keyword = &KW().UNION;
+        switch (op->GetNonTerminalType()) {
+        case PS_NT_UNION_ALL: keyword = &KW().UNION_ALL; break;
+        case PS_NT_EXCEPT: keyword = &KW().EXCEPT; break;
+        case PS_NT_EXCEPT_ALL: keyword = &KW().EXCEPT_ALL; break;
+        default: break;
+        }
+        AppendText(text, KW().BLANK);
+        AppendWithSpace(text, *keyword);
+        AppendText(text, Visit(op->GetChild(PS_BINARY_RIGHT)));
+        MakeRoom(out, out.size() + 1);
+        if (isUnion(op) || i > 0) { out += u')'; }
+    }
+    return text;
+}
 
 simba_wstring PSSql92Generator::GenerateOuterJoinEscape(PSNonTerminalParseNode* in_node)
 {
@@ -470,10 +621,10 @@ simba_wstring PSSql92Generator::GenerateOuterJoinEscape(PSNonTerminalParseNode* 
     return out;
 }
 
-PS_GENERATE_AS(GenerateExcept, PS_NT_EXCEPT, GenerateBinaryOperation(in_node, KW().EXCEPT))
-PS_GENERATE_AS(GenerateExceptAll, PS_NT_EXCEPT_ALL, GenerateBinaryOperation(in_node, KW().EXCEPT_ALL))
-PS_GENERATE_AS(GenerateUnion, PS_NT_UNION, Parenthesized(GenerateBinaryOperation(in_node, KW().UNION)))
-PS_GENERATE_AS(GenerateUnionAll, PS_NT_UNION_ALL, Parenthesized(GenerateBinaryOperation(in_node, KW().UNION_ALL)))
+PS_GENERATE_AS(GenerateExcept, PS_NT_EXCEPT, GenerateSetOperationChain(in_node))
+PS_GENERATE_AS(GenerateExceptAll, PS_NT_EXCEPT_ALL, GenerateSetOperationChain(in_node))
+PS_GENERATE_AS(GenerateUnion, PS_NT_UNION, GenerateSetOperationChain(in_node))
+PS_GENERATE_AS(GenerateUnionAll, PS_NT_UNION_ALL, GenerateSetOperationChain(in_node))
 
 // ---------------------------------------------------------------------------
 // Predicates, boolean operators, aggregates and column references.
@@ -634,17 +785,10 @@ simba_wstring PSSql92Generator::GeneratePredicateStart(PSNonTerminalParseNode* i
 simba_wstring PSSql92Generator::GenerateJoin(PSNonTerminalParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    if (3 != in_node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-    simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(PS_JOIN_LEFT)));
-    AppendWithSpace(out, in_node->GetStringValue());
-    AppendText(out, Visit(in_node->GetChild(PS_JOIN_RIGHT)));
-    PSParseNode* condition = in_node->GetChild(PS_JOIN_CONDITION);
-    if (!IsAbsent(condition)) {
-        AppendKeywordClause(out, KW().ON, Visit(condition));
-        AppendText(out, KW().BLANK);
+    if (3 != in_node->GetChildCount() || PS_NT_CROSS_JOIN == in_node->GetNonTerminalType()) {
+        ThrowInvalidArgument(SOURCE, __LINE__);
     }
-    return out;
+    return GenerateJoinChain(in_node, false);
 }
 
 simba_wstring PSSql92Generator::GenerateCommaList(PSNonTerminalParseNode* in_node)

@@ -156,22 +156,37 @@ protected:
     // SQL text, inner quotes doubled again.
     simba_wstring QuoteStoredString(PSParseNode* in_literal, int in_line);
 
-    static void AppendWithSpace(simba_wstring& io_text, const simba_wstring& in_piece)
+    void AppendWithSpace(simba_wstring& io_text, const simba_wstring& in_piece)
     {
+        MakeRoom(io_text.GetU16String(), io_text.GetLength() + in_piece.GetLength() + 1);
         io_text += in_piece;
         io_text += u' ';
     }
-    static void AppendWithDot(simba_wstring& io_text, const simba_wstring& in_piece)
+    void AppendWithDot(simba_wstring& io_text, const simba_wstring& in_piece)
     {
+        MakeRoom(io_text.GetU16String(), io_text.GetLength() + in_piece.GetLength() + 1);
         io_text += in_piece;
         io_text += u'.';
     }
-    static void AppendText(simba_wstring& io_text, const simba_wstring& in_piece) { io_text += in_piece; }
+    void AppendText(simba_wstring& io_text, const simba_wstring& in_piece)
+    {
+        MakeRoom(io_text.GetU16String(), io_text.GetLength() + in_piece.GetLength());
+        io_text += in_piece;
+    }
+    // Room for in_needed characters in io_text; a text that grows large
+    // moves into a large buffer kept from earlier texts where there is one.
+    void MakeRoom(std::u16string& io_text, std::size_t in_needed)
+    {
+        if (in_needed > io_text.capacity()) { Grow(io_text, in_needed); }
+    }
     // The same for a written text handed over: its buffer is kept for a
     // later text, so that a statement is written in a few buffers.
     void AppendText(simba_wstring& io_text, simba_wstring&& in_piece);
     void AppendWithSpace(simba_wstring& io_text, simba_wstring&& in_piece);
     void AppendWithDot(simba_wstring& io_text, simba_wstring&& in_piece);
+    void Grow(std::u16string& io_text, std::size_t in_needed);
+    // Keeps a buffer for a later text, within bounds.
+    void KeepBuffer(std::u16string&& io_buffer);
     // An empty text, in a buffer kept from an earlier one where there is one.
     simba_wstring NewText();
     // "(" text ")".
@@ -188,18 +203,27 @@ private:
     // node: the chain is followed in a loop, so its length is no nesting;
     // only the operands are written through the visitor.
     simba_wstring GenerateChain(PSNonTerminalParseNode* in_node);
+    // The same for a left-deep chain of joins; the top join in parentheses
+    // when in_parenthesized is set, every join below it always.
+    simba_wstring GenerateJoinChain(PSNonTerminalParseNode* in_node, bool in_parenthesized);
+    // The same for a left-deep chain of set operations.
+    simba_wstring GenerateSetOperationChain(PSNonTerminalParseNode* in_node);
     void AppendTypeAttributes(simba_wstring& io_text, PSParseNode* in_parameters);
     // The WHEN ... THEN ... clauses, the ELSE clause where there is one, and END.
     void AppendCaseClauses(simba_wstring& io_text, PSNonTerminalParseNode* in_node, std::size_t in_clauses,
                            PSNonTerminalType in_listKind, PSNonTerminalType in_clauseKind, std::size_t in_else);
 
     static const std::size_t MAX_SPARE_TEXTS = 64;
+    static const std::size_t MAX_LARGE_TEXTS = 16;
+    static const std::size_t TEXT_SLACK = 64;
 
     PSRootParseNode* m_parseTree;
     PSParseTreeSqlVisitor* m_visitor;
     bool m_useLimit;
     // Buffers of texts already appended, for reuse.
     std::vector<std::u16string> m_spareTexts;
+    // Buffers of large texts, for texts that grow large.
+    std::vector<std::u16string> m_largeTexts;
 };
 
 }  // namespace SQLEngine

@@ -1,6 +1,8 @@
 // The one entry into the SQL parser: a statement in, its parse tree out.
 #pragma once
 
+#include <string>
+
 #include "Kit/Support/simba_wstring.h"
 #include "Parser/PSParserLimits.h"
 #include "Parser/PSRootParseNode.h"
@@ -28,6 +30,10 @@ PSParserLimits ReadParserLimits(const PSParserLimits::PropertyReader& in_getProp
 
 // The same under a copy of limits from ReadParserLimits.
 PSRootParseNode* ParseSqlStatement(const PSParserLimits& in_limits, const simba_wstring& in_statement);
+
+// True when the statement's tokens hold a "?" parameter marker; a "?" in a
+// comment, a literal or a quoted name is none. in_text is UTF-8 (read up to a NUL).
+bool PSHasParameterMarker(const std::string& in_text);
 
 }  // namespace SQLEngine
 }  // namespace Simba

@@ -13,6 +13,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   bison flex \
   libsqlite3-dev sqlite3 \
   libexpat1-dev \
+  libpg-query-dev \
   python3 python3-pyodbc python3-pytest \
   locales \
   postgresql odbc-postgresql \

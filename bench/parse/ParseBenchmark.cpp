@@ -1,8 +1,11 @@
 // Parse benchmark: a fixed set of BI statements (joins, subqueries, CASE and
-// CAST, ODBC escapes, set operations) and long statements (a 1,000-term IN
-// list, a 500-term OR chain), each parsed alone and parsed and written out
-// by the driver's generator. Prints the median microseconds per typical
-// statement and the microseconds per kilobyte of the long ones.
+// CAST, ODBC escapes, set operations) and long statements (IN lists, an OR
+// chain), each parsed alone and rewritten as the driver rewrites it (parse
+// and generate). Prints the median microseconds per typical statement and the
+// microseconds per kilobyte of the long ones, beside PostgreSQL's own raw
+// parser (libpg_query) on the same long statements where it is installed.
+// The long statements run after the typical ones, in the heap as an
+// application leaves it: no allocator settings are changed.
 //
 // Run:  build/bench/parse/zv_bench_parse [seconds per measurement]   (default 2)
 #include <algorithm>
@@ -14,7 +17,12 @@
 #include <string>
 #include <vector>
 
+#if defined(ZV_HAVE_PG_QUERY)
+#include <pg_query.h>
+#endif
+
 #include "DataEngine/ULSql92Generator.h"
+#include "DataEngine/ULStatementRewrite.h"
 #include "Kit/Support/AttributeData.h"
 #include "Kit/Support/ErrorException.h"
 #include "Parser/ParseSqlStatement.h"
@@ -83,11 +91,52 @@ std::vector<std::string> LongStatements()
 {
     std::string orChain = "SELECT id, name FROM sales WHERE code = 0";
     for (int i = 1; i < 500; ++i) { orChain += " OR code = " + std::to_string(i * 3); }
-    return {"SELECT id, name FROM sales WHERE id IN (" + InList(1000, 1) + ")", orChain};
+    return {"SELECT id, name FROM sales WHERE id IN (" + InList(1000, 1) + ")", orChain,
+            "SELECT id, name FROM sales WHERE id IN (" + InList(10000, 1) + ")"};
 }
 
+#if defined(ZV_HAVE_PG_QUERY)
+// libpg_query's raw parse (its internal entry, declared as the library exports it).
+extern "C" {
+struct PgRawParse {
+    void* tree;
+    char* stderrBuffer;
+    PgQueryError* error;
+};
+PgRawParse pg_query_raw_parse(const char* input);
+void pg_query_free_error(PgQueryError* error);
+void* pg_query_enter_memory_context();
+void pg_query_exit_memory_context(void* context);
+}
+
+// One raw parse in a memory context of its own; false when PostgreSQL refuses the text.
+bool PgRawParseOnce(const std::string& in_sql)
+{
+    void* context = pg_query_enter_memory_context();
+    PgRawParse result = pg_query_raw_parse(in_sql.c_str());
+    const bool parsed = result.error == nullptr && result.tree != nullptr;
+    if (result.error != nullptr) { pg_query_free_error(result.error); }
+    std::free(result.stderrBuffer);
+    pg_query_exit_memory_context(context);
+    return parsed;
+}
+
+double MeasurePostgres(const std::string& in_sql, double in_seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(in_seconds));
+    std::size_t runs = 0;
+    do {
+        for (int i = 0; i < 16; ++i) { PgRawParseOnce(in_sql); }
+        runs += 16;
+    } while (Clock::now() < until);
+    return std::chrono::duration<double>(Clock::now() - start).count() * 1e6 / static_cast<double>(runs);
+}
+#endif
+
 struct Workload {
-    std::vector<simba_wstring> statements;
+    std::vector<std::string> statements;
     std::vector<std::size_t> bytes;
 };
 
@@ -95,16 +144,17 @@ Workload Load(const std::vector<std::string>& in_sql)
 {
     Workload w;
     for (const std::string& s : in_sql) {
-        w.statements.emplace_back(s);
+        w.statements.push_back(s);
         w.bytes.push_back(s.size());
     }
     return w;
 }
 
-// Microseconds per run of one statement, parsed alone or parsed and written.
-double Measure(const Simba::SQLEngine::PSParserLimits::PropertyReader& in_reader, const simba_wstring& in_statement,
-               bool in_generate, double in_seconds)
+// Microseconds per run of one statement, parsed alone or rewritten (parsed and written).
+double Measure(const Simba::SQLEngine::PSParserLimits& in_limits, const std::string& in_statement, bool in_generate,
+               double in_seconds)
 {
+    const simba_wstring in_wide = simba_wstring::FromUTF8(in_statement);
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(in_seconds));
@@ -112,10 +162,11 @@ double Measure(const Simba::SQLEngine::PSParserLimits::PropertyReader& in_reader
     std::size_t sink = 0;
     do {
         for (int i = 0; i < 16; ++i) {
-            std::unique_ptr<PSRootParseNode> root(Simba::SQLEngine::ParseSqlStatement(in_reader, in_statement, false));
             if (in_generate) {
-                Simba::RurevEduve::ULSql92Generator generator(true, true);
-                sink += generator.GenerateSqlStatement(root->GetRoot()).size();
+                sink += Simba::RurevEduve::RewriteStatement(nullptr, in_limits, in_statement).size();
+            } else {
+                std::unique_ptr<PSRootParseNode> root(Simba::SQLEngine::ParseSqlStatement(in_limits, in_wide));
+                sink += root->GetNodeList().size();
             }
         }
         runs += 16;
@@ -151,6 +202,8 @@ int main(int argc, char** argv)
     properties[81].reset(AttributeData::MakeNewUInt16AttributeData(256));
     auto reader = [&properties](simba_int32 id) -> const AttributeData* { return properties.at(id).get(); };
 
+    const Simba::SQLEngine::PSParserLimits limits = Simba::SQLEngine::ReadParserLimits(reader, false);
+
     const Workload typical = Load(TypicalStatements());
     const Workload longOnes = Load(LongStatements());
     // Every statement must parse and be written; a failure is a broken benchmark.
@@ -158,7 +211,7 @@ int main(int argc, char** argv)
         for (std::size_t i = 0; i < w->statements.size(); ++i) {
             try {
                 std::unique_ptr<PSRootParseNode> root(
-                    Simba::SQLEngine::ParseSqlStatement(reader, w->statements[i], false));
+                    Simba::SQLEngine::ParseSqlStatement(limits, simba_wstring::FromUTF8(w->statements[i])));
                 Simba::RurevEduve::ULSql92Generator generator(true, true);
                 generator.GenerateSqlStatement(root->GetRoot());
             } catch (const Simba::Support::ErrorException& e) {
@@ -167,14 +220,27 @@ int main(int argc, char** argv)
             }
         }
     }
+#if defined(ZV_HAVE_PG_QUERY)
+    for (const std::string& s : longOnes.statements) {
+        if (!PgRawParseOnce(s)) {
+            std::fprintf(stderr, "PostgreSQL does not parse a long statement of %zu bytes\n", s.size());
+            return 1;
+        }
+    }
+    const int measurements = 3;
+#else
+    const int measurements = 2;
+#endif
 
     const std::size_t count = typical.statements.size() + longOnes.statements.size();
-    const double each = total / static_cast<double>(2 * count);
-    std::printf("columns: parse alone, parse + generate\n");
+    const double each =
+        total / static_cast<double>(2 * typical.statements.size() + measurements * longOnes.statements.size());
+    (void)count;
+    std::printf("columns: parse alone, parse + generate (the driver's rewrite)\n");
     std::vector<double> parse, both;
-    for (const simba_wstring& s : typical.statements) {
-        parse.push_back(Measure(reader, s, false, each));
-        both.push_back(Measure(reader, s, true, each));
+    for (const std::string& s : typical.statements) {
+        parse.push_back(Measure(limits, s, false, each));
+        both.push_back(Measure(limits, s, true, each));
     }
     std::size_t typicalBytes = 0;
     for (std::size_t b : typical.bytes) { typicalBytes += b; }
@@ -189,13 +255,25 @@ int main(int argc, char** argv)
                 typical.statements.size(), typicalBytes, Median(parse), Median(both));
     std::printf("%zu typical statements (%zu bytes), us per KB:              %8.2f %12.2f\n", typical.statements.size(),
                 typicalBytes, parseTotal / typicalKb, bothTotal / typicalKb);
-    const char* names[] = {"1,000-term IN list", "500-term OR chain"};
+#if defined(ZV_HAVE_PG_QUERY)
+    std::printf("long statements, us per KB: parse alone, parse + generate, PostgreSQL raw parse (libpg_query), "
+                "ratio of parse + generate to PostgreSQL\n");
+#else
+    std::printf("long statements (PostgreSQL's parser not built in: libpg-query-dev missing)\n");
+#endif
+    const char* names[] = {"1,000-term IN list", "500-term OR chain", "10,000-term IN list"};
     for (std::size_t i = 0; i < longOnes.statements.size(); ++i) {
         const double kb = static_cast<double>(longOnes.bytes[i]) / 1024.0;
-        const double p = Measure(reader, longOnes.statements[i], false, each);
-        const double g = Measure(reader, longOnes.statements[i], true, each);
+        const double p = Measure(limits, longOnes.statements[i], false, each);
+        const double g = Measure(limits, longOnes.statements[i], true, each);
         std::printf("%s (%zu bytes), us per statement: %10.1f %12.1f\n", names[i], longOnes.bytes[i], p, g);
+#if defined(ZV_HAVE_PG_QUERY)
+        const double pg = MeasurePostgres(longOnes.statements[i], each);
+        std::printf("%s (%zu bytes), us per KB:        %10.2f %12.2f %12.2f %8.2f\n", names[i], longOnes.bytes[i],
+                    p / kb, g / kb, pg / kb, g / pg);
+#else
         std::printf("%s (%zu bytes), us per KB:        %10.2f %12.2f\n", names[i], longOnes.bytes[i], p / kb, g / kb);
+#endif
     }
     return 0;
 }

@@ -2,18 +2,22 @@
 // under the limits this driver's connections report, then the driver's
 // generator. Every outcome must be a tree or an SQL-engine/kit exception, and
 // every text the generator writes (the text that would be sent) must parse
-// again; crashes, leaks and sanitizer reports fail.
+// again, with one exemption (LeftOperandLimits); crashes, leaks and sanitizer
+// reports fail.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "DataEngine/ULSql92Generator.h"
 #include "Kit/Support/AttributeData.h"
 #include "Kit/Support/ErrorException.h"
+#include "Parser/PSParseNodes.h"
 #include "Parser/ParseSqlStatement.h"
 
 namespace {
@@ -42,6 +46,56 @@ const std::map<simba_int32, std::unique_ptr<AttributeData>>& Properties()
     return *properties;
 }
 
+// The exemption: a row limit (LIMIT or TOP) of a select that is the left
+// operand of a set operation is written inside that select's parentheses,
+// "((SELECT ... LIMIT n) UNION ALL (SELECT ...))", the form a server reads
+// and the only one that keeps the limit on that operand. The grammar takes a
+// LIMIT inside the parentheses of a set operation's right operand only, so
+// such a text cannot be parsed again. These are the limit nodes of that form.
+std::set<const Simba::SQLEngine::PSParseNode*> LeftOperandLimits(Simba::SQLEngine::PSParseNode* in_root)
+{
+    using namespace Simba::SQLEngine;
+    std::set<const PSParseNode*> limits;
+    std::vector<PSParseNode*> pending{in_root};
+    while (!pending.empty()) {
+        PSParseNode* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr || node->GetDataType() != PS_DT_NONTERMINAL) { continue; }
+        if (IsSetOperator(node) && node->GetChildCount() == 2) {
+            PSParseNode* left = node->GetChild(PS_BINARY_LEFT);
+            if (left->GetDataType() == PS_DT_NONTERMINAL && left->GetNonTerminalType() == PS_NT_SELECT_STATEMENT &&
+                left->GetChild(PS_SELECT_STATEMENT_LIMIT)->GetDataType() != PS_DT_NULL) {
+                limits.insert(left->GetChild(PS_SELECT_STATEMENT_LIMIT));
+            }
+        }
+        for (simba_uint64 i = 0; i < node->GetChildCount(); ++i) { pending.push_back(node->GetChild(i)); }
+    }
+    return limits;
+}
+
+// The driver's generator, writing nothing for the exempted limits.
+class WithoutLimits : public Simba::RurevEduve::ULSql92Generator {
+public:
+    explicit WithoutLimits(const std::set<const Simba::SQLEngine::PSParseNode*>& in_limits)
+        : ULSql92Generator(true, true), m_limits(in_limits)
+    {}
+    simba_wstring GenerateSelectLimit(Simba::SQLEngine::PSNonTerminalParseNode* in_node) override
+    {
+        if (m_limits.count(in_node) != 0) { return simba_wstring(u""); }
+        return ULSql92Generator::GenerateSelectLimit(in_node);
+    }
+
+private:
+    const std::set<const Simba::SQLEngine::PSParseNode*>& m_limits;
+};
+
+[[noreturn]] void Unparsable(const char* in_what, const simba_wstring& in_statement, const simba_wstring& in_generated)
+{
+    std::fprintf(stderr, "generated text does not parse: %s\n  statement: %s\n  generated: %s\n", in_what,
+                 in_statement.GetAsUTF8().c_str(), in_generated.GetAsUTF8().c_str());
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -50,10 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto reader = [&properties](simba_int32 id) -> const AttributeData* { return properties.at(id).get(); };
     const simba_wstring statement = simba_wstring::FromUTF8(reinterpret_cast<const char*>(data), size);
     for (bool limitsOnly : {false, true}) {
+        std::unique_ptr<Simba::SQLEngine::PSRootParseNode> root;
         simba_wstring generated;
         try {
-            std::unique_ptr<Simba::SQLEngine::PSRootParseNode> root(
-                Simba::SQLEngine::ParseSqlStatement(reader, statement, limitsOnly));
+            root.reset(Simba::SQLEngine::ParseSqlStatement(reader, statement, limitsOnly));
             if (!root || root->GetRoot() == nullptr) { continue; }
             Simba::RurevEduve::ULSql92Generator generator(true, true);
             generated = generator.GenerateSqlStatement(root->GetRoot());
@@ -64,9 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::unique_ptr<Simba::SQLEngine::PSRootParseNode> again(
                 Simba::SQLEngine::ParseSqlStatement(reader, generated, limitsOnly));
         } catch (const Simba::Support::ErrorException& e) {
-            std::fprintf(stderr, "generated text does not parse: %s\n  statement: %s\n  generated: %s\n", e.what(),
-                         statement.GetAsUTF8().c_str(), generated.GetAsUTF8().c_str());
-            std::abort();
+            // Only the exempted form may fail, and the text without its
+            // limits must then parse.
+            const std::set<const Simba::SQLEngine::PSParseNode*> limits = LeftOperandLimits(root->GetRoot());
+            if (limits.empty()) { Unparsable(e.what(), statement, generated); }
+            simba_wstring without;
+            try {
+                WithoutLimits generator(limits);
+                without = generator.GenerateSqlStatement(root->GetRoot());
+                std::unique_ptr<Simba::SQLEngine::PSRootParseNode> again(
+                    Simba::SQLEngine::ParseSqlStatement(reader, without, limitsOnly));
+            } catch (const Simba::Support::ErrorException& f) {
+                Unparsable(f.what(), statement, without);
+            }
         }
     }
     return 0;

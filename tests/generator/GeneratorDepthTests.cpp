@@ -175,4 +175,38 @@ TEST(GeneratorDepth, LongChainsAreRewrittenOnASmallStack)
 #endif
 }
 
+// Left-deep JOIN and set-operation chains are no nesting either: thousands
+// of LEFT JOINs or UNION terms (TOP and escapes in them) are parsed and
+// rewritten on a 256 KiB thread stack.
+TEST(GeneratorDepth, LongJoinAndSetOperationChainsAreRewrittenOnASmallStack)
+{
+    const std::size_t terms = 3000;
+    std::string joins = "select top 1 t0.a from t0";
+    std::string expectedJoins = "SELECT \"t0\".\"a\" FROM " + std::string(terms, '(') + "\"t0\"";
+    std::string unions = "select top 1 a from t0";
+    std::string expectedUnions = std::string(terms, '(') + "(SELECT \"a\" FROM \"t0\" LIMIT 1)";
+    for (std::size_t i = 1; i <= terms; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string m = std::to_string(i - 1);
+        joins += " left join t" + n + " on t" + m + ".a = t" + n + ".a";
+        expectedJoins += " LEFT OUTER JOIN \"t" + n + "\" ON \"t" + m + "\".\"a\" = \"t" + n + "\".\"a\" )";
+        const bool all = i % 2 == 0;
+        unions += std::string(all ? " union all" : " union") + " select {fn ucase(b)} from t" + n;
+        expectedUnions += std::string(all ? " UNION ALL" : " UNION") + " (SELECT ucase(\"b\") FROM \"t" + n + "\"))";
+    }
+    expectedJoins += " LIMIT 1";
+
+    auto limits = [](simba_int32 in_id) { return DriverLimitProperty(in_id); };
+    std::string sentJoins;
+    std::string sentUnions;
+    RunOnStack(256 * 1024, [&] {
+        sentJoins = Simba::RurevEduve::RewriteStatement(nullptr, limits, joins);
+        sentUnions = Simba::RurevEduve::RewriteStatement(nullptr, limits, unions);
+    });
+    EXPECT_TRUE(expectedJoins == sentJoins)
+        << sentJoins.substr(0, 80) << " ... " << sentJoins.substr(sentJoins.size() - 80);
+    EXPECT_TRUE(expectedUnions == sentUnions)
+        << sentUnions.substr(0, 80) << " ... " << sentUnions.substr(sentUnions.size() - 80);
+}
+
 }  // namespace

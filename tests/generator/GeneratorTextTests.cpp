@@ -91,6 +91,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "((SELECT \"a\" FROM \"t\") UNION (SELECT \"b\" FROM \"u\" LIMIT 2))"},
         TextCase{"select a from t union select b from u union select c from v",
                  "(((SELECT \"a\" FROM \"t\") UNION (SELECT \"b\" FROM \"u\")) UNION (SELECT \"c\" FROM \"v\"))"},
+        TextCase{"select a from t except select b from u union all select c from v",
+                 "(((SELECT \"a\" FROM \"t\") EXCEPT (SELECT \"b\" FROM \"u\")) UNION ALL (SELECT \"c\" FROM "
+                 "\"v\"))"},
+        TextCase{"select a from t union select b from u except all select c from v except select d from w",
+                 "(((SELECT \"a\" FROM \"t\") UNION (SELECT \"b\" FROM \"u\")) EXCEPT ALL (SELECT \"c\" FROM "
+                 "\"v\")) EXCEPT (SELECT \"d\" FROM \"w\")"},
+        // A row limit of the left operand stays inside its parentheses, where
+        // a server reads it; the grammar takes LIMIT there only on the right.
+        TextCase{"SELECT a FROM t LIMIT 1 UNION ALL SELECT b FROM u",
+                 "((SELECT \"a\" FROM \"t\" LIMIT 1) UNION ALL (SELECT \"b\" FROM \"u\"))"},
+        TextCase{"SELECT TOP 5 a FROM t UNION ALL SELECT b",
+                 "((SELECT \"a\" FROM \"t\" LIMIT 5) UNION ALL (SELECT \"b\"))"},
+        TextCase{"select * from a left join b on a.x = b.x join c on b.y = c.y cross join d right join e on d.z = e.z",
+                 "SELECT * FROM ((((\"a\" LEFT OUTER JOIN \"b\" ON \"a\".\"x\" = \"b\".\"x\" ) INNER JOIN \"c\" ON "
+                 "\"b\".\"y\" = \"c\".\"y\" ) CROSS JOIN \"d\") RIGHT OUTER JOIN \"e\" ON \"d\".\"z\" = \"e\".\"z\" )"},
+        TextCase{"select * from {oj a left outer join b on a.x = b.x full join c on b.y = c.y}",
+                 "SELECT * FROM {OJ (\"a\" LEFT OUTER JOIN \"b\" ON \"a\".\"x\" = \"b\".\"x\" ) FULL OUTER JOIN \"c\" "
+                 "ON \"b\".\"y\" = \"c\".\"y\" }"},
         TextCase{"select a from t where a in (select b from u limit 3)",
                  "SELECT \"a\" FROM \"t\" WHERE \"a\" IN (SELECT \"b\" FROM \"u\" LIMIT 3)"},
         TextCase{"select a from t where a in (select b from u order by b limit 3)",

@@ -8,6 +8,7 @@
 
 #include "DataEngine/ULStatementRewrite.h"
 #include "Kit/Support/AttributeData.h"
+#include "Kit/Support/DiagState.h"
 #include "tests/generator/GeneratorTestSupport.h"
 
 using namespace GeneratorTest;
@@ -80,12 +81,63 @@ INSTANTIATE_TEST_SUITE_P(
                       SentCase{"drop view vw", nullptr}, SentCase{"DROP   VIEW vw", nullptr},
                       SentCase{"DROP,VIEW vw", nullptr}, SentCase{"drop view vw cascade", nullptr},
                       // Syntax errors and other state-55 refusals of the parser.
-                      SentCase{"select from t", nullptr}, SentCase{"select * from t;", nullptr}, SentCase{"", nullptr},
+                      SentCase{"select from t", nullptr}, SentCase{"", nullptr},
+                      // Semicolons and blanks that end a statement are not parsed.
+                      SentCase{"select * from t;", "SELECT * FROM \"t\""},
+                      SentCase{"select top 1 'caf\xC3\xA9' from t; ", "SELECT 'caf\xC3\xA9' FROM \"t\" LIMIT 1"},
+                      SentCase{"select a from t ; ;\r\n\t", "SELECT \"a\" FROM \"t\""},
+                      SentCase{"select ';' from t;", "SELECT ';' FROM \"t\""}, SentCase{";", nullptr},
+                      SentCase{"select * from t; select 1", nullptr}, SentCase{"select * from t; -- done", nullptr},
+                      // A comment never closed is a scanner error: the text goes as written.
+                      SentCase{"select a from t where b = 1 /* unterminated", nullptr},
+                      SentCase{"select a from t /* closed */ where b = 1 /*", nullptr},
                       SentCase{"SELECT TOP 5 a FROM t LIMIT 3", nullptr}, SentCase{"select a from sql_foo", nullptr},
                       // Statements the generator does not write.
                       SentCase{"insert into t values (1)", nullptr}, SentCase{"update t set a = 1", nullptr},
                       SentCase{"select a from t union select b from u order by 1", nullptr},
                       SentCase{"select {guid '12345678-1234-1234-1234-123456789012'} from t", nullptr}));
+
+// The driver binds no parameters: a statement with a "?" marker is refused
+// before anything is sent, whether or not the parser reads it; a "?" in a
+// literal, a quoted name or a comment is no marker.
+TEST(StatementRewrite, ParameterMarkersAreRefused)
+{
+    const char* refused[] = {
+        "insert into alltypes(b, v) values (?, ?)",
+        "select a from t where b = ?",
+        "select top ? a from t",
+        "{? = call p(1)}",
+        "{call p(?)}",
+        "select a from t where b = ?;",
+        "select a from t where b = ? /* never closed",
+        "select a from t where b = ?? and $x",
+        "drop view v ?",
+        "select --(*vendor(Microsoft),product(ODBC) fn f(?) *)-- from t",
+        "select 'a' ? 'b'",
+        "select a from t -- note\n where b = ?",
+    };
+    for (const char* sql : refused) {
+        try {
+            RewriteStatement(nullptr, DriverProperties(), sql);
+            ADD_FAILURE() << sql << " was not refused";
+        } catch (const ErrorException& e) {
+            EXPECT_EQ(Simba::Support::DIAG_OPTL_FEAT_NOT_IMPLD, e.GetDiagState()) << sql;
+            EXPECT_EQ(Simba::Support::DRIVER_ERROR, e.GetComponentId()) << sql;
+            EXPECT_EQ("ParametersNotTaken", Utf8(e.GetMessageKey())) << sql;
+        }
+    }
+    struct {
+        const char* sql;
+        const char* sent;
+    } taken[] = {
+        {"select 'why?', b from t where c = 'a''?'", "SELECT 'why?', \"b\" FROM \"t\" WHERE \"c\" = 'a''?'"},
+        {"select \"a?\", [b?], `c?` from t", "SELECT \"a?\", \"b?\", \"c?\" FROM \"t\""},
+        {"select a /* ? */ from t -- ?", "SELECT \"a\" FROM \"t\""},
+        {"select a from t ## ?", "SELECT \"a\" FROM \"t\""},
+        {"select [x]]?] from t", "SELECT \"x]?\" FROM \"t\""},
+    };
+    for (const auto& c : taken) { EXPECT_EQ(c.sent, RewriteStatement(nullptr, DriverProperties(), c.sql)) << c.sql; }
+}
 
 TEST(StatementRewrite, DropViewIsNotParsed)
 {

@@ -101,11 +101,77 @@ def test_quotes_inside_literals_survive(cn, server):
 
 
 def test_syntax_error_goes_as_written(cn, server):
-    # The semicolon is no token of the grammar; the server runs the text as it is.
-    sql = "select a from t where a = 2;"
+    # "==" is no operator of the grammar; the server runs the text as it is.
+    sql = "select a from t where a == 2"
     rows, sent = run_and_log(cn, server, sql)
     assert sent == sql
     assert [r[0] for r in rows] == [2]
+
+
+@pytest.mark.parametrize("sql, expected", [
+    # Semicolons and blanks that end a statement are not parsed: the rewrite is sent.
+    ("select top 1 'caf\u00e9' from t; ", "SELECT 'caf\u00e9' FROM \"t\" LIMIT 1"),
+    ("select a from t where a = 2 ;\n", 'SELECT "a" FROM "t" WHERE "a" = 2'),
+    # A block comment never closed is a scanner error: the text goes as written.
+    ("select a from t where a = 2 /* unterminated", None),
+])
+def test_statement_ends(cn, server, sql, expected):
+    rows, sent = run_and_log(cn, server, sql)
+    assert sent == (expected if expected is not None else sql)
+    assert len(rows) == 1
+
+
+def test_statements_with_parameter_markers_are_refused_before_sending(cn, server):
+    before = len(queries(server))
+    cur = cn.cursor()
+    with pytest.raises(pyodbc.Error) as refused:
+        cur.execute("select a from t where a = ?", 1)
+    assert refused.value.args[0] == "HYC00"
+    assert "Statements of this driver take no parameters" in str(refused.value)
+    with pytest.raises(pyodbc.Error) as refused:
+        cur.executemany("insert into t(a, b) values (?, ?)", [(7, "seven"), (8, "eight")])
+    assert refused.value.args[0] == "HYC00"
+    assert queries(server)[before:] == []
+    # A "?" in a literal or a quoted name is no marker.
+    rows, sent = run_and_log(cn, server, "select 'why?' from t where a = 1")
+    assert sent == "SELECT 'why?' FROM \"t\" WHERE \"a\" = 1"
+    rows, _ = run_and_log(cn, server, "select count(*) from t where a in (7, 8)")
+    assert rows[0][0] == 0
+
+
+def test_long_join_chain_is_rewritten_on_a_small_thread_stack(cn, server):
+    # 600 LEFT JOINs with TOP: written in a loop, so the rewrite (LIMIT for
+    # TOP) is sent however long the chain; the test server's own engine may
+    # refuse that many tables.
+    joins = 600
+    sql = "select top 1 t0.a from t t0" + "".join(
+        " left join t t%d on t%d.a = t%d.a" % (i, i - 1, i) for i in range(1, joins + 1))
+    outcome = {}
+
+    def run():
+        before = len(queries(server))
+        cur = cn.cursor()
+        try:
+            cur.execute(sql)
+            cur.fetchall()
+        except pyodbc.Error:
+            pass
+        finally:
+            cur.close()
+        outcome["sent"] = queries(server)[before:]
+
+    old = threading.stack_size(256 * 1024)
+    try:
+        worker = threading.Thread(target=run)
+        worker.start()
+    finally:
+        threading.stack_size(old)
+    worker.join(120)
+    assert not worker.is_alive()
+    expected = ('SELECT "t0"."a" FROM ' + "(" * joins + '"t" AS "t0"' + "".join(
+        ' LEFT OUTER JOIN "t" AS "t%d" ON "t%d"."a" = "t%d"."a" )' % (i, i - 1, i)
+        for i in range(1, joins + 1)) + " LIMIT 1")
+    assert outcome["sent"] == [expected]
 
 
 def test_statements_the_generator_refuses_go_as_written(cn, server):

@@ -1,11 +1,13 @@
 // The scanner's token table: codes, values and columns for each rule.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ParserTestSupport.h"
 #include "Parser/PSScannerActions.h"
+#include "Parser/ParseSqlStatement.h"
 
 namespace {
 
@@ -99,7 +101,8 @@ const TokenCase TOKEN_CASES[] = {
      "SVBEGIN ID:vendor '(' ID:Microsoft ')' ',' ID:product '(' ID:ODBC ')' FN ID:f '(' ')' SVEND"},
     {"a -- comment\nb", "ID:a ID:b"},
     {"a ## comment", "ID:a"},
-    {"a /* never closed", "ID:a"},
+    {"a /* never closed", "ID:a INVALID"},
+    {"a /* never * closed */ b /* again", "ID:a ID:b INVALID"},
     {"a /* x * y \n */ b", "ID:a ID:b"},
     {"--( x", ""},
     {":p", "INVALID ID:p"},
@@ -124,6 +127,60 @@ TEST(Scanner, EscapeOpenersAreInvalidWhenEscapesAreOff)
 {
     EXPECT_EQ("INVALID ID:d STR:'x' '}'", Scan("{d 'x'}", false));
     EXPECT_EQ("INVALID ID:a", Scan("--(*a", false));
+}
+
+// The marker search finds a "?" exactly where the scanner returns one.
+TEST(Scanner, ParameterMarkerSearchAgreesWithTheTokens)
+{
+    const char* texts[] = {
+        "select ? from t",
+        "select '?' from t",
+        "select 'it''s ?' , ? from t",
+        "select \"?\" , [?], `?`",
+        "select [a]]?]",
+        "select [a]]",
+        "a ?",
+        "a /* ? */ b",
+        "a /* ? ",
+        "a -- ?\n ?",
+        "a -- ?",
+        "a ## ?",
+        "--(*vendor(Microsoft),product(ODBC) fn f(?) *)--",
+        "--( ?",
+        "a *)-- ?",
+        "'?",
+        "' ?",
+        "\" ?",
+        "` ?",
+        "[ ?",
+        "a '' ?",
+        "x'?'?",
+        "\"a\"\"?\"",
+        "a\0?",
+        "{? = call p}",
+        "a #?",
+        "1--?\n2",
+        "a/*/?*/b",
+        "a */ ?",
+        "sql_foo ?",
+        "N'?'",
+        "?",
+    };
+    for (const char* text : texts) {
+        PSParserLimits limits(false);
+        limits.SetLimit(PS_PROP_MAX_IDENTIFIER_LEN, 255);
+        limits.SetEscapesAllowed(true);
+        const std::string sql(text);
+        bool token = false;
+        try {
+            for (const PSScannedToken& t : PSScanTokens(limits, simba_wstring(sql))) { token = token || t.code == '?'; }
+        } catch (const Simba::Support::ErrorException&) {
+            continue;  // the type name: no tokens to compare with
+        }
+        EXPECT_EQ(token, PSHasParameterMarker(sql)) << text;
+    }
+    // The search reads up to a NUL, as the scanner does.
+    EXPECT_FALSE(PSHasParameterMarker(std::string("a\0?", 3)));
 }
 
 TEST(Scanner, ColumnsCountBytesButNotComments)

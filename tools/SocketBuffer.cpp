@@ -64,10 +64,28 @@ bool readSome(TCPSocket& socket, char* p, uint32_t n, uint32_t& got, const std::
 void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, bool last, uint32_t aux,
                         const std::atomic<bool>* stop)
 {
-    try {
-        if (length < 0)
+    if (length < 0) {
+        try {
             throw ZVException(ExceptionMessage(),
                               ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Negative frame length %d", length),
+                              "SocketBuffer::send", "SocketBuffer", 40);
+        } catch (...) {
+            rethrowAsFailure(ZV_MSG_SOCKET_BUFFER_SEND_FAILED, "SocketBuffer::send", 48, 54);
+        }
+    }
+    const TCPSocket::Piece body{data, static_cast<size_t>(length)};
+    sendGathered(socket, &body, 1, last, aux, stop);
+}
+
+void SocketBuffer::sendGathered(TCPSocket& socket, const TCPSocket::Piece* body, size_t count, bool last, uint32_t aux,
+                                const std::atomic<bool>* stop)
+{
+    try {
+        size_t length = 0;
+        for (size_t i = 0; i < count; ++i) length += body[i].length;
+        if (length > static_cast<size_t>(INT32_MAX) || count >= TCPSocket::MaxPieces)
+            throw ZVException(ExceptionMessage(),
+                              ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Frame too long: %zu bytes", length),
                               "SocketBuffer::send", "SocketBuffer", 40);
         char header[HeaderSize];
         uint32_t beLength = htonl(static_cast<uint32_t>(length));
@@ -76,7 +94,9 @@ void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, boo
         std::memcpy(header + 4, &beFlags, 4);
         std::memcpy(header + 8, &aux, 4);
         // Header and body leave in one write: a short frame is one segment.
-        socket.send(header, HeaderSize, data, static_cast<size_t>(length), stop);
+        TCPSocket::Piece pieces[TCPSocket::MaxPieces] = {{header, HeaderSize}};
+        for (size_t i = 0; i < count; ++i) pieces[i + 1] = body[i];
+        socket.sendGathered(pieces, count + 1, stop);
     } catch (...) {
         rethrowAsFailure(ZV_MSG_SOCKET_BUFFER_SEND_FAILED, "SocketBuffer::send", 48, 54);
     }

@@ -22,6 +22,10 @@ public:
     // raised before every byte went out.
     static void send(TCPSocket& socket, const void* data, int32_t length, bool last, uint32_t aux,
                      const std::atomic<bool>* stop = nullptr);
+    // Sends one frame whose body is the pieces one after another (at most
+    // TCPSocket::MaxPieces - 1), without joining them first.
+    static void sendGathered(TCPSocket& socket, const TCPSocket::Piece* body, size_t count, bool last, uint32_t aux,
+                             const std::atomic<bool>* stop = nullptr);
 
     // Receives one frame into the caller's block (from the C allocator), which
     // is grown with realloc when the frame does not fit. Returns the body

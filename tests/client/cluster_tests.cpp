@@ -417,7 +417,7 @@ TEST_F(Cluster, SendTimeOutFailsAServerThatDoesNotRead)
     ZelvarProtobufResultSet rs;
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(pool->do_query(std::string(32u << 20, 'x'), &rs, true));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(300));
     EXPECT_EQ(pool->countAliveHosts(), 0);  // a failed send, as Force round robin marks it
 }
 

@@ -375,7 +375,7 @@ TEST(Sockets, SendToAPeerThatDoesNotReadEnds)
                       std::string::npos)
                 << getExceptionText(e);
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(300));
         raiser.join();
     }
 }

@@ -127,8 +127,21 @@ uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capac
                               ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
                                             "Frame length %u exceeds the limit of %u bytes", length, MaxFrameLength),
                               "SocketBuffer::receive", "SocketBuffer", 95);
-        if (length > capacity) {
-            void* grown = std::realloc(buffer, length);
+        last = (flags & LastFrameFlag) != 0;
+        std::memcpy(&aux, header + 8, 4);
+        // The block grows with the bytes that came, not with the length the
+        // header claims: a frame cut short costs no more than it brought.
+        uint32_t bodyGot = 0;
+        for (;;) {
+            const uint32_t room = capacity < length ? static_cast<uint32_t>(capacity) : length;
+            if (!readSome(socket, buffer, room, bodyGot, quit, deadline, timeoutMillis)) {
+                interrupted = true;
+                break;
+            }
+            if (bodyGot == length) break;
+            uint64_t size = capacity * 2 > FirstGrowth ? capacity * 2 : FirstGrowth;
+            if (size > length) size = length;
+            void* grown = std::realloc(buffer, size);
             if (!grown)
                 throw ZVException(ExceptionMessage(),
                                   ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
@@ -136,12 +149,8 @@ uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capac
                                                 static_cast<unsigned long long>(length)),
                                   "SocketBuffer::receive", "SocketBuffer", 99);
             buffer = static_cast<char*>(grown);
-            capacity = length;
+            capacity = size;
         }
-        last = (flags & LastFrameFlag) != 0;
-        std::memcpy(&aux, header + 8, 4);
-        uint32_t bodyGot = 0;
-        if (!readSome(socket, buffer, length, bodyGot, quit, deadline, timeoutMillis)) interrupted = true;
         return length;
     } catch (...) {
         rethrowAsFailure(ZV_MSG_SOCKET_BUFFER_RECEIVE_FAILED, "SocketBuffer::receive", 128, 134);

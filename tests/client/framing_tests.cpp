@@ -127,6 +127,34 @@ TEST(Framing, LaterSmallFrameKeepsGrownBlock)
     EXPECT_TRUE(last);
 }
 
+// The block grows with the body's bytes as they come: a header that claims
+// 48 MiB and brings ten bytes costs no 48 MiB block; a body of 3 MiB that
+// comes whole is read whole through the growth steps.
+TEST(Framing, BlockGrowsWithTheBytesNotWithTheClaim)
+{
+    bool last, interrupted;
+    uint32_t aux;
+    std::atomic<bool> quit{false};
+    {
+        Pair p;
+        p.peer.write(header(48u << 20, 2) + body(10));
+        p.peer.close();
+        Block block(100);
+        EXPECT_THROW(SocketBuffer::receive(p.client, block.data, block.capacity, last, aux, quit, interrupted),
+                     ZVException);
+        EXPECT_LE(block.capacity, SocketBuffer::FirstGrowth);
+    }
+    Pair p;
+    const std::string big = body(3u << 20);
+    std::thread writer([&] { p.peer.write(header(static_cast<uint32_t>(big.size()), 2) + big); });
+    Block block(100);
+    uint32_t length = SocketBuffer::receive(p.client, block.data, block.capacity, last, aux, quit, interrupted);
+    writer.join();
+    ASSERT_EQ(length, big.size());
+    EXPECT_EQ(block.capacity, big.size());
+    EXPECT_EQ(std::string(block.data, length), big);
+}
+
 // Frames of sizes around the socket's read-ahead block, back to back: each
 // is read whole and in order, whether they arrive at once or in pieces.
 TEST(Framing, BackToBackFramesAroundTheReadAheadSize)

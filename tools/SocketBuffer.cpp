@@ -83,7 +83,11 @@ void SocketBuffer::sendGathered(TCPSocket& socket, const TCPSocket::Piece* body,
     try {
         size_t length = 0;
         for (size_t i = 0; i < count; ++i) length += body[i].length;
-        if (length > static_cast<size_t>(INT32_MAX) || count >= TCPSocket::MaxPieces)
+        if (count >= TCPSocket::MaxPieces)
+            throw ZVException(ExceptionMessage(),
+                              ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Frame of %zu pieces", count),
+                              "SocketBuffer::send", "SocketBuffer", 40);
+        if (length > static_cast<size_t>(INT32_MAX))
             throw ZVException(ExceptionMessage(),
                               ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Frame too long: %zu bytes", length),
                               "SocketBuffer::send", "SocketBuffer", 40);

@@ -244,7 +244,7 @@ TEST(HandshakeStop, StopFlagEndsTheWait)
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.openSession(session, version, "db", "u", "p", kDriver, error, &stop));
     raiser.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(200));
     EXPECT_EQ(error, server.label() + " sendConnectRequest - Receive interrupted by quit signal");
 }
 

@@ -366,6 +366,8 @@ bool ULConnection::SendQuery(const std::string& text, ZelvarData::ZelvarProtobuf
                              const std::atomic<bool>* stop)
 {
     if (!m_hostPool) return false;
+    // A text without a NUL is sent as it is, not copied.
+    if (text.find('\0') == std::string::npos) return m_hostPool->do_query(text, stream, true, stop);
     return m_hostPool->do_query(UpToNul(text), stream, true, stop);
 }
 

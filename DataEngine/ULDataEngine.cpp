@@ -1,5 +1,7 @@
 #include "DataEngine/ULDataEngine.h"
 
+#include <utility>
+
 #include "Core/ULConnection.h"
 #include "Core/ULKitError.h"
 #include "Core/ULLog.h"
@@ -24,9 +26,9 @@ try {
     UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "Prepare");
     Simba::Support::ILogger* log = GetParentStatement()->GetLog();
     ULConnection* connection = static_cast<ULConnection*>(GetParentStatement()->GetParentConnection());
-    const std::string text = Simba::Support::SettingValue::ConvertToNarrow(sql, "UTF-8");
+    std::string text = Simba::Support::SettingValue::ConvertToNarrow(sql, "UTF-8");
     ZelvarData::StopSignalPtr stop = static_cast<ULStatement*>(GetParentStatement())->CurrentStopSignal();
-    return new ULQueryExecutor(log, connection, text, stop);
+    return new ULQueryExecutor(log, connection, std::move(text), stop);
 } catch (...) {
     RethrowToKit();
 }

@@ -36,7 +36,11 @@ ULQueryExecutor::ULQueryExecutor(ILogger* log, ULConnection* connection, std::st
         TraceWrite(1, "Simba::RurevEduve::ULQueryExecutor::ULQueryExecutor", __FILE__, __LINE__, "%s", sql.c_str());
     if (m_log && m_log->GetLogLevel() >= LOG_INFO)
         m_log->LogText(LOG_INFO, "Simba::RurevEduve", kClass, "SQL Command", sql.c_str());
-    m_sql = StatementToSend(sql);
+    // A statement sent as written is taken over, not copied; the server gets
+    // the text up to a NUL.
+    m_sql = IsDropView(sql) ? std::move(sql) : StatementToSend(sql);
+    const size_t nul = m_sql.find('\0');
+    if (nul != std::string::npos) m_sql.resize(nul);
     m_results = Send();
     m_awaitingExecute = true;
 }
@@ -58,7 +62,7 @@ std::unique_ptr<Simba::DSI::QueryResults> ULQueryExecutor::Send()
         std::lock_guard<std::mutex> lock(m_resultsLock);
         stop = m_stop;
     }
-    if (!m_connection->SendQuery(UpToNul(m_sql), stream.get(), stop.get())) {
+    if (!m_connection->SendQuery(m_sql, stream.get(), stop.get())) {
         if (stop->load()) throw ErrorException(DIAG_OPERATION_CANCELED, DRIVER_ERROR, simba_wstring("QueryCanceled"));
         throw ErrorException(DIAG_CLIENT_UNABLE_TO_ESTABLISH_CONN, DRIVER_ERROR,
                              simba_wstring("ConnectionFailedOnSend"));

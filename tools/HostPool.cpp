@@ -359,12 +359,16 @@ bool LoadAwareHostPool::do_query(const std::string& query, ZelvarProtobufResultS
         HostEntry& h = *hosts[static_cast<size_t>(i)];
         int32_t outcome = attempt(i, false, query, text, stream, stop);
         if (outcome == 0) {
-            logClient("The query \"" + query + "\" is running on server: " + h.host);
+            ZelvarLog::LogMessage(ZelvarLog::INFO, ZelvarLog::CLIENT,
+                                  "The query \"%.*s\" (%zu bytes) is running on server: %s",
+                                  ZelvarLog::statementLogLength(query), query.data(), query.size(), h.host.c_str());
             return true;
         }
         if (outcome == 3) return false;
         if (outcome == 2) {
-            logClient("Server " + h.host + " is fully loaded, skipping query : \"" + query + "\" to the next server");
+            ZelvarLog::LogMessage(ZelvarLog::INFO, ZelvarLog::CLIENT,
+                                  "Server %s is fully loaded, skipping query : \"%.*s\" (%zu bytes) to the next server",
+                                  h.host.c_str(), ZelvarLog::statementLogLength(query), query.data(), query.size());
         } else {
             h.alive.store(false);
             logClient("Failed to connect to server: " + h.host + ", skipping to next server");
@@ -378,7 +382,9 @@ bool HostPool::do_multiCastQuery(const std::string& query, ZelvarProtobufResultS
     ZelvarLog::Logger logger = ZelvarLog::getLogger(ZelvarLog::QUERY_EXECUTION_RESOURCE_QUERIES);
     if (logger.isEnabledFor(log4cplus::INFO_LOG_LEVEL))
         logger.log(log4cplus::INFO_LOG_LEVEL,
-                   std::string("ZelvarData::HostPool::do_multiCastQuery") + "(): ENTER" + " with query: " + query,
+                   "ZelvarData::HostPool::do_multiCastQuery(): ENTER with query: " +
+                       query.substr(0, static_cast<size_t>(ZelvarLog::statementLogLength(query))) + " (" +
+                       std::to_string(query.size()) + " bytes)",
                    __FILE__, __LINE__, __func__);
     bool any = false;
     for (size_t i = 0; i < hosts.size(); ++i) {

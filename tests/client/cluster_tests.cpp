@@ -353,7 +353,7 @@ TEST_F(Cluster, SilentServerDoesNotHangTheConnect)
     ASSERT_TRUE(pool->setHosts(hosts(), false));
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(pool->do_connect());
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(500));
     EXPECT_NE(pool->getLastError().find("Receive timed out after 500 ms ; "), std::string::npos)
         << pool->getLastError();
 }
@@ -367,7 +367,7 @@ TEST_F(Cluster, DestroyingThePoolStopsAHangingReconnect)
     ASSERT_TRUE(waitFor([&] { return servers[0]->count("CONNECT") == 1; }));
     auto t0 = std::chrono::steady_clock::now();
     pool.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(0));
 }
 
 TEST_F(Cluster, DestroyingAConnectedPoolDoesNotWaitOutThePause)
@@ -379,7 +379,7 @@ TEST_F(Cluster, DestroyingAConnectedPoolDoesNotWaitOutThePause)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto t0 = std::chrono::steady_clock::now();
     pool.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(0));
 }
 
 // A stop raised while the dispatch waits for a silent server's first frame
@@ -394,7 +394,7 @@ TEST_F(Cluster, StopEndsTheDispatchWithoutFailOver)
     ZelvarProtobufResultSet rs;
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(pool->do_query("select 10", &rs, true, &stop));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(300));
     raiser.join();
     auto queries = [&] {
         size_t n = 0;
@@ -417,7 +417,7 @@ TEST_F(Cluster, SendTimeOutFailsAServerThatDoesNotRead)
     ZelvarProtobufResultSet rs;
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(pool->do_query(std::string(32u << 20, 'x'), &rs, true));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(300));
     EXPECT_EQ(pool->countAliveHosts(), 0);  // a failed send, as Force round robin marks it
 }
 

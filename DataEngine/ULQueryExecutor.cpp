@@ -5,6 +5,7 @@
 #include "Core/ULLog.h"
 #include "DataEngine/ULStatementRewrite.h"
 #include "DataEngine/ULStatementText.h"
+#include "tools/ZelvarLog.h"
 #include "Kit/Support/DiagState.h"
 #include "Kit/Support/ErrorException.h"
 #include "tools/ZelvarProtobufResultSet.h"
@@ -19,9 +20,9 @@ namespace {
 const char* kClass = "ULQueryExecutor";
 }
 
-std::string ULQueryExecutor::StatementToSend(const std::string& sql) const
+std::string ULQueryExecutor::StatementToSend(std::string&& sql) const
 {
-    return RewriteStatement(m_log, *m_connection->GetParserLimits(), sql);
+    return RewriteStatement(m_log, *m_connection->GetParserLimits(), std::move(sql));
 }
 
 ULQueryExecutor::ULQueryExecutor(ILogger* log, ULConnection* connection, std::string sql,
@@ -32,13 +33,18 @@ ULQueryExecutor::ULQueryExecutor(ILogger* log, ULConnection* connection, std::st
     UL_ENTRANCE(m_log, "ULQueryExecutor", "ULQueryExecutor");
     // The statement as the application wrote it, passed as plain text so
     // that a "%" in it stays as it is.
+    // Logs hold the statement's first bytes and its length.
     if (GetTraceLevel() != 0)
-        TraceWrite(1, "Simba::RurevEduve::ULQueryExecutor::ULQueryExecutor", __FILE__, __LINE__, "%s", sql.c_str());
-    if (m_log && m_log->GetLogLevel() >= LOG_INFO)
-        m_log->LogText(LOG_INFO, "Simba::RurevEduve", kClass, "SQL Command", sql.c_str());
+        TraceWrite(1, "Simba::RurevEduve::ULQueryExecutor::ULQueryExecutor", __FILE__, __LINE__, "%.*s (%zu bytes)",
+                   ZelvarLog::statementLogLength(sql), sql.data(), sql.size());
+    if (m_log && m_log->GetLogLevel() >= LOG_INFO) {
+        const std::string shown = sql.substr(0, static_cast<size_t>(ZelvarLog::statementLogLength(sql))) + " (" +
+                                  std::to_string(sql.size()) + " bytes)";
+        m_log->LogText(LOG_INFO, "Simba::RurevEduve", kClass, "SQL Command", shown.c_str());
+    }
     // A statement sent as written is taken over, not copied; the server gets
     // the text up to a NUL.
-    m_sql = IsDropView(sql) ? std::move(sql) : StatementToSend(sql);
+    m_sql = StatementToSend(std::move(sql));
     const size_t nul = m_sql.find('\0');
     if (nul != std::string::npos) m_sql.resize(nul);
     m_results = Send();

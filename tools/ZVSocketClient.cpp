@@ -56,7 +56,9 @@ bool ZVSocketClient::openSession(std::string& sessionId, std::string& serverVers
         socket.setSendTimeout(getSendTimeoutMillis());
     } catch (const std::exception& e) {
         error = label() + " connect - " + getExceptionText(e);
-        why.reason = receiveReason(getExceptionText(e));
+        static const std::string failed = "Connect failed after timeout: ";
+        why.reason = getExceptionText(e);
+        if (why.reason.rfind(failed, 0) == 0) why.reason = "not reachable: " + why.reason.substr(failed.size());
         return false;
     }
     char* block = nullptr;

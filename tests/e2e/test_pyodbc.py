@@ -67,6 +67,37 @@ def test_connect_refused_login_fault():
         assert "Login refused by server" in str(err.value)
 
 
+# Read through unixODBC, which keeps 512 characters of a message: each
+# server's own reason comes first and whole; the advice on unreachable servers
+# only when no server answered, and for three servers it fits too.
+UNREACHABLE = "every server of the connection is marked unreachable or answered busy"
+
+
+@pytest.mark.parametrize("count", [1, 3])
+@pytest.mark.parametrize("failure, reason, advice", [
+    ({"PWD": "wrong"}, "refused the login: Invalid user name or password", "check UID, PWD and DATABASE"),
+    ({"DATABASE": "nosuch"}, "refused the login: Unknown instance: nosuch", "check UID, PWD and DATABASE"),
+    ("unreachable", "not reachable: Connection refused", "accept connections on their ports."),
+])
+def test_connect_failures_name_each_servers_cause(count, failure, reason, advice):
+    with cluster(count) as c:
+        addresses = [s.address for s in c.servers]
+        if failure == "unreachable":
+            for s in c.servers:
+                s.stop()
+            failure = {}
+        with pytest.raises(pyodbc.Error) as err:
+            connect(c.hosts, **failure)
+    text = str(err.value)
+    assert sqlstate(err.value) == "28000", text
+    assert len(addresses) == count
+    for address in addresses:
+        assert address + " " + reason in text, text
+    assert advice in text, text
+    assert (UNREACHABLE in text) == (reason.startswith("not reachable")), text
+    assert "about every 20 seconds" not in text or UNREACHABLE in text
+
+
 def test_second_catalog_in_one_process_is_refused(main_cluster):
     with connect(main_cluster.hosts):
         pass

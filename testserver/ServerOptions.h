@@ -28,7 +28,7 @@ enum class Fault {
     FailureMid,   // a last FAILURE status frame after --fault-frames frames
     BadRowSet,    // a last row set without columns after --fault-frames frames
     HugeRows,      // QUERY answered by --fault-row-sets row sets of --fault-size rows of empty texts
-    HugeTexts,     // QUERY answered by --fault-row-sets row sets of one row of --fault-size-byte texts
+    HugeTexts,     // QUERY answered by --fault-row-sets row sets of one row, its last cell a --fault-size-byte text
     WideMetadata   // QUERY answered by metadata of --fault-size columns
 };
 

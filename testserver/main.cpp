@@ -207,18 +207,21 @@ void putField(std::string& out, int field, const std::string& body)
     out += body;
 }
 
-// A row set of n rows of `columns` VARCHAR columns, every value the text t.
+// A row set of n rows of `columns` VARCHAR columns, every value of the last
+// column the text t and the others empty.
 std::string textsFrame(long n, int columns, const std::string& t)
 {
+    const std::string empty;
     std::string column;
     column.reserve(static_cast<size_t>(n) * (3 + t.size()) + 16);
-    std::string cell("\x3a", 1);  // valueString
-    putVarint(cell, t.size());
-    cell += t;
     std::string rows;
     rows += '\x08';
     putVarint(rows, static_cast<uint64_t>(n));
     for (int c = 0; c < columns; ++c) {
+        const std::string& value = c == columns - 1 ? t : empty;
+        std::string cell("\x3a", 1);  // valueString
+        putVarint(cell, value.size());
+        cell += value;
         column.clear();
         column += '\x08';
         putVarint(column, static_cast<uint64_t>(c));                     // number

@@ -71,7 +71,7 @@ std::shared_ptr<ZelvarDataMessage::Respond> ZelvarProtobufResultSet::getNextMsg(
                 last = false;
                 throw ZVException(ExceptionMessage(),
                                   ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
-                                                "a reply frame of %u bytes from %s would take about %zu MiB once "
+                                                "A reply frame of %u bytes from %s would take about %zu MiB once "
                                                 "parsed, more than the %zu MiB a connection holds for replies",
                                                 length, serverAddress(*stream.socket).c_str(),
                                                 (charged + kMiB - 1) / kMiB, budget->limit() / kMiB),

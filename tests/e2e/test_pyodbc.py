@@ -3,6 +3,7 @@
 import datetime
 import os
 import subprocess
+import time
 
 import pyodbc
 import pytest
@@ -205,6 +206,36 @@ def test_busy_server_is_passed_over():
     with cluster(3, server_options=[["--fault", "busy"], [], ["--fault", "busy"]]) as c, connect(c.hosts) as cn:
         for _ in range(4):
             assert cn.execute("select count(*) from orders").fetchone()[0] == 5
+
+
+# One server of three silent: at CONNECT it costs the connect about 2 s, not
+# its 30 s handshake time-out, within a login time-out of 10 s; at QUERY the
+# one statement it holds times out and the next ones go to the others.
+def test_silent_server_at_connect_holds_the_connect_briefly():
+    with cluster(3, server_options=[["--fault", "hang", "--fault-on", "connect"], [], []]) as c:
+        t0 = time.monotonic()
+        with pyodbc.connect(conn_str(c.hosts), autocommit=True, timeout=10) as cn:
+            took = time.monotonic() - t0
+            print("connect with a silent server: %.2f s" % took)
+            assert took < 8, took
+            for _ in range(4):
+                assert cn.execute("select count(*) from orders").fetchone()[0] == 5
+
+
+def test_silent_server_at_query_times_out_one_statement():
+    with cluster(3, server_options=[["--fault", "stall"], [], []]) as c, connect(c.hosts) as cn:
+        cn.timeout = 2
+        failed = 0
+        for _ in range(9):
+            cur = cn.cursor()
+            try:
+                assert cur.execute("select count(*) from orders").fetchone()[0] == 5
+            except pyodbc.Error as e:
+                assert sqlstate(e) == "HYT00", e
+                failed += 1
+            cur.close()
+        assert failed == 1
+        assert sum(1 for r in c.requests(0) if r.type == "QUERY") == 1
 
 
 def test_slow_server_dribble_and_delay():

@@ -11,8 +11,7 @@ bool ReplyBudget::waitUntil(const std::atomic<bool>& stop, const std::function<b
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     // Slices: a stop and the caller's own queue draining are seen at once.
-    while (!stop.load() && !fits() && mayWait && mayWait())
-        m_released.wait_for(lock, std::chrono::milliseconds(50));
+    while (!stop.load() && !fits() && mayWait && mayWait()) m_released.wait_for(lock, std::chrono::milliseconds(50));
     return !stop.load();
 }
 
@@ -52,7 +51,9 @@ namespace {
 // repeated field keeps to it (as respondParsedSize counts them).
 constexpr size_t kBlock = 16 + sizeof(void*);
 
-size_t textCost(uint64_t length) { return sizeof(std::string) + kBlock + (length > 15 ? length + 1 + 16 : 0); }
+// A text beyond the string object's own room takes a block of its length
+// and the allocator's rounding.
+size_t textCost(uint64_t length) { return sizeof(std::string) + kBlock + (length > 15 ? length + 1 + 32 : 0); }
 
 struct Scanner {
     const unsigned char* p;
@@ -94,14 +95,19 @@ struct Scanner {
     }
 };
 
-// Packed or single values of a Column's arrays, as the elements they become.
-size_t arrayCost(uint32_t number, uint32_t wire, uint64_t length)
+// Packed or single values of a Column's arrays, as the elements they become:
+// fixed-size values are reserved at once, varints (bool, int32, int64) grow
+// the array by doubling.
+size_t arrayCost(uint32_t number, uint32_t wire, const unsigned char* body, uint64_t length)
 {
     const size_t perElement = number == 2 ? sizeof(bool) : number == 3 ? 4 : number == 4 ? 8 : number == 5 ? 4 : 8;
-    if (wire != 2) return perElement;
-    // A packed varint takes at least one byte, a fixed value its size.
-    const uint64_t elements = (number == 5) ? length / 4 : (number == 6) ? length / 8 : length;
-    return static_cast<size_t>(elements) * perElement;
+    const bool varint = number <= 4;
+    if (wire != 2) return perElement * (varint ? 2 : 1);
+    if (!varint) return static_cast<size_t>(length);
+    uint64_t elements = 0;
+    for (uint64_t k = 0; k < length; ++k)
+        if (!(body[k] & 0x80)) ++elements;
+    return static_cast<size_t>(elements) * perElement * 2;
 }
 
 size_t columnCost(const unsigned char* data, uint64_t length)
@@ -113,7 +119,7 @@ size_t columnCost(const unsigned char* data, uint64_t length)
     uint64_t len = 0;
     while (s.field(number, wire, body, len)) {
         if (number >= 2 && number <= 6)
-            n += arrayCost(number, wire, len);
+            n += arrayCost(number, wire, body, len);
         else if ((number == 7 || number == 8) && wire == 2)
             n += textCost(len);
     }
@@ -141,8 +147,15 @@ size_t metaDataCost(const unsigned char* data, uint64_t length)
     uint64_t len = 0;
     while (s.field(number, wire, body, len)) {
         if (number != 2 || wire != 2) continue;
-        // A column description: its texts at most as long as its bytes.
-        n += sizeof(ZelvarDataMessage::ColumnMetaData) + kBlock + 4 * textCost(0) + static_cast<size_t>(len) * 2;
+        // A column description and the texts it holds.
+        n += sizeof(ZelvarDataMessage::ColumnMetaData) + kBlock;
+        Scanner c{body, body + len};
+        uint32_t f, w;
+        const unsigned char* text = nullptr;
+        uint64_t textLength = 0;
+        while (c.field(f, w, text, textLength))
+            if (w == 2) n += textLength > 15 ? textLength + 1 + 32 : 0;
+        n += static_cast<size_t>(c.end - c.p);
     }
     return n + static_cast<size_t>(s.end - s.p);
 }

@@ -308,9 +308,10 @@ try {
             anyAnswered = anyAnswered || f.outcome.answered;
         }
         if (reasons.empty()) reasons = error;
-        throw ErrorException(DIAG_INVALID_AUTH_SPEC, DRIVER_ERROR,
-                             simba_wstring(anyAnswered ? "ConnectionRefusedOnLogin" : "ConnectionFailedOnSend"),
-                             std::vector<simba_wstring>{FromAnsiString("Could not connect to server - " + reasons + ".")});
+        throw ErrorException(
+            DIAG_INVALID_AUTH_SPEC, DRIVER_ERROR,
+            simba_wstring(anyAnswered ? "ConnectionRefusedOnLogin" : "ConnectionFailedOnSend"),
+            std::vector<simba_wstring>{FromAnsiString("Could not connect to server - " + reasons + ".")});
     }
 
     const std::string version = m_hostPool->getServerVersion();

@@ -27,9 +27,9 @@ enum class Fault {
     BusyMid,      // a last SERVER_BUSY status frame after --fault-frames frames
     FailureMid,   // a last FAILURE status frame after --fault-frames frames
     BadRowSet,    // a last row set without columns after --fault-frames frames
-    HugeRows,      // QUERY answered by --fault-row-sets row sets of --fault-size rows of empty texts
-    HugeTexts,     // QUERY answered by --fault-row-sets row sets of one row, its last cell a --fault-size-byte text
-    WideMetadata   // QUERY answered by metadata of --fault-size columns
+    HugeRows,     // QUERY answered by --fault-row-sets row sets of --fault-size rows of empty texts
+    HugeTexts,    // QUERY answered by --fault-row-sets row sets of one row, its last cell a --fault-size-byte text
+    WideMetadata  // QUERY answered by metadata of --fault-size columns
 };
 
 enum class Target { Connect, Query, Ping, Any };

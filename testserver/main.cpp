@@ -336,9 +336,9 @@ void handleConnection(int fd)
             } else {
                 const bool texts = rf.has(Fault::HugeTexts);
                 std::string meta = wideMetadataFrame(g_opt.faultColumns);
-                std::string rows = texts ? textsFrame(1, g_opt.faultColumns,
-                                                      std::string(static_cast<size_t>(g_opt.faultSize), 'x'))
-                                         : textsFrame(g_opt.faultSize, g_opt.faultColumns, std::string());
+                std::string rows =
+                    texts ? textsFrame(1, g_opt.faultColumns, std::string(static_cast<size_t>(g_opt.faultSize), 'x'))
+                          : textsFrame(g_opt.faultSize, g_opt.faultColumns, std::string());
                 bool ok = writer.send(meta, false);
                 for (long k = 0; ok && k < g_opt.faultRowSets; ++k) ok = writer.send(rows, false);
                 if (ok) writer.send(end.SerializeAsString(), true);

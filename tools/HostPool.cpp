@@ -223,8 +223,8 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
         std::string version = serverVersion;
         std::string error;
         ConnectOutcome outcome;
-        if (!stopRaised(stop) && h.client->openSession(session, version, instance, user, password, driverVersion,
-                                                        error, stop, &outcome, replyMillis)) {
+        if (!stopRaised(stop) && h.client->openSession(session, version, instance, user, password, driverVersion, error,
+                                                       stop, &outcome, replyMillis)) {
             {
                 boost::mutex::scoped_lock lock(sessionMutex);
                 sessionId = session;
@@ -245,8 +245,7 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
         late[i] = replyMillis > 0 && !stopRaised(stop) && outcome.reason.find("Receive timed out") != std::string::npos;
     };
     // With several servers a silent one holds the sweep only briefly.
-    const int32_t firstMillis =
-        hosts.size() > 1 && FirstReplyMillis < handshakeTimeoutMillis ? FirstReplyMillis : 0;
+    const int32_t firstMillis = hosts.size() > 1 && FirstReplyMillis < handshakeTimeoutMillis ? FirstReplyMillis : 0;
     for (size_t i = 0; i < hosts.size(); ++i) handshake(i, firstMillis);
     if (!answered)
         for (size_t i = 0; i < hosts.size(); ++i)
@@ -255,8 +254,7 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
     for (size_t i = 0; i < hosts.size(); ++i) {
         if (hosts[i]->alive.load()) continue;
         collected += errors[i] + " ; ";
-        connectFailures.push_back(
-            ConnectFailure{hosts[i]->host + ":" + std::to_string(hosts[i]->port), outcomes[i]});
+        connectFailures.push_back(ConnectFailure{hosts[i]->host + ":" + std::to_string(hosts[i]->port), outcomes[i]});
     }
     if (!answered) {
         {

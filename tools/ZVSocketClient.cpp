@@ -144,9 +144,8 @@ bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string&
     }
     if (outcome) {
         outcome->answered = true;
-        outcome->reason = "refused the login: " +
-                          (reply.error().errormessage().empty() ? std::string("no reason given")
-                                                                : reply.error().errormessage());
+        outcome->reason = "refused the login: " + (reply.error().errormessage().empty() ? std::string("no reason given")
+                                                                                        : reply.error().errormessage());
     }
     std::string text = "Error from server " + host + ", " + reply.error().errormessage();
     throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "%s", text.c_str()), fn,

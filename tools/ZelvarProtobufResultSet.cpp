@@ -54,7 +54,8 @@ std::shared_ptr<ZelvarDataMessage::Respond> ZelvarProtobufResultSet::getNextMsg(
         bool interrupted = false;
         uint32_t length = 0;
         try {
-            length = SocketBuffer::receive(*stream.socket, buffer->data, buffer->capacity, last, aux, quit, interrupted);
+            length =
+                SocketBuffer::receive(*stream.socket, buffer->data, buffer->capacity, last, aux, quit, interrupted);
         } catch (...) {
             if (stream.suspect && !quit.load()) stream.suspect->store(true);
             throw;

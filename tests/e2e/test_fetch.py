@@ -241,10 +241,12 @@ def test_memory_of_huge_row_sets_is_bounded_and_returned():
 BUDGET_MIB = 256
 # Above the budget: the process without replies (Python, pyodbc, the driver,
 # about 40 MiB), a frame each open result may read while its queue is empty
-# (at most 29 MiB parsed here), the receive buffers and the copies pyodbc
-# makes of a 16 MiB text. Sanitizer builds do not run this table (pyodbc is
-# not instrumented), so no room is left for them.
-RSS_ROOM_MIB = {1: 160, 4: 384}
+# (at most 29 MiB parsed here), the receive buffers, the copies pyodbc makes
+# of a 16 MiB text and what the C allocator keeps of freed 16 MiB blocks per
+# thread. Measured: 292-357 MiB for one result, 341-471 MiB for four.
+# Sanitizer builds do not run this table (pyodbc is not instrumented), so no
+# room is left for them.
+RSS_ROOM_MIB = {1: 160, 4: 320}
 
 BUDGET_PROBE = textwrap.dedent("""
     import sys, time, pyodbc

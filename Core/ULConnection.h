@@ -14,6 +14,7 @@
 #include "Zelvar/ReaderPool.h"
 #include "Zelvar/ZVCurrentCatalog.h"
 #include "tools/VersionCheckResult.h"
+#include "tools/ReplyBudget.h"
 
 namespace ZelvarData {
 class LoadAwareHostPool;
@@ -51,7 +52,8 @@ public:
     std::shared_ptr<const Simba::SQLEngine::PSParserLimits> GetParserLimits();
 
     // Sends a statement or catalog command; true when a server accepted it
-    // and its response stream was added to `stream`.
+    // and its response stream was added to `stream`. The stream's frames are
+    // charged to the connection's one reply budget.
     // stop (may be null) ends the dispatch's waits; false when no server took
     // the statement or stop was raised.
     bool SendQuery(const std::string& text, ZelvarData::ZelvarProtobufResultSet* stream,
@@ -78,6 +80,8 @@ private:
     std::unique_ptr<ZelvarData::LoadAwareHostPool> m_hostPool;
     ReaderPool::Use m_readerThreads;         // result readers' threads are kept while connections exist
     std::atomic<bool> m_connectStop{false};  // raised by OnCancel: the connect sweep ends
+    // What the replies of every result of the connection may hold once parsed.
+    ZelvarData::ReplyBudgetPtr m_replyBudget = std::make_shared<ZelvarData::ReplyBudget>();
     ZelvarData::VersionCheckResult m_timestampLevel;
     ZelvarData::VersionCheckResult m_catalogPatternLevel;
     Simba::Support::simba_wstring m_dbmsVersion;  // of the last successful connect; null before

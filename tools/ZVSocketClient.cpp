@@ -28,18 +28,37 @@ ZVSocketClient::ZVSocketClient(const std::string& host_, uint16_t port_, uint16_
 
 std::string ZVSocketClient::label() const { return host + ":" + std::to_string(port); }
 
+namespace {
+// The reason inside a frame reader's failure text.
+std::string receiveReason(const std::string& text)
+{
+    static const std::string head = "reason: ";
+    size_t at = text.find(head);
+    std::string reason = at == std::string::npos ? text : text.substr(at + head.size());
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    return reason;
+}
+}  // namespace
+
 bool ZVSocketClient::openSession(std::string& sessionId, std::string& serverVersion, const std::string& instance,
                                  const std::string& user, const std::string& password, const std::string& driverVersion,
-                                 std::string& error, const std::atomic<bool>* stop)
+                                 std::string& error, const std::atomic<bool>* stop, ConnectOutcome* outcome,
+                                 int32_t replyTimeoutMillis)
 {
     std::atomic<bool> never{false};
     const std::atomic<bool>& quit = stop ? *stop : never;
+    ConnectOutcome local;
+    ConnectOutcome& why = outcome ? *outcome : local;
+    why = ConnectOutcome();
     TCPSocket socket;
     try {
         socket.connect(host, port, connectTimeout, stop);
         socket.setSendTimeout(getSendTimeoutMillis());
     } catch (const std::exception& e) {
         error = label() + " connect - " + getExceptionText(e);
+        static const std::string failed = "Connect failed after timeout: ";
+        why.reason = getExceptionText(e);
+        if (why.reason.rfind(failed, 0) == 0) why.reason = "not reachable: " + why.reason.substr(failed.size());
         return false;
     }
     char* block = nullptr;
@@ -49,16 +68,18 @@ bool ZVSocketClient::openSession(std::string& sessionId, std::string& serverVers
     } catch (const std::exception& e) {
         std::free(block);
         error = label() + " sendConnectRequest - " + getExceptionText(e);
+        why.reason = "sending the handshake failed: " + receiveReason(getExceptionText(e));
         return false;
     }
     try {
         std::string newSession, newVersion;
-        receiveConnectResponse(newSession, newVersion, block, size, socket, quit);
+        receiveConnectResponse(newSession, newVersion, block, size, socket, quit, replyTimeoutMillis, &why);
         sessionId = newSession;
         serverVersion = newVersion;
     } catch (const std::exception& e) {
         std::free(block);
         error = label() + " sendConnectRequest - " + getExceptionText(e);
+        if (why.reason.empty()) why.reason = "no answer to the handshake: " + receiveReason(getExceptionText(e));
         return false;
     }
     std::free(block);
@@ -96,19 +117,22 @@ void ZVSocketClient::sendConnectRequest(char*& block, uint64_t& size, const std:
 }
 
 bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string& serverVersion, char*& block,
-                                            uint64_t& capacity, TCPSocket& socket, const std::atomic<bool>& stop)
+                                            uint64_t& capacity, TCPSocket& socket, const std::atomic<bool>& stop,
+                                            int32_t replyTimeoutMillis, ConnectOutcome* outcome)
 {
     static const char* const fn = "ZelvarData::ZVSocketClient::receiveConnectResponse";
     bool last = false, interrupted = false;
     uint32_t aux = 0;
-    uint32_t length =
-        SocketBuffer::receive(socket, block, capacity, last, aux, stop, interrupted, getHandshakeTimeoutMillis());
+    const int32_t bound = replyTimeoutMillis > 0 ? replyTimeoutMillis : getHandshakeTimeoutMillis();
+    uint32_t length = SocketBuffer::receive(socket, block, capacity, last, aux, stop, interrupted, bound);
+    if (interrupted && outcome) outcome->reason = "no answer to the handshake before the connect was stopped";
     if (interrupted)
         throw ZVException(ExceptionMessage(),
                           ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "Receive interrupted by quit signal"), fn,
                           "ZVSocketClient", 62);
     ZelvarDataMessage::Respond reply;
     if (!parseRespond(reply, block, length)) {
+        if (outcome) outcome->reason = "answered the handshake with a reply that does not parse";
         std::string text = "Error in protobuf parse. Buffer received from host " + host;
         throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "%s", text.c_str()),
                           fn, "ZVSocketClient", 68);
@@ -117,6 +141,11 @@ bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string&
         sessionId = reply.sessionid();
         serverVersion = reply.serverversion();
         return true;
+    }
+    if (outcome) {
+        outcome->answered = true;
+        outcome->reason = "refused the login: " + (reply.error().errormessage().empty() ? std::string("no reason given")
+                                                                                        : reply.error().errormessage());
     }
     std::string text = "Error from server " + host + ", " + reply.error().errormessage();
     throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "%s", text.c_str()), fn,

@@ -1386,15 +1386,7 @@ bool ViewOf(const ColumnConverter& conv, const SqlData& d, CellView& v)
     return true;
 }
 
-ConvResult ConvertCell(const ColumnConverter& conv, const SqlData& d, const ConvTarget& t, ChunkState* chunk,
-                       ConvScratch& scratch)
-{
-    CellView v;
-    ViewOf(conv, d, v);
-    return ConvertView(conv, v, t, chunk, scratch);
-}
-
-ConvResult ConvertView(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
+ConvResult ConvertCell(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
                        ConvScratch& scratch)
 {
     if (chunk && chunk->done) return NoData();
@@ -1413,11 +1405,6 @@ ConvResult ConvertView(const ColumnConverter& conv, const CellView& v, const Con
         if (r.rc != SQL_ERROR && !conv.pieces) chunk->done = true;
     }
     return r;
-}
-
-ConvResult ConvertToC(const SqlData& d, const ConvTarget& t, ChunkState* chunk, ConvScratch& scratch)
-{
-    return ConvertCell(ChooseConverter(d.GetSqlType(), d.GetSqlType(), t.cType), d, t, chunk, scratch);
 }
 
 }  // namespace ODBC

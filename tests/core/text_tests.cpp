@@ -227,7 +227,8 @@ TEST_P(RowSetCheckTest, Checks)
 {
     const RowCase& c = GetParam();
     std::string reason;
-    EXPECT_EQ(CheckRowSet(MakeRows(c.size, c.ints, c.strs, c.nulls, c.columns), {SQL_INTEGER, SQL_VARCHAR}, reason),
+    EXPECT_EQ(CheckRowSet(MakeRows(c.size, c.ints, c.strs, c.nulls, c.columns),
+                          {&WireTypeOf(ZelvarDataMessage::INTEGER), &WireTypeOf(ZelvarDataMessage::VARCHAR)}, reason),
               c.ok)
         << reason;
     if (!c.ok) { EXPECT_FALSE(reason.empty()); }

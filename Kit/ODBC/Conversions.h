@@ -127,11 +127,5 @@ SQLLEN FixedCTypeSize(SQLSMALLINT cType);
 // Text form used for SQL_C_CHAR of a non-text value.
 std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts);
 
-// Writes the text of a floating-point value into out (at least 32 bytes):
-// the fewest significant digits that read back as the same value (as a
-// float for single precision), laid out as "%.15g" ("%.7g") lays out up to
-// 15 (7) digits and "%.17g" ("%.9g") more. Returns the length.
-size_t FormatRealTo(double d, bool single, char* out);
-
 }  // namespace ODBC
 }  // namespace Simba

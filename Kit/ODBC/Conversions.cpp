@@ -1143,11 +1143,14 @@ int DstOf(SQLSMALLINT c)
 
 namespace {
 
-// Two digits of v (below 100).
+// The two digits of v (below 100), from a table of "00" to "99": a
+// timestamp's fields are laid out two digits at a time.
 inline char* Two(char* p, unsigned v)
 {
-    p[0] = static_cast<char>('0' + v / 10);
-    p[1] = static_cast<char>('0' + v % 10);
+    static const char kTwoDigits[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    std::memcpy(p, kTwoDigits + 2 * v, 2);
     return p + 2;
 }
 

@@ -310,8 +310,9 @@ void KeepRow(Statement& s)
     for (size_t k = 0; k < ncols; ++k) {
         Statement::KeptCell& kept = s.keptRow[k];
         const SQLSMALLINT storage = s.rows->StorageType(k);
+        // How a cell is read depends on its storage alone; every storage reads as text.
         if (kept.conv.storageType != storage || !kept.conv.read)
-            kept.conv = ChooseConverter(storage, s.rows->Columns()[k].sqlType, SQL_C_DEFAULT);
+            kept.conv = ChooseConverter(storage, s.rows->Columns()[k].sqlType, SQL_C_CHAR);
         kept.c.conv = &kept.conv;
         kept.c.cell.column = static_cast<uint16_t>(k);
         ShapeView(kept.conv, kept.c.cell);

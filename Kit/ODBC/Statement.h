@@ -54,7 +54,7 @@ public:
     // keeps the cells of its first row (the SQLGetData row) here, text
     // copied, each with its decoding failure, since the result has moved on.
     struct KeptCell {
-        ColumnConverter conv;  // reads the column's cells (any C type reads them alike)
+        ColumnConverter conv;  // reads the column's cells (as every C type reads them)
         ColumnCell c;
         std::string text;
         std::u16string wide;

@@ -134,9 +134,10 @@ namespace {
 // The text of an integer (a sign and at most 20 digits) into out.
 size_t FormatIntegerTo(const CellView& v, char* out)
 {
-    char* const e = v.isUnsigned ? std::to_chars(out, out + 21, static_cast<uint64_t>(v.i)).ptr
-                                 : std::to_chars(out, out + 21, v.i).ptr;
-    return static_cast<size_t>(e - out);
+    const bool negative = !v.isUnsigned && v.i < 0;
+    const uint64_t u = negative ? 0 - static_cast<uint64_t>(v.i) : static_cast<uint64_t>(v.i);
+    *out = '-';
+    return static_cast<size_t>(DecimalTo(out + negative, u) - out);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ bool ShortDecimal(double d, char* out, size_t& len)
         const uint64_t n = static_cast<uint64_t>(x);
         if (static_cast<double>(n) / kPow10[s] != a) return false;
         char digits[20];
-        int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+        int count = static_cast<int>(DecimalTo(digits, n) - digits);
         const int exp10 = count - 1 - s;
         while (count > 1 && digits[count - 1] == '0') --count;
         len = WriteGeneral(d < 0, digits, count, exp10, 15, out);

@@ -14,14 +14,13 @@
 #include "Kit/Support/DiagState.h"
 #include "Kit/Support/ErrorException.h"
 #include "Kit/Support/SqlTypeMetadata.h"
-#include "Kit/Support/TDWTimestamp.h"
 #include "tools/ZVException.h"
 #include "tools/ZVUtils.h"
 #include "tools/ZelvarProtobufResultSet.h"
 #include "tools/xMutex.h"
 #include "Zelvar/ZVCurrentCatalog.h"
 #include "Zelvar/ZVRowSetCheck.h"
-#include "Zelvar/ZVTimestamp.h"
+#include "Zelvar/ZVWireTypes.h"
 
 namespace Simba {
 namespace RurevEduve {
@@ -222,7 +221,8 @@ void ZVResult::readMetaData()
     for (int i = 0; i < count; ++i) {
         const ZelvarDataMessage::ColumnMetaData& copy = m->metadata().columnmetadata(i);
         m_columns.AddColumn(createDSIColMetadata(copy));
-        m_sqlTypes.push_back(SqlTypeOfWireType(copy.type()));
+        // Each column's reader, picked once.
+        m_types.push_back(&WireTypeOf(copy.type()));
     }
 }
 
@@ -297,7 +297,7 @@ try {
         m_rowCount = m_current->rows().size();
         if (!IsFailureStatus(*m_current)) {
             std::string reason;
-            if (!CheckRowSet(m_current->rows(), m_sqlTypes, reason)) {
+            if (!CheckRowSet(m_current->rows(), m_types, reason)) {
                 m_badReply = reason;
                 m_rowCount = 0;
                 throw DriverError(DIAG_GENERAL_ERROR, "RowSetMismatchesMetadata", reason);
@@ -330,134 +330,68 @@ void ZVResult::NoCurrentColumn(simba_uint16 column) const
     throw DriverError(DIAG_INVALID_DESC_INDEX, "ColumnIndexOutOfRange", std::to_string(column + 1));
 }
 
-bool ZVResult::IsNullCell(const ZelvarDataMessage::Column& c) const { return c.isnull(m_rowIndex); }
-
-ZVTimestampFields ZVResult::DecodeTimestamp(int64_t v) const
+void ZVResult::ReadCell(simba_uint16 column, DSICell& out) const
 {
-    ZVTimestampFields f;
-    std::string error;
-    bool ok;
-    if (m_timestampLevel == ZelvarData::VersionCheckResult::SameOrNewer)
-        ok = DecodeJulianMicros(v, f, error);
-    else if (m_timestampLevel == ZelvarData::VersionCheckResult::Older)
-        ok = DecodeEpochSecondsMicros(v, f, error);
-    else
-        throw DriverError(DIAG_GENERAL_ERROR, "TimestampEncodingUnknown");
-    if (!ok) throw DriverError(DIAG_DATETIME_FIELD_OVERFLOW, "TimestampOutOfRange", error);
-    return f;
-}
-
-void ZVResult::WriteTimestamp(int64_t v, SqlData* data) const
-{
-    const ZVTimestampFields f = DecodeTimestamp(v);
-    TDWTimestamp ts;
-    ts.Year = static_cast<simba_int16>(f.year);
-    ts.Month = static_cast<simba_uint16>(f.month);
-    ts.Day = static_cast<simba_uint16>(f.day);
-    ts.Hour = static_cast<simba_uint16>(f.hour);
-    ts.Minute = static_cast<simba_uint16>(f.minute);
-    ts.Second = static_cast<simba_uint16>(f.second);
-    ts.Fraction = f.fraction;
-    data->SetTimestamp(ts);
+    const ZelvarDataMessage::Column& c = CurrentColumn(column);
+    out.isNull = c.isnull(m_rowIndex);
+    if (out.isNull) return;
+    out.isUnsigned = false;
+    m_types[column]->read(c, m_rowIndex, m_timestampLevel, out);
 }
 
 bool ZVResult::RetrieveData(simba_uint16 column, SqlData* data, simba_signed_native offset, simba_signed_native maxSize)
 try {
     if (m_traceRows || GetTraceLevel() != 0) UL_ENTRANCE(m_log, "ZVResult", "RetrieveData");
-    const ZelvarDataMessage::Column& c = CurrentColumn(column);
-    if (IsNullCell(c)) {
+    DSICell cell;
+    ReadCell(column, cell);
+    if (cell.isNull) {
         data->SetNull(true);
         return false;
     }
-    const int r = m_rowIndex;
-    switch (m_sqlTypes[column]) {
-    case SQL_BIGINT: data->SetInt64(c.value64(r)); return false;
-    case SQL_CHAR:
-    case SQL_VARCHAR: {
-        const std::string& s = c.valuestring(r);
-        // The whole text into a buffer that takes views: left in the reply,
-        // which stays while the row is current.
-        if (offset == 0 && maxSize == RETRIEVE_ALL_DATA && data->IsCharsViewAllowed() && data->IsCharacterData()) {
-            data->SetCharsView(s.data(), s.size());
-            return false;
-        }
-        return DSITypeUtilities::OutputString(s.data(), s.size(), data, offset, maxSize);
-    }
-    case SQL_INTEGER: data->SetInt32(c.value32(r)); return false;
-    case SQL_SMALLINT: data->SetInt16(static_cast<simba_int16>(c.value32(r))); return false;
-    case SQL_REAL: data->SetFloat(c.valuefloat(r)); return false;
-    case SQL_DOUBLE: data->SetDouble(c.valuedouble(r)); return false;
-    case SQL_TIMESTAMP: WriteTimestamp(c.value64(r), data); return false;
-    default: throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "SQLtypeIsntSupport");
-    }
+    return AssignCell(cell, m_types[column]->sqlType, data, offset, maxSize);
 } catch (...) {
     RethrowToKit();
 }
 
-void ZVResult::ReadCells(const simba_uint16* columns, DSICell* const* cells, size_t count)
+void ZVResult::ReadCells(DSICell* first, size_t count, size_t stride)
 try {
-    if (m_traceRows || GetTraceLevel() != 0) UL_ENTRANCE(m_log, "ZVResult", "RetrieveData");
-    if (m_rowIndex < 0 || m_rowIndex >= m_rowCount) NoCurrentColumn(count ? columns[0] : 0);
+    if (m_traceRows || GetTraceLevel() != 0) UL_ENTRANCE(m_log, "ZVResult", "ReadCells");
+    if (m_rowIndex < 0 || m_rowIndex >= m_rowCount) NoCurrentColumn(count ? first->column : 0);
     const int r = m_rowIndex;
     const auto& reply = m_current->rows();
-    for (size_t k = 0; k < count; ++k) {
-        const simba_uint16 column = columns[k];
-        if (column >= m_sqlTypes.size()) NoCurrentColumn(column);
+    char* at = reinterpret_cast<char*>(first);
+    for (size_t k = 0; k < count; ++k, at += stride) {
+        DSICell& out = *reinterpret_cast<DSICell*>(at);
+        const simba_uint16 column = out.column;
+        if (column >= m_types.size()) NoCurrentColumn(column);
         const ZelvarDataMessage::Column& c = reply.column(column);
-        DSICell& out = *cells[k];
         out.isNull = c.isnull(r);
         if (out.isNull) continue;
         out.isUnsigned = false;
-        switch (m_sqlTypes[column]) {
-        case SQL_BIGINT: out.i = c.value64(r); break;
-        case SQL_CHAR:
-        case SQL_VARCHAR: {
-            const std::string& text = c.valuestring(r);
-            out.s = text.data();
-            out.n = text.size();
-            break;
-        }
-        case SQL_INTEGER: out.i = c.value32(r); break;
-        case SQL_SMALLINT: out.i = static_cast<simba_int16>(c.value32(r)); break;
-        case SQL_REAL: out.d = c.valuefloat(r); break;
-        case SQL_DOUBLE: out.d = c.valuedouble(r); break;
-        case SQL_TIMESTAMP: ReadTimestampCell(c.value64(r), out.ts); break;
-        default: throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "SQLtypeIsntSupport");
-        }
+        m_types[column]->read(c, r, m_timestampLevel, out);
     }
 } catch (...) {
     RethrowToKit();
 }
 
-void ZVResult::ReadTimestampCell(int64_t v, SQL_TIMESTAMP_STRUCT& out) const
+bool ZVResult::ReadInteger(simba_uint16 column, DSICell& cell, int64_t& out) const
 {
-    const ZVTimestampFields f = DecodeTimestamp(v);
-    out = SQL_TIMESTAMP_STRUCT{static_cast<SQLSMALLINT>(f.year),
-                               static_cast<SQLUSMALLINT>(f.month),
-                               static_cast<SQLUSMALLINT>(f.day),
-                               static_cast<SQLUSMALLINT>(f.hour),
-                               static_cast<SQLUSMALLINT>(f.minute),
-                               static_cast<SQLUSMALLINT>(f.second),
-                               f.fraction};
-}
-
-bool ZVResult::ReadInteger(simba_uint16 column, int64_t& out) const
-{
-    const ZelvarDataMessage::Column& c = CurrentColumn(column);
-    const int r = m_rowIndex;
-    switch (m_sqlTypes[column]) {
-    case SQL_INTEGER:
-    case SQL_SMALLINT: out = c.value32(r); return true;
-    case SQL_BIGINT: out = c.value64(r); return true;
-    case SQL_DOUBLE:
-    case SQL_REAL: {
-        const double d = m_sqlTypes[column] == SQL_DOUBLE ? c.valuedouble(r) : c.valuefloat(r);
-        if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) return false;
-        out = static_cast<int64_t>(d);
-        return true;
+    const ZVCellKind kind = TypeOf(column).kind;
+    // A timestamp is no integer: it is not decoded.
+    if (kind != ZVCellKind::Integer && kind != ZVCellKind::Real && kind != ZVCellKind::Text) {
+        cell.isNull = CellIsNull(column);
+        return false;
     }
-    case SQL_VARCHAR: {
-        const std::string& s = c.valuestring(r);
+    ReadCell(column, cell);
+    if (cell.isNull) return false;
+    switch (kind) {
+    case ZVCellKind::Integer: out = cell.i; return true;
+    case ZVCellKind::Real:
+        if (!std::isfinite(cell.d) || cell.d < -9.2e18 || cell.d > 9.2e18) return false;
+        out = static_cast<int64_t>(cell.d);
+        return true;
+    default: {
+        const std::string s(cell.s, cell.n);
         if (s.empty()) return false;
         char* end = nullptr;
         errno = 0;
@@ -466,22 +400,22 @@ bool ZVResult::ReadInteger(simba_uint16 column, int64_t& out) const
         out = v;
         return true;
     }
-    default: return false;
     }
 }
 
 int32_t ZVResult::RetrieveDataAsInteger(simba_uint16 column)
 {
+    DSICell cell;
     int64_t v = 0;
-    if (!ReadInteger(column, v)) return 0;
+    if (!ReadInteger(column, cell, v)) return 0;
     return static_cast<int32_t>(v);
 }
 
 void ZVResult::RetrieveDataSMALLINT(simba_uint16 column, SqlData* data)
 {
-    const ZelvarDataMessage::Column& c = CurrentColumn(column);
+    DSICell cell;
     int64_t v = 0;
-    if (IsNullCell(c) || !ReadInteger(column, v)) {
+    if (!ReadInteger(column, cell, v)) {
         data->SetNull(true);
         return;
     }
@@ -491,19 +425,19 @@ void ZVResult::RetrieveDataSMALLINT(simba_uint16 column, SqlData* data)
 bool ZVResult::RetrieveDataWCHAR(simba_uint16 column, SqlData* data, simba_signed_native offset,
                                  simba_signed_native maxSize)
 {
-    const ZelvarDataMessage::Column& c = CurrentColumn(column);
-    if (IsNullCell(c)) {
-        data->SetNull(true);
-        return false;
-    }
+    DSICell cell;
+    int64_t v = 0;
     // The server's UTF-8 goes into the buffer as it is, or converted once
     // when the buffer holds wide text.
-    if (m_sqlTypes[column] == SQL_VARCHAR) {
-        const std::string& text = c.valuestring(m_rowIndex);
-        return DSITypeUtilities::OutputString(text.data(), text.size(), data, offset, maxSize);
+    if (TypeOf(column).kind == ZVCellKind::Text) {
+        ReadCell(column, cell);
+        if (cell.isNull) {
+            data->SetNull(true);
+            return false;
+        }
+        return DSITypeUtilities::OutputString(cell.s, cell.n, data, offset, maxSize);
     }
-    int64_t v = 0;
-    if (!ReadInteger(column, v)) {
+    if (!ReadInteger(column, cell, v)) {
         data->SetNull(true);
         return false;
     }
@@ -513,8 +447,7 @@ bool ZVResult::RetrieveDataWCHAR(simba_uint16 column, SqlData* data, simba_signe
 bool ZVResult::RetrieveConverted(simba_uint16 column, SqlData* data, simba_signed_native offset,
                                  simba_signed_native maxSize)
 {
-    const ZelvarDataMessage::Column& c = CurrentColumn(column);
-    if (IsNullCell(c)) {
+    if (CellIsNull(column)) {
         data->SetNull(true);
         return false;
     }
@@ -522,26 +455,25 @@ bool ZVResult::RetrieveConverted(simba_uint16 column, SqlData* data, simba_signe
     if (DSITypeUtilities::IsIntegerType(target)) {
         // A cell that is no number, or does not fit the catalog column, fails
         // rather than reading as NULL or wrapping.
+        DSICell cell;
         int64_t v = 0;
-        const bool number = ReadInteger(column, v);
+        const bool number = ReadInteger(column, cell, v);
         const int64_t limit = target == SQL_TINYINT    ? INT8_MAX
                               : target == SQL_SMALLINT ? INT16_MAX
                               : target == SQL_INTEGER  ? INT32_MAX
                                                        : INT64_MAX;
         if (!number || v > limit || v < -limit - 1) {
-            const int16_t type = m_sqlTypes[column];
-            const bool numeric = type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_BIGINT ||
-                                 type == SQL_DOUBLE || type == SQL_REAL;
+            const ZVCellKind kind = m_types[column]->kind;
+            const bool numeric = kind == ZVCellKind::Integer || kind == ZVCellKind::Real;
             std::string text;
             if (number) {
                 text = std::to_string(v);
-            } else if (type == SQL_DOUBLE || type == SQL_REAL) {
+            } else if (kind == ZVCellKind::Real) {
                 char buf[32];
-                std::snprintf(buf, sizeof buf, "%.17g",
-                              type == SQL_DOUBLE ? c.valuedouble(m_rowIndex) : c.valuefloat(m_rowIndex));
+                std::snprintf(buf, sizeof buf, "%.17g", cell.d);
                 text = buf;
-            } else if (type == SQL_VARCHAR || type == SQL_CHAR) {
-                text = c.valuestring(m_rowIndex);
+            } else if (kind == ZVCellKind::Text) {
+                text.assign(cell.s, cell.n);
             }
             const IColumn* col = m_columns.GetColumn(column);
             std::vector<simba_wstring> params{col ? col->GetName() : simba_wstring(), FromAnsiString(text)};
@@ -561,7 +493,7 @@ bool ZVResult::RetrieveConverted(simba_uint16 column, SqlData* data, simba_signe
     }
     if (DSITypeUtilities::IsCharacterType(target) || DSITypeUtilities::IsWideCharacterType(target))
         return RetrieveDataWCHAR(column, data, offset, maxSize);
-    if (target == m_sqlTypes[column]) return RetrieveData(column, data, offset, maxSize);
+    if (target == m_types[column]->sqlType) return RetrieveData(column, data, offset, maxSize);
     throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "SQLtypeIsntSupport");
 }
 

@@ -16,7 +16,7 @@
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 #include "Zelvar/ReaderPool.h"
 #include "Zelvar/RespondQueue.h"
-#include "Zelvar/ZVTimestamp.h"
+#include "Zelvar/ZVWireTypes.h"
 #include "tools/StopSignal.h"
 #include "tools/VersionCheckResult.h"
 
@@ -49,15 +49,14 @@ public:
                       Simba::Support::simba_signed_native offset, Simba::Support::simba_signed_native maxSize) override;
     // Every cell is a plain value: the fetch loop reads them without a SqlData.
     bool HasCellReads() const override { return true; }
-    void ReadCells(const Simba::Support::simba_uint16* columns, Simba::DSI::DSICell* const* cells,
-                   size_t count) override;
+    void ReadCells(Simba::DSI::DSICell* first, size_t count, size_t stride) override;
     bool HasRowCount() override { return false; }
     Simba::Support::simba_int64 GetRowCount() override { return -1; }
     Simba::DSI::IColumns* GetSelectColumns() override { return &m_columns; }
 
     void SetTimestampLevel(ZelvarData::VersionCheckResult level) { m_timestampLevel = level; }
 
-    // Catalog helpers. Each reads the cell by the reply column's own type.
+    // Catalog helpers. Each reads the cell with the column's reader.
     // The value as a 32-bit integer (0 for a NULL or non-numeric cell).
     int32_t RetrieveDataAsInteger(Simba::Support::simba_uint16 column);
     // NULL, or the value as a 16-bit integer.
@@ -99,20 +98,25 @@ private:
     // metadata: it holds a value for every described column.
     const ZelvarDataMessage::Column& CurrentColumn(Simba::Support::simba_uint16 column) const
     {
-        if (m_rowIndex < 0 || m_rowIndex >= m_rowCount || column >= m_sqlTypes.size()) NoCurrentColumn(column);
+        if (m_rowIndex < 0 || m_rowIndex >= m_rowCount || column >= m_types.size()) NoCurrentColumn(column);
         return m_current->rows().column(column);
     }
     [[noreturn]] void NoCurrentColumn(Simba::Support::simba_uint16 column) const;
-    bool IsNullCell(const ZelvarDataMessage::Column& c) const;
-    bool ReadInteger(Simba::Support::simba_uint16 column, int64_t& out) const;
-    // The fields of a timestamp cell; throws 22008 when out of range.
-    ZVTimestampFields DecodeTimestamp(int64_t v) const;
-    void WriteTimestamp(int64_t v, Simba::Support::SqlData* data) const;
-    void ReadTimestampCell(int64_t v, SQL_TIMESTAMP_STRUCT& out) const;
+    // The wire type of a column of the current row (after the same checks).
+    const ZVWireType& TypeOf(Simba::Support::simba_uint16 column) const
+    {
+        (void)CurrentColumn(column);
+        return *m_types[column];
+    }
+    bool CellIsNull(Simba::Support::simba_uint16 column) const { return CurrentColumn(column).isnull(m_rowIndex); }
+    // The current row's cell of a column, read by the column's reader.
+    void ReadCell(Simba::Support::simba_uint16 column, Simba::DSI::DSICell& out) const;
+    // The cell read as an integer; false for NULL (cell.isNull) or a cell that is none.
+    bool ReadInteger(Simba::Support::simba_uint16 column, Simba::DSI::DSICell& cell, int64_t& out) const;
 
     Simba::Support::ILogger* m_log;
     Simba::DSI::DSIResultSetColumns m_columns;
-    std::vector<int16_t> m_sqlTypes;
+    std::vector<const ZVWireType*> m_types;  // each column's wire type and reader
     std::unique_ptr<ZelvarData::ZelvarProtobufResultSet> m_stream;
     std::unique_ptr<RespondQueue> m_queue;
     ZelvarData::StopSignalPtr m_stop;

@@ -2,44 +2,18 @@
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 
-#include <sqlext.h>
 #include <sstream>
 
 namespace Simba {
 namespace RurevEduve {
 
-int16_t SqlTypeOfWireType(int wireType)
+bool ColumnHasRows(const ZelvarDataMessage::Column& c, const ZVWireType& type, int n)
 {
-    switch (wireType) {
-    case ZelvarDataMessage::BIGINT: return SQL_BIGINT;
-    case ZelvarDataMessage::CHAR: return SQL_VARCHAR;
-    case ZelvarDataMessage::DOUBLE: return SQL_DOUBLE;
-    case ZelvarDataMessage::INTEGER: return SQL_INTEGER;
-    case ZelvarDataMessage::REAL: return SQL_REAL;
-    case ZelvarDataMessage::SMALLINT: return SQL_SMALLINT;
-    case ZelvarDataMessage::TIMESTAMP: return SQL_TIMESTAMP;
-    case ZelvarDataMessage::VARCHAR: return SQL_VARCHAR;
-    default: return 0;
-    }
+    return c.isnull_size() >= n && type.hasRows(c, n);
 }
 
-bool ColumnHasRows(const ZelvarDataMessage::Column& c, int16_t sqlType, int n)
-{
-    if (c.isnull_size() < n) return false;
-    switch (sqlType) {
-    case SQL_BIGINT:
-    case SQL_TIMESTAMP: return c.value64_size() >= n;
-    case SQL_CHAR:
-    case SQL_VARCHAR: return c.valuestring_size() >= n;
-    case SQL_INTEGER:
-    case SQL_SMALLINT: return c.value32_size() >= n;
-    case SQL_REAL: return c.valuefloat_size() >= n;
-    case SQL_DOUBLE: return c.valuedouble_size() >= n;
-    default: return true;  // not readable anyway: retrieval refuses the type
-    }
-}
-
-bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const std::vector<int16_t>& sqlTypes, std::string& reason)
+bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const std::vector<const ZVWireType*>& types,
+                 std::string& reason)
 {
     const int n = rows.size();
     if (n < 0) {
@@ -47,14 +21,14 @@ bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const std::vector<int16_
         return false;
     }
     if (n == 0) return true;  // an empty row set ends the result and is not read
-    if (rows.column_size() < static_cast<int>(sqlTypes.size())) {
+    if (rows.column_size() < static_cast<int>(types.size())) {
         std::ostringstream os;
-        os << "row set has " << rows.column_size() << " columns, metadata describes " << sqlTypes.size();
+        os << "row set has " << rows.column_size() << " columns, metadata describes " << types.size();
         reason = os.str();
         return false;
     }
-    for (size_t i = 0; i < sqlTypes.size(); ++i) {
-        if (!ColumnHasRows(rows.column(static_cast<int>(i)), sqlTypes[i], n)) {
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (!ColumnHasRows(rows.column(static_cast<int>(i)), *types[i], n)) {
             std::ostringstream os;
             os << "column " << (i + 1) << " of a row set of " << n << " rows holds fewer values";
             reason = os.str();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Zelvar/ZVWireTypes.h"
+
 namespace ZelvarDataMessage {
 class RowSet;
 class Column;
@@ -12,17 +14,15 @@ class Column;
 namespace Simba {
 namespace RurevEduve {
 
-// The SQL type code (SQL_BIGINT, SQL_VARCHAR, ...) of a wire ColumnType, or
-// 0 when the driver cannot describe such a column.
-int16_t SqlTypeOfWireType(int wireType);
-
 // True when the column holds, for each of n rows, a null flag and an entry in
-// the value list that the SQL type reads.
-bool ColumnHasRows(const ZelvarDataMessage::Column& column, int16_t sqlType, int n);
+// the value list that its wire type reads.
+bool ColumnHasRows(const ZelvarDataMessage::Column& column, const ZVWireType& type, int n);
 
 // True when the row set may be read: size >= 0, one Column per described
-// column, every needed list at least size long. Otherwise false with a reason.
-bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const std::vector<int16_t>& sqlTypes, std::string& reason);
+// column (types: each one's wire type), every needed list at least size
+// long. Otherwise false with a reason.
+bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const std::vector<const ZVWireType*>& types,
+                 std::string& reason);
 
 }  // namespace RurevEduve
 }  // namespace Simba

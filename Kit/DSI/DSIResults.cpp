@@ -1,18 +1,58 @@
 // Property map, columns, results container, simple result set and the
 // executor's default operations.
 #include <sql.h>
+#include <sqlext.h>
 
+#include "Kit/DSI/DSICell.h"
 #include "Kit/DSI/DSIPropertyMap.h"
 #include "Kit/DSI/DSISimpleResultSet.h"
 #include "Kit/DSI/IColumns.h"
 #include "Kit/DSI/IQueryExecutor.h"
 #include "Kit/DSI/QueryResults.h"
+#include "Kit/Support/DSITypeUtilities.h"
 #include "Kit/Support/ErrorException.h"
+#include "Kit/Support/SqlData.h"
+#include "Kit/Support/TDWTimestamp.h"
 
 namespace Simba {
 namespace DSI {
 
 using namespace Simba::Support;
+
+// ---- DSICell ----
+
+bool AssignCell(const DSICell& cell, simba_int16 sqlType, SqlData* data, simba_signed_native in_offset,
+                simba_signed_native in_maxSize)
+{
+    switch (sqlType) {
+    case SQL_BIGINT: data->SetInt64(cell.i); return false;
+    case SQL_INTEGER: data->SetInt32(static_cast<simba_int32>(cell.i)); return false;
+    case SQL_SMALLINT: data->SetInt16(static_cast<simba_int16>(cell.i)); return false;
+    case SQL_REAL: data->SetFloat(static_cast<float>(cell.d)); return false;
+    case SQL_DOUBLE: data->SetDouble(cell.d); return false;
+    case SQL_TIMESTAMP: {
+        TDWTimestamp ts;
+        ts.Year = cell.ts.year;
+        ts.Month = cell.ts.month;
+        ts.Day = cell.ts.day;
+        ts.Hour = cell.ts.hour;
+        ts.Minute = cell.ts.minute;
+        ts.Second = cell.ts.second;
+        ts.Fraction = cell.ts.fraction;
+        data->SetTimestamp(ts);
+        return false;
+    }
+    default:
+        // Text: the whole of it into a SqlData that takes views stays where
+        // the data store keeps it.
+        if (in_offset == 0 && in_maxSize == RETRIEVE_ALL_DATA && data->IsCharsViewAllowed() &&
+            data->IsCharacterData()) {
+            data->SetCharsView(cell.s, cell.n);
+            return false;
+        }
+        return DSITypeUtilities::OutputString(cell.s, cell.n, data, in_offset, in_maxSize);
+    }
+}
 
 // ---- DSIPropertyMap ----
 

@@ -9,8 +9,9 @@
 // CloseCursor ends the reading.
 //
 // A result whose cells are plain values may also hand them out without a
-// SqlData: HasCellReads() says so, and ReadCells(columns, cells, count) then
-// reads the current row's whole value of each column into the field a
+// SqlData: HasCellReads() says so, and ReadCells(first, count, stride) then
+// reads count cells, each stride bytes after the one before and naming its
+// own column (DSICell::column): the current row's whole value into the field a
 // SqlData of the column's type would hold (i and isUnsigned for integers and
 // bits, d for real numbers, s and n for text and bytes, ts for dates and
 // times), or sets isNull. Text stays in the result while the row is current.
@@ -45,7 +46,7 @@ public:
     virtual void CloseCursor() = 0;
     virtual bool HasCellReads() const { return false; }
     // Called only when HasCellReads() is true.
-    virtual void ReadCells(const simba_uint16* /*in_columns*/, DSICell* const* /*out_cells*/, size_t /*in_count*/) {}
+    virtual void ReadCells(DSICell* /*io_first*/, size_t /*in_count*/, size_t /*in_stride*/) {}
 };
 
 }  // namespace DSI

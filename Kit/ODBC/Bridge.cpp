@@ -292,11 +292,10 @@ public:
         return d;
     }
 
-    void ReadViews(const uint16_t* cols, const ColumnConverter* const* convs, DSI::DSICell* const* cells,
-                   size_t n) override
+    void ReadViews(ColumnCell* cells, size_t n) override
     {
-        if (!m_cellReads) return RowSource::ReadViews(cols, convs, cells, n);
-        m_result->ReadCells(cols, cells, n);
+        if (!m_cellReads) return RowSource::ReadViews(cells, n);
+        if (n) m_result->ReadCells(&cells->cell, n, sizeof(ColumnCell));
     }
 
     void Close() override

@@ -1,6 +1,7 @@
 #include "Kit/ODBC/Conversions.h"
 
 #include "Kit/ODBC/AppBuffer.h"
+#include "Kit/ODBC/RealText.h"
 #include "Kit/ODBC/Text.h"
 #include "Kit/Support/SqlData.h"
 
@@ -130,167 +131,16 @@ void PutLength(const Ctx& c, SQLLEN len)
 
 namespace {
 
-// "00" to "99": two digits at a time.
-const char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354"
-    "555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-
-// The number of decimal digits of u.
-inline unsigned DecimalDigits(uint64_t u)
-{
-    static const uint64_t kPow10[] = {1ull,
-                                      10ull,
-                                      100ull,
-                                      1000ull,
-                                      10000ull,
-                                      100000ull,
-                                      1000000ull,
-                                      10000000ull,
-                                      100000000ull,
-                                      1000000000ull,
-                                      10000000000ull,
-                                      100000000000ull,
-                                      1000000000000ull,
-                                      10000000000000ull,
-                                      100000000000000ull,
-                                      1000000000000000ull,
-                                      10000000000000000ull,
-                                      100000000000000000ull,
-                                      1000000000000000000ull,
-                                      10000000000000000000ull};
-    // log10(2) ~ 1233 / 4096: u has t or t + 1 digits. u | 1 counts 0 as one
-    // digit and changes no other count, as every 10^t from 10 on is even.
-    const uint64_t w = u | 1;
-    const unsigned t = static_cast<unsigned>(64 - __builtin_clzll(w)) * 1233 >> 12;
-    return t + (w >= kPow10[t] ? 1 : 0);
-}
-
-// The digits of u (at most 20) into out, made two at a time from the end
-// where they stand; returns their count.
-size_t FormatUnsignedTo(uint64_t u, char* out)
-{
-    char* const end = out + DecimalDigits(u);
-    char* p = end;
-    while (u >= 100) {
-        const size_t k = static_cast<size_t>(u % 100) * 2;
-        u /= 100;
-        *--p = kDigitPairs[k + 1];
-        *--p = kDigitPairs[k];
-    }
-    if (u >= 10) {
-        *--p = kDigitPairs[u * 2 + 1];
-        *--p = kDigitPairs[u * 2];
-    } else {
-        *--p = static_cast<char>('0' + u);
-    }
-    return static_cast<size_t>(end - out);
-}
-
 // The text of an integer (a sign and at most 20 digits) into out.
 size_t FormatIntegerTo(const CellView& v, char* out)
 {
     const bool negative = !v.isUnsigned && v.i < 0;
     const uint64_t u = negative ? 0 - static_cast<uint64_t>(v.i) : static_cast<uint64_t>(v.i);
-    if (negative) *out = '-';
-    return negative + FormatUnsignedTo(u, out + negative);
-}
-
-// "%.Pg" of a value whose correctly rounded significant digits and decimal
-// exponent are known (digits without trailing zeros).
-size_t WriteGeneral(bool negative, const char* digits, int n, int exp10, int precision, char* out)
-{
-    char* p = out;
-    if (negative) *p++ = '-';
-    if (exp10 < -4 || exp10 >= precision) {
-        *p++ = digits[0];
-        if (n > 1) {
-            *p++ = '.';
-            std::memcpy(p, digits + 1, static_cast<size_t>(n - 1));
-            p += n - 1;
-        }
-        *p++ = 'e';
-        *p++ = exp10 < 0 ? '-' : '+';
-        unsigned e = static_cast<unsigned>(exp10 < 0 ? -exp10 : exp10);
-        if (e < 10) *p++ = '0';
-        p = std::to_chars(p, p + 4, e).ptr;
-    } else if (exp10 < 0) {
-        *p++ = '0';
-        *p++ = '.';
-        for (int k = -1; k > exp10; --k) *p++ = '0';
-        std::memcpy(p, digits, static_cast<size_t>(n));
-        p += n;
-    } else {
-        for (int k = 0; k <= exp10; ++k) *p++ = k < n ? digits[k] : '0';
-        if (n > exp10 + 1) {
-            *p++ = '.';
-            std::memcpy(p, digits + exp10 + 1, static_cast<size_t>(n - exp10 - 1));
-            p += n - exp10 - 1;
-        }
-    }
-    return static_cast<size_t>(p - out);
-}
-
-// Digits of a double that is a decimal of at most 15 digits with up to 8
-// after the point (N / 10^s reads back as d): those digits are the ones its
-// shortest form has. False for the others.
-bool ShortDecimal(double d, char* out, size_t& len)
-{
-    static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    const double a = std::fabs(d);
-    if (!(a < 1e15)) return false;
-    for (int s = 0; s <= 8; ++s) {
-        const double x = a * kPow10[s];
-        if (x >= 1e15) return false;
-        if (x != std::floor(x)) continue;
-        const uint64_t n = static_cast<uint64_t>(x);
-        if (static_cast<double>(n) / kPow10[s] != a) return false;
-        char digits[20];
-        int count = static_cast<int>(FormatUnsignedTo(n, digits));
-        const int exp10 = count - 1 - s;
-        while (count > 1 && digits[count - 1] == '0') --count;
-        len = WriteGeneral(d < 0, digits, count, exp10, 15, out);
-        return true;
-    }
-    return false;
+    *out = '-';
+    return static_cast<size_t>(DecimalTo(out + negative, u) - out);
 }
 
 }  // namespace
-
-size_t FormatRealTo(double d, bool single, char* out)
-{
-    if (std::isnan(d)) {
-        std::memcpy(out, "NaN", 3);
-        return 3;
-    }
-    if (std::isinf(d)) {
-        if (d > 0) {
-            std::memcpy(out, "Infinity", 8);
-            return 8;
-        }
-        std::memcpy(out, "-Infinity", 9);
-        return 9;
-    }
-    size_t len = 0;
-    if (!single && std::isnormal(d) && ShortDecimal(d, out, len)) return len;
-    // The shortest digits that read back as the value (as a float for a
-    // single), laid out as "%.15g" ("%.7g") lays out up to 15 (7) digits and
-    // "%.17g" ("%.9g") more.
-    char sci[48];
-    char* const e = single
-                        ? std::to_chars(sci, sci + sizeof sci, static_cast<float>(d), std::chars_format::scientific).ptr
-                        : std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific).ptr;
-    const char* p = sci;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    char digits[20];
-    int n = 0;
-    for (; p < e && *p != 'e'; ++p)
-        if (*p != '.') digits[n++] = *p;
-    int exp10 = 0;
-    if (p < e) std::from_chars(p + (p[1] == '+' ? 2 : 1), e, exp10);
-    const int precision = single ? (n <= 7 ? 7 : 9) : (n <= 15 ? 15 : 17);
-    return WriteGeneral(negative, digits, n, exp10, precision, out);
-}
 
 namespace {
 
@@ -1294,9 +1144,14 @@ int DstOf(SQLSMALLINT c)
 
 namespace {
 
+// The two digits of v (below 100), from a table of "00" to "99": a
+// timestamp's fields are laid out two digits at a time.
 inline char* Two(char* p, unsigned v)
 {
-    std::memcpy(p, kDigitPairs + 2 * v, 2);
+    static const char kTwoDigits[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    std::memcpy(p, kTwoDigits + 2 * v, 2);
     return p + 2;
 }
 
@@ -1386,15 +1241,7 @@ bool ViewOf(const ColumnConverter& conv, const SqlData& d, CellView& v)
     return true;
 }
 
-ConvResult ConvertCell(const ColumnConverter& conv, const SqlData& d, const ConvTarget& t, ChunkState* chunk,
-                       ConvScratch& scratch)
-{
-    CellView v;
-    ViewOf(conv, d, v);
-    return ConvertView(conv, v, t, chunk, scratch);
-}
-
-ConvResult ConvertView(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
+ConvResult ConvertCell(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
                        ConvScratch& scratch)
 {
     if (chunk && chunk->done) return NoData();
@@ -1413,11 +1260,6 @@ ConvResult ConvertView(const ColumnConverter& conv, const CellView& v, const Con
         if (r.rc != SQL_ERROR && !conv.pieces) chunk->done = true;
     }
     return r;
-}
-
-ConvResult ConvertToC(const SqlData& d, const ConvTarget& t, ChunkState* chunk, ConvScratch& scratch)
-{
-    return ConvertCell(ChooseConverter(d.GetSqlType(), d.GetSqlType(), t.cType), d, t, chunk, scratch);
 }
 
 }  // namespace ODBC

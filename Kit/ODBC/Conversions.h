@@ -1,5 +1,5 @@
 // SQL to C data conversion: one matrix of (SQL value kind x C type class)
-// converters, read straight from the data store's SqlData. A column's
+// converters over a cell read from the result (or from its SqlData). A column's
 // converter is chosen once for its C type; every byte written into the
 // application's buffer goes through AppBuffer.
 #pragma once
@@ -89,12 +89,6 @@ struct ColumnConverter {
 // a column described as columnType, into the application's C type cType.
 ColumnConverter ChooseConverter(SQLSMALLINT storageType, SQLSMALLINT columnType, SQLSMALLINT cType);
 
-// Converts the cell d into t (t.cType is ignored: conv holds the C type).
-// chunk is given by SQLGetData (pieces for character and binary targets) and
-// null for bound columns; scratch keeps a converted form between pieces.
-ConvResult ConvertCell(const ColumnConverter& conv, const Support::SqlData& d, const ConvTarget& t, ChunkState* chunk,
-                       ConvScratch& scratch);
-
 // Gives v the form of conv's cells, before a row source reads into it.
 inline void ShapeView(const ColumnConverter& conv, CellView& v)
 {
@@ -105,21 +99,21 @@ inline void ShapeView(const ColumnConverter& conv, CellView& v)
 // Reads the cell d as conv reads it into v; false (and v.isNull) for NULL.
 bool ViewOf(const ColumnConverter& conv, const Support::SqlData& d, CellView& v);
 
-// Converts a cell already read into v, as ConvertCell does.
-ConvResult ConvertView(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
+// Converts the cell v into t (t.cType is ignored: conv holds the C type):
+// SQLGetData's call. chunk holds the progress of pieces for character and
+// binary targets (null: the whole value at once); scratch keeps a converted
+// form between pieces.
+ConvResult ConvertCell(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
                        ConvScratch& scratch);
 
 // The same for a bound column's cell (no pieces), the value's own path inline.
 inline ConvResult ConvertBoundCell(const ColumnConverter& conv, const CellView& v, const ConvTarget& t,
                                    ConvScratch& scratch)
 {
-    if (v.isNull || !conv.write) return ConvertView(conv, v, t, nullptr, scratch);
+    if (v.isNull || !conv.write) return ConvertCell(conv, v, t, nullptr, scratch);
     ConvCtx c{v, t, nullptr, conv.cType, scratch};
     return conv.write(c);
 }
-
-// The same with the converter chosen for this one call.
-ConvResult ConvertToC(const Support::SqlData& d, const ConvTarget& t, ChunkState* chunk, ConvScratch& scratch);
 
 // The C type SQL_C_DEFAULT stands for with a given SQL type.
 SQLSMALLINT DefaultCType(SQLSMALLINT sqlType);
@@ -132,12 +126,6 @@ SQLLEN FixedCTypeSize(SQLSMALLINT cType);
 
 // Text form used for SQL_C_CHAR of a non-text value.
 std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts);
-
-// Writes the text of a floating-point value into out (at least 32 bytes):
-// the fewest significant digits that read back as the same value (as a
-// float for single precision), laid out as "%.15g" ("%.7g") lays out up to
-// 15 (7) digits and "%.17g" ("%.9g") more. Returns the length.
-size_t FormatRealTo(double d, bool single, char* out);
 
 }  // namespace ODBC
 }  // namespace Simba

@@ -42,6 +42,26 @@ struct ColumnDesc {
     SQLSMALLINT updatable = SQL_ATTR_READWRITE_UNKNOWN;
 };
 
+// A column's cell as the statement reads it: the converter chosen for the
+// column and the cell the row source reads into (cell.column names the
+// column, 0-based; the cell shaped for conv, see ShapeView). A bound column
+// also keeps where the current row's cell goes and the step to the next row.
+struct ColumnCell {
+    const ColumnConverter* conv = nullptr;
+    CellView cell;
+    ConvTarget at;
+    SQLLEN dataStep = 0;
+    SQLLEN lenStep = 0;
+    size_t Col() const { return cell.column; }
+    void NextRow()
+    {
+        if (at.buf) at.buf = static_cast<char*>(at.buf) + dataStep;
+        if (at.lenPtr) at.lenPtr = Step(at.lenPtr);
+        if (at.indPtr) at.indPtr = Step(at.indPtr);
+    }
+    SQLLEN* Step(SQLLEN* p) const { return reinterpret_cast<SQLLEN*>(reinterpret_cast<char*>(p) + lenStep); }
+};
+
 class RowSource {
 public:
     virtual ~RowSource() = default;
@@ -54,16 +74,15 @@ public:
     // the source keeps until the next Next or Read of that column. Throws
     // when the cell cannot be decoded; the row stays current.
     virtual const Support::SqlData& Read(size_t col) = 0;
-    // The same values of n columns as plain cells: each cells[k] is a
-    // CellView that the caller shaped for convs[k] (ShapeView; the converter
-    // chosen for StorageType(cols[k])); isNull for NULL. Text stays as long as what Read gives. Throws at the first cell
-    // that cannot be decoded.
-    virtual void ReadViews(const uint16_t* cols, const ColumnConverter* const* convs, DSI::DSICell* const* cells,
-                           size_t n)
+    // The same values of n columns as plain cells: each cells[k].cell gets
+    // the value of its column as cells[k].conv reads it; isNull for NULL.
+    // Text stays as long as what Read gives. Throws at the first cell that
+    // cannot be decoded.
+    virtual void ReadViews(ColumnCell* cells, size_t n)
     {
         for (size_t k = 0; k < n; ++k) {
-            CellView& v = static_cast<CellView&>(*cells[k]);
-            v.isNull = !ViewOf(*convs[k], Read(cols[k]), v);
+            CellView& v = cells[k].cell;
+            v.isNull = !ViewOf(*cells[k].conv, Read(v.column), v);
         }
     }
     virtual void Close() {}

@@ -35,7 +35,7 @@ Statement::Statement(std::shared_ptr<Connection> c) : Handle(HandleType::Stmt), 
 
 Statement::~Statement()
 {
-    rowset.clear();
+    keptRow.clear();
     rows.reset();
     executor.reset();
     engine.reset();
@@ -68,8 +68,7 @@ void CloseCursorInternal(Statement& s)
         }
     }
     s.rows.reset();
-    s.rowset.clear();
-    s.rowsetErrors.clear();
+    s.keptRow.clear();
     s.rowsetKept = false;
     s.boundConverters.clear();
     s.boundColumns.clear();
@@ -229,9 +228,10 @@ void ResolveBoundColumns(Statement& s)
         ColumnConverter& conv = s.boundConverters[k];
         if (conv.appType != rec.conciseType)
             conv = ChooseConverter(s.rows->StorageType(k), cols[k].sqlType, rec.conciseType);
-        Statement::BoundColumn b;
-        b.col = k;
+        ColumnCell b;
+        b.cell.column = static_cast<uint16_t>(k);
         b.conv = &conv;
+        ShapeView(conv, b.cell);
         if (ard.bindType == SQL_BIND_BY_COLUMN) {
             b.dataStep = conv.fixedSize ? conv.fixedSize : rec.octetLength;
             b.lenStep = static_cast<SQLLEN>(sizeof(SQLLEN));
@@ -250,15 +250,6 @@ void ResolveBoundColumns(Statement& s)
         }
         s.boundColumns.push_back(b);
     }
-    s.boundCols.clear();
-    s.boundConvs.clear();
-    s.boundViews.clear();
-    for (Statement::BoundColumn& b : s.boundColumns) {
-        ShapeView(*b.conv, b.cell);
-        s.boundCols.push_back(static_cast<uint16_t>(b.col));
-        s.boundConvs.push_back(b.conv);
-        s.boundViews.push_back(&b.cell);
-    }
 }
 
 // Records the state a conversion into row r left and folds it into the
@@ -272,78 +263,77 @@ void ResolveBoundColumns(Statement& s)
         status = SQL_ROW_SUCCESS_WITH_INFO;
 }
 
-// Converts a cell of bound column b into row r of the rowset (the
-// column's current row). A cell that fails is that cell's error; the
-// outcome goes into the row's status.
-void PutBoundCell(Statement& s, const Statement::BoundColumn& b, const Support::SqlData& cell, size_t r,
-                  SQLUSMALLINT& status)
-{
-    const ConvResult res = ConvertCell(*b.conv, cell, b.at, nullptr, s.boundScratch);
-    if (res.state) CellState(s, res, r, b.col, status);
-}
-
 // Delivers the result's current row as row r of the rowset: decodes and
-// converts the bound columns into their buffers. Returns the row's status.
+// converts the bound columns into their buffers. A cell that fails is that
+// cell's error; the outcome goes into the row's status, which is returned.
 SQLUSMALLINT DeliverRow(Statement& s, size_t r)
 {
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
     const size_t n = s.boundColumns.size();
     if (n == 0) return status;
+    ColumnCell* const cells = s.boundColumns.data();
     bool allRead = true;
     try {
-        s.rows->ReadViews(s.boundCols.data(), s.boundConvs.data(), s.boundViews.data(), n);
+        s.rows->ReadViews(cells, n);
     } catch (...) {
         allRead = false;
     }
     for (size_t k = 0; k < n; ++k) {
-        Statement::BoundColumn& b = s.boundColumns[k];
+        ColumnCell& b = cells[k];
         bool read = allRead;
         if (!read) {
             // A cell failed: each one again on its own, the failures recorded by cell.
             try {
-                s.rows->ReadViews(&s.boundCols[k], &s.boundConvs[k], &s.boundViews[k], 1);
+                s.rows->ReadViews(&b, 1);
                 read = true;
             } catch (...) {
-                CellFailure(s, static_cast<SQLLEN>(r + 1), static_cast<SQLINTEGER>(b.col + 1));
+                CellFailure(s, static_cast<SQLLEN>(r + 1), static_cast<SQLINTEGER>(b.Col() + 1));
                 status = SQL_ROW_ERROR;
             }
         }
         if (read) {
             const ConvResult res = ConvertBoundCell(*b.conv, b.cell, b.at, s.boundScratch);
-            if (res.state) CellState(s, res, r, b.col, status);
+            if (res.state) CellState(s, res, r, b.Col(), status);
         }
         b.NextRow();
     }
     return status;
 }
 
-// The same for row 0 of a block of several rows, whose cells (bound or
-// not) are also kept for SQLGetData, each with its decoding failure.
-SQLUSMALLINT DeliverKeptRow(Statement& s)
+// Keeps every cell of the current row (bound or not) for SQLGetData once the
+// result has moved on: the block's first row. Text is copied; a cell that
+// cannot be decoded keeps its failure.
+void KeepRow(Statement& s)
 {
-    SQLUSMALLINT status = SQL_ROW_SUCCESS;
-    Statement::BoundColumn* b = s.boundColumns.data();
-    Statement::BoundColumn* const end = b + s.boundColumns.size();
     const size_t ncols = s.rows->Columns().size();
+    if (s.keptRow.size() != ncols) s.keptRow.assign(ncols, Statement::KeptCell());
     for (size_t k = 0; k < ncols; ++k) {
-        Statement::BoundColumn* bound = b != end && b->col == k ? b++ : nullptr;
-        const Support::SqlData* cell;
+        Statement::KeptCell& kept = s.keptRow[k];
+        const SQLSMALLINT storage = s.rows->StorageType(k);
+        // How a cell is read depends on its storage alone; every storage reads as text.
+        if (kept.conv.storageType != storage || !kept.conv.read)
+            kept.conv = ChooseConverter(storage, s.rows->Columns()[k].sqlType, SQL_C_CHAR);
+        kept.c.conv = &kept.conv;
+        kept.c.cell.column = static_cast<uint16_t>(k);
+        ShapeView(kept.conv, kept.c.cell);
+        kept.failure = nullptr;
         try {
-            cell = &s.rows->Read(k);
+            s.rows->ReadViews(&kept.c, 1);
         } catch (...) {
-            s.rowsetErrors[k] = std::current_exception();
-            s.rowset[k].SetNull(true);
-            if (bound) {
-                CellFailure(s, 1, static_cast<SQLINTEGER>(k + 1));
-                status = SQL_ROW_ERROR;
-            }
+            kept.failure = std::current_exception();
             continue;
         }
-        s.rowset[k] = *cell;
-        if (bound) PutBoundCell(s, *bound, *cell, 0, status);
+        CellView& v = kept.c.cell;
+        if (v.isNull) continue;
+        if (v.s) {
+            kept.text.assign(v.s, v.n);
+            v.s = kept.text.data();
+        }
+        if (v.w) {
+            kept.wide.assign(v.w, v.wn);
+            v.w = kept.wide.data();
+        }
     }
-    for (Statement::BoundColumn& c : s.boundColumns) c.NextRow();
-    return status;
 }
 
 // Marks a call under way for SQLCancel and arms the query time-out.
@@ -452,10 +442,6 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
     if (s.boundConverters.size() != ncols) s.boundConverters.assign(ncols, ColumnConverter());
     if (s.getDataConverters.size() != ncols) s.getDataConverters.assign(ncols, ColumnConverter());
     s.rowsetKept = arraySize > 1;
-    if (s.rowsetKept) {
-        if (s.rowset.size() != ncols) s.rowset.assign(ncols, Support::SqlData(SQL_VARCHAR));
-        s.rowsetErrors.assign(ncols, nullptr);
-    }
     size_t n = 0, errors = 0;
     bool anyInfo = false, stopped = false;
     if (!s.afterEnd) {
@@ -475,7 +461,8 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
                 stopped = true;
                 break;
             }
-            SQLUSMALLINT st = s.rowsetKept && n == 0 ? DeliverKeptRow(s) : DeliverRow(s, n);
+            if (s.rowsetKept && n == 0) KeepRow(s);
+            const SQLUSMALLINT st = DeliverRow(s, n);
             if (st == SQL_ROW_ERROR) ++errors;
             if (st != SQL_ROW_SUCCESS) anyInfo = true;
             if (statusArray) statusArray[n] = st;
@@ -640,32 +627,31 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
             // so far counts units of the other form.
             chunk = ChunkState();
         }
+        const CellView* cell = &s.getDataCell.cell;
         if (s.rowsetKept) {
             // The result has moved past the block's first row: its cells were kept.
-            if (std::exception_ptr failure = s.rowsetErrors[col - 1]) {
+            const Statement::KeptCell& kept = s.keptRow[col - 1];
+            if (kept.failure) {
                 try {
-                    std::rethrow_exception(failure);
+                    std::rethrow_exception(kept.failure);
                 } catch (...) {
                     return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
                 }
             }
-            ViewOf(conv, s.rowset[col - 1], s.getDataView);
-        } else {
+            cell = &kept.c.cell;
+        } else if (s.getDataValueColumn != col) {
             // The cell is read once; later pieces convert the same value. A
             // cell's form does not depend on the C type it is read into.
-            if (s.getDataValueColumn != col) {
-                s.getDataValueColumn = 0;
-                const uint16_t column = static_cast<uint16_t>(col - 1);
-                const ColumnConverter* convs[] = {&conv};
-                DSI::DSICell* cells[] = {&s.getDataView};
-                ShapeView(conv, s.getDataView);
-                try {
-                    s.rows->ReadViews(&column, convs, cells, 1);
-                } catch (...) {
-                    return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
-                }
-                s.getDataValueColumn = col;
+            s.getDataValueColumn = 0;
+            s.getDataCell.conv = &conv;
+            s.getDataCell.cell.column = static_cast<uint16_t>(col - 1);
+            ShapeView(conv, s.getDataCell.cell);
+            try {
+                s.rows->ReadViews(&s.getDataCell, 1);
+            } catch (...) {
+                return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
             }
+            s.getDataValueColumn = col;
         }
         ConvTarget t;
         t.cType = conv.cType;
@@ -675,7 +661,7 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         t.indPtr = ind;
         t.precision = precision;
         t.scale = scale;
-        ConvResult r = ConvertView(conv, s.getDataView, t, &chunk, s.getDataScratch);
+        ConvResult r = ConvertCell(conv, *cell, t, &chunk, s.getDataScratch);
         if (r.rc == SQL_NO_DATA) return SQL_NO_DATA;
         if (r.state) {
             if (r.rc == SQL_ERROR)

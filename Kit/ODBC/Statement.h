@@ -51,10 +51,16 @@ public:
     std::unique_ptr<RowSource> rows;  // the open result
     // Cells are decoded when asked: bound columns at the fetch, the others at
     // SQLGetData from the result's current row. A block of several rows
-    // keeps the cells of its first row (the SQLGetData row) here, each with
-    // its decoding failure, since the result has moved on.
-    std::vector<Support::SqlData> rowset;
-    std::vector<std::exception_ptr> rowsetErrors;
+    // keeps the cells of its first row (the SQLGetData row) here, text
+    // copied, each with its decoding failure, since the result has moved on.
+    struct KeptCell {
+        ColumnConverter conv;  // reads the column's cells (as every C type reads them)
+        ColumnCell c;
+        std::string text;
+        std::u16string wide;
+        std::exception_ptr failure;
+    };
+    std::vector<KeptCell> keptRow;
     bool rowsetKept = false;
     // Per column, the converter of its bound C type and of the C type
     // SQLGetData asked for last; chosen again only when the type changes.
@@ -62,29 +68,10 @@ public:
     std::vector<ColumnConverter> getDataConverters;
     // The bound columns of the block being fetched, in column order: where
     // the current row puts each cell and how far the next row is, resolved
-    // once per block.
-    struct BoundColumn {
-        size_t col = 0;  // 0-based
-        const ColumnConverter* conv = nullptr;
-        ConvTarget at;
-        SQLLEN dataStep = 0;
-        SQLLEN lenStep = 0;
-        CellView cell;  // each row's cell, read into the same fields
-        void NextRow()
-        {
-            if (at.buf) at.buf = static_cast<char*>(at.buf) + dataStep;
-            if (at.lenPtr) at.lenPtr = Step(at.lenPtr);
-            if (at.indPtr) at.indPtr = Step(at.indPtr);
-        }
-        SQLLEN* Step(SQLLEN* p) const { return reinterpret_cast<SQLLEN*>(reinterpret_cast<char*>(p) + lenStep); }
-    };
-    std::vector<BoundColumn> boundColumns;
-    // The same columns as ReadViews takes them: all of a row's cells at once.
-    std::vector<uint16_t> boundCols;
-    std::vector<const ColumnConverter*> boundConvs;
-    std::vector<DSI::DSICell*> boundViews;  // each one a BoundColumn's cell
+    // once per block; the row source reads a row's cells into them at once.
+    std::vector<ColumnCell> boundColumns;
     ConvScratch boundScratch, getDataScratch;
-    CellView getDataView;                 // the cell SQLGetData is reading
+    ColumnCell getDataCell;               // the cell SQLGetData is reading
     SQLUSMALLINT getDataValueColumn = 0;  // its column, 0 for none
     std::exception_ptr pendingFailure;    // a result failure after delivered rows
     size_t rowsetRows = 0;                // rows in the current rowset

@@ -227,7 +227,8 @@ TEST_P(RowSetCheckTest, Checks)
 {
     const RowCase& c = GetParam();
     std::string reason;
-    EXPECT_EQ(CheckRowSet(MakeRows(c.size, c.ints, c.strs, c.nulls, c.columns), {SQL_INTEGER, SQL_VARCHAR}, reason),
+    EXPECT_EQ(CheckRowSet(MakeRows(c.size, c.ints, c.strs, c.nulls, c.columns),
+                          {&WireTypeOf(ZelvarDataMessage::INTEGER), &WireTypeOf(ZelvarDataMessage::VARCHAR)}, reason),
               c.ok)
         << reason;
     if (!c.ok) { EXPECT_FALSE(reason.empty()); }
@@ -247,4 +248,54 @@ TEST(WireTypeTest, MapsToSqlTypes)
     EXPECT_EQ(SqlTypeOfWireType(ZelvarDataMessage::TIMESTAMP), SQL_TIMESTAMP);
     EXPECT_EQ(SqlTypeOfWireType(ZelvarDataMessage::SMALLINT), SQL_SMALLINT);
     for (int t : {0, 2, 3, 5, 6, 7, 12, 15}) EXPECT_EQ(SqlTypeOfWireType(t), 0) << t;
+}
+
+// Each wire type's reader takes the value list its row-set check asks for:
+// a column holding only that list passes the check and reads back its value,
+// and the same column without it fails the check.
+TEST(WireTypeTest, ReaderReadsTheListTheCheckAsksFor)
+{
+    using ZelvarDataMessage::Column;
+    struct Case {
+        int wireType;
+        void (*fill)(Column&);
+        bool (*same)(const Simba::DSI::DSICell&);
+    };
+    const Case cases[] = {
+        {ZelvarDataMessage::BIGINT, [](Column& c) { c.add_value64(-5000000000LL); },
+         [](const Simba::DSI::DSICell& v) { return v.i == -5000000000LL; }},
+        {ZelvarDataMessage::INTEGER, [](Column& c) { c.add_value32(-7); },
+         [](const Simba::DSI::DSICell& v) { return v.i == -7; }},
+        {ZelvarDataMessage::SMALLINT, [](Column& c) { c.add_value32(70000); },
+         [](const Simba::DSI::DSICell& v) { return v.i == static_cast<int16_t>(70000); }},
+        {ZelvarDataMessage::REAL, [](Column& c) { c.add_valuefloat(0.5f); },
+         [](const Simba::DSI::DSICell& v) { return v.d == 0.5; }},
+        {ZelvarDataMessage::DOUBLE, [](Column& c) { c.add_valuedouble(0.25); },
+         [](const Simba::DSI::DSICell& v) { return v.d == 0.25; }},
+        {ZelvarDataMessage::VARCHAR, [](Column& c) { c.add_valuestring("ab"); },
+         [](const Simba::DSI::DSICell& v) { return std::string(v.s, v.n) == "ab"; }},
+        {ZelvarDataMessage::CHAR, [](Column& c) { c.add_valuestring("c"); },
+         [](const Simba::DSI::DSICell& v) { return std::string(v.s, v.n) == "c"; }},
+        {ZelvarDataMessage::TIMESTAMP, [](Column& c) { c.add_value64(0); },  // 1970-01-01 on older servers
+         [](const Simba::DSI::DSICell& v) { return v.ts.year == 1970 && v.ts.month == 1 && v.ts.day == 1; }},
+    };
+    for (const Case& k : cases) {
+        const ZVWireType& type = WireTypeOf(k.wireType);
+        ASSERT_NE(type.sqlType, 0) << k.wireType;
+        Column full, empty;
+        full.add_isnull(false);
+        empty.add_isnull(false);
+        k.fill(full);
+        EXPECT_TRUE(ColumnHasRows(full, type, 1)) << k.wireType;
+        EXPECT_FALSE(ColumnHasRows(empty, type, 1)) << k.wireType;
+        Simba::DSI::DSICell cell;
+        type.read(full, 0, ZelvarData::VersionCheckResult::Older, cell);
+        EXPECT_TRUE(k.same(cell)) << k.wireType;
+    }
+    // A type the driver cannot describe is refused when read.
+    const ZVWireType& unknown = WireTypeOf(ZelvarDataMessage::BLOB);
+    EXPECT_EQ(unknown.sqlType, 0);
+    Column c;
+    Simba::DSI::DSICell cell;
+    EXPECT_ANY_THROW(unknown.read(c, 0, ZelvarData::VersionCheckResult::Older, cell));
 }

@@ -26,6 +26,21 @@ using Simba::Support::SqlData;
 
 namespace {
 
+// A SqlData's cell read as conv reads it, then converted.
+ConvResult ConvertData(const ColumnConverter& conv, const SqlData& d, const ConvTarget& t, ChunkState* chunk,
+                       ConvScratch& scratch)
+{
+    CellView v;
+    ViewOf(conv, d, v);
+    return ConvertCell(conv, v, t, chunk, scratch);
+}
+
+// The same with the converter chosen for this one call.
+ConvResult ConvertToC(const SqlData& d, const ConvTarget& t, ChunkState* chunk, ConvScratch& scratch)
+{
+    return ConvertData(ChooseConverter(d.GetSqlType(), d.GetSqlType(), t.cType), d, t, chunk, scratch);
+}
+
 // The SQLSTATE of a conversion's outcome, null for none.
 const char* StateOf(const ConvResult& r) { return r.state ? Simba::Support::GetSqlState(r.state) : nullptr; }
 
@@ -440,7 +455,7 @@ std::vector<std::string> OutcomeLines(const ConversionCases::Cell& cell, const C
                 t.buf = size ? buf.data() : nullptr;
                 ind = -999;
                 const std::string before = TodayBytes();
-                ConvResult r = ConvertCell(conv, cell.data, t, mode ? &chunk : nullptr, scratch);
+                ConvResult r = ConvertData(conv, cell.data, t, mode ? &chunk : nullptr, scratch);
                 if (cell.label == "text_time" && tg.cType == SQL_C_TYPE_TIMESTAMP && r.rc == SQL_SUCCESS) {
                     // A time alone takes the current date: checked here, recorded as zeros.
                     const std::string got(reinterpret_cast<const char*>(buf.data()), 6);
@@ -561,7 +576,7 @@ TEST(IntegerText, EveryDigitCountAsPrintfWritesIt)
             const ColumnConverter conv = ChooseConverter(SQL_BIGINT, SQL_BIGINT, cType);
             CellView v;
             ASSERT_TRUE(ViewOf(conv, d, v));
-            ASSERT_EQ(SQL_SUCCESS, ConvertView(conv, v, t, nullptr, scratch).rc) << expected;
+            ASSERT_EQ(SQL_SUCCESS, ConvertCell(conv, v, t, nullptr, scratch).rc) << expected;
             std::string got;
             if (cType == SQL_C_CHAR) {
                 got = reinterpret_cast<const char*>(buf);

@@ -3,7 +3,7 @@
 // laid out as "%.15g" ("%.7g") lays out up to 15 (7) digits and "%.17g"
 // ("%.9g") more, for every value, over millions of sampled values of every
 // kind.
-#include "Kit/ODBC/Conversions.h"
+#include "Kit/ODBC/RealText.h"
 
 #include <gtest/gtest.h>
 

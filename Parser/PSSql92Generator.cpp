@@ -819,10 +819,12 @@ simba_wstring PSSql92Generator::GenerateCommaList(PSNonTerminalParseNode* in_nod
     // One item is its own text.
     if (1 == count) { return Visit(in_node->GetChild(0)); }
     simba_wstring out = NewText();
+    std::u16string& text = out.GetU16String();
     for (std::size_t i = 0; i < count; ++i) {
         if (0 != i) {
-            AppendText(out, KW().COMMA);
-            AppendText(out, KW().BLANK);
+            MakeRoom(text, text.size() + 2);
+            text += u',';
+            text += u' ';
         }
         AppendText(out, Visit(in_node->GetChild(i)));
     }

@@ -238,15 +238,6 @@ std::size_t UnescapeDoubleQuotes(char* io_text, std::size_t in_length)
 }
 std::size_t UnescapeBrackets(char* io_text, std::size_t in_length) { return Collapse(io_text, in_length, '[', ']'); }
 
-void PSStepLocation(PSLocation* io_location, std::size_t in_length)
-{
-    const long long limit = 0x7FFFFFFF;
-    long long last = io_location->last_column;
-    io_location->first_column = static_cast<int>(last < limit ? last + 1 : limit);
-    long long next = last + static_cast<long long>(in_length);
-    io_location->last_column = static_cast<int>(next < limit ? next : limit);
-}
-
 int PSIntegerToken(const char* in_text, std::size_t in_length)
 {
     if (in_length <= 18) { return T_USINT_LIT; }

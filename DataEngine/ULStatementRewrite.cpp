@@ -40,9 +40,10 @@ struct WideText {
     // The first in_length bytes of a UTF-8 text.
     WideText(const std::string& in_utf8, std::size_t in_length) : text(PSTakeWideText(in_length))
     {
-        bool ascii = true;
-        for (std::size_t i = 0; i < in_length; ++i) { ascii = ascii && static_cast<unsigned char>(in_utf8[i]) < 0x80; }
-        if (ascii) {
+        // One pass that the compiler can vectorise: the bytes or'ed together.
+        unsigned char bits = 0;
+        for (std::size_t i = 0; i < in_length; ++i) { bits |= static_cast<unsigned char>(in_utf8[i]); }
+        if (bits < 0x80) {
             // Character by character: an assignment from other iterators would copy through a temporary.
             std::u16string& wide = text.GetU16String();
             wide.resize(in_length);
@@ -108,9 +109,9 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
             WideText generated(generator.GenerateSqlStatement(tree->GetRoot()));
             // ASCII, the common case, narrowed into a text of its exact length.
             const std::u16string& wide = generated.text.GetU16String();
-            bool ascii = true;
-            for (char16_t c : wide) { ascii = ascii && c < 0x80; }
-            if (ascii) {
+            char16_t bits = 0;
+            for (char16_t c : wide) { bits |= c; }
+            if (bits < 0x80) {
                 text.resize(wide.size());
                 for (std::size_t i = 0; i < wide.size(); ++i) { text[i] = static_cast<char>(wide[i]); }
             } else {

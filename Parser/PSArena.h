@@ -23,13 +23,33 @@ public:
     PSArena& operator=(const PSArena&) = delete;
 
     // in_size bytes aligned for any object; throws std::bad_alloc.
-    void* Allocate(std::size_t in_size) { return Carve(in_size, true); }
+    void* Allocate(std::size_t in_size)
+    {
+        // Inline while the current block has room; Carve takes a new one.
+        const std::size_t skip = m_left % PIECE_ALIGNMENT;
+        const std::size_t size = (in_size + (in_size == 0) + PIECE_ALIGNMENT - 1) & ~(PIECE_ALIGNMENT - 1);
+        if (size + skip > m_left) { return Carve(in_size, true); }
+        char* piece = m_cursor + skip;
+        m_cursor = piece + size;
+        m_left -= skip + size;
+        return piece;
+    }
     // in_size bytes of text, without alignment; throws std::bad_alloc.
-    char* AllocateText(std::size_t in_size) { return static_cast<char*>(Carve(in_size, false)); }
+    char* AllocateText(std::size_t in_size)
+    {
+        const std::size_t size = in_size + (in_size == 0);
+        if (size > m_left) { return static_cast<char*>(Carve(in_size, false)); }
+        char* piece = m_cursor;
+        m_cursor += size;
+        m_left -= size;
+        return piece;
+    }
     // Frees every block (or gives it back to the thread's pool); what was carved from them is gone.
     void Release();
 
 private:
+    static constexpr std::size_t PIECE_ALIGNMENT = alignof(std::max_align_t);
+
     struct Block {
         char* memory;
         std::size_t size;

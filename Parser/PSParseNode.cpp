@@ -227,18 +227,15 @@ PSNonTerminalParseNode::~PSNonTerminalParseNode()
     if (m_children != m_inlineChildren) { PSKeepChildArray(m_children, m_childCapacity); }
 }
 
-void PSNonTerminalParseNode::PushChild(PSParseNode* in_node)
+void PSNonTerminalParseNode::GrowChildren()
 {
-    if (m_childCount == m_childCapacity) {
-        if (m_childCapacity > UINT32_MAX / 2) { throw std::bad_alloc(); }
-        const simba_uint32 capacity = m_childCapacity * 2;
-        PSParseNode** grown = PSTakeChildArray(capacity);
-        std::copy(m_children, m_children + m_childCount, grown);
-        if (m_children != m_inlineChildren) { PSKeepChildArray(m_children, m_childCapacity); }
-        m_children = grown;
-        m_childCapacity = capacity;
-    }
-    m_children[m_childCount++] = in_node;
+    if (m_childCapacity > UINT32_MAX / 2) { throw std::bad_alloc(); }
+    const simba_uint32 capacity = m_childCapacity * 2;
+    PSParseNode** grown = PSTakeChildArray(capacity);
+    std::copy(m_children, m_children + m_childCount, grown);
+    if (m_children != m_inlineChildren) { PSKeepChildArray(m_children, m_childCapacity); }
+    m_children = grown;
+    m_childCapacity = capacity;
 }
 
 void PSNonTerminalParseNode::Accept(IParseTreeVisitor* in_visitor) { in_visitor->VisitNonTerminalParseNode(this); }

@@ -45,6 +45,9 @@ public:
     virtual PSParseNode* Clone() const = 0;
 
 protected:
+    // The builder writes token texts straight into the value.
+    friend class PSParseTreeBuilder;
+
     PSParseNode();
     PSParseNode(const PSParseNode& in_other);
     PSParseNode& operator=(const PSParseNode&) = delete;
@@ -72,12 +75,25 @@ public:
     PSNonTerminalParseNode* GetAsNonTerminalParseNode() override { return this; }
     PSParseNode* Clone() const override;
 
+    // Unchecked, for walks of the whole tree: in_index below ChildCount().
+    simba_uint32 ChildCount() const { return m_childCount; }
+    PSNonTerminalType GetKind() const { return m_kind; }
+    PSParseNode* ChildAt(simba_uint32 in_index) const { return m_children[in_index]; }
+
     const simba_wstring& GetKindName() const { return *m_kindName; }
     const simba_wstring& GetKindSqlText() const { return *m_sqlText; }
 
 private:
+    friend class PSParseTreeBuilder;
+
     PSNonTerminalParseNode& operator=(const PSNonTerminalParseNode&) = delete;
-    void PushChild(PSParseNode* in_node);
+    // Appends a node known not to be null; the array grows out of line.
+    void PushChild(PSParseNode* in_node)
+    {
+        if (m_childCount == m_childCapacity) { GrowChildren(); }
+        m_children[m_childCount++] = in_node;
+    }
+    void GrowChildren();
 
     // Most kinds have a few children: they stay inside the node.
     static const simba_uint32 INLINE_CHILDREN = 4;

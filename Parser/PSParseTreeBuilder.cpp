@@ -22,27 +22,67 @@ bool IsLiteralOfType(const PSParseNode* in_node, PSLiteralType in_type)
     return in_node->GetDataType() == PS_DT_LITERAL && in_node->GetLiteralType() == in_type;
 }
 
-// Token text as wide text; ASCII, the common case, without decoding.
+// Token text as wide text into io_value; ASCII, the common case, without decoding.
+void WidenInto(simba_wstring& io_value, const char* in_text)
+{
+    // Token texts are short: one pass finds the end and any non-ASCII byte.
+    std::size_t length = 0;
+    unsigned char bits = 0;
+    for (; in_text[length] != '\0'; ++length) { bits |= static_cast<unsigned char>(in_text[length]); }
+    if (bits >= 0x80) {
+        io_value = simba_wstring::FromUTF8(in_text, length);
+        return;
+    }
+    std::u16string& wide = io_value.GetU16String();
+    wide.resize(length);
+    for (std::size_t i = 0; i < length; ++i) { wide[i] = static_cast<unsigned char>(in_text[i]); }
+}
+
 simba_wstring Widen(const char* in_text)
 {
-    std::size_t length = 0;
-    bool ascii = true;
-    for (; in_text[length] != '\0'; ++length) { ascii = ascii && static_cast<unsigned char>(in_text[length]) < 0x80; }
-    if (!ascii) { return simba_wstring::FromUTF8(in_text, length); }
-    return simba_wstring(std::u16string(in_text, in_text + length));
+    simba_wstring wide(u"");
+    WidenInto(wide, in_text);
+    return wide;
 }
 
 // The statement as UTF-8 into out_text; ASCII without encoding.
 void Narrow(const simba_wstring& in_text, std::string& out_text)
 {
     const std::u16string& text = in_text.GetU16String();
-    for (char16_t c : text) {
-        if (c >= 0x80) {
-            out_text = in_text.GetAsUTF8();
-            return;
-        }
+    char16_t bits = 0;
+    for (char16_t c : text) { bits |= c; }
+    if (bits >= 0x80) {
+        out_text = in_text.GetAsUTF8();
+        return;
     }
-    out_text.assign(text.begin(), text.end());
+    out_text.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) { out_text[i] = static_cast<char>(text[i]); }
+}
+
+// The chains of ContinuesChain, by the kind of a nonterminal.
+enum ChainKind { CHAIN_NONE, CHAIN_OPERATOR, CHAIN_JOIN, CHAIN_SET };
+
+ChainKind ChainOf(PSNonTerminalType in_kind)
+{
+    switch (in_kind) {
+    case PS_NT_AND:
+    case PS_NT_OR:
+    case PS_NT_BINARY_PLUS_SIGN:
+    case PS_NT_BINARY_MINUS_SIGN:
+    case PS_NT_MULTIPLICATION_SIGN:
+    case PS_NT_DIVISION_SIGN:
+    case PS_NT_CONCAT_SIGN: return CHAIN_OPERATOR;
+    case PS_NT_CROSS_JOIN:
+    case PS_NT_INNER_JOIN:
+    case PS_NT_LEFT_OUTER_JOIN:
+    case PS_NT_OUTER_JOIN:
+    case PS_NT_FULL_OUTER_JOIN: return CHAIN_JOIN;
+    case PS_NT_UNION:
+    case PS_NT_UNION_ALL:
+    case PS_NT_EXCEPT:
+    case PS_NT_EXCEPT_ALL: return CHAIN_SET;
+    default: return CHAIN_NONE;
+    }
 }
 
 bool IsLimitValue(const PSParseNode* in_value)
@@ -167,11 +207,19 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
         deepest = std::max(deepest, depth);
         if (deepest > PS_MAX_TREE_DEPTH) { break; }
         if (node->GetDataType() != PS_DT_NONTERMINAL) { continue; }
-        const simba_uint64 count = node->GetChildCount();
-        for (simba_uint64 i = 0; i < count; ++i) {
-            PSParseNode* child = node->GetChild(i);
+        const PSNonTerminalParseNode* parent = static_cast<const PSNonTerminalParseNode*>(node);
+        const ChainKind chain = ChainOf(parent->GetKind());
+        const simba_uint32 count = parent->ChildCount();
+        for (simba_uint32 i = 0; i < count; ++i) {
+            PSParseNode* child = parent->ChildAt(i);
+            if (child->GetDataType() != PS_DT_NONTERMINAL) {
+                // A leaf is one level below its parent and has nothing below it.
+                deepest = std::max(deepest, depth + 1);
+                continue;
+            }
             // The left operand of a chain is the chain's own continuation.
-            const bool sameLevel = i == 0 && ContinuesChain(node, child);
+            const bool sameLevel = i == 0 && chain != CHAIN_NONE &&
+                                   ChainOf(static_cast<const PSNonTerminalParseNode*>(child)->GetKind()) == chain;
             pending.emplace_back(child, sameLevel ? depth : depth + 1);
         }
     }
@@ -205,7 +253,7 @@ PSNonTerminalParseNode* PSParseTreeBuilder::CreateNonTerminalNode(PSNonTerminalT
     try {
         PSNonTerminalParseNode* node = Register<PSNonTerminalParseNode>(in_kind);
         if (node != nullptr) {
-            for (PSParseNode* child : in_children) { node->AddChild(child); }
+            for (PSParseNode* child : in_children) { node->PushChild(child); }
         }
         return node;
     } catch (const std::bad_alloc&) {
@@ -218,7 +266,9 @@ PSParseNode* PSParseTreeBuilder::CreateNullNode() { return Register<PSNullParseN
 PSParseNode* PSParseTreeBuilder::CreateIdentifierNode(const char* in_text, bool in_quoted)
 {
     try {
-        return Register<PSIdentifierParseNode>(Widen(in_text), in_quoted);
+        PSIdentifierParseNode* node = Register<PSIdentifierParseNode>(simba_wstring(), in_quoted);
+        if (node != nullptr) { WidenInto(node->m_value, in_text); }
+        return node;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -227,7 +277,9 @@ PSParseNode* PSParseTreeBuilder::CreateIdentifierNode(const char* in_text, bool 
 PSParseNode* PSParseTreeBuilder::CreateLiteralNode(const char* in_text, PSLiteralType in_type)
 {
     try {
-        return Register<PSLiteralParseNode>(Widen(in_text), in_type);
+        PSLiteralParseNode* node = Register<PSLiteralParseNode>(simba_wstring(), in_type);
+        if (node != nullptr) { WidenInto(node->m_value, in_text); }
+        return node;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -328,7 +380,13 @@ char* PSParseTreeBuilder::AllocateTokenText(std::size_t in_size)
 
 char* PSParseTreeBuilder::CopyTokenText(const char* in_text, std::size_t in_length, bool in_quoted)
 {
-    char* text = AllocateTokenText(in_length + 2) + 1;
+    // Every byte is written below, so the buffer needs no zero fill.
+    char* text;
+    try {
+        text = m_textArena.AllocateText(in_length + 2) + 1;
+    } catch (const std::bad_alloc&) {
+        throw SESqlEngineException(SE_DIAG_MEMORY_ALLOCATION_ERROR, simba_wstring("MemAllocErr"));
+    }
     text[-1] = in_quoted ? QUOTED_TEXT_MARK : PLAIN_TEXT_MARK;
     std::memcpy(text, in_text, in_length);
     text[in_length] = '\0';

@@ -267,17 +267,16 @@ void PSParseTreeSqlVisitor::VisitParameterParseNode(PSParameterParseNode* in_nod
 void PSParseTreeSqlVisitor::VisitLiteralParseNode(PSLiteralParseNode* in_node)
 {
     CheckNode(in_node, 527);
-    simba_wstring text;
+    // Each text is made whole before it replaces the result.
     switch (in_node->GetLiteralType()) {
     case PS_LITERAL_APPROX_NUM:
     case PS_LITERAL_DECIMAL:
-    case PS_LITERAL_USINT: text = m_generator->GenerateNumericLiteral(in_node); break;
-    case PS_LITERAL_CHAR_STR: text = m_generator->GenerateCharacterLiteral(in_node); break;
-    case PS_LITERAL_TYPE_NAME: text = m_generator->GenerateTsiTypeLiteral(in_node); break;
-    case PS_LITERAL_NULL: text = m_generator->GenerateNullLiteral(in_node); break;
+    case PS_LITERAL_USINT: m_result = m_generator->GenerateNumericLiteral(in_node); break;
+    case PS_LITERAL_CHAR_STR: m_result = m_generator->GenerateCharacterLiteral(in_node); break;
+    case PS_LITERAL_TYPE_NAME: m_result = m_generator->GenerateTsiTypeLiteral(in_node); break;
+    case PS_LITERAL_NULL: m_result = m_generator->GenerateNullLiteral(in_node); break;
     default: ThrowInvalidArgument(SOURCE, 563);
     }
-    m_result = std::move(text);
 }
 
 void PSParseTreeSqlVisitor::VisitIntervalLiteralParseNode(PSIntervalLiteralParseNode* in_node)

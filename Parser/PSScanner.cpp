@@ -42,7 +42,7 @@ constexpr bool KeywordsSorted()
     }
     return true;
 }
-static_assert(KeywordsSorted(), "the keyword list is in byte order, for the binary search");
+static_assert(KeywordsSorted(), "the keyword list is in byte order, each word once");
 
 constexpr std::size_t LongestKeyword()
 {
@@ -158,25 +158,55 @@ void PSScannerFatalError(const char*)
     throw SESqlEngineException(SE_DIAG_MEMORY_ALLOCATION_ERROR, simba_wstring("MemAllocErr"));
 }
 
+namespace {
+
+// The keywords in an open-addressed table keyed by a hash of the upper-case
+// word: a word is found, or found absent, in a probe or two.
+const std::size_t KEYWORD_SLOTS = 512;
+static_assert(KEYWORD_SLOTS >= 4 * KEYWORD_COUNT, "a sparse table");
+
+std::size_t HashWord(const char* in_upper, std::size_t in_length)
+{
+    std::size_t hash = in_length;
+    for (std::size_t i = 0; i < in_length; ++i) { hash = hash * 31 + static_cast<unsigned char>(in_upper[i]); }
+    return hash;
+}
+
+struct KeywordTable {
+    // Index + 1 into KEYWORDS, 0 for an empty slot.
+    unsigned char slots[KEYWORD_SLOTS];
+
+    KeywordTable() : slots()
+    {
+        for (std::size_t i = 0; i < KEYWORD_COUNT; ++i) {
+            std::size_t slot = HashWord(KEYWORDS[i].word, KEYWORDS[i].length) % KEYWORD_SLOTS;
+            while (slots[slot] != 0) { slot = (slot + 1) % KEYWORD_SLOTS; }
+            slots[slot] = static_cast<unsigned char>(i + 1);
+        }
+    }
+};
+static_assert(KEYWORD_COUNT < 255, "keyword indexes fit a byte");
+
+const KeywordTable& Keywords()
+{
+    static const KeywordTable table;
+    return table;
+}
+
+}  // namespace
+
 int LookupKeyword(const char* in_text, std::size_t in_length)
 {
     if (in_length == 0 || in_length > MAX_KEYWORD_LENGTH) { return 0; }
     char upper[MAX_KEYWORD_LENGTH + 1];
     for (std::size_t i = 0; i < in_length; ++i) { upper[i] = AsciiUpper(in_text[i]); }
-    upper[in_length] = '\0';
-    std::size_t low = 0;
-    std::size_t high = KEYWORD_COUNT;
-    while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        const int order = CompareWords(upper, KEYWORDS[middle].word);
-        if (order == 0) { return KEYWORDS[middle].token; }
-        if (order < 0) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
+    const KeywordTable& table = Keywords();
+    for (std::size_t slot = HashWord(upper, in_length) % KEYWORD_SLOTS;; slot = (slot + 1) % KEYWORD_SLOTS) {
+        const unsigned char entry = table.slots[slot];
+        if (entry == 0) { return 0; }
+        const KeywordEntry& keyword = KEYWORDS[entry - 1];
+        if (keyword.length == in_length && std::memcmp(keyword.word, upper, in_length) == 0) { return keyword.token; }
     }
-    return 0;
 }
 
 bool IsTextValuedKeyword(int in_token)
@@ -207,15 +237,6 @@ std::size_t UnescapeDoubleQuotes(char* io_text, std::size_t in_length)
     return Collapse(io_text, in_length, '"', '"');
 }
 std::size_t UnescapeBrackets(char* io_text, std::size_t in_length) { return Collapse(io_text, in_length, '[', ']'); }
-
-void PSStepLocation(PSLocation* io_location, std::size_t in_length)
-{
-    const long long limit = 0x7FFFFFFF;
-    long long last = io_location->last_column;
-    io_location->first_column = static_cast<int>(last < limit ? last + 1 : limit);
-    long long next = last + static_cast<long long>(in_length);
-    io_location->last_column = static_cast<int>(next < limit ? next : limit);
-}
 
 int PSIntegerToken(const char* in_text, std::size_t in_length)
 {
@@ -338,6 +359,8 @@ std::size_t QuotedLength(const std::string& in_text, std::size_t in_at, char in_
 
 bool PSHasParameterMarker(const std::string& in_text)
 {
+    // Without a '?' anywhere there is nothing to look at more closely.
+    if (in_text.find('?') == std::string::npos) { return false; }
     const std::size_t size = in_text.size();
     auto at = [&in_text, size](std::size_t i) { return i < size ? in_text[i] : '\0'; };
     std::size_t i = 0;

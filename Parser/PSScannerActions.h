@@ -22,8 +22,15 @@ struct PSScannedToken {
 // Scans a whole text into tokens (for diagnostics and tests); raises what the scanner raises.
 std::vector<PSScannedToken> PSScanTokens(PSParserLimits& in_limits, const simba_wstring& in_text);
 
-// Moves the location over a token of in_length bytes.
-void PSStepLocation(PSLocation* io_location, std::size_t in_length);
+// Moves the location over a token of in_length bytes (columns stop at INT_MAX).
+inline void PSStepLocation(PSLocation* io_location, std::size_t in_length)
+{
+    const long long limit = 0x7FFFFFFF;
+    const long long last = io_location->last_column;
+    io_location->first_column = static_cast<int>(last < limit ? last + 1 : limit);
+    const long long next = last + static_cast<long long>(in_length);
+    io_location->last_column = static_cast<int>(next < limit ? next : limit);
+}
 
 // T_USINT_LIT or T_DECNUM_LIT for a run of digits.
 int PSIntegerToken(const char* in_text, std::size_t in_length);

@@ -716,6 +716,15 @@ simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* 
 {
     CheckKind(in_node, PS_NT_COLUMN_REFERENCE, __LINE__);
 
+    // A bare column name is the identifier's own text.
+    if (IsAbsent(in_node->GetChild(PS_COLUMN_REFERENCE_CATALOG)) &&
+        IsAbsent(in_node->GetChild(PS_COLUMN_REFERENCE_SCHEMA)) &&
+        IsAbsent(in_node->GetChild(PS_COLUMN_REFERENCE_TABLE))) {
+        PSParseNode* column = in_node->GetChild(PS_COLUMN_REFERENCE_COLUMN);
+        CheckNotNull(column, __LINE__);
+        if (PS_DT_IDENTIFIER == column->GetDataType()) { return GenerateIdentifier(column); }
+    }
+
     simba_wstring out = NewText();
     for (std::size_t i = PS_COLUMN_REFERENCE_CATALOG; i <= PS_COLUMN_REFERENCE_TABLE; ++i) {
         AppendNameQualifier(out, in_node->GetChild(i));
@@ -806,12 +815,16 @@ simba_wstring PSSql92Generator::GenerateCommaList(PSNonTerminalParseNode* in_nod
     default: ThrowInvalidArgument(SOURCE, __LINE__);
     }
 
-    simba_wstring out = NewText();
     const std::size_t count = in_node->GetChildCount();
+    // One item is its own text.
+    if (1 == count) { return Visit(in_node->GetChild(0)); }
+    simba_wstring out = NewText();
+    std::u16string& text = out.GetU16String();
     for (std::size_t i = 0; i < count; ++i) {
         if (0 != i) {
-            AppendText(out, KW().COMMA);
-            AppendText(out, KW().BLANK);
+            MakeRoom(text, text.size() + 2);
+            text += u',';
+            text += u' ';
         }
         AppendText(out, Visit(in_node->GetChild(i)));
     }

@@ -41,19 +41,13 @@ using namespace Simba::SQLEngine;
 #define YYMALLOC(size) (builder->AllocateParserStack(size))
 #define YYFREE(ptr) (builder->FreeParserStack(ptr))
 
-/* Default locations, and a count of each reduction when a test asks for it. */
+/* No rule reads a location of its own (only the scanner's position, yylloc,
+   is used): a rule's location is a copy of the one below it, which costs
+   nothing to make. A test may count each reduction. */
 #define YYLLOC_DEFAULT(Current, Rhs, N)                                      \
     do {                                                                     \
         builder->NoteReduction(yyn);                                         \
-        if (N) {                                                             \
-            (Current).first_line = (Rhs)[1].first_line;                      \
-            (Current).first_column = (Rhs)[1].first_column;                  \
-            (Current).last_line = (Rhs)[N].last_line;                        \
-            (Current).last_column = (Rhs)[N].last_column;                    \
-        } else {                                                             \
-            (Current).first_line = (Current).last_line = (Rhs)[0].last_line; \
-            (Current).first_column = (Current).last_column = (Rhs)[0].last_column; \
-        }                                                                    \
+        (Current) = (Rhs)[0];                                                \
     } while (0)
 
 /* Store a new node or end the parse when it could not be made. */

@@ -1,14 +1,14 @@
 #include "DataEngine/ULQueryExecutor.h"
 
-#include "Core/ULConnection.h"
-#include "Core/ULKitError.h"
-#include "Core/ULLog.h"
 #include "DataEngine/ULStatementRewrite.h"
 #include "DataEngine/ULStatementText.h"
 #include "Kit/Support/DiagState.h"
 #include "Kit/Support/ErrorException.h"
 #include "tools/ZelvarProtobufResultSet.h"
+#include "Zelvar/ULKitError.h"
+#include "Zelvar/ULLog.h"
 #include "Zelvar/ZVResult.h"
+#include "Zelvar/ZVServerLink.h"
 
 namespace Simba {
 namespace RurevEduve {
@@ -24,7 +24,7 @@ std::string ULQueryExecutor::StatementToSend(const std::string& sql) const
     return RewriteStatement(m_log, *m_connection->GetParserLimits(), sql);
 }
 
-ULQueryExecutor::ULQueryExecutor(ILogger* log, ULConnection* connection, std::string sql,
+ULQueryExecutor::ULQueryExecutor(ILogger* log, ZVServerLink* connection, std::string sql,
                                  ZelvarData::StopSignalPtr stop)
     : m_log(log), m_connection(connection), m_firstResultEvent(new xEvent()),
       m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_cancelled(false)

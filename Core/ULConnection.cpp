@@ -315,8 +315,20 @@ try {
     if (!m_hostPool->do_connect(&m_connectStop)) {
         const std::string error = m_hostPool->getLastError();
         LogLine(LOG_ERROR, "Connect", "Failed to create new session " + error);
-        throw ErrorException(DIAG_INVALID_AUTH_SPEC, DRIVER_ERROR, simba_wstring("ConnectionFailedOnSend"),
-                             std::vector<simba_wstring>{FromAnsiString("Could not connect to server - " + error)});
+        // Each server's own reason, short, so that all fit a Driver
+        // Manager's 512 characters; the advice on unreachable servers only
+        // when none answered.
+        std::string reasons;
+        bool anyAnswered = false;
+        for (const auto& f : m_hostPool->getConnectFailures()) {
+            reasons += (reasons.empty() ? "" : "; ") + f.server + " " + f.outcome.reason;
+            anyAnswered = anyAnswered || f.outcome.answered;
+        }
+        if (reasons.empty()) reasons = error;
+        throw ErrorException(
+            DIAG_INVALID_AUTH_SPEC, DRIVER_ERROR,
+            simba_wstring(anyAnswered ? "ConnectionRefusedOnLogin" : "ConnectionFailedOnSend"),
+            std::vector<simba_wstring>{FromAnsiString("Could not connect to server - " + reasons + ".")});
     }
 
     const std::string version = m_hostPool->getServerVersion();
@@ -366,6 +378,9 @@ bool ULConnection::SendQuery(const std::string& text, ZelvarData::ZelvarProtobuf
                              const std::atomic<bool>* stop)
 {
     if (!m_hostPool) return false;
+    if (stream) stream->setBudget(m_replyBudget);
+    // A text without a NUL is sent as it is, not copied.
+    if (text.find('\0') == std::string::npos) return m_hostPool->do_query(text, stream, true, stop);
     return m_hostPool->do_query(UpToNul(text), stream, true, stop);
 }
 

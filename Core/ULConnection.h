@@ -11,6 +11,7 @@
 #include "Kit/Support/FileLogger.h"
 #include "Kit/Support/simba_wstring.h"
 #include "Parser/PSParserLimits.h"
+#include "tools/ReplyBudget.h"
 #include "tools/VersionCheckResult.h"
 #include "Zelvar/ReaderPool.h"
 #include "Zelvar/ZVCurrentCatalog.h"
@@ -47,7 +48,8 @@ public:
     // A changed property drops the parser's limits read from the old values.
     void SetProperty(Simba::Support::simba_int32 key, Simba::Support::AttributeData* value) override;
 
-    // The road statements and catalog commands take (ZVServerLink).
+    // The road statements and catalog commands take (ZVServerLink); the
+    // streams' frames are charged to the connection's one reply budget.
     std::shared_ptr<const Simba::SQLEngine::PSParserLimits> GetParserLimits() override;
     bool SendQuery(const std::string& text, ZelvarData::ZelvarProtobufResultSet* stream,
                    const std::atomic<bool>* stop = nullptr) override;
@@ -72,6 +74,8 @@ private:
     std::unique_ptr<ZelvarData::LoadAwareHostPool> m_hostPool;
     ReaderPool::Use m_readerThreads;         // result readers' threads are kept while connections exist
     std::atomic<bool> m_connectStop{false};  // raised by OnCancel: the connect sweep ends
+    // What the replies of every result of the connection may hold once parsed.
+    ZelvarData::ReplyBudgetPtr m_replyBudget = std::make_shared<ZelvarData::ReplyBudget>();
     ZelvarData::VersionCheckResult m_timestampLevel;
     ZelvarData::VersionCheckResult m_catalogPatternLevel;
     Simba::Support::simba_wstring m_dbmsVersion;  // of the last successful connect; null before

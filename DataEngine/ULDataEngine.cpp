@@ -1,5 +1,7 @@
 #include "DataEngine/ULDataEngine.h"
 
+#include <utility>
+
 #include "DataEngine/Metadata/ULCatalogSources.h"
 #include "DataEngine/Metadata/ULTypeInfoMetadataSource.h"
 #include "DataEngine/ULQueryExecutor.h"
@@ -25,8 +27,8 @@ IQueryExecutor* ULDataEngine::Prepare(const Simba::Support::simba_wstring& sql)
 try {
     UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "Prepare");
     Simba::Support::ILogger* log = GetParentStatement()->GetLog();
-    const std::string text = Simba::Support::SettingValue::ConvertToNarrow(sql, "UTF-8");
-    return new ULQueryExecutor(log, m_server, text, m_currentStop());
+    std::string text = Simba::Support::SettingValue::ConvertToNarrow(sql, "UTF-8");
+    return new ULQueryExecutor(log, m_server, std::move(text), m_currentStop());
 } catch (...) {
     RethrowToKit();
 }

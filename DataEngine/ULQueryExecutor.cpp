@@ -2,6 +2,7 @@
 
 #include "DataEngine/ULStatementRewrite.h"
 #include "DataEngine/ULStatementText.h"
+#include "tools/ZelvarLog.h"
 #include "Kit/Support/DiagState.h"
 #include "Kit/Support/ErrorException.h"
 #include "tools/ZelvarProtobufResultSet.h"
@@ -19,9 +20,9 @@ namespace {
 const char* kClass = "ULQueryExecutor";
 }
 
-std::string ULQueryExecutor::StatementToSend(const std::string& sql) const
+std::string ULQueryExecutor::StatementToSend(std::string&& sql) const
 {
-    return RewriteStatement(m_log, *m_connection->GetParserLimits(), sql);
+    return RewriteStatement(m_log, *m_connection->GetParserLimits(), std::move(sql));
 }
 
 ULQueryExecutor::ULQueryExecutor(ILogger* log, ZVServerLink* connection, std::string sql,
@@ -32,11 +33,20 @@ ULQueryExecutor::ULQueryExecutor(ILogger* log, ZVServerLink* connection, std::st
     UL_ENTRANCE(m_log, "ULQueryExecutor", "ULQueryExecutor");
     // The statement as the application wrote it, passed as plain text so
     // that a "%" in it stays as it is.
+    // Logs hold the statement's first bytes and its length.
     if (GetTraceLevel() != 0)
-        TraceWrite(1, "Simba::RurevEduve::ULQueryExecutor::ULQueryExecutor", __FILE__, __LINE__, "%s", sql.c_str());
-    if (m_log && m_log->GetLogLevel() >= LOG_INFO)
-        m_log->LogText(LOG_INFO, "Simba::RurevEduve", kClass, "SQL Command", sql.c_str());
-    m_sql = StatementToSend(sql);
+        TraceWrite(1, "Simba::RurevEduve::ULQueryExecutor::ULQueryExecutor", __FILE__, __LINE__, "%.*s (%zu bytes)",
+                   ZelvarLog::statementLogLength(sql), sql.data(), sql.size());
+    if (m_log && m_log->GetLogLevel() >= LOG_INFO) {
+        const std::string shown = sql.substr(0, static_cast<size_t>(ZelvarLog::statementLogLength(sql))) + " (" +
+                                  std::to_string(sql.size()) + " bytes)";
+        m_log->LogText(LOG_INFO, "Simba::RurevEduve", kClass, "SQL Command", shown.c_str());
+    }
+    // A statement sent as written is taken over, not copied; the server gets
+    // the text up to a NUL.
+    m_sql = StatementToSend(std::move(sql));
+    const size_t nul = m_sql.find('\0');
+    if (nul != std::string::npos) m_sql.resize(nul);
     m_results = Send();
     m_awaitingExecute = true;
 }
@@ -58,7 +68,7 @@ std::unique_ptr<Simba::DSI::QueryResults> ULQueryExecutor::Send()
         std::lock_guard<std::mutex> lock(m_resultsLock);
         stop = m_stop;
     }
-    if (!m_connection->SendQuery(UpToNul(m_sql), stream.get(), stop.get())) {
+    if (!m_connection->SendQuery(m_sql, stream.get(), stop.get())) {
         if (stop->load()) throw ErrorException(DIAG_OPERATION_CANCELED, DRIVER_ERROR, simba_wstring("QueryCanceled"));
         throw ErrorException(DIAG_CLIENT_UNABLE_TO_ESTABLISH_CONN, DRIVER_ERROR,
                              simba_wstring("ConnectionFailedOnSend"));

@@ -38,7 +38,7 @@ public:
 
     // The text that goes to the server for a statement as the application
     // wrote it: rewritten into the server's dialect, or as written.
-    std::string StatementToSend(const std::string& sql) const;
+    std::string StatementToSend(std::string&& sql) const;
 
 private:
     // Sends the statement and builds its result in a new results container.

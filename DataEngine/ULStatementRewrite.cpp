@@ -142,5 +142,12 @@ std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimi
     return Rewrite(in_log, in_limits, in_sql);
 }
 
+std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits, std::string&& in_sql)
+{
+    RefuseParameterMarkers(in_sql);
+    if (IsDropView(in_sql)) { return std::move(in_sql); }
+    return Rewrite(in_log, in_limits, in_sql);
+}
+
 }  // namespace RurevEduve
 }  // namespace Simba

@@ -27,5 +27,9 @@ std::string RewriteStatement(Simba::Support::ILogger* in_log,
 std::string RewriteStatement(Simba::Support::ILogger* in_log, const Simba::SQLEngine::PSParserLimits& in_limits,
                              const std::string& in_sql);
 
+// The same, taking the text over where it goes as written without parsing.
+std::string RewriteStatement(Simba::Support::ILogger* in_log, const Simba::SQLEngine::PSParserLimits& in_limits,
+                             std::string&& in_sql);
+
 }  // namespace RurevEduve
 }  // namespace Simba

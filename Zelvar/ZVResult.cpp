@@ -54,7 +54,13 @@ ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xE
 {
     UL_ENTRANCE(m_log, "ZVResult", "ZVResult");
     m_traceRows = m_log && m_log->GetLogLevel() >= LOG_TRACE;
-    m_queue.reset(new RespondQueue(QueueCapacity, QueueByteBudget));
+    // Under the connection's reply budget the queue is bounded by its count
+    // only; a result without one keeps a budget of its own.
+    const bool shared = m_stream && m_stream->getBudget();
+    m_queue.reset(new RespondQueue(QueueCapacity, shared ? 0 : QueueByteBudget));
+    // The reader waits for the budget only while the application has
+    // queued replies to take: results of a connection never wait on each other.
+    if (shared) m_stream->setBudgetWait([this] { return m_queue->Count() > 0; });
     readMetaData();
 }
 
@@ -139,8 +145,9 @@ void ZVResult::readRowstoQueue()
 bool ZVResult::readOneToQueue()
 {
     RespondPtr m;
-    // Nothing more is read while the queue holds its byte budget.
-    if (!m_queue->WaitForRoom(m_isCloseCursor)) return false;
+    // Nothing more is read while the queue holds its byte budget, or while
+    // the connection's replies hold theirs and this queue is not empty.
+    if (!m_queue->WaitForRoom(m_isCloseCursor) || !m_stream->waitForBudget(m_isCloseCursor)) return false;
     try {
         m = GetNextRespond();
     } catch (const std::exception& e) {

@@ -23,7 +23,8 @@ namespace RurevEduve {
 class ZVServerLink {
 public:
     // Sends a statement or catalog command; true when a server accepted it
-    // and its response stream was added to `stream`.
+    // and its response stream was added to `stream`. The stream's frames are
+    // charged to the connection's one reply budget.
     // stop (may be null) ends the dispatch's waits; false when no server took
     // the statement or stop was raised.
     virtual bool SendQuery(const std::string& text, ZelvarData::ZelvarProtobufResultSet* stream,

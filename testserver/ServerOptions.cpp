@@ -31,6 +31,7 @@ const std::map<std::string, Fault>& faultTable()
         {"failure-mid", Fault::FailureMid},
         {"bad-rowset", Fault::BadRowSet},
         {"huge-rows", Fault::HugeRows},
+        {"huge-texts", Fault::HugeTexts},
         {"wide-metadata", Fault::WideMetadata},
     };
     return table;
@@ -155,6 +156,10 @@ ServerOptions parseOptions(int argc, char** argv)
             o.faultFrames = static_cast<int>(toLong(opt, arg(), 0, 1000000000));
         else if (opt == "--fault-size")
             o.faultSize = toLong(opt, arg(), 0, 100000000);
+        else if (opt == "--fault-columns")
+            o.faultColumns = static_cast<int>(toLong(opt, arg(), 1, 1000));
+        else if (opt == "--fault-row-sets")
+            o.faultRowSets = toLong(opt, arg(), 0, 1000000);
         else if (opt == "--delay-ms")
             o.delayMs = static_cast<int>(toLong(opt, arg(), 0, 600000));
         else if (opt == "--dribble-us")

@@ -27,7 +27,8 @@ enum class Fault {
     BusyMid,      // a last SERVER_BUSY status frame after --fault-frames frames
     FailureMid,   // a last FAILURE status frame after --fault-frames frames
     BadRowSet,    // a last row set without columns after --fault-frames frames
-    HugeRows,     // QUERY answered by three row sets of --fault-size empty texts
+    HugeRows,     // QUERY answered by --fault-row-sets row sets of --fault-size rows of empty texts
+    HugeTexts,    // QUERY answered by --fault-row-sets row sets of one row, its last cell a --fault-size-byte text
     WideMetadata  // QUERY answered by metadata of --fault-size columns
 };
 
@@ -61,6 +62,8 @@ struct ServerOptions {
     long faultCount = -1;  // -1: every matching request
     int faultFrames = 0;
     long faultSize = 5500000;
+    int faultColumns = 1;   // VARCHAR columns of huge-rows/huge-texts
+    long faultRowSets = 3;  // row sets of huge-rows/huge-texts
     int delayMs = 100;
     int dribbleMicros = 200;
     std::string refuseMessage = "Login refused by server";

@@ -207,18 +207,28 @@ void putField(std::string& out, int field, const std::string& body)
     out += body;
 }
 
-// A row set of n rows of one VARCHAR column, every value an empty text.
-std::string emptyTextsFrame(long n)
+// A row set of n rows of `columns` VARCHAR columns, every value of the last
+// column the text t and the others empty.
+std::string textsFrame(long n, int columns, const std::string& t)
 {
+    const std::string empty;
     std::string column;
-    column += std::string("\x08\x00", 2);                            // number 0
-    putField(column, 2, std::string(static_cast<size_t>(n), '\0'));  // isNull, packed
-    column.reserve(column.size() + 2 * static_cast<size_t>(n));
-    for (long k = 0; k < n; ++k) column += std::string("\x3a\x00", 2);  // valueString ""
+    column.reserve(static_cast<size_t>(n) * (3 + t.size()) + 16);
     std::string rows;
     rows += '\x08';
     putVarint(rows, static_cast<uint64_t>(n));
-    putField(rows, 2, column);
+    for (int c = 0; c < columns; ++c) {
+        const std::string& value = c == columns - 1 ? t : empty;
+        std::string cell("\x3a", 1);  // valueString
+        putVarint(cell, value.size());
+        cell += value;
+        column.clear();
+        column += '\x08';
+        putVarint(column, static_cast<uint64_t>(c));                     // number
+        putField(column, 2, std::string(static_cast<size_t>(n), '\0'));  // isNull, packed
+        for (long k = 0; k < n; ++k) column += cell;
+        putField(rows, 2, column);
+    }
     std::string frame("\x08\x01\x18\x01", 4);  // RESULT, SUCCESS
     putField(frame, 6, rows);
     return frame;
@@ -316,7 +326,7 @@ void handleConnection(int fd)
             writer.send(statusFrame(Respond::SERVER_BUSY, nullptr), true);
             break;
         }
-        if (rf.has(Fault::HugeRows) || rf.has(Fault::WideMetadata)) {
+        if (rf.has(Fault::HugeRows) || rf.has(Fault::HugeTexts) || rf.has(Fault::WideMetadata)) {
             Respond end;
             end.set_type(Respond::RESULT);
             end.set_status(Respond::SUCCESS);
@@ -324,9 +334,13 @@ void handleConnection(int fd)
             if (rf.has(Fault::WideMetadata)) {
                 writer.send(wideMetadataFrame(g_opt.faultSize), false) && writer.send(end.SerializeAsString(), true);
             } else {
-                std::string meta = wideMetadataFrame(1), rows = emptyTextsFrame(g_opt.faultSize);
+                const bool texts = rf.has(Fault::HugeTexts);
+                std::string meta = wideMetadataFrame(g_opt.faultColumns);
+                std::string rows =
+                    texts ? textsFrame(1, g_opt.faultColumns, std::string(static_cast<size_t>(g_opt.faultSize), 'x'))
+                          : textsFrame(g_opt.faultSize, g_opt.faultColumns, std::string());
                 bool ok = writer.send(meta, false);
-                for (int k = 0; ok && k < 3; ++k) ok = writer.send(rows, false);
+                for (long k = 0; ok && k < g_opt.faultRowSets; ++k) ok = writer.send(rows, false);
                 if (ok) writer.send(end.SerializeAsString(), true);
             }
             break;

@@ -114,7 +114,7 @@ class Cluster:
 
     def __init__(self, count=3, addresses=None, ports=None, init_sql=None, common_options=None,
                  server_options=None, user=None, password=None, instance=None,
-                 binary=None, start_timeout=15.0, workdir=None):
+                 binary=None, start_timeout=60.0, workdir=None):
         self.addresses = list(addresses) if addresses else ["127.0.0.%d" % (2 + i) for i in range(count)]
         for a in self.addresses:
             if not a.startswith("127."):
@@ -166,7 +166,9 @@ class Cluster:
         os.set_blocking(proc.stdout.fileno(), False)
         while time.monotonic() < deadline:
             if proc.poll() is not None:
-                raise RuntimeError("test server %d exited with %s: %s" % (i, proc.returncode, " ".join(cmd)))
+                # Its standard error is the caller's, printed above.
+                raise RuntimeError("test server %d exited with %s before listening: %s"
+                                   % (i, proc.returncode, " ".join(cmd)))
             try:
                 chunk = proc.stdout.read()
             except BlockingIOError:

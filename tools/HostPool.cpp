@@ -210,26 +210,51 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
         lastError = "host pool is empty";
         return false;
     }
-    std::string collected;
+    connectFailures.clear();
+    std::vector<std::string> errors(hosts.size());
+    std::vector<ConnectOutcome> outcomes(hosts.size());
+    std::vector<bool> late(hosts.size(), false);
     bool answered = false;
-    for (auto& h : hosts) {
+    // One handshake, in list order; each passes on the session of the last
+    // server that answered.
+    auto handshake = [&](size_t i, int32_t replyMillis) {
+        HostEntry& h = *hosts[i];
         std::string session = getSessionId();
         std::string version = serverVersion;
         std::string error;
-        if (!stopRaised(stop) &&
-            h->client->openSession(session, version, instance, user, password, driverVersion, error, stop)) {
+        ConnectOutcome outcome;
+        if (!stopRaised(stop) && h.client->openSession(session, version, instance, user, password, driverVersion, error,
+                                                       stop, &outcome, replyMillis)) {
             {
                 boost::mutex::scoped_lock lock(sessionMutex);
                 sessionId = session;
             }
             serverVersion = version;
-            h->alive.store(true);
-            h->lastConnectTime.store(now());
+            h.alive.store(true);
+            h.suspect->store(false);
+            h.lastConnectTime.store(now());
             answered = true;
-        } else {
-            h->alive.store(false);
-            collected += error + " ; ";
+            late[i] = false;
+            return;
         }
+        h.alive.store(false);
+        if (outcome.reason.empty()) outcome.reason = stopRaised(stop) ? "the connect was stopped" : error;
+        errors[i] = error;
+        outcomes[i] = outcome;
+        // A reply that did not come within the first pass's wait.
+        late[i] = replyMillis > 0 && !stopRaised(stop) && outcome.reason.find("Receive timed out") != std::string::npos;
+    };
+    // With several servers a silent one holds the sweep only briefly.
+    const int32_t firstMillis = hosts.size() > 1 && FirstReplyMillis < handshakeTimeoutMillis ? FirstReplyMillis : 0;
+    for (size_t i = 0; i < hosts.size(); ++i) handshake(i, firstMillis);
+    if (!answered)
+        for (size_t i = 0; i < hosts.size(); ++i)
+            if (late[i]) handshake(i, 0);
+    std::string collected;
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        if (hosts[i]->alive.load()) continue;
+        collected += errors[i] + " ; ";
+        connectFailures.push_back(ConnectFailure{hosts[i]->host + ":" + std::to_string(hosts[i]->port), outcomes[i]});
     }
     if (!answered) {
         {
@@ -278,15 +303,25 @@ int32_t HostPool::nextRoundRobinIndex()
     return roundRobinIndex;
 }
 
+bool HostPool::anyTrusted() const
+{
+    for (const auto& h : hosts)
+        if (h->alive.load(std::memory_order_relaxed) && !h->suspect->load(std::memory_order_relaxed)) return true;
+    return false;
+}
+
 int32_t HostPool::nextAliveIndex(int32_t from) const
 {
     const int32_t n = static_cast<int32_t>(hosts.size());
     if (n == 0) return -1;
+    const bool skipSuspect = anyTrusted();
     int32_t i = from;
     for (int32_t k = 0; k < n; ++k) {
         i = (i + 1) % n;
         if (i < 0) i += n;
-        if (hosts[static_cast<size_t>(i)]->alive.load(std::memory_order_relaxed)) return i;
+        const HostEntry& h = *hosts[static_cast<size_t>(i)];
+        if (h.alive.load(std::memory_order_relaxed) && !(skipSuspect && h.suspect->load(std::memory_order_relaxed)))
+            return i;
     }
     return -1;
 }
@@ -296,9 +331,12 @@ std::vector<int32_t> HostPool::getAliveHosts(int32_t start) const
     std::vector<int32_t> live;
     const int32_t n = static_cast<int32_t>(hosts.size());
     if (start < 0 || n == 0) return live;
+    const bool skipSuspect = anyTrusted();
     for (int32_t k = 0; k < n; ++k) {
         int32_t i = (start + k) % n;
-        if (hosts[static_cast<size_t>(i)]->alive.load(std::memory_order_relaxed)) live.push_back(i);
+        const HostEntry& h = *hosts[static_cast<size_t>(i)];
+        if (h.alive.load(std::memory_order_relaxed) && !(skipSuspect && h.suspect->load(std::memory_order_relaxed)))
+            live.push_back(i);
     }
     return live;
 }
@@ -319,10 +357,21 @@ int32_t HostPool::attempt(int32_t index, bool force, const std::string& query, c
     std::unique_ptr<TCPSocket> socket;
     RespondHandle respond = RespondPool::getObject();
     bool last = false;
-    if (h.client->sendQuery(getSessionId(), query, hostsToSend, socket, force ? 1 : 0, stop) != 0)
-        return stopRaised(stop) ? 3 : 1;
-    int32_t outcome = verifyQueryFirstMessage(*socket, *respond, last, stop);
-    if (outcome == 0) stream->addStream(std::move(socket), std::move(respond), last);
+    // A server stopped before its first frame, or failing it, is suspect.
+    if (h.client->sendQuery(getSessionId(), query, hostsToSend, socket, force ? 1 : 0, stop) != 0) {
+        if (!stopRaised(stop)) return 1;
+        h.suspect->store(true);
+        return 3;
+    }
+    int32_t outcome;
+    try {
+        outcome = verifyQueryFirstMessage(*socket, *respond, last, stop);
+    } catch (...) {
+        h.suspect->store(true);
+        throw;
+    }
+    if (outcome == 3) h.suspect->store(true);
+    if (outcome == 0) stream->addStream(std::move(socket), std::move(respond), last, h.suspect);
     return outcome;
 }
 
@@ -359,12 +408,16 @@ bool LoadAwareHostPool::do_query(const std::string& query, ZelvarProtobufResultS
         HostEntry& h = *hosts[static_cast<size_t>(i)];
         int32_t outcome = attempt(i, false, query, text, stream, stop);
         if (outcome == 0) {
-            logClient("The query \"" + query + "\" is running on server: " + h.host);
+            ZelvarLog::LogMessage(ZelvarLog::INFO, ZelvarLog::CLIENT,
+                                  "The query \"%.*s\" (%zu bytes) is running on server: %s",
+                                  ZelvarLog::statementLogLength(query), query.data(), query.size(), h.host.c_str());
             return true;
         }
         if (outcome == 3) return false;
         if (outcome == 2) {
-            logClient("Server " + h.host + " is fully loaded, skipping query : \"" + query + "\" to the next server");
+            ZelvarLog::LogMessage(ZelvarLog::INFO, ZelvarLog::CLIENT,
+                                  "Server %s is fully loaded, skipping query : \"%.*s\" (%zu bytes) to the next server",
+                                  h.host.c_str(), ZelvarLog::statementLogLength(query), query.data(), query.size());
         } else {
             h.alive.store(false);
             logClient("Failed to connect to server: " + h.host + ", skipping to next server");
@@ -378,7 +431,9 @@ bool HostPool::do_multiCastQuery(const std::string& query, ZelvarProtobufResultS
     ZelvarLog::Logger logger = ZelvarLog::getLogger(ZelvarLog::QUERY_EXECUTION_RESOURCE_QUERIES);
     if (logger.isEnabledFor(log4cplus::INFO_LOG_LEVEL))
         logger.log(log4cplus::INFO_LOG_LEVEL,
-                   std::string("ZelvarData::HostPool::do_multiCastQuery") + "(): ENTER" + " with query: " + query,
+                   "ZelvarData::HostPool::do_multiCastQuery(): ENTER with query: " +
+                       query.substr(0, static_cast<size_t>(ZelvarLog::statementLogLength(query))) + " (" +
+                       std::to_string(query.size()) + " bytes)",
                    __FILE__, __LINE__, __func__);
     bool any = false;
     for (size_t i = 0; i < hosts.size(); ++i) {
@@ -414,11 +469,12 @@ void HostPool::sweep(const std::atomic<bool>& stop)
     const double sweepTime = now();
     for (auto& h : hosts) {
         if (stop.load()) return;
-        bool due = !h->alive.load() || sweepTime > h->lastConnectTime.load() + RefreshAgeSeconds;
+        bool due = !h->alive.load() || h->suspect->load() || sweepTime > h->lastConnectTime.load() + RefreshAgeSeconds;
         if (!due) continue;
         std::string version, error;
         if (h->client->reconnect(getSessionId(), version, instance, user, password, driverVersion, error, &stop)) {
             h->alive.store(true);
+            h->suspect->store(false);
             h->lastConnectTime.store(sweepTime);
         }
     }

@@ -30,6 +30,10 @@ struct HostEntry {
     std::unique_ptr<ZVSocketClient> client;
     std::atomic<bool> alive;
     std::atomic<double> lastConnectTime;
+    // Stopped before its first frame, or failed while answering: passed over
+    // while another live server is not suspect, until a reconnect sweep's
+    // handshake clears it. Shared with the replies it sends.
+    std::shared_ptr<std::atomic<bool>> suspect = std::make_shared<std::atomic<bool>>(false);
 
     HostEntry(const std::string& h, uint16_t p, std::unique_ptr<ZVSocketClient> c, bool a, double t)
         : host(h), port(p), client(std::move(c)), alive(a), lastConnectTime(t)
@@ -51,9 +55,20 @@ struct ReconnectControl {
 int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last,
                                 const std::atomic<bool>* stop = nullptr);
 
+// A server whose connect handshake failed, by its address.
+struct ConnectFailure {
+    std::string server;
+    ConnectOutcome outcome;
+};
+
 class HostPool {
 public:
     static constexpr uint16_t ConnectTimeoutSeconds = 5;
+    // A connect sweep over several servers waits this long for a server's
+    // reply before it goes on to the next; servers that took longer are
+    // asked again with the whole handshake time-out only when no server
+    // answered, and are otherwise left to the reconnect thread.
+    static constexpr int32_t FirstReplyMillis = 2000;
     static constexpr double RefreshAgeSeconds = 3600.0;
     static constexpr uint32_t PauseSteps = 20;
     static constexpr uint32_t PauseStepMillis = 1000;
@@ -84,13 +99,19 @@ public:
     bool do_setSession(const std::string& sessionId, bool startReconnect);
     void pickRandomStartHost();
     int32_t nextRoundRobinIndex();
+    // The next live server after from, passing over suspect ones while a
+    // live server is not suspect.
     int32_t nextAliveIndex(int32_t from) const;
+    // The live servers from start in ring order; suspect ones only when every
+    // live server is suspect.
     std::vector<int32_t> getAliveHosts(int32_t start) const;
     int32_t countAliveHosts() const;
     // One reconnect sweep on this pool's servers.
     void reconnectDeadHosts(const std::atomic<bool>& stop);
 
     std::string getLastError() const { return lastError; }
+    // The servers whose handshake failed in the last connect sweep, in list order.
+    const std::vector<ConnectFailure>& getConnectFailures() const { return connectFailures; }
     std::string getServerVersion() const { return serverVersion; }
     std::string getSessionId() const;
 
@@ -116,6 +137,7 @@ protected:
         return sendHosts ? hostsText : none;
     }
     bool startReconnectThread();
+    bool anyTrusted() const;  // a live server that is not suspect
     void sweep(const std::atomic<bool>& stop);
     double now() const;
 
@@ -131,6 +153,7 @@ protected:
     std::string hostsText;
     mutable boost::mutex mutex;
     std::string lastError;
+    std::vector<ConnectFailure> connectFailures;
 
     mutable boost::mutex sessionMutex;  // sessionId against the reconnect thread
     uint32_t pauseSteps = PauseSteps;

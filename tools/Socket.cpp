@@ -187,12 +187,20 @@ void TCPSocket::send(const void* data, int32_t length, const std::atomic<bool>* 
 void TCPSocket::send(const void* head, size_t headLength, const void* data, size_t length,
                      const std::atomic<bool>* stop)
 {
+    const Piece pieces[2] = {{head, headLength}, {data, length}};
+    sendGathered(pieces, 2, stop);
+}
+
+void TCPSocket::sendGathered(const Piece* pieces, size_t pieceCount, const std::atomic<bool>* stop)
+{
     static const char* const fn = "ZelvarData::TCPSocket::send";
-    iovec parts[2] = {{const_cast<void*>(head), headLength}, {const_cast<void*>(data), length}};
-    iovec* part = headLength > 0 ? parts : parts + 1;
-    int count = static_cast<int>(parts + 2 - part);
+    if (pieceCount > MaxPieces) raise(ZelvarLog::TRACE, fn, 319, "Send failed: %s", "too many pieces");
+    iovec parts[MaxPieces];
+    int count = 0;
+    for (size_t i = 0; i < pieceCount; ++i)
+        if (pieces[i].length > 0) parts[count++] = {const_cast<void*>(pieces[i].data), pieces[i].length};
+    iovec* part = parts;
     int64_t lastProgress = 0;
-    while (count > 0 && part->iov_len == 0) ++part, --count;
     while (count > 0) {
         if (stop && stop->load()) raiseErrno(ZelvarLog::TRACE, fn, 319, "Send failed: %s", ECANCELED);
         msghdr message{};

@@ -40,6 +40,14 @@ public:
     // Sends head and then data, gathered into as few writes as the system takes.
     void send(const void* head, size_t headLength, const void* data, size_t length,
               const std::atomic<bool>* stop = nullptr);
+    // One piece of a gathered send.
+    struct Piece {
+        const void* data;
+        size_t length;
+    };
+    // Sends the pieces one after another (at most MaxPieces), gathered.
+    static constexpr size_t MaxPieces = 4;
+    void sendGathered(const Piece* pieces, size_t count, const std::atomic<bool>* stop = nullptr);
     // At most one wait of timeout milliseconds (0: none) and one receive; 0
     // and timedOut after a time-out. Raises when the peer has closed the
     // connection. Short reads are served from a small read-ahead block, so

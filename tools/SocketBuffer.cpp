@@ -64,10 +64,32 @@ bool readSome(TCPSocket& socket, char* p, uint32_t n, uint32_t& got, const std::
 void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, bool last, uint32_t aux,
                         const std::atomic<bool>* stop)
 {
-    try {
-        if (length < 0)
+    if (length < 0) {
+        try {
             throw ZVException(ExceptionMessage(),
                               ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Negative frame length %d", length),
+                              "SocketBuffer::send", "SocketBuffer", 40);
+        } catch (...) {
+            rethrowAsFailure(ZV_MSG_SOCKET_BUFFER_SEND_FAILED, "SocketBuffer::send", 48, 54);
+        }
+    }
+    const TCPSocket::Piece body{data, static_cast<size_t>(length)};
+    sendGathered(socket, &body, 1, last, aux, stop);
+}
+
+void SocketBuffer::sendGathered(TCPSocket& socket, const TCPSocket::Piece* body, size_t count, bool last, uint32_t aux,
+                                const std::atomic<bool>* stop)
+{
+    try {
+        size_t length = 0;
+        for (size_t i = 0; i < count; ++i) length += body[i].length;
+        if (count >= TCPSocket::MaxPieces)
+            throw ZVException(ExceptionMessage(),
+                              ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Frame of %zu pieces", count),
+                              "SocketBuffer::send", "SocketBuffer", 40);
+        if (length > static_cast<size_t>(INT32_MAX))
+            throw ZVException(ExceptionMessage(),
+                              ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Frame too long: %zu bytes", length),
                               "SocketBuffer::send", "SocketBuffer", 40);
         char header[HeaderSize];
         uint32_t beLength = htonl(static_cast<uint32_t>(length));
@@ -76,7 +98,9 @@ void SocketBuffer::send(TCPSocket& socket, const void* data, int32_t length, boo
         std::memcpy(header + 4, &beFlags, 4);
         std::memcpy(header + 8, &aux, 4);
         // Header and body leave in one write: a short frame is one segment.
-        socket.send(header, HeaderSize, data, static_cast<size_t>(length), stop);
+        TCPSocket::Piece pieces[TCPSocket::MaxPieces] = {{header, HeaderSize}};
+        for (size_t i = 0; i < count; ++i) pieces[i + 1] = body[i];
+        socket.sendGathered(pieces, count + 1, stop);
     } catch (...) {
         rethrowAsFailure(ZV_MSG_SOCKET_BUFFER_SEND_FAILED, "SocketBuffer::send", 48, 54);
     }
@@ -107,8 +131,21 @@ uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capac
                               ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
                                             "Frame length %u exceeds the limit of %u bytes", length, MaxFrameLength),
                               "SocketBuffer::receive", "SocketBuffer", 95);
-        if (length > capacity) {
-            void* grown = std::realloc(buffer, length);
+        last = (flags & LastFrameFlag) != 0;
+        std::memcpy(&aux, header + 8, 4);
+        // The block grows with the bytes that came, not with the length the
+        // header claims: a frame cut short costs no more than it brought.
+        uint32_t bodyGot = 0;
+        for (;;) {
+            const uint32_t room = capacity < length ? static_cast<uint32_t>(capacity) : length;
+            if (!readSome(socket, buffer, room, bodyGot, quit, deadline, timeoutMillis)) {
+                interrupted = true;
+                break;
+            }
+            if (bodyGot == length) break;
+            uint64_t size = capacity * 2 > FirstGrowth ? capacity * 2 : FirstGrowth;
+            if (size > length) size = length;
+            void* grown = std::realloc(buffer, size);
             if (!grown)
                 throw ZVException(ExceptionMessage(),
                                   ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
@@ -116,12 +153,8 @@ uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capac
                                                 static_cast<unsigned long long>(length)),
                                   "SocketBuffer::receive", "SocketBuffer", 99);
             buffer = static_cast<char*>(grown);
-            capacity = length;
+            capacity = size;
         }
-        last = (flags & LastFrameFlag) != 0;
-        std::memcpy(&aux, header + 8, 4);
-        uint32_t bodyGot = 0;
-        if (!readSome(socket, buffer, length, bodyGot, quit, deadline, timeoutMillis)) interrupted = true;
         return length;
     } catch (...) {
         rethrowAsFailure(ZV_MSG_SOCKET_BUFFER_RECEIVE_FAILED, "SocketBuffer::receive", 128, 134);

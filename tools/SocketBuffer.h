@@ -15,6 +15,8 @@ public:
     static constexpr uint32_t LastFrameFlag = 2;
     // Frame bodies longer than this are refused before anything is allocated.
     static constexpr uint32_t MaxFrameLength = 64u * 1024u * 1024u;
+    // The least a receive grows its block by once the body outgrows it.
+    static constexpr uint64_t FirstGrowth = 64u * 1024u;
     // Interval at which a waiting receive looks at its quit flag.
     static constexpr int32_t PollMillis = 100;
 
@@ -22,9 +24,14 @@ public:
     // raised before every byte went out.
     static void send(TCPSocket& socket, const void* data, int32_t length, bool last, uint32_t aux,
                      const std::atomic<bool>* stop = nullptr);
+    // Sends one frame whose body is the pieces one after another (at most
+    // TCPSocket::MaxPieces - 1), without joining them first.
+    static void sendGathered(TCPSocket& socket, const TCPSocket::Piece* body, size_t count, bool last, uint32_t aux,
+                             const std::atomic<bool>* stop = nullptr);
 
     // Receives one frame into the caller's block (from the C allocator), which
-    // is grown with realloc when the frame does not fit. Returns the body
+    // is grown with realloc as the body's bytes come and outgrow it (never
+    // ahead of them, whatever length the header claims). Returns the body
     // length. When quit is raised before the frame is complete, interrupted is
     // set and the frame must not be used (the block may hold stale bytes).
     // timeoutMillis > 0 bounds the whole receive. Raises ZVException on

@@ -22,7 +22,7 @@ namespace ZelvarData {
 struct ReceiveBuffer {
     static constexpr uint64_t DefaultSize = 1000000;
     // Buffers grown past this size are freed when handed back, not pooled.
-    static constexpr uint64_t MaxPooledSize = 16u * 1024u * 1024u;
+    static constexpr uint64_t MaxPooledSize = 16u * 1024u * 1024u + 64u * 1024u;  // a 16 MiB text and its frame
 
     uint64_t capacity;
     char* data;

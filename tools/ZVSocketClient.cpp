@@ -4,18 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
+
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 #include "tools/SocketBuffer.h"
 #include "tools/ZVException.h"
+#include "tools/ZelvarLog.h"
 #include "tools/ZelvarProtobufResultSet.h"
 
 namespace ZelvarData {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
 
 // Sets a field from the NUL-terminated form of a text.
 std::string cString(const std::string& text) { return std::string(text.c_str()); }
@@ -28,18 +28,37 @@ ZVSocketClient::ZVSocketClient(const std::string& host_, uint16_t port_, uint16_
 
 std::string ZVSocketClient::label() const { return host + ":" + std::to_string(port); }
 
+namespace {
+// The reason inside a frame reader's failure text.
+std::string receiveReason(const std::string& text)
+{
+    static const std::string head = "reason: ";
+    size_t at = text.find(head);
+    std::string reason = at == std::string::npos ? text : text.substr(at + head.size());
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    return reason;
+}
+}  // namespace
+
 bool ZVSocketClient::openSession(std::string& sessionId, std::string& serverVersion, const std::string& instance,
                                  const std::string& user, const std::string& password, const std::string& driverVersion,
-                                 std::string& error, const std::atomic<bool>* stop)
+                                 std::string& error, const std::atomic<bool>* stop, ConnectOutcome* outcome,
+                                 int32_t replyTimeoutMillis)
 {
     std::atomic<bool> never{false};
     const std::atomic<bool>& quit = stop ? *stop : never;
+    ConnectOutcome local;
+    ConnectOutcome& why = outcome ? *outcome : local;
+    why = ConnectOutcome();
     TCPSocket socket;
     try {
         socket.connect(host, port, connectTimeout, stop);
         socket.setSendTimeout(getSendTimeoutMillis());
     } catch (const std::exception& e) {
         error = label() + " connect - " + getExceptionText(e);
+        static const std::string failed = "Connect failed after timeout: ";
+        why.reason = getExceptionText(e);
+        if (why.reason.rfind(failed, 0) == 0) why.reason = "not reachable: " + why.reason.substr(failed.size());
         return false;
     }
     char* block = nullptr;
@@ -49,16 +68,18 @@ bool ZVSocketClient::openSession(std::string& sessionId, std::string& serverVers
     } catch (const std::exception& e) {
         std::free(block);
         error = label() + " sendConnectRequest - " + getExceptionText(e);
+        why.reason = "sending the handshake failed: " + receiveReason(getExceptionText(e));
         return false;
     }
     try {
         std::string newSession, newVersion;
-        receiveConnectResponse(newSession, newVersion, block, size, socket, quit);
+        receiveConnectResponse(newSession, newVersion, block, size, socket, quit, replyTimeoutMillis, &why);
         sessionId = newSession;
         serverVersion = newVersion;
     } catch (const std::exception& e) {
         std::free(block);
         error = label() + " sendConnectRequest - " + getExceptionText(e);
+        if (why.reason.empty()) why.reason = "no answer to the handshake: " + receiveReason(getExceptionText(e));
         return false;
     }
     std::free(block);
@@ -96,19 +117,22 @@ void ZVSocketClient::sendConnectRequest(char*& block, uint64_t& size, const std:
 }
 
 bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string& serverVersion, char*& block,
-                                            uint64_t& capacity, TCPSocket& socket, const std::atomic<bool>& stop)
+                                            uint64_t& capacity, TCPSocket& socket, const std::atomic<bool>& stop,
+                                            int32_t replyTimeoutMillis, ConnectOutcome* outcome)
 {
     static const char* const fn = "ZelvarData::ZVSocketClient::receiveConnectResponse";
     bool last = false, interrupted = false;
     uint32_t aux = 0;
-    uint32_t length =
-        SocketBuffer::receive(socket, block, capacity, last, aux, stop, interrupted, getHandshakeTimeoutMillis());
+    const int32_t bound = replyTimeoutMillis > 0 ? replyTimeoutMillis : getHandshakeTimeoutMillis();
+    uint32_t length = SocketBuffer::receive(socket, block, capacity, last, aux, stop, interrupted, bound);
+    if (interrupted && outcome) outcome->reason = "no answer to the handshake before the connect was stopped";
     if (interrupted)
         throw ZVException(ExceptionMessage(),
                           ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "Receive interrupted by quit signal"), fn,
                           "ZVSocketClient", 62);
     ZelvarDataMessage::Respond reply;
     if (!parseRespond(reply, block, length)) {
+        if (outcome) outcome->reason = "answered the handshake with a reply that does not parse";
         std::string text = "Error in protobuf parse. Buffer received from host " + host;
         throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "%s", text.c_str()),
                           fn, "ZVSocketClient", 68);
@@ -118,6 +142,11 @@ bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string&
         serverVersion = reply.serverversion();
         return true;
     }
+    if (outcome) {
+        outcome->answered = true;
+        outcome->reason = "refused the login: " + (reply.error().errormessage().empty() ? std::string("no reason given")
+                                                                                        : reply.error().errormessage());
+    }
     std::string text = "Error from server " + host + ", " + reply.error().errormessage();
     throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "%s", text.c_str()), fn,
                       "ZVSocketClient", 77);
@@ -126,54 +155,73 @@ bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string&
 int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::string& sql, const std::string& hosts,
                                   std::unique_ptr<TCPSocket>& holder, int32_t force, const std::atomic<bool>* stop)
 {
+    using google::protobuf::internal::WireFormatLite;
+    using google::protobuf::io::CodedOutputStream;
     holder.reset();
     try {
         std::unique_ptr<TCPSocket> socket(new TCPSocket());
         socket->connect(host, port, connectTimeout, stop);
         socket->setSendTimeout(getSendTimeoutMillis());
-        // Each thread fills one request again, its fields' memory reused.
-        thread_local ZelvarDataMessage::Request request;
-        request.Clear();
-        request.set_type(ZelvarDataMessage::Request::QUERY);
-        auto* query = request.mutable_query();
-        query->set_format(ZelvarDataMessage::Query::SQL);
-        query->mutable_sqlquery()->assign(sql.data(), sql.size());
-        query->set_outputformat(ZelvarDataMessage::Query::CSV);
-        query->mutable_priority()->set_requestmode(force != 0 ? ZelvarDataMessage::Query_QueryPriority::Force
-                                                              : ZelvarDataMessage::Query_QueryPriority::NonForce);
-        request.mutable_sessionid()->assign(sessionId.c_str());
-        request.mutable_hosts()->assign(hosts);
-        size_t length = request.ByteSizeLong();
+        // The request goes out as the bytes before the statement, the
+        // statement from the caller's text and the bytes after it: fields are
+        // encoded in number order, so the pieces are the whole request's
+        // encoding without a copy of the statement. Each thread fills its
+        // pieces' messages again, their memory reused.
+        thread_local ZelvarDataMessage::Request head, tail;
+        thread_local ZelvarDataMessage::Query queryHead, queryTail;
+        thread_local std::string headBytes, tailBytes;
+        head.Clear();
+        head.set_type(ZelvarDataMessage::Request::QUERY);
+        queryHead.Clear();
+        queryHead.set_format(ZelvarDataMessage::Query::SQL);
+        queryTail.Clear();
+        queryTail.set_outputformat(ZelvarDataMessage::Query::CSV);
+        queryTail.mutable_priority()->set_requestmode(force != 0 ? ZelvarDataMessage::Query_QueryPriority::Force
+                                                                 : ZelvarDataMessage::Query_QueryPriority::NonForce);
+        tail.Clear();
+        tail.mutable_sessionid()->assign(sessionId.c_str());
+        tail.mutable_hosts()->assign(hosts);
+
+        const uint32_t textTag = WireFormatLite::MakeTag(ZelvarDataMessage::Query::kSqlQueryFieldNumber,
+                                                         WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+        const uint32_t queryTag = WireFormatLite::MakeTag(ZelvarDataMessage::Request::kQueryFieldNumber,
+                                                          WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+        size_t queryLength = queryHead.ByteSizeLong() + CodedOutputStream::VarintSize32(textTag) +
+                             CodedOutputStream::VarintSize64(sql.size()) + sql.size() + queryTail.ByteSizeLong();
+        size_t length = head.ByteSizeLong() + CodedOutputStream::VarintSize32(queryTag) +
+                        CodedOutputStream::VarintSize64(queryLength) + queryLength + tail.ByteSizeLong();
         if (length > static_cast<size_t>(INT_MAX))
             throw ZVException(
                 ExceptionMessage(),
                 ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Request too large: %zu bytes", length),
                 "ZelvarData::ZVSocketClient::sendQuery", "ZVSocketClient", 110);
-        char local[1024];
-        std::unique_ptr<char, FreeDeleter> heap;
-        char* block = local;
-        if (length > sizeof local) {
-            heap.reset(static_cast<char*>(std::malloc(length)));
-            if (!heap)
-                throw ZVException(ExceptionMessage(),
-                                  ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Send buffer allocation failed"),
-                                  "ZelvarData::ZVSocketClient::sendQuery", "ZVSocketClient", 115);
-            block = heap.get();
-        }
-        request.SerializeToArray(block, static_cast<int>(length));
-        // A long statement's text is not kept for the thread's next query.
-        if (query->sqlquery().capacity() > sizeof local) std::string().swap(*query->mutable_sqlquery());
-        SocketBuffer::send(*socket, block, static_cast<int32_t>(length), true, 0, stop);
+        headBytes.clear();
+        head.AppendPartialToString(&headBytes);
+        char varints[16];
+        uint8_t* end = CodedOutputStream::WriteVarint32ToArray(queryTag, reinterpret_cast<uint8_t*>(varints));
+        end = CodedOutputStream::WriteVarint64ToArray(queryLength, end);
+        headBytes.append(varints, reinterpret_cast<char*>(end) - varints);
+        queryHead.AppendPartialToString(&headBytes);
+        end = CodedOutputStream::WriteVarint32ToArray(textTag, reinterpret_cast<uint8_t*>(varints));
+        end = CodedOutputStream::WriteVarint64ToArray(sql.size(), end);
+        headBytes.append(varints, reinterpret_cast<char*>(end) - varints);
+        tailBytes.clear();
+        queryTail.AppendPartialToString(&tailBytes);
+        tail.AppendPartialToString(&tailBytes);
+        const TCPSocket::Piece body[3] = {
+            {headBytes.data(), headBytes.size()}, {sql.data(), sql.size()}, {tailBytes.data(), tailBytes.size()}};
+        SocketBuffer::sendGathered(*socket, body, 3, true, 0, stop);
         holder = std::move(socket);
         return 0;
     } catch (const std::exception& e) {
-        std::string text =
-            "Exception caught while sending query:" + sql + ", exception message is:" + getExceptionText(e);
-        ZelvarLog::LogMessage(ZelvarLog::ERROR, ZelvarLog::QUERY_EXECUTION_RESOURCE_QUERIES, "%s", text.c_str());
+        ZelvarLog::LogMessage(ZelvarLog::ERROR, ZelvarLog::QUERY_EXECUTION_RESOURCE_QUERIES,
+                              "Exception caught while sending query:%.*s (%zu bytes), exception message is:%s",
+                              ZelvarLog::statementLogLength(sql), sql.data(), sql.size(), getExceptionText(e).c_str());
         return 1;
     } catch (...) {
-        std::string text = "Exception caught while sending query:" + sql;
-        ZelvarLog::LogMessage(ZelvarLog::ERROR, ZelvarLog::QUERY_EXECUTION_RESOURCE_QUERIES, "%s", text.c_str());
+        ZelvarLog::LogMessage(ZelvarLog::ERROR, ZelvarLog::QUERY_EXECUTION_RESOURCE_QUERIES,
+                              "Exception caught while sending query:%.*s (%zu bytes)",
+                              ZelvarLog::statementLogLength(sql), sql.data(), sql.size());
         return 1;
     }
 }

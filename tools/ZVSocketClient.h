@@ -11,6 +11,13 @@
 
 namespace ZelvarData {
 
+// Why a connect handshake failed, short, and whether the server answered it
+// (a refusal: wrong credentials, unknown instance) or never did.
+struct ConnectOutcome {
+    bool answered = false;
+    std::string reason;
+};
+
 class ZVSocketClient {
 public:
     // Bound on the wait for the handshake's reply.
@@ -25,14 +32,17 @@ public:
     // wait for the reply (a failed handshake).
     bool openSession(std::string& sessionId, std::string& serverVersion, const std::string& instance,
                      const std::string& user, const std::string& password, const std::string& driverVersion,
-                     std::string& error, const std::atomic<bool>* stop = nullptr);
+                     std::string& error, const std::atomic<bool>* stop = nullptr, ConnectOutcome* outcome = nullptr,
+                     int32_t replyTimeoutMillis = 0);
     // Builds, serializes and sends the connect request; block (C allocator)
     // and size hold the serialized request afterwards.
     void sendConnectRequest(char*& block, uint64_t& size, const std::string& sessionId, const std::string& instance,
                             const std::string& user, const std::string& password, const std::string& driverVersion,
                             TCPSocket& socket);
+    // replyTimeoutMillis > 0 bounds the wait instead of the handshake time-out.
     bool receiveConnectResponse(std::string& sessionId, std::string& serverVersion, char*& block, uint64_t& capacity,
-                                TCPSocket& socket, const std::atomic<bool>& stop);
+                                TCPSocket& socket, const std::atomic<bool>& stop, int32_t replyTimeoutMillis = 0,
+                                ConnectOutcome* outcome = nullptr);
     // Sends a query: 0 with the connected socket in holder, or 1 (logged) with
     // holder empty. force != 0 sends Force priority, else NonForce. A raised
     // stop flag ends the connect or the send (1).

@@ -144,6 +144,15 @@ void LogMessage(int32_t severity, int32_t category, const char* format, ...)
     logger->log(level, buffer, "ZelvarLog.cpp", kLines[severity], "ZelvarLog::LogMessage");
 }
 
+int statementLogLength(const std::string& statement)
+{
+    size_t n = statement.size();
+    if (n <= StatementLogPrefix) return static_cast<int>(n);
+    n = StatementLogPrefix;
+    while (n > 0 && (static_cast<unsigned char>(statement[n]) & 0xC0) == 0x80) --n;
+    return static_cast<int>(n);
+}
+
 Logger getLogger(int32_t category)
 {
     if (category == NO_CATEGORY) category = 0;

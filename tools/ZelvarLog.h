@@ -176,6 +176,12 @@ void init(int32_t kind, std::string directory);
 // Logs one printf-style message in a category at a severity.
 void LogMessage(int32_t severity, int32_t category, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+// How many of a statement's leading bytes a log text holds: at most
+// StatementLogPrefix, never cutting a UTF-8 character. Log texts name the
+// statement's length beside them ("%.*s" with this and the text).
+constexpr size_t StatementLogPrefix = 256;
+int statementLogLength(const std::string& statement);
+
 // The category's logger (category -1 gives category 0's); a logger that logs
 // nothing before init() or for a category outside 0..109.
 Logger getLogger(int32_t category);

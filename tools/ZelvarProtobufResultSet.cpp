@@ -6,9 +6,34 @@
 
 namespace ZelvarData {
 
-void ZelvarProtobufResultSet::addStream(std::unique_ptr<TCPSocket> socket, RespondHandle first, bool last)
+namespace {
+
+// Hands a charged message back to its pool and its charge to the budget.
+struct ChargedRetriever {
+    ReplyBudgetPtr budget;
+    size_t bytes;
+    void operator()(ZelvarDataMessage::Respond* r) const noexcept
+    {
+        RespondPool::releaseObject(r);
+        budget->release(bytes);
+    }
+};
+
+constexpr size_t kMiB = 1024u * 1024u;
+
+}  // namespace
+
+bool ZelvarProtobufResultSet::waitForBudget(const std::atomic<bool>& quit) const
 {
-    std::unique_ptr<ResultStream> stream = ZVMakeUnique<ResultStream>(std::move(socket), std::move(first), last);
+    if (!budget) return !quit.load();
+    return budget->waitForRoom(quit, budgetWait);
+}
+
+void ZelvarProtobufResultSet::addStream(std::unique_ptr<TCPSocket> socket, RespondHandle first, bool last,
+                                        std::shared_ptr<std::atomic<bool>> suspect)
+{
+    std::unique_ptr<ResultStream> stream =
+        ZVMakeUnique<ResultStream>(std::move(socket), std::move(first), last, std::move(suspect));
     streams.push_back(std::move(stream));
 }
 
@@ -27,18 +52,53 @@ std::shared_ptr<ZelvarDataMessage::Respond> ZelvarProtobufResultSet::getNextMsg(
         RespondHandle respond = RespondPool::getObject();
         uint32_t aux = 0;
         bool interrupted = false;
-        uint32_t length =
-            SocketBuffer::receive(*stream.socket, buffer->data, buffer->capacity, last, aux, quit, interrupted);
+        uint32_t length = 0;
+        try {
+            length =
+                SocketBuffer::receive(*stream.socket, buffer->data, buffer->capacity, last, aux, quit, interrupted);
+        } catch (...) {
+            if (stream.suspect && !quit.load()) stream.suspect->store(true);
+            throw;
+        }
         if (interrupted) {
             last = false;
             throw ZVException(ExceptionMessage("%s", "Receive interrupted by quit signal"), ExceptionInfo(), fn,
                               "HostPool", 85);
         }
+        size_t charged = 0;
+        if (budget) {
+            charged = estimateParsedSize(buffer->data, length);
+            if (charged > budget->limit()) {
+                last = false;
+                throw ZVException(ExceptionMessage(),
+                                  ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
+                                                "A reply frame of %u bytes from %s would take about %zu MiB once "
+                                                "parsed, more than the %zu MiB a connection holds for replies",
+                                                length, serverAddress(*stream.socket).c_str(),
+                                                (charged + kMiB - 1) / kMiB, budget->limit() / kMiB),
+                                  fn, "HostPool", 88);
+            }
+            if (!budget->charge(charged, quit, budgetWait)) {
+                last = false;
+                throw ZVException(ExceptionMessage("%s", "Receive interrupted by quit signal"), ExceptionInfo(), fn,
+                                  "HostPool", 89);
+            }
+        }
         if (!parseRespond(*respond, buffer->data, length)) {
+            if (budget) budget->release(charged);
+            if (stream.suspect) stream.suspect->store(true);
             std::string text = "Error - protobuf parse respond failure from server: " + serverAddress(*stream.socket);
             throw ZVException(ExceptionMessage("%s", text.c_str()), ExceptionInfo(), fn, "HostPool", 91);
         }
-        result = std::shared_ptr<ZelvarDataMessage::Respond>(respond.release(), RespondPool::PoolRetriever());
+        if (budget) {
+            const size_t actual = respondParsedSize(*respond);
+            budget->trueUp(charged, actual);
+            // The charge travels with the message (a failed pointer runs the
+            // deleter, which gives both back).
+            result = std::shared_ptr<ZelvarDataMessage::Respond>(respond.release(), ChargedRetriever{budget, actual});
+        } else {
+            result = std::shared_ptr<ZelvarDataMessage::Respond>(respond.release(), RespondPool::PoolRetriever());
+        }
     }
     if (last) ++streamIndex;
     return result;

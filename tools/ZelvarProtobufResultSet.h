@@ -5,10 +5,12 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+#include "tools/ReplyBudget.h"
 #include "tools/Socket.h"
 #include "tools/StaticObjectsPool.h"
 
@@ -18,9 +20,11 @@ struct ResultStream {
     std::unique_ptr<TCPSocket> socket;
     RespondHandle first;  // handed back before the socket closes (member order)
     bool last;
+    std::shared_ptr<std::atomic<bool>> suspect;  // raised when the server fails mid-reply (may be null)
 
-    ResultStream(std::unique_ptr<TCPSocket> s, RespondHandle f, bool l)
-        : socket(std::move(s)), first(std::move(f)), last(l)
+    ResultStream(std::unique_ptr<TCPSocket> s, RespondHandle f, bool l,
+                 std::shared_ptr<std::atomic<bool>> sus = nullptr)
+        : socket(std::move(s)), first(std::move(f)), last(l), suspect(std::move(sus))
     {}
 };
 
@@ -39,7 +43,10 @@ public:
     ZelvarProtobufResultSet(const ZelvarProtobufResultSet&) = delete;
     ZelvarProtobufResultSet& operator=(const ZelvarProtobufResultSet&) = delete;
 
-    void addStream(std::unique_ptr<TCPSocket> socket, RespondHandle first, bool last);
+    // suspect (may be null) is raised when the stream's server fails before
+    // its last frame (a receive failure or a frame that does not parse).
+    void addStream(std::unique_ptr<TCPSocket> socket, RespondHandle first, bool last,
+                   std::shared_ptr<std::atomic<bool>> suspect = nullptr);
 
     // Returns the next reply message, or an empty pointer once every stream has
     // delivered its frame marked last. `last` receives that frame's last flag.
@@ -51,6 +58,18 @@ public:
     // message goes back to the reply pool when its last shared pointer goes.
     std::shared_ptr<ZelvarDataMessage::Respond> getNextMsg(const std::atomic<bool>& quit, bool& last);
 
+    // The connection's reply budget (none: frames are not charged). Each
+    // frame read by getNextMsg is charged before it is parsed; a frame that
+    // alone would take more than the whole budget fails (ZVException), and
+    // the message gives its charge back when its last holder lets go.
+    void setBudget(ReplyBudgetPtr b) { budget = std::move(b); }
+    const ReplyBudgetPtr& getBudget() const { return budget; }
+    // Whether the reader holds replies it can wait for; only then does a
+    // spent budget hold it up.
+    void setBudgetWait(std::function<bool()> mayWait) { budgetWait = std::move(mayWait); }
+    // Waits while the budget is spent (see setBudgetWait); false on quit.
+    bool waitForBudget(const std::atomic<bool>& quit) const;
+
     size_t streamCount() const { return streams.size(); }
     // True once every stream has delivered its frame marked last.
     bool atEnd() const { return streamIndex < 0 || static_cast<size_t>(streamIndex) >= streams.size(); }
@@ -58,6 +77,8 @@ public:
 private:
     int32_t streamIndex = 0;
     std::vector<std::unique_ptr<ResultStream>> streams;
+    ReplyBudgetPtr budget;
+    std::function<bool()> budgetWait;
 };
 
 }  // namespace ZelvarData

@@ -1,5 +1,6 @@
 // Small helpers of the client library tests: a flag raised from another
-// thread after a delay, and the text of the exception a call must throw.
+// thread after a delay, the text of the exception a call must throw, and the
+// bound of a wait the code under test ends by itself.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,27 @@
 #include "tools/ZVException.h"
 
 namespace clientchecks {
+
+// How many times slower the sanitizer builds run.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSlowFactor = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr int kSlowFactor = 3;
+#else
+constexpr int kSlowFactor = 1;
+#endif
+#else
+constexpr int kSlowFactor = 1;
+#endif
+
+// The bound of a wait the code ends after millis milliseconds: millis and a
+// margin for a loaded machine, scaled for the sanitizers, still well under
+// the 30 s defaults a missing bound would fall back to.
+inline std::chrono::milliseconds endsWithin(int millis)
+{
+    return std::chrono::milliseconds(millis + 4000 * kSlowFactor);
+}
 
 // A thread that sets flag after millis milliseconds; join it before the flag goes.
 inline std::thread raiseAfter(std::atomic<bool>& flag, int millis)

@@ -114,7 +114,7 @@ private:
         }
         ::close(fds[1]);
         std::string out;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
         while (out.find('\n') == std::string::npos) {
             int left = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
@@ -132,10 +132,22 @@ private:
         std::string w1, w2, h;
         ss >> w1 >> w2 >> h >> port_;
         if (w1 != "ZVTESTSERVER" || w2 != "LISTENING") {
+            int status = 0;
+            std::string how = "did not listen within " + std::to_string(kStartSeconds) + " s";
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                how = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                                        : "ended by signal " + std::to_string(WTERMSIG(status));
+            }
             stop();
-            throw std::runtime_error("test server did not start: " + out);
+            // The server's standard error is the test's, printed above.
+            throw std::runtime_error("test server " + how + "; output: " + out);
         }
     }
+
+    // A loaded machine or a sanitizer build may take long to start a server
+    // that loads many rows.
+    static constexpr int kStartSeconds = 60;
 
     std::string host_;
     std::vector<std::string> args_;

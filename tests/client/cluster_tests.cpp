@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -353,7 +355,7 @@ TEST_F(Cluster, SilentServerDoesNotHangTheConnect)
     ASSERT_TRUE(pool->setHosts(hosts(), false));
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(pool->do_connect());
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(500));
     EXPECT_NE(pool->getLastError().find("Receive timed out after 500 ms ; "), std::string::npos)
         << pool->getLastError();
 }
@@ -367,7 +369,7 @@ TEST_F(Cluster, DestroyingThePoolStopsAHangingReconnect)
     ASSERT_TRUE(waitFor([&] { return servers[0]->count("CONNECT") == 1; }));
     auto t0 = std::chrono::steady_clock::now();
     pool.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(0));
 }
 
 TEST_F(Cluster, DestroyingAConnectedPoolDoesNotWaitOutThePause)
@@ -379,7 +381,7 @@ TEST_F(Cluster, DestroyingAConnectedPoolDoesNotWaitOutThePause)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto t0 = std::chrono::steady_clock::now();
     pool.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(0));
 }
 
 // A stop raised while the dispatch waits for a silent server's first frame
@@ -394,7 +396,7 @@ TEST_F(Cluster, StopEndsTheDispatchWithoutFailOver)
     ZelvarProtobufResultSet rs;
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(pool->do_query("select 10", &rs, true, &stop));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(300));
     raiser.join();
     auto queries = [&] {
         size_t n = 0;
@@ -417,7 +419,7 @@ TEST_F(Cluster, SendTimeOutFailsAServerThatDoesNotRead)
     ZelvarProtobufResultSet rs;
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(pool->do_query(std::string(32u << 20, 'x'), &rs, true));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(300));
     EXPECT_EQ(pool->countAliveHosts(), 0);  // a failed send, as Force round robin marks it
 }
 
@@ -453,6 +455,108 @@ TEST_F(Cluster, ReconnectDeadHostsBringsServersLive)
     EXPECT_FALSE(pool.hostAt(0).alive.load());
     EXPECT_EQ(servers[0]->count("CONNECT"), 1u);
 }
+
+// A server that goes silent or resets is taken out of rotation while another
+// is live, and the reconnect sweep brings it back; a silent server holds the
+// connect sweep only briefly. Each fault strikes once, then the server is
+// healthy. Statements are stopped 500 ms without a first frame (a query
+// time-out).
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> options;
+    bool atConnect;
+    int servers;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultTable : public Cluster, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    enum Outcome { Ok, Stopped, Failed };
+    static Outcome run(HostPool& pool, const std::string& sql)
+    {
+        std::atomic<bool> stop{false};
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(m);
+            if (!cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return done; })) stop = true;
+        });
+        Outcome outcome = Ok;
+        try {
+            ZelvarProtobufResultSet rs;
+            if (!pool.do_query(sql, &rs, true, &stop))
+                outcome = stop.load() ? Stopped : Failed;
+            else if (drain(rs) != 1)
+                outcome = Failed;
+        } catch (const std::exception&) {
+            outcome = Failed;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+        }
+        cv.notify_all();
+        watchdog.join();
+        return outcome;
+    }
+};
+
+TEST_P(FaultTable, SuspectServerIsPassedOverAndComesBack)
+{
+    const FaultCase& c = GetParam();
+    std::vector<std::string> faulty = c.options;
+    faulty.insert(faulty.end(), {"--fault-count", "1"});
+    start(faulty);  // the faulty server is the first of the list
+    for (int i = 1; i < c.servers; ++i) start({});
+    auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
+    pool->setReconnectPause(50, 100);  // sweeps 5 s apart: none while the statements below run
+    ASSERT_TRUE(pool->setHosts(hosts(), false));
+    auto t0 = std::chrono::steady_clock::now();
+    if (c.atConnect && c.servers == 1) {
+        // Nothing to pass over: the connect ends with its login time-out;
+        // the server, recovered, takes the next connect.
+        std::atomic<bool> loginStop{false};
+        std::thread loginTimeout = raiseAfter(loginStop, 1000);
+        EXPECT_FALSE(pool->do_connect(&loginStop));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+        loginTimeout.join();
+        pool = connect();
+        EXPECT_EQ(run(*pool, "select 1"), Ok);
+        return;
+    }
+    const bool connected = pool->do_connect();
+    const auto connectTime = std::chrono::steady_clock::now() - t0;
+    ASSERT_TRUE(connected) << pool->getLastError();
+    // A silent server costs the first pass's wait, not the handshake time-out.
+    EXPECT_LT(connectTime, std::chrono::milliseconds(HostPool::FirstReplyMillis + 3000));
+    int failed = 0;
+    for (int q = 0; q < 6; ++q)
+        if (run(*pool, "select 1") != Ok) ++failed;
+    EXPECT_EQ(failed, c.atConnect ? 0 : 1);
+    if (!c.atConnect) {
+        // After the one struck statement the server got no further one while
+        // another was live; on its own it took the very next one.
+        EXPECT_EQ(servers[0]->count("QUERY"), c.servers == 1 ? 6u : 1u);
+    }
+    // The reconnect sweep handshakes it again and it is back in rotation.
+    ASSERT_TRUE(waitFor([&] { return pool->hostAt(0).alive.load() && !pool->hostAt(0).suspect->load(); }));
+    const size_t before = servers[0]->count("QUERY");
+    for (int q = 0; q < 4 && servers[0]->count("QUERY") == before; ++q) EXPECT_EQ(run(*pool, "select 1"), Ok);
+    EXPECT_GT(servers[0]->count("QUERY"), before);
+    pool.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultTable,
+    ::testing::Values(FaultCase{"SilentAtQueryOneOfThree", {"--fault", "stall"}, false, 3},
+                      FaultCase{"SilentAtQueryOnly", {"--fault", "stall"}, false, 1},
+                      FaultCase{"ResetAtQueryOneOfThree", {"--fault", "reset"}, false, 3},
+                      FaultCase{"ResetAtQueryOnly", {"--fault", "reset"}, false, 1},
+                      FaultCase{"SilentAtConnectOneOfThree", {"--fault", "hang", "--fault-on", "connect"}, true, 3},
+                      FaultCase{"SilentAtConnectOnly", {"--fault", "hang", "--fault-on", "connect"}, true, 1}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // --- what the test server answers (other engineers' tests rely on it) ---
 

@@ -127,6 +127,34 @@ TEST(Framing, LaterSmallFrameKeepsGrownBlock)
     EXPECT_TRUE(last);
 }
 
+// The block grows with the body's bytes as they come: a header that claims
+// 48 MiB and brings ten bytes costs no 48 MiB block; a body of 3 MiB that
+// comes whole is read whole through the growth steps.
+TEST(Framing, BlockGrowsWithTheBytesNotWithTheClaim)
+{
+    bool last, interrupted;
+    uint32_t aux;
+    std::atomic<bool> quit{false};
+    {
+        Pair p;
+        p.peer.write(header(48u << 20, 2) + body(10));
+        p.peer.close();
+        Block block(100);
+        EXPECT_THROW(SocketBuffer::receive(p.client, block.data, block.capacity, last, aux, quit, interrupted),
+                     ZVException);
+        EXPECT_LE(block.capacity, SocketBuffer::FirstGrowth);
+    }
+    Pair p;
+    const std::string big = body(3u << 20);
+    std::thread writer([&] { p.peer.write(header(static_cast<uint32_t>(big.size()), 2) + big); });
+    Block block(100);
+    uint32_t length = SocketBuffer::receive(p.client, block.data, block.capacity, last, aux, quit, interrupted);
+    writer.join();
+    ASSERT_EQ(length, big.size());
+    EXPECT_EQ(block.capacity, big.size());
+    EXPECT_EQ(std::string(block.data, length), big);
+}
+
 // Frames of sizes around the socket's read-ahead block, back to back: each
 // is read whole and in order, whether they arrive at once or in pieces.
 TEST(Framing, BackToBackFramesAroundTheReadAheadSize)
@@ -165,7 +193,7 @@ TEST(Framing, QuitBeforeAnyByteReportsInterruption)
     std::atomic<bool> quit{true};
     auto t0 = std::chrono::steady_clock::now();
     uint32_t length = SocketBuffer::receive(p.client, block.data, block.capacity, last, aux, quit, interrupted);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(0));
     EXPECT_TRUE(interrupted);
     EXPECT_EQ(length, 0u);
     EXPECT_FALSE(last);
@@ -184,7 +212,7 @@ TEST(Framing, QuitDuringBodyReportsInterruption)
     SocketBuffer::receive(p.client, block.data, block.capacity, last, aux, quit, interrupted);
     raiser.join();
     EXPECT_TRUE(interrupted);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(150));
 }
 
 // One receive into the block that must fail; check looks at its exception.
@@ -239,7 +267,7 @@ TEST(Framing, BoundedReceiveTimesOut)
             EXPECT_EQ(textOf(e), "[] Socket Buffer receive: failed, reason: Receive timed out after 250 ms");
         },
         250);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(250));
 }
 
 TEST(Framing, SentHeaderIsBigEndianWithLastFlag)
@@ -293,12 +321,12 @@ TEST(Sockets, RefusedConnectFailsWithoutWaitingOutTheTimeOut)
     TCPSocket s;
     auto t0 = std::chrono::steady_clock::now();
     try {
-        s.connect("127.0.0.1", port, 5);
+        s.connect("127.0.0.1", port, 30);
         FAIL() << "connected";
     } catch (const ZVException& e) {
         EXPECT_EQ(textOf(e).rfind("Connect failed after timeout: ", 0), 0u) << textOf(e);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(0));  // not the 30 s time-out
 }
 
 TEST(Sockets, UnresolvableNameIsReported)
@@ -375,7 +403,7 @@ TEST(Sockets, SendToAPeerThatDoesNotReadEnds)
                       std::string::npos)
                 << getExceptionText(e);
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(300));
         raiser.join();
     }
 }
@@ -405,7 +433,7 @@ TEST(Sockets, ConnectEndsOnTheStopFlag)
     auto t0 = std::chrono::steady_clock::now();
     bool connected = false;
     try {
-        s.connect("127.0.0.1", ntohs(a.sin_port), 5, &stop);
+        s.connect("127.0.0.1", ntohs(a.sin_port), 30, &stop);
         connected = true;
     } catch (const ZVException& e) {
         EXPECT_NE(getExceptionText(e).find("Operation canceled"), std::string::npos) << getExceptionText(e);
@@ -415,7 +443,7 @@ TEST(Sockets, ConnectEndsOnTheStopFlag)
     for (int f : fillers) ::close(f);
     ::close(lfd);
     if (connected) GTEST_SKIP() << "the system accepted the connection despite the full queue";
-    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_LT(took, clientchecks::endsWithin(300));
 }
 
 TEST(Sockets, ClosedSocketOperationsFailCleanly)

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "tests/client/ClientChecks.h"
 #include "tools/HostPool.h"
 
 using namespace ZelvarData;
@@ -184,7 +185,7 @@ TEST(PoolLifetime, DeletingThroughTheBaseStopsTheThread)
     ASSERT_TRUE(pool->do_setSession("S", true));
     auto t0 = std::chrono::steady_clock::now();
     pool.reset();  // virtual destructor; the thread sees stop within a second
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(1000));
 }
 
 }  // namespace

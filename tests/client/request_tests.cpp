@@ -97,6 +97,36 @@ INSTANTIATE_TEST_SUITE_P(Requests, GoldenQuery,
                          ::testing::Values(QueryCase{"NonForce", 0, "00"}, QueryCase{"Force", 7, "01"}),
                          [](const ::testing::TestParamInfo<QueryCase>& i) { return std::string(i.param.name); });
 
+// The request goes out in pieces around the statement's bytes; together they
+// are the whole request's encoding for every length (the length varints grow
+// at 128 and 16384 bytes) and for any bytes in the statement.
+TEST(GoldenRequests, QueryRequestOfAnyLengthIsTheWholeRequestEncoded)
+{
+    const size_t lengths[] = {0, 1, 100, 127, 128, 16383, 16384, 3u << 20};
+    for (size_t n : lengths) {
+        std::string sql(n, 'q');
+        for (size_t i = 0; i < n; i += 997) sql[i] = static_cast<char>(i % 256);
+        const std::string hosts = n % 2 ? "h1:1,h2:2" : "";
+        ZelvarDataMessage::Request whole;
+        whole.set_type(ZelvarDataMessage::Request::QUERY);
+        auto* query = whole.mutable_query();
+        query->set_format(ZelvarDataMessage::Query::SQL);
+        query->set_sqlquery(sql);
+        query->set_outputformat(ZelvarDataMessage::Query::CSV);
+        query->mutable_priority()->set_requestmode(ZelvarDataMessage::Query_QueryPriority::Force);
+        whole.set_sessionid("S7");
+        whole.set_hosts(hosts);
+        std::string body;
+        {
+            OneShotServer server([&](rawpeer::Conn& c) { body = c.readFrame(); });
+            ZVSocketClient client("127.0.0.1", server.port(), 5);
+            std::unique_ptr<TCPSocket> holder;
+            ASSERT_EQ(client.sendQuery("S7", sql, hosts, holder, 1), 0) << n;
+        }
+        EXPECT_TRUE(body == whole.SerializePartialAsString()) << "statement of " << n << " bytes";
+    }
+}
+
 TEST(GoldenRequests, PingRequestBytes)
 {
     rawpeer::Listener listener;
@@ -214,7 +244,7 @@ TEST(HandshakeStop, StopFlagEndsTheWait)
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.openSession(session, version, "db", "u", "p", kDriver, error, &stop));
     raiser.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(200));
     EXPECT_EQ(error, server.label() + " sendConnectRequest - Receive interrupted by quit signal");
 }
 

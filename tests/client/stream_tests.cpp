@@ -9,6 +9,7 @@
 #include "tests/client/ClientChecks.h"
 #include "tests/client/RawPeer.h"
 #include "tools/ZVException.h"
+#include "tools/ReplyBudget.h"
 #include "tools/ZelvarProtobufResultSet.h"
 
 using namespace ZelvarData;
@@ -209,6 +210,143 @@ TEST(StreamLifetime, HeldMessageOutlivesTheResultSet)
     EXPECT_EQ(RespondPool::pooledCount(), 0u);
     held.reset();
     EXPECT_EQ(RespondPool::pooledCount(), 1u);
+}
+
+// --- the connection's reply budget ---
+
+std::string rowsBytes(int cells, size_t textLength, bool numbers = false)
+{
+    Respond r;
+    r.set_type(Respond::RESULT);
+    r.set_status(Respond::SUCCESS);
+    auto* rows = r.mutable_rows();
+    rows->set_size(cells);
+    auto* c = rows->add_column();
+    c->set_number(0);
+    for (int k = 0; k < cells; ++k) {
+        c->add_isnull(false);
+        if (numbers) {
+            c->add_value64(int64_t(k) << 40);
+            c->add_valuedouble(k * 0.5);
+        } else {
+            c->add_valuestring(std::string(textLength, 'x'));
+        }
+    }
+    return r.SerializeAsString();
+}
+
+std::string metadataBytes(int columns)
+{
+    Respond r;
+    r.set_type(Respond::RESULT_METADATA);
+    r.set_serialno(1);
+    for (int k = 0; k < columns; ++k) {
+        auto* m = r.mutable_metadata()->add_columnmetadata();
+        m->set_name("column_" + std::to_string(k));
+        m->set_label("a label long enough to leave the string object");
+        m->set_type(ZelvarDataMessage::VARCHAR);
+    }
+    return r.SerializeAsString();
+}
+
+struct Shape {
+    const char* name;
+    std::string bytes;
+    double minRatio;  // estimate / wire size at least
+};
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+
+class EstimateShape : public ::testing::TestWithParam<Shape> {};
+
+// The estimate is never below what the parse takes, and not far above it:
+// many short texts cost many times their wire size, long texts about theirs.
+TEST_P(EstimateShape, CoversTheParsedSize)
+{
+    const std::string& bytes = GetParam().bytes;
+    Respond r;
+    ASSERT_TRUE(r.ParseFromString(bytes));
+    const size_t parsed = respondParsedSize(r), estimate = estimateParsedSize(bytes.data(), bytes.size());
+    EXPECT_GE(estimate, parsed);
+    EXPECT_LE(estimate, parsed * 2 + 4096);
+    EXPECT_GE(double(estimate), GetParam().minRatio * double(bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Budget, EstimateShape,
+                         ::testing::Values(Shape{"EmptyTexts", rowsBytes(100000, 0), 15.0},
+                                           Shape{"LongTexts", rowsBytes(3, 1 << 20), 1.0},
+                                           Shape{"Numbers", rowsBytes(10000, 0, true), 0.5},
+                                           Shape{"Metadata", metadataBytes(1000), 1.0}),
+                         [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
+
+TEST(EstimateShape, MalformedBytesCostTheirLength)
+{
+    const std::string junk("\x32\xff\xff\xff\x0f\x01\x02", 7);
+    EXPECT_GE(estimateParsedSize(junk.data(), junk.size()), junk.size());
+}
+
+// A reader holding replies waits while the budget is spent, one holding none
+// does not; a frame larger than the whole budget fails; dropping the
+// messages gives every charge back.
+TEST_F(Streams, BudgetHoldsTheReaderAndRefusesAFrameLargerThanItself)
+{
+    auto budget = std::make_shared<ReplyBudget>(1u << 20);
+    rs.setBudget(budget);
+    std::atomic<bool> holding{false};
+    rs.setBudgetWait([&] { return holding.load(); });
+    rawpeer::Conn& peer = add(1, false);
+    const std::string part = rowsBytes(10000, 0);  // about 570 KB parsed
+    peer.write(rawpeer::frame(part, false) + rawpeer::frame(part, false) + rawpeer::frame(part, false) +
+               rawpeer::frame(rowsBytes(30000, 0), true));
+    bool last = false;
+    EXPECT_EQ(next(last), 1);
+    auto first = rs.getNextMsg(quit, last);
+    ASSERT_TRUE(first);
+    EXPECT_GT(budget->used(), 500000u);
+    EXPECT_EQ(budget->used(), respondParsedSize(*first));
+    // Holding nothing else, the reader is not held up although the budget
+    // cannot take the next frame too.
+    auto second = rs.getNextMsg(quit, last);
+    ASSERT_TRUE(second);
+    EXPECT_GT(budget->used(), budget->limit());
+    second.reset();
+    // Holding a reply, it waits until that is dropped.
+    holding = true;
+    std::thread dropper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holding = false;
+        first.reset();
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    auto third = rs.getNextMsg(quit, last);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+    dropper.join();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(budget->used(), respondParsedSize(*third));
+    third.reset();
+    EXPECT_EQ(budget->used(), 0u);
+    const std::string text = failureOf([&] { rs.getNextMsg(quit, last); });
+    EXPECT_EQ(text.rfind("A reply frame of ", 0), 0u) << text;
+    EXPECT_NE(text.find("more than the 1 MiB a connection holds for replies"), std::string::npos) << text;
+    EXPECT_EQ(budget->used(), 0u);
+}
+
+TEST_F(Streams, ServerFailingMidReplyIsSuspectAndAQuitIsNot)
+{
+    auto suspect = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<TCPSocket> s(new TCPSocket());
+    s->connect("127.0.0.1", listener.port(), 5);
+    peers.push_back(listener.accept());
+    rs.addStream(std::move(s), firstMessage(1), false, suspect);
+    bool last = false;
+    EXPECT_EQ(next(last), 1);
+    quit = true;
+    EXPECT_THROW(next(last), ZVException);
+    EXPECT_FALSE(suspect->load());
+    quit = false;
+    peers.back().close();
+    EXPECT_THROW(next(last), ZVException);
+    EXPECT_TRUE(suspect->load());
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
  *   storm: ARGS = COUNT; cancels COUNT executes at varying delays
  *   allocs: ARGS = SQL getdata|bindcol|wchar; reads every row twice, to
  *         SQL_C_CHAR (wchar: SQLGetData to SQL_C_WCHAR):
- *         once after a pause that lets the reader fill its queue, then again,
+ *         once after the reader has filled its queue (its allocations stop),
+ *         then again,
  *         printing the rows and the heap allocations after its first fetch,
  *         as counted by a preloaded zv_alloc_count() (-1 without one)
  *   exact: ARGS = SQL; one row of three columns in every delivery (see exact())
@@ -175,7 +176,6 @@ static void stop_call(SQLHDBC dbc, const char* phase, const char* how, double se
     SQLHSTMT st;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
     int byTimeout = strcmp(how, "timeout") == 0;
-    if (byTimeout) SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, (SQLPOINTER)(SQLULEN)secs, 0);
     if (strcmp(phase, "send") == 0) {
         /* Sent as written (no parsing): 8 MB, more than the socket buffers hold,
          * that the server never reads. */
@@ -190,8 +190,14 @@ static void stop_call(SQLHDBC dbc, const char* phase, const char* how, double se
     if (strcmp(phase, "execute") == 0 || strcmp(phase, "fetch") == 0) {
         rc = strcmp(phase, "execute") == 0 ? SQLPrepare(st, (SQLCHAR*)sql, SQL_NTS)
                                            : SQLExecDirect(st, (SQLCHAR*)sql, SQL_NTS);
-        CHECK(SQL_SUCCEEDED(rc), "%s: set-up call rc %d", phase, rc);
+        if (!SQL_SUCCEEDED(rc)) {
+            char state[6], text[512];
+            diag(SQL_HANDLE_STMT, st, state, text, sizeof text);
+            CHECK(0, "%s: set-up call rc %d state %s: %s", phase, rc, state, text);
+        }
     }
+    /* The time-out bounds the call that waits, not the set-up. */
+    if (byTimeout) SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, (SQLPOINTER)(SQLULEN)secs, 0);
     struct cancel_arg a = {st, (int)(secs * 1000)};
     pthread_t t;
     if (!byTimeout) pthread_create(&t, NULL, canceller, &a);
@@ -447,7 +453,21 @@ static long alloc_count(void)
     return count ? count() : -1;
 }
 
-static void read_all(SQLHDBC dbc, const char* sql, const char* how, int pause, int report)
+/* Waits until the result's reader thread stops allocating for a second (its
+ * queue is full or the result has all come), at most a minute. */
+static void wait_for_reader_to_settle(void)
+{
+    long last = alloc_count();
+    if (last < 0) return;
+    double settled = now_secs(), end = settled + 60;
+    while (now_secs() < end && now_secs() - settled < 1.0) {
+        usleep(10000);
+        long count = alloc_count();
+        if (count != last) last = count, settled = now_secs();
+    }
+}
+
+static void read_all(SQLHDBC dbc, const char* sql, const char* how, int settle, int report)
 {
     enum { COLS = 16, BLOCK = 100, CELL = 1024 };
     static char cells[COLS][BLOCK][CELL];
@@ -467,7 +487,7 @@ static void read_all(SQLHDBC dbc, const char* sql, const char* how, int pause, i
     if (cols > COLS) cols = COLS;
     for (SQLSMALLINT c = 0; bind && c < cols; c++)
         SQLBindCol(st, (SQLUSMALLINT)(c + 1), SQL_C_CHAR, cells[c], CELL, lens[c]);
-    if (pause) sleep((unsigned)pause);
+    if (settle) wait_for_reader_to_settle();
     long rows = 0, first = -1;
     SQLRETURN rc;
     while ((rc = SQLFetch(st)) != SQL_NO_DATA) {
@@ -489,7 +509,7 @@ static void read_all(SQLHDBC dbc, const char* sql, const char* how, int pause, i
  * second one meets recycled replies only. */
 static void count_allocs(SQLHDBC dbc, const char* sql, const char* how)
 {
-    read_all(dbc, sql, how, 3, 0);
+    read_all(dbc, sql, how, 1, 0);
     read_all(dbc, sql, how, 0, 1);
 }
 

@@ -240,12 +240,91 @@ def test_fetching_allocates_nothing_per_row(text_cluster, mode):
 
 
 def test_memory_of_huge_row_sets_is_bounded_and_returned():
-    # Three frames of about 16 MiB, each 5.5 million empty texts.
+    # Three frames of about 16 MiB, each 5.5 million empty texts: one would
+    # take about 299 MiB parsed, more than the connection's budget, so the
+    # statement fails before parsing it (the table above reads frames that fit).
     error, peak, after = memory_probe(["--fault", "huge-rows"])
     print("huge rows: peak", peak, "MB, after free", after, "MB")
-    assert error == "none"
-    assert peak < 850, peak
+    assert "Receiving the reply from the server failed. A reply frame of 16500026 bytes" in error, error
+    assert "more than the 256 MiB a connection holds for replies" in error, error
+    assert peak < 120, peak
     assert after < 120, after
+
+
+# One budget for what every reply of a connection holds once parsed.
+BUDGET_MIB = 256
+# Above the budget: the process without replies (Python, pyodbc, the driver,
+# about 40 MiB), a frame each open result may read while its queue is empty
+# (at most 29 MiB parsed here), the receive buffers, the copies pyodbc makes
+# of a 16 MiB text and what the C allocator keeps of freed 16 MiB blocks per
+# thread. Measured: 292-357 MiB for one result, 341-471 MiB for four.
+# Sanitizer builds do not run this table (pyodbc is not instrumented), so no
+# room is left for them.
+RSS_ROOM_MIB = {1: 160, 4: 320}
+
+BUDGET_PROBE = textwrap.dedent("""
+    import sys, time, pyodbc
+    def kb(key):
+        for line in open("/proc/self/status"):
+            if line.startswith(key):
+                return int(line.split()[1]) // 1024
+    cs, opens, catalog, whole = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1", int(sys.argv[4])
+    cn = pyodbc.connect(cs, autocommit=True, timeout=60)
+    curs = [cn.cursor() for _ in range(opens)]
+    error = "none"
+    try:
+        for cur in curs:
+            (cur.tables() if catalog else cur.execute("select 1")).fetchone()
+        # The readers fill what the budget lets them: wait until the
+        # process stops growing (bounded).
+        last, still, deadline = kb("VmRSS:"), 0, time.time() + 60
+        while still < 8 and time.time() < deadline:
+            time.sleep(0.25)
+            now = kb("VmRSS:")
+            still, last = (still + 1, last) if now <= last + 2 else (0, now)
+        rows = 1
+        for row in curs[0]:
+            assert len(row[-1]) == whole, len(row[-1])
+            rows += 1
+        print("rows", rows)
+    except pyodbc.Error as e:
+        error = str(e)
+    print("error", error)
+    for cur in curs:
+        cur.close()
+    cn.close()
+    print("peak", kb("VmHWM:"))
+""")
+
+
+def budget_probe(options, opens, catalog, whole):
+    with cluster(1, common_options=options) as c:
+        r = subprocess.run([sys.executable, "-c", BUDGET_PROBE, conn_str(c.hosts), str(opens), "1" if catalog else "0",
+                            str(whole)], capture_output=True, text=True, timeout=300)
+    assert r.returncode == 0, r.stdout + r.stderr
+    error = re.search(r"^error (.*)$", r.stdout, re.M).group(1)
+    rows = re.search(r"^rows (\d+)$", r.stdout, re.M)
+    return error, int(rows.group(1)) if rows else 0, int(re.search(r"^peak (\d+)$", r.stdout, re.M).group(1))
+
+
+# 40 row sets, each many empty texts (about 29 MiB parsed, 19 times their
+# wire size) or one 16 MiB text: four times the budget and more, read
+# whole by one statement, by the first of four open statements, and by a
+# catalog call (five columns, the text in the last).
+@pytest.mark.parametrize("opens, catalog", [(1, False), (4, False), (1, True)], ids=["statement", "four", "catalog"])
+@pytest.mark.parametrize("kind", ["empty-texts", "16MiB-texts"])
+def test_replies_of_a_connection_share_one_budget(opens, catalog, kind):
+    columns = 5 if catalog else 1
+    if kind == "empty-texts":
+        options, whole = ["--fault", "huge-rows", "--fault-size", str(500000 // columns)], 0
+    else:
+        options, whole = ["--fault", "huge-texts", "--fault-size", str(16 << 20)], 16 << 20
+    options += ["--fault-columns", str(columns), "--fault-row-sets", "40"]
+    error, rows, peak = budget_probe(options, opens, catalog, whole)
+    print(kind, opens, "open", "catalog" if catalog else "statements", ": peak", peak, "MiB")
+    assert error == "none", error
+    assert rows == 40 * (500000 // columns if kind == "empty-texts" else 1)
+    assert peak < BUDGET_MIB + RSS_ROOM_MIB[opens], peak
 
 
 def test_metadata_of_too_many_columns_is_refused():

@@ -3,6 +3,7 @@
 import datetime
 import os
 import subprocess
+import time
 
 import pyodbc
 import pytest
@@ -65,6 +66,37 @@ def test_connect_refused_login_fault():
             connect(c.hosts)
         assert sqlstate(err.value) == "28000"
         assert "Login refused by server" in str(err.value)
+
+
+# Read through unixODBC, which keeps 512 characters of a message: each
+# server's own reason comes first and whole; the advice on unreachable servers
+# only when no server answered, and for three servers it fits too.
+UNREACHABLE = "every server of the connection is marked unreachable or answered busy"
+
+
+@pytest.mark.parametrize("count", [1, 3])
+@pytest.mark.parametrize("failure, reason, advice", [
+    ({"PWD": "wrong"}, "refused the login: Invalid user name or password", "check UID, PWD and DATABASE"),
+    ({"DATABASE": "nosuch"}, "refused the login: Unknown instance: nosuch", "check UID, PWD and DATABASE"),
+    ("unreachable", "not reachable: Connection refused", "accept connections on their ports."),
+])
+def test_connect_failures_name_each_servers_cause(count, failure, reason, advice):
+    with cluster(count) as c:
+        addresses = [s.address for s in c.servers]
+        if failure == "unreachable":
+            for s in c.servers:
+                s.stop()
+            failure = {}
+        with pytest.raises(pyodbc.Error) as err:
+            connect(c.hosts, **failure)
+    text = str(err.value)
+    assert sqlstate(err.value) == "28000", text
+    assert len(addresses) == count
+    for address in addresses:
+        assert address + " " + reason in text, text
+    assert advice in text, text
+    assert (UNREACHABLE in text) == (reason.startswith("not reachable")), text
+    assert "about every 20 seconds" not in text or UNREACHABLE in text
 
 
 def test_second_catalog_in_one_process_is_refused(main_cluster):
@@ -174,6 +206,36 @@ def test_busy_server_is_passed_over():
     with cluster(3, server_options=[["--fault", "busy"], [], ["--fault", "busy"]]) as c, connect(c.hosts) as cn:
         for _ in range(4):
             assert cn.execute("select count(*) from orders").fetchone()[0] == 5
+
+
+# One server of three silent: at CONNECT it costs the connect about 2 s, not
+# its 30 s handshake time-out, within a login time-out of 10 s; at QUERY the
+# one statement it holds times out and the next ones go to the others.
+def test_silent_server_at_connect_holds_the_connect_briefly():
+    with cluster(3, server_options=[["--fault", "hang", "--fault-on", "connect"], [], []]) as c:
+        t0 = time.monotonic()
+        with pyodbc.connect(conn_str(c.hosts), autocommit=True, timeout=10) as cn:
+            took = time.monotonic() - t0
+            print("connect with a silent server: %.2f s" % took)
+            assert took < 8, took
+            for _ in range(4):
+                assert cn.execute("select count(*) from orders").fetchone()[0] == 5
+
+
+def test_silent_server_at_query_times_out_one_statement():
+    with cluster(3, server_options=[["--fault", "stall"], [], []]) as c, connect(c.hosts) as cn:
+        cn.timeout = 2
+        failed = 0
+        for _ in range(9):
+            cur = cn.cursor()
+            try:
+                assert cur.execute("select count(*) from orders").fetchone()[0] == 5
+            except pyodbc.Error as e:
+                assert sqlstate(e) == "HYT00", e
+                failed += 1
+            cur.close()
+        assert failed == 1
+        assert sum(1 for r in c.requests(0) if r.type == "QUERY") == 1
 
 
 def test_slow_server_dribble_and_delay():

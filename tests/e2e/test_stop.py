@@ -31,7 +31,10 @@ WAITS = [
     (NEVER_READS, "send"),
 ]
 STOPS = [("timeout", 2, "HYT00"), ("cancel", 1, "HY008")]
-MARGIN = 2.0   # seconds beyond the time-out or the cancel, for a loaded machine
+# Seconds beyond the time-out or the cancel, for a loaded machine; the
+# ThreadSanitizer build runs the driver several times slower (the 8 MB
+# statement of the send rows is converted before it goes out).
+MARGIN = 2.0 * (3 if os.environ.get("ZV_TSAN") else 1)
 
 
 def in_process_pyodbc():

@@ -19,6 +19,7 @@
 #include "tools/Socket.h"
 #include "tools/StaticObjectsPool.h"
 #include "tools/ZelvarProtobufResultSet.h"
+#include "Zelvar/ReaderPool.h"
 #include "Zelvar/ZVResult.h"
 
 using Simba::RurevEduve::ZVResult;
@@ -27,6 +28,9 @@ using Simba::Support::SqlData;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 60000) return 0;
+    // As an open connection does, keep the reader threads between results:
+    // an input costs a socket pair and a result, not a thread.
+    static Simba::RurevEduve::ReaderPool::Use keepReaders;
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 0;
     int sndbuf = 1 << 20;

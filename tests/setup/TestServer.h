@@ -73,11 +73,17 @@ public:
 private:
     void WaitForPortFile(const std::string& path)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // A loaded machine or a sanitizer build may take long to start it.
+        const int seconds = 60;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = -1;
+                // Its standard error is the test's, printed above.
+                std::fprintf(stderr, "test server exited with %s %d before listening\n",
+                             WIFEXITED(status) ? "status" : "signal",
+                             WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
                 return;
             }
             FILE* f = std::fopen(path.c_str(), "r");
@@ -89,6 +95,7 @@ private:
             }
             usleep(10000);
         }
+        std::fprintf(stderr, "test server did not listen within %d s\n", seconds);
     }
 
     std::string m_host;

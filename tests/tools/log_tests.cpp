@@ -2,17 +2,23 @@
 // from a file appender configured through zelvarlog.properties.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tools/ZVException.h"
+#include "tools/ZVSocketClient.h"
 #include "tools/ZelvarLog.h"
 
 using namespace ZelvarData;
@@ -147,6 +153,55 @@ TEST_F(LogFile, LongMessagesAreCutAtTheBuffer)
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].text, fits);
     EXPECT_EQ(got[1].text, std::string(99991, 'y') + "...");
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+static uint16_t closedPort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A failed send logs the statement's first 256 bytes (not cutting a
+// character) and its length, never the whole statement.
+TEST_F(LogFile, FailedSendLogsAPrefixOfTheStatementAndItsLength)
+{
+    init();
+    struct Case {
+        std::string sql;
+        std::string shown;
+    };
+    const std::string accent = "\xc3\xa9";
+    const Case cases[] = {
+        {"select 1", "select 1"},
+        {std::string(256, 'a'), std::string(256, 'a')},
+        {std::string(8u << 20, 'b'), std::string(256, 'b')},
+        {std::string(255, 'c') + accent + "tail", std::string(255, 'c')},
+        {std::string(254, 'd') + accent + "tail", std::string(254, 'd') + accent},
+    };
+    ZVSocketClient client("127.0.0.1", closedPort(), 1);
+    for (const Case& c : cases) {
+        std::unique_ptr<TCPSocket> holder;
+        EXPECT_EQ(client.sendQuery("S", c.sql, "", holder, 1), 1);
+    }
+    std::vector<std::string> sends;
+    for (const Line& line : lines()) {
+        EXPECT_LT(line.text.size(), 1000u) << line.text.substr(0, 100);
+        if (line.text.rfind("Exception caught while sending query:", 0) == 0) sends.push_back(line.text);
+    }
+    ASSERT_EQ(sends.size(), std::size(cases));
+    for (size_t i = 0; i < sends.size(); ++i) {
+        const std::string expected = "Exception caught while sending query:" + cases[i].shown + " (" +
+                                     std::to_string(cases[i].sql.size()) + " bytes), exception message is:";
+        EXPECT_EQ(sends[i].substr(0, expected.size()), expected) << i;
+    }
 }
 
 TEST_F(LogFile, DefaultRecordsLogNothing)

@@ -1,0 +1,184 @@
+#include "tools/ReplyBudget.h"
+
+#include <string>
+
+#include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+
+namespace ZelvarData {
+
+bool ReplyBudget::waitUntil(const std::atomic<bool>& stop, const std::function<bool()>& mayWait,
+                            const std::function<bool()>& fits)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Slices: a stop and the caller's own queue draining are seen at once.
+    while (!stop.load() && !fits() && mayWait && mayWait()) m_released.wait_for(lock, std::chrono::milliseconds(50));
+    return !stop.load();
+}
+
+bool ReplyBudget::charge(size_t bytes, const std::atomic<bool>& stop, const std::function<bool()>& mayWait)
+{
+    if (!waitUntil(stop, mayWait, [&] { return m_used.load() + bytes <= m_limit; })) return false;
+    m_used += bytes;
+    return true;
+}
+
+bool ReplyBudget::waitForRoom(const std::atomic<bool>& stop, const std::function<bool()>& mayWait)
+{
+    return waitUntil(stop, mayWait, [&] { return m_used.load() < m_limit; });
+}
+
+void ReplyBudget::trueUp(size_t charged, size_t actual)
+{
+    if (actual >= charged) {
+        m_used += actual - charged;
+        return;
+    }
+    release(charged - actual);
+}
+
+void ReplyBudget::release(size_t bytes)
+{
+    m_used -= bytes;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
+    m_released.notify_all();
+}
+
+namespace {
+
+// A heap block: the allocator's word beside the object and the pointer a
+// repeated field keeps to it (as respondParsedSize counts them).
+constexpr size_t kBlock = 16 + sizeof(void*);
+
+// A text beyond the string object's own room takes a block of its length
+// and the allocator's rounding.
+size_t textCost(uint64_t length) { return sizeof(std::string) + kBlock + (length > 15 ? length + 1 + 32 : 0); }
+
+struct Scanner {
+    const unsigned char* p;
+    const unsigned char* end;
+
+    bool varint(uint64_t& v)
+    {
+        v = 0;
+        for (int shift = 0; shift < 64 && p < end; shift += 7) {
+            const unsigned char b = *p++;
+            v |= static_cast<uint64_t>(b & 0x7f) << shift;
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    }
+    // One field: its number, wire type and, for a length-delimited one, the
+    // body. False at the end or on malformed bytes.
+    bool field(uint32_t& number, uint32_t& wire, const unsigned char*& body, uint64_t& length)
+    {
+        uint64_t key;
+        if (p >= end || !varint(key)) return false;
+        number = static_cast<uint32_t>(key >> 3);
+        wire = static_cast<uint32_t>(key & 7);
+        uint64_t skip = 0;
+        switch (wire) {
+        case 0: return varint(skip);
+        case 1: skip = 8; break;
+        case 5: skip = 4; break;
+        case 2:
+            if (!varint(length) || length > static_cast<uint64_t>(end - p)) return false;
+            body = p;
+            skip = length;
+            break;
+        default: return false;
+        }
+        if (skip > static_cast<uint64_t>(end - p)) return false;
+        p += skip;
+        return true;
+    }
+};
+
+// Packed or single values of a Column's arrays, as the elements they become:
+// fixed-size values are reserved at once, varints (bool, int32, int64) grow
+// the array by doubling.
+size_t arrayCost(uint32_t number, uint32_t wire, const unsigned char* body, uint64_t length)
+{
+    const size_t perElement = number == 2 ? sizeof(bool) : number == 3 ? 4 : number == 4 ? 8 : number == 5 ? 4 : 8;
+    const bool varint = number <= 4;
+    if (wire != 2) return perElement * (varint ? 2 : 1);
+    if (!varint) return static_cast<size_t>(length);
+    uint64_t elements = 0;
+    for (uint64_t k = 0; k < length; ++k)
+        if (!(body[k] & 0x80)) ++elements;
+    return static_cast<size_t>(elements) * perElement * 2;
+}
+
+size_t columnCost(const unsigned char* data, uint64_t length)
+{
+    size_t n = sizeof(ZelvarDataMessage::Column) + kBlock;
+    Scanner s{data, data + length};
+    uint32_t number, wire;
+    const unsigned char* body = nullptr;
+    uint64_t len = 0;
+    while (s.field(number, wire, body, len)) {
+        if (number >= 2 && number <= 6)
+            n += arrayCost(number, wire, body, len);
+        else if ((number == 7 || number == 8) && wire == 2)
+            n += textCost(len);
+    }
+    return n + static_cast<size_t>(s.end - s.p);
+}
+
+size_t rowSetCost(const unsigned char* data, uint64_t length)
+{
+    size_t n = sizeof(ZelvarDataMessage::RowSet) + kBlock;
+    Scanner s{data, data + length};
+    uint32_t number, wire;
+    const unsigned char* body = nullptr;
+    uint64_t len = 0;
+    while (s.field(number, wire, body, len))
+        if (number == 2 && wire == 2) n += columnCost(body, len);
+    return n + static_cast<size_t>(s.end - s.p);
+}
+
+size_t metaDataCost(const unsigned char* data, uint64_t length)
+{
+    size_t n = sizeof(ZelvarDataMessage::MetaData) + kBlock;
+    Scanner s{data, data + length};
+    uint32_t number, wire;
+    const unsigned char* body = nullptr;
+    uint64_t len = 0;
+    while (s.field(number, wire, body, len)) {
+        if (number != 2 || wire != 2) continue;
+        // A column description and the texts it holds.
+        n += sizeof(ZelvarDataMessage::ColumnMetaData) + kBlock;
+        Scanner c{body, body + len};
+        uint32_t f, w;
+        const unsigned char* text = nullptr;
+        uint64_t textLength = 0;
+        while (c.field(f, w, text, textLength))
+            if (w == 2) n += textLength > 15 ? textLength + 1 + 32 : 0;
+        n += static_cast<size_t>(c.end - c.p);
+    }
+    return n + static_cast<size_t>(s.end - s.p);
+}
+
+}  // namespace
+
+size_t estimateParsedSize(const char* data, size_t length)
+{
+    size_t n = sizeof(ZelvarDataMessage::Respond);
+    Scanner s{reinterpret_cast<const unsigned char*>(data), reinterpret_cast<const unsigned char*>(data) + length};
+    uint32_t number, wire;
+    const unsigned char* body = nullptr;
+    uint64_t len = 0;
+    while (s.field(number, wire, body, len)) {
+        if (wire != 2) continue;
+        if (number == 5)
+            n += metaDataCost(body, len);
+        else if (number == 6)
+            n += rowSetCost(body, len);
+        else
+            n += static_cast<size_t>(len) * 2 + kBlock + 64;
+    }
+    return n + static_cast<size_t>(s.end - s.p);
+}
+
+}  // namespace ZelvarData

@@ -17,10 +17,13 @@ RespondQueue::~RespondQueue() = default;
 
 void RespondQueue::Push(RespondPtr item, size_t bytes)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_notFull.wait(lock, [this] { return m_items.size() < static_cast<size_t>(m_capacity); });
-    m_items.push_back(Entry{std::move(item), bytes});
-    m_bytes += bytes;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_notFull.wait(lock, [this] { return m_items.size() < static_cast<size_t>(m_capacity); });
+        m_items.push_back(Entry{std::move(item), bytes});
+        m_bytes += bytes;
+    }
+    // Woken after the unlock, so that the woken thread does not wait for the mutex.
     m_notEmpty.notify_one();
 }
 
@@ -48,11 +51,12 @@ bool RespondQueue::Pop(RespondPtr& item, const std::atomic<bool>& stop)
     return true;
 }
 
-RespondPtr RespondQueue::Take(std::unique_lock<std::mutex>&)
+RespondPtr RespondQueue::Take(std::unique_lock<std::mutex>& lock)
 {
     RespondPtr item = std::move(m_items.front().item);
     m_bytes -= m_items.front().bytes;
     m_items.pop_front();
+    lock.unlock();
     m_notFull.notify_one();
     if (m_byteBudget) m_room.notify_one();
     return item;

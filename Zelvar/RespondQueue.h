@@ -41,7 +41,8 @@ public:
     int32_t Capacity() const { return m_capacity; }
 
 private:
-    // Takes the oldest item of a queue that holds one; lock holds m_mutex.
+    // Takes the oldest item of a queue that holds one; lock holds m_mutex
+    // and is released.
     RespondPtr Take(std::unique_lock<std::mutex>& lock);
 
     struct Entry {

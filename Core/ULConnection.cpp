@@ -6,8 +6,6 @@
 #include "Core/ULConnectionDialog.h"
 #include "Core/ULDriver.h"
 #include "Core/ULHostList.h"
-#include "Core/ULKitError.h"
-#include "Core/ULLog.h"
 #include "Core/ULStatement.h"
 #include "DataEngine/ULStatementText.h"
 #include "Kit/DSI/DSIDriverSingleton.h"
@@ -19,6 +17,8 @@
 #include "tools/HostPool.h"
 #include "tools/VersionTools.h"
 #include "tools/xThread.h"
+#include "Zelvar/ULKitError.h"
+#include "Zelvar/ULLog.h"
 
 namespace Simba {
 namespace RurevEduve {

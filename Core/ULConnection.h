@@ -11,10 +11,11 @@
 #include "Kit/Support/FileLogger.h"
 #include "Kit/Support/simba_wstring.h"
 #include "Parser/PSParserLimits.h"
+#include "tools/ReplyBudget.h"
+#include "tools/VersionCheckResult.h"
 #include "Zelvar/ReaderPool.h"
 #include "Zelvar/ZVCurrentCatalog.h"
-#include "tools/VersionCheckResult.h"
-#include "tools/ReplyBudget.h"
+#include "Zelvar/ZVServerLink.h"
 
 namespace ZelvarData {
 class LoadAwareHostPool;
@@ -24,7 +25,7 @@ class ZelvarProtobufResultSet;
 namespace Simba {
 namespace RurevEduve {
 
-class ULConnection : public Simba::DSI::DSIConnection {
+class ULConnection : public Simba::DSI::DSIConnection, public ZVServerLink {
 public:
     explicit ULConnection(Simba::DSI::IEnvironment* environment);
     ~ULConnection() override;
@@ -47,20 +48,13 @@ public:
     // A changed property drops the parser's limits read from the old values.
     void SetProperty(Simba::Support::simba_int32 key, Simba::Support::AttributeData* value) override;
 
-    // The parser's limits from this connection's properties, read at the
-    // first statement and again after a property changed.
-    std::shared_ptr<const Simba::SQLEngine::PSParserLimits> GetParserLimits();
-
-    // Sends a statement or catalog command; true when a server accepted it
-    // and its response stream was added to `stream`. The stream's frames are
-    // charged to the connection's one reply budget.
-    // stop (may be null) ends the dispatch's waits; false when no server took
-    // the statement or stop was raised.
+    // The road statements and catalog commands take (ZVServerLink); the
+    // streams' frames are charged to the connection's one reply budget.
+    std::shared_ptr<const Simba::SQLEngine::PSParserLimits> GetParserLimits() override;
     bool SendQuery(const std::string& text, ZelvarData::ZelvarProtobufResultSet* stream,
-                   const std::atomic<bool>* stop = nullptr);
-
-    ZelvarData::VersionCheckResult GetTimestampLevel() const { return m_timestampLevel; }
-    ZelvarData::VersionCheckResult GetCatalogPatternLevel() const { return m_catalogPatternLevel; }
+                   const std::atomic<bool>* stop = nullptr) override;
+    ZelvarData::VersionCheckResult GetTimestampLevel() const override { return m_timestampLevel; }
+    ZelvarData::VersionCheckResult GetCatalogPatternLevel() const override { return m_catalogPatternLevel; }
     const std::string& GetHostList() const { return m_hostList; }
     const std::string& GetDatabase() const { return m_database; }
 

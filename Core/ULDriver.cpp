@@ -5,14 +5,14 @@
 
 #include "Core/ULEnvironment.h"
 #include "Core/ULHostList.h"
-#include "Core/ULKitError.h"
-#include "Core/ULLog.h"
 #include "Kit/DSI/DSIDriverSingleton.h"
 #include "Kit/DSI/DSIMessageSource.h"
 #include "Kit/DSI/DSIPropertyKeys.h"
 #include "Kit/Support/AttributeData.h"
 #include "Kit/Support/ErrorException.h"
 #include "Kit/Support/SimbaSettingReader.h"
+#include "Zelvar/ULKitError.h"
+#include "Zelvar/ULLog.h"
 
 namespace Simba {
 namespace RurevEduve {

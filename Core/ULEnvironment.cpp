@@ -1,9 +1,9 @@
 #include "Core/ULEnvironment.h"
 
 #include "Core/ULConnection.h"
-#include "Core/ULKitError.h"
-#include "Core/ULLog.h"
 #include "Kit/DSI/IDriver.h"
+#include "Zelvar/ULKitError.h"
+#include "Zelvar/ULLog.h"
 
 namespace Simba {
 namespace RurevEduve {

@@ -1,9 +1,9 @@
 #include "Core/ULStatement.h"
 
 #include "Core/ULConnection.h"
-#include "Core/ULKitError.h"
-#include "Core/ULLog.h"
 #include "DataEngine/ULDataEngine.h"
+#include "Zelvar/ULKitError.h"
+#include "Zelvar/ULLog.h"
 
 namespace Simba {
 namespace RurevEduve {
@@ -15,7 +15,8 @@ ULStatement::~ULStatement() { UL_ENTRANCE(GetLog(), "ULStatement", "~ULStatement
 Simba::DSI::IDataEngine* ULStatement::CreateDataEngine()
 try {
     UL_ENTRANCE(GetLog(), "ULStatement", "CreateDataEngine");
-    return new ULDataEngine(this);
+    ULConnection* connection = static_cast<ULConnection*>(GetParentConnection());
+    return new ULDataEngine(this, connection, [this] { return CurrentStopSignal(); });
 } catch (...) {
     RethrowToKit();
 }

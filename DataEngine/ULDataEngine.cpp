@@ -2,22 +2,24 @@
 
 #include <utility>
 
-#include "Core/ULConnection.h"
-#include "Core/ULKitError.h"
-#include "Core/ULLog.h"
-#include "Core/ULStatement.h"
 #include "DataEngine/Metadata/ULCatalogSources.h"
 #include "DataEngine/Metadata/ULTypeInfoMetadataSource.h"
 #include "DataEngine/ULQueryExecutor.h"
 #include "Kit/DSI/DSIMetadataSource.h"
+#include "Kit/DSI/IStatement.h"
 #include "Kit/Support/SettingValue.h"
+#include "Zelvar/ULKitError.h"
+#include "Zelvar/ULLog.h"
+#include "Zelvar/ZVServerLink.h"
 
 namespace Simba {
 namespace RurevEduve {
 
 using namespace Simba::DSI;
 
-ULDataEngine::ULDataEngine(ULStatement* statement) : DSIDataEngine(statement) {}
+ULDataEngine::ULDataEngine(IStatement* statement, ZVServerLink* server, StopSignalSource currentStop)
+    : DSIDataEngine(statement), m_server(server), m_currentStop(std::move(currentStop))
+{}
 
 ULDataEngine::~ULDataEngine() = default;
 
@@ -25,10 +27,8 @@ IQueryExecutor* ULDataEngine::Prepare(const Simba::Support::simba_wstring& sql)
 try {
     UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "Prepare");
     Simba::Support::ILogger* log = GetParentStatement()->GetLog();
-    ULConnection* connection = static_cast<ULConnection*>(GetParentStatement()->GetParentConnection());
     std::string text = Simba::Support::SettingValue::ConvertToNarrow(sql, "UTF-8");
-    ZelvarData::StopSignalPtr stop = static_cast<ULStatement*>(GetParentStatement())->CurrentStopSignal();
-    return new ULQueryExecutor(log, connection, std::move(text), stop);
+    return new ULQueryExecutor(log, m_server, std::move(text), m_currentStop());
 } catch (...) {
     RethrowToKit();
 }
@@ -38,8 +38,8 @@ DSIMetadataSource* ULDataEngine::MakeNewMetadataTable(DSIMetadataTableId id,
 try {
     UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "MakeNewMetadataTable");
     Simba::Support::ILogger* log = GetParentStatement()->GetLog();
-    ULConnection* connection = static_cast<ULConnection*>(GetParentStatement()->GetParentConnection());
-    ZelvarData::StopSignalPtr stop = static_cast<ULStatement*>(GetParentStatement())->CurrentStopSignal();
+    ZVServerLink* connection = m_server;
+    ZelvarData::StopSignalPtr stop = m_currentStop();
     switch (id) {
     case DSI_TABLES_METADATA: return new ULTablesMetadataSource(log, restrictions, connection, stop);
     case DSI_CATALOGONLY_METADATA: return new ULCatalogOnlyMetadataSource(restrictions);

@@ -1,21 +1,32 @@
 #pragma once
 // Turns statement text into query executors and catalog requests into
 // metadata sources.
+#include <functional>
+
 #include "Kit/DSI/DSIDataEngine.h"
+#include "tools/StopSignal.h"
 
 namespace Simba {
 namespace RurevEduve {
 
-class ULStatement;
+class ZVServerLink;
 
 class ULDataEngine : public Simba::DSI::DSIDataEngine {
 public:
-    explicit ULDataEngine(ULStatement* statement);
+    // The stop signal the statement's next send is to watch.
+    using StopSignalSource = std::function<ZelvarData::StopSignalPtr()>;
+
+    // server: the statement's connection, the road to the servers.
+    ULDataEngine(Simba::DSI::IStatement* statement, ZVServerLink* server, StopSignalSource currentStop);
     ~ULDataEngine() override;
     Simba::DSI::IQueryExecutor* Prepare(const Simba::Support::simba_wstring& sql) override;
     Simba::DSI::DSIMetadataSource*
     MakeNewMetadataTable(Simba::DSI::DSIMetadataTableId id,
                          const Simba::DSI::DSIMetadataRestrictions& restrictions) override;
+
+private:
+    ZVServerLink* m_server;
+    StopSignalSource m_currentStop;
 };
 
 }  // namespace RurevEduve

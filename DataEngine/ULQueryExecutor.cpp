@@ -1,15 +1,15 @@
 #include "DataEngine/ULQueryExecutor.h"
 
-#include "Core/ULConnection.h"
-#include "Core/ULKitError.h"
-#include "Core/ULLog.h"
 #include "DataEngine/ULStatementRewrite.h"
 #include "DataEngine/ULStatementText.h"
 #include "tools/ZelvarLog.h"
 #include "Kit/Support/DiagState.h"
 #include "Kit/Support/ErrorException.h"
 #include "tools/ZelvarProtobufResultSet.h"
+#include "Zelvar/ULKitError.h"
+#include "Zelvar/ULLog.h"
 #include "Zelvar/ZVResult.h"
+#include "Zelvar/ZVServerLink.h"
 
 namespace Simba {
 namespace RurevEduve {
@@ -25,7 +25,7 @@ std::string ULQueryExecutor::StatementToSend(std::string&& sql) const
     return RewriteStatement(m_log, *m_connection->GetParserLimits(), std::move(sql));
 }
 
-ULQueryExecutor::ULQueryExecutor(ILogger* log, ULConnection* connection, std::string sql,
+ULQueryExecutor::ULQueryExecutor(ILogger* log, ZVServerLink* connection, std::string sql,
                                  ZelvarData::StopSignalPtr stop)
     : m_log(log), m_connection(connection), m_firstResultEvent(new xEvent()),
       m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_cancelled(false)

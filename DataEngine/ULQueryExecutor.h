@@ -15,14 +15,14 @@
 namespace Simba {
 namespace RurevEduve {
 
-class ULConnection;
+class ZVServerLink;
 class ZVResult;
 
 class ULQueryExecutor : public Simba::DSI::IQueryExecutor {
 public:
     // stop: the statement's stop signal for this send (null: the executor
     // makes its own); every wait of the statement watches it.
-    ULQueryExecutor(Simba::Support::ILogger* log, ULConnection* connection, std::string sql,
+    ULQueryExecutor(Simba::Support::ILogger* log, ZVServerLink* connection, std::string sql,
                     ZelvarData::StopSignalPtr stop = nullptr);
     ~ULQueryExecutor() override;
 
@@ -46,7 +46,7 @@ private:
     ZVResult* CurrentResult() const;
 
     Simba::Support::ILogger* m_log;
-    ULConnection* m_connection;
+    ZVServerLink* m_connection;
     std::string m_sql;  // the text that is sent
     std::unique_ptr<Simba::DSI::QueryResults> m_results;
     std::unique_ptr<xEvent> m_firstResultEvent;

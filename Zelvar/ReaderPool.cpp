@@ -6,30 +6,28 @@
 #include <mutex>
 #include <vector>
 
-#include "tools/Futex.h"
 #include "tools/xThread.h"
 
 namespace Simba {
 namespace RurevEduve {
 
-using ZelvarData::futexWait;
-using ZelvarData::futexWake;
-
 struct ReaderPool::Job {
     StartFunction start;
     void* arg;
-    std::atomic<uint32_t> done{0};
-    std::atomic<uint32_t> waiters{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;  // guarded by mutex
 };
 
 namespace {
 
-// A pool thread between readers. Each waits on a word of its own, so that
-// handing it a reader wakes that thread alone and it starts without taking
-// the pool's lock.
+// A pool thread between readers. Each waits on a condition of its own, so
+// that handing it a reader wakes that thread alone. word and job are guarded
+// by the pool's mutex.
 struct Worker {
     enum : uint32_t { Parked = 0, Given = 1, Quit = 2 };
-    std::atomic<uint32_t> word{Parked};
+    uint32_t word = Parked;
+    std::condition_variable wake;
     ReaderPool::JobPtr job;  // set with Given
 };
 
@@ -51,24 +49,19 @@ PoolState& State()
 
 void Finish(ReaderPool::Job& job)
 {
-    job.done.store(1);
-    if (job.waiters.load() != 0) futexWake(job.done);
+    std::lock_guard<std::mutex> lock(job.mutex);
+    job.done = true;
+    job.finished.notify_all();
 }
 
 // Parks self until it is given a reader (true) or told to end or its idle
 // time passed (false).
 bool Park(PoolState& pool, Worker& self)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::seconds(ReaderPool::IdleSeconds);
-    while (self.word.load() == Worker::Parked) {
-        const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left <= 0) break;
-        futexWait(self.word, Worker::Parked, left);
-    }
-    if (self.word.load() == Worker::Given) return true;
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    switch (self.word.load()) {
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    self.wake.wait_for(lock, std::chrono::seconds(ReaderPool::IdleSeconds),
+                       [&] { return self.word != Worker::Parked; });
+    switch (self.word) {
     case Worker::Given: return true;
     case Worker::Quit:
         --pool.ending;
@@ -93,7 +86,7 @@ void ThreadMain(void* arg)
         {
             std::lock_guard<std::mutex> lock(pool.mutex);
             if (pool.uses == 0 || pool.idle.size() >= static_cast<size_t>(ReaderPool::MaxIdleThreads)) return;
-            self.word.store(Worker::Parked);
+            self.word = Worker::Parked;
             pool.idle.push_back(&self);
         }
         if (!Park(pool, self)) return;
@@ -116,8 +109,8 @@ ReaderPool::Use::~Use()
     std::unique_lock<std::mutex> lock(pool.mutex);
     if (--pool.uses > 0) return;
     for (Worker* w : pool.idle) {
-        w->word.store(Worker::Quit);
-        futexWake(w->word, 1);
+        w->word = Worker::Quit;
+        w->wake.notify_one();
     }
     pool.ending += pool.idle.size();
     pool.idle.clear();
@@ -134,12 +127,12 @@ ReaderPool::JobPtr ReaderPool::Run(StartFunction start, void* arg)
         std::lock_guard<std::mutex> lock(pool.mutex);
         if (!pool.idle.empty()) {
             // Woken under the lock: the thread cannot leave (it takes the
-            // lock first) while its word is still being touched here.
+            // lock first) while its condition is still being touched here.
             Worker* w = pool.idle.back();
             pool.idle.pop_back();
             w->job = job;
-            w->word.store(Worker::Given);
-            futexWake(w->word, 1);
+            w->word = Worker::Given;
+            w->wake.notify_one();
             return job;
         }
     }
@@ -156,12 +149,8 @@ ReaderPool::JobPtr ReaderPool::Run(StartFunction start, void* arg)
 void ReaderPool::Wait(const JobPtr& job)
 {
     if (!job) return;
-    // Waited for once its end marker was taken: the reader returns a step
-    // later, so a short spin spares the sleep and the wake.
-    if (ZelvarData::spinFor([&] { return job->done.load() != 0; }, WaitSpinMicros)) return;
-    job->waiters.fetch_add(1);
-    while (!job->done.load()) futexWait(job->done, 0, -1);
-    job->waiters.fetch_sub(1);
+    std::unique_lock<std::mutex> lock(job->mutex);
+    job->finished.wait(lock, [&] { return job->done; });
 }
 
 }  // namespace RurevEduve

@@ -18,8 +18,6 @@ public:
     // Idle threads kept at most, and how long one waits for work before it ends.
     static constexpr int MaxIdleThreads = 8;
     static constexpr int IdleSeconds = 60;
-    // How long Wait spins before it sleeps.
-    static constexpr int WaitSpinMicros = 20;
 
     // Runs start(arg) on a pool thread. Throws what xThread::Begin throws
     // when a new thread is needed and cannot be started.

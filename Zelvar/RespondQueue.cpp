@@ -1,76 +1,71 @@
 #include "Zelvar/RespondQueue.h"
 
+#include <chrono>
+
 namespace Simba {
 namespace RurevEduve {
 
-RespondQueue::RespondQueue(int32_t capacity, size_t byteBudget)
-    : m_byteBudget(byteBudget), m_free(static_cast<uint32_t>(capacity), 0),
-      m_filled(static_cast<uint32_t>(capacity), static_cast<uint32_t>(capacity)), m_count(0), m_capacity(capacity)
-{}
+namespace {
+// Slices short enough that a stop is seen at once, long enough to cost
+// nothing while rows stream in.
+constexpr std::chrono::milliseconds kStopSlice(50);
+}  // namespace
+
+RespondQueue::RespondQueue(int32_t capacity, size_t byteBudget) : m_byteBudget(byteBudget), m_capacity(capacity) {}
 
 RespondQueue::~RespondQueue() = default;
 
 void RespondQueue::Push(RespondPtr item, size_t bytes)
 {
-    m_free.lock();
     {
-        xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_notFull.wait(lock, [this] { return m_items.size() < static_cast<size_t>(m_capacity); });
         m_items.push_back(Entry{std::move(item), bytes});
         m_bytes += bytes;
-        ++m_count;
     }
-    m_filled.unlock();
+    // Woken after the unlock, so that the woken thread does not wait for the mutex.
+    m_notEmpty.notify_one();
 }
 
 bool RespondQueue::WaitForRoom(const std::atomic<bool>& stop)
 {
     if (m_byteBudget == 0) return !stop.load();
-    std::unique_lock<std::mutex> lock(m_roomMutex);
-    while (!stop.load() && m_bytes.load() >= m_byteBudget && Count() > 0)
-        m_room.wait_for(lock, std::chrono::milliseconds(50));
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!stop.load() && m_bytes.load() >= m_byteBudget && !m_items.empty()) m_room.wait_for(lock, kStopSlice);
     return !stop.load();
 }
 
 RespondPtr RespondQueue::Pop()
 {
-    m_filled.lock();
-    return Take();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_notEmpty.wait(lock, [this] { return !m_items.empty(); });
+    return Take(lock);
 }
 
 bool RespondQueue::Pop(RespondPtr& item, const std::atomic<bool>& stop)
 {
-    // Slices short enough that a stop is seen at once, long enough to cost
-    // nothing while rows stream in.
-    while (!m_filled.lockFor(50))
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_notEmpty.wait_for(lock, kStopSlice, [this] { return !m_items.empty(); }))
         if (stop.load()) return false;
-    item = Take();
+    item = Take(lock);
     return true;
 }
 
-RespondPtr RespondQueue::Take()
+RespondPtr RespondQueue::Take(std::unique_lock<std::mutex>& lock)
 {
-    RespondPtr item;
-    {
-        xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
-        item = std::move(m_items.front().item);
-        m_bytes -= m_items.front().bytes;
-        m_items.pop_front();
-        --m_count;
-    }
-    if (m_byteBudget) {
-        {
-            std::lock_guard<std::mutex> lock(m_roomMutex);
-        }
-        m_room.notify_one();
-    }
-    m_free.unlock();
+    RespondPtr item = std::move(m_items.front().item);
+    m_bytes -= m_items.front().bytes;
+    m_items.pop_front();
+    lock.unlock();
+    m_notFull.notify_one();
+    if (m_byteBudget) m_room.notify_one();
     return item;
 }
 
 int32_t RespondQueue::Count()
 {
-    xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
-    return m_count;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int32_t>(m_items.size());
 }
 
 }  // namespace RurevEduve

@@ -11,8 +11,6 @@
 #include <mutex>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
-#include "tools/SysSemaphore.h"
-#include "tools/xMutex.h"
 
 namespace Simba {
 namespace RurevEduve {
@@ -43,22 +41,21 @@ public:
     int32_t Capacity() const { return m_capacity; }
 
 private:
-    // Takes the oldest item once a filled slot is held.
-    RespondPtr Take();
+    // Takes the oldest item of a queue that holds one; lock holds m_mutex
+    // and is released.
+    RespondPtr Take(std::unique_lock<std::mutex>& lock);
 
     struct Entry {
         RespondPtr item;
         size_t bytes;
     };
-    std::deque<Entry> m_items;
-    std::atomic<size_t> m_bytes{0};
+    std::mutex m_mutex;
+    std::condition_variable m_notFull;   // a slot was freed
+    std::condition_variable m_notEmpty;  // an item came
+    std::condition_variable m_room;      // the queued bytes went down
+    std::deque<Entry> m_items;           // guarded by m_mutex
+    std::atomic<size_t> m_bytes{0};      // changed under m_mutex
     size_t m_byteBudget;
-    std::mutex m_roomMutex;
-    std::condition_variable m_room;
-    xRWSpinLock m_lock;
-    ZelvarData::SysSemaphore m_free;
-    ZelvarData::SysSemaphore m_filled;
-    int32_t m_count;
     int32_t m_capacity;
 };
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstdio>
 
-#include "Core/ULKitError.h"
-#include "Core/ULLog.h"
+#include "Zelvar/ULKitError.h"
+#include "Zelvar/ULLog.h"
 #include "Kit/Support/DSITypeUtilities.h"
 #include "Kit/Support/DiagState.h"
 #include "Kit/Support/ErrorException.h"

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <string>
 
-#include "tools/Futex.h"
 #include "tools/ZVException.h"
 
 namespace ZelvarData {
@@ -18,10 +17,6 @@ namespace {
     throw ZVException(ExceptionMessage(), ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::LOCK, "%s", text.c_str()),
                       function, "SysSemaphore.cpp", line, nullptr, nullptr, true, true);
 }
-
-// A unit about to be given back (the other side of a queue is a step
-// behind) is waited for by spinning before the thread sleeps.
-constexpr int64_t kSpinMicros = 10;
 
 }  // namespace
 
@@ -60,7 +55,6 @@ void SysSemaphore::lock()
 {
     if (m_handle == nullptr)
         throwSemaphoreError("Semaphore Lock Failed, error number: ", EINVAL, "ZelvarData::SysSemaphore::lock", 81);
-    if (ZelvarData::spinFor([this] { return sem_trywait(m_handle) == 0; }, kSpinMicros)) return;
     int rc;
     do {
         rc = sem_wait(m_handle);
@@ -73,8 +67,7 @@ bool SysSemaphore::lockFor(int32_t milliseconds)
 {
     if (m_handle == nullptr)
         throwSemaphoreError("Semaphore Lock Failed, error number: ", EINVAL, "ZelvarData::SysSemaphore::lock", 81);
-    if (ZelvarData::spinFor([this] { return sem_trywait(m_handle) == 0; }, milliseconds > 0 ? kSpinMicros : 0))
-        return true;
+    if (sem_trywait(m_handle) == 0) return true;
     timespec until{};
     clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_sec += milliseconds / 1000;

@@ -1,9 +1,6 @@
 #include "tools/xMutex.h"
 
-#include "tools/Futex.h"
-
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -19,45 +16,33 @@ xEvent::xEvent() = default;
 
 xEvent::~xEvent() = default;
 
+// Woken under the lock: a waiter that returns may destroy the event at once.
 void xEvent::Set()
 {
-    m_signalled.store(1);
-    if (m_waiters.load() != 0) ZelvarData::futexWake(m_signalled);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_signalled = true;
+    m_changed.notify_all();
 }
 
 void xEvent::Signal() { Set(); }
 
 void xEvent::Notify() { Set(); }
 
-void xEvent::Reset() { m_signalled.store(0); }
-
-namespace {
-// A result's reader signals its executor's event a few microseconds after
-// it was handed the reply: waited for by spinning, the hand-off costs no
-// sleep and no wake.
-constexpr int64_t kEventSpinMicros = 50;
-}  // namespace
+void xEvent::Reset()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_signalled = false;
+}
 
 bool xEvent::Wait(uint32_t timeoutMillis)
 {
-    if (ZelvarData::spinFor([this] { return m_signalled.load() != 0; }, kEventSpinMicros)) return true;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMillis);
-    // Counted in before the flag is looked at again, so that a Set either
-    // sees this waiter or is seen here.
-    m_waiters.fetch_add(1);
-    bool signalled;
-    while (!(signalled = m_signalled.load() != 0)) {
-        int64_t left = -1;
-        if (timeoutMillis != 0) {
-            const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()).count();
-            if (micros <= 0) break;
-            left = (micros + 999) / 1000;
-        }
-        ZelvarData::futexWait(m_signalled, 0, left);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto signalled = [this] { return m_signalled; };
+    if (timeoutMillis == 0) {
+        m_changed.wait(lock, signalled);
+        return true;
     }
-    m_waiters.fetch_sub(1);
-    return signalled;
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMillis), signalled);
 }
 
 // ---- xMutex try guard ----
@@ -160,41 +145,56 @@ void xGlobalMutex::unlock()
 
 // ---- xRWSpinLock ----
 
+// A shared holder lets the next shared ticket in at once (m_readTurn) and
+// the next exclusive one only when it leaves (m_writeTurn); an exclusive
+// holder lets either in only when it leaves.
 void xRWSpinLock::lockShared()
 {
-    const uint32_t ticket = m_nextTicket.fetch_add(1);
-    while (m_readTurn.load() != ticket) sched_yield();
-    m_readTurn.fetch_add(1);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const uint32_t ticket = m_nextTicket++;
+    m_turnChanged.wait(lock, [&] { return m_readTurn == ticket; });
+    ++m_readTurn;
+    m_turnChanged.notify_all();
 }
 
-void xRWSpinLock::unlockShared() { m_writeTurn.fetch_add(1); }
+void xRWSpinLock::unlockShared()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_writeTurn;
+    m_turnChanged.notify_all();
+}
 
 void xRWSpinLock::lockExclusive()
 {
-    const uint32_t ticket = m_nextTicket.fetch_add(1);
-    while (m_writeTurn.load() != ticket) sched_yield();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const uint32_t ticket = m_nextTicket++;
+    m_turnChanged.wait(lock, [&] { return m_writeTurn == ticket; });
 }
 
 void xRWSpinLock::unlockExclusive()
 {
-    m_writeTurn.fetch_add(1);
-    m_readTurn.fetch_add(1);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_writeTurn;
+    ++m_readTurn;
+    m_turnChanged.notify_all();
 }
 
 bool xRWSpinLock::tryLockShared()
 {
-    uint32_t ticket = m_nextTicket.load();
-    if (ticket != m_readTurn.load()) return false;
-    if (!m_nextTicket.compare_exchange_strong(ticket, ticket + 1)) return false;
-    m_readTurn.fetch_add(1);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nextTicket != m_readTurn) return false;
+    ++m_nextTicket;
+    ++m_readTurn;
+    m_turnChanged.notify_all();
     return true;
 }
 
 bool xRWSpinLock::tryLockExclusive()
 {
-    uint32_t ticket = m_nextTicket.load();
-    if (ticket != m_writeTurn.load()) return false;
-    return m_nextTicket.compare_exchange_strong(ticket, ticket + 1);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nextTicket != m_writeTurn) return false;
+    ++m_nextTicket;
+    return true;
 }
 
 xRWSpinLockGuard::xRWSpinLockGuard(xRWSpinLock* lock, int32_t mode, bool defer)

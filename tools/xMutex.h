@@ -1,4 +1,4 @@
-// Events, mutexes and the reader/writer ticket spin lock.
+// Events, mutexes and the reader/writer ticket lock.
 #pragma once
 
 #include <atomic>
@@ -32,8 +32,9 @@ public:
     bool Wait(uint32_t timeoutMillis);
 
 private:
-    std::atomic<uint32_t> m_signalled{0};
-    std::atomic<uint32_t> m_waiters{0};  // threads in Wait: Set wakes only when there are some
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_signalled = false;
 };
 
 // An in-process lock that its holder may take again; locked through the guards.
@@ -106,7 +107,7 @@ private:
 // Takes the lock with lock(): throws MutexExcp when the wait fails.
 using xGlobalMutexGuard = xLockGuard<xGlobalMutex>;
 
-// Reader/writer ticket spin lock: tickets are served strictly in order, so a
+// Reader/writer ticket lock: tickets are served strictly in order, so a
 // waiting exclusive request holds back every later request. Not reentrant.
 class xRWSpinLock {
 public:
@@ -123,9 +124,11 @@ public:
     bool tryLockExclusive();
 
 private:
-    std::atomic<uint32_t> m_writeTurn{0};
-    std::atomic<uint32_t> m_readTurn{0};
-    std::atomic<uint32_t> m_nextTicket{0};
+    std::mutex m_mutex;
+    std::condition_variable m_turnChanged;
+    uint32_t m_writeTurn = 0;   // the ticket an exclusive request waits for
+    uint32_t m_readTurn = 0;    // the ticket a shared request waits for
+    uint32_t m_nextTicket = 0;  // all guarded by m_mutex
 };
 
 class xRWSpinLockGuard {

@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
-#include "Core/ULConnection.h"
-#include "Core/ULKitError.h"
-#include "Core/ULLog.h"
 #include "Kit/Support/SettingValue.h"
 #include "tools/VersionTools.h"
 #include "tools/ZelvarProtobufResultSet.h"
+#include "Zelvar/ULKitError.h"
+#include "Zelvar/ULLog.h"
 #include "Zelvar/ZVCurrentCatalog.h"
 #include "Zelvar/ZVResult.h"
+#include "Zelvar/ZVServerLink.h"
 
 namespace Simba {
 namespace RurevEduve {
@@ -81,7 +81,7 @@ const ULCatalogReply kPrimaryKeysReply = UL_CATALOG_REPLY("ULPrimaryKeysMetadata
 #undef UL_CATALOG_REPLY
 
 ULServerMetadataSource::ULServerMetadataSource(ILogger* log, const DSIMetadataRestrictions& restrictions,
-                                               ULConnection* connection, const ULCatalogReply& reply,
+                                               ZVServerLink* connection, const ULCatalogReply& reply,
                                                ZelvarData::StopSignalPtr stop)
     : DSIMetadataSource(restrictions), m_log(log), m_connection(connection),
       m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_reply(reply), m_started(false)

@@ -13,7 +13,7 @@
 namespace Simba {
 namespace RurevEduve {
 
-class ULConnection;
+class ZVServerLink;
 class ZVResult;
 
 // How a catalog cell is served: the current catalog, a reply column as text
@@ -62,14 +62,14 @@ public:
 protected:
     // Sends the reply's command, built from the schema and table restrictions.
     ULServerMetadataSource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
-                           ULConnection* connection, const ULCatalogReply& reply, ZelvarData::StopSignalPtr stop);
+                           ZVServerLink* connection, const ULCatalogReply& reply, ZelvarData::StopSignalPtr stop);
     // Builds the command from the schema and table restrictions, sends it and
     // reads the reply's metadata.
     void Open(CatalogCommand kind, Simba::DSI::DSIOutputMetadataColumnTag schemaTag,
               Simba::DSI::DSIOutputMetadataColumnTag tableTag);
 
     Simba::Support::ILogger* m_log;
-    ULConnection* m_connection;
+    ZVServerLink* m_connection;
     std::unique_ptr<ZVResult> m_result;
     ZelvarData::StopSignalPtr m_stop;  // the statement's; watched by the command's waits
     std::string m_command;
@@ -81,7 +81,7 @@ protected:
 template<const ULCatalogReply& Reply> class ULCatalogReplySource final : public ULServerMetadataSource {
 public:
     ULCatalogReplySource(Simba::Support::ILogger* log, const Simba::DSI::DSIMetadataRestrictions& restrictions,
-                         ULConnection* connection, ZelvarData::StopSignalPtr stop = nullptr)
+                         ZVServerLink* connection, ZelvarData::StopSignalPtr stop = nullptr)
         : ULServerMetadataSource(log, restrictions, connection, Reply, std::move(stop))
     {}
 };

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "Core/ULKitError.h"
 #include "Kit/Support/ErrorException.h"
 #include "tools/ZVException.h"
+#include "Zelvar/ULKitError.h"
 
 using namespace Simba::RurevEduve;
 using namespace Simba::Support;

@@ -1,4 +1,4 @@
-// Threads, events, semaphores, mutexes and the ticket spin lock.
+// Threads, events, semaphores, mutexes and the ticket lock.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -133,7 +133,7 @@ TEST(xEvent, TimedWaitOnUnsetEventReturnsFalseAfterTheTimeout)
 }
 
 // A Set racing with a waiter that is about to sleep is never lost, whether
-// it comes during the waiter's spin or after it went to sleep.
+// it comes before the waiter sleeps or after.
 TEST(xEvent, SetRacingAWaiterIsNeverLost)
 {
     for (int round = 0; round < 400; ++round) {

@@ -1,4 +1,4 @@
-#include "Core/ULKitError.h"
+#include "Zelvar/ULKitError.h"
 
 #include <new>
 #include <vector>

@@ -1,0 +1,50 @@
+# Fails when a folder of the driver core (ROOT: the source tree) includes a
+# folder above it. From the top: Core/ (the DSI objects the kit creates),
+# DataEngine/ (executor, rewriting), DataEngine/Metadata/ (catalog sources),
+# Zelvar/ (the result, the road to the servers, the kit error and the log).
+# A folder may include itself and any folder below it.
+cmake_minimum_required(VERSION 3.22)
+set(order Core DataEngine DataEngine/Metadata Zelvar)
+
+# The driver-core folder a path (relative to ROOT, or an include's text) lies
+# in, or "" when it lies in none.
+function(core_folder path out)
+  set(found "")
+  foreach(f IN LISTS order)
+    if(path MATCHES "^${f}/[^/]*$")
+      set(found "${f}")
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(bad "")
+set(count 0)
+foreach(folder IN LISTS order)
+  list(FIND order "${folder}" rank)
+  file(GLOB files RELATIVE "${ROOT}" "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.in")
+  foreach(f IN LISTS files)
+    file(STRINGS "${ROOT}/${f}" lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(l IN LISTS lines)
+      if(NOT l MATCHES "include[ \t]*[\"<]([^\">]*)[\">]")
+        continue()
+      endif()
+      core_folder("${CMAKE_MATCH_1}" target)
+      if(target STREQUAL "")
+        continue()
+      endif()
+      math(EXPR count "${count} + 1")
+      list(FIND order "${target}" targetRank)
+      if(targetRank LESS rank)
+        string(APPEND bad "  ${f}: ${l}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "no includes of the driver core found under ${ROOT}")
+endif()
+if(bad)
+  message(FATAL_ERROR "driver-core folders include a folder above them (order: ${order}):\n${bad}")
+endif()
+message(STATUS "${count} includes inside the driver core point down (${order})")

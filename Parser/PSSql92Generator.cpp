@@ -223,6 +223,25 @@ bool IsPlainWord(const simba_wstring& in_text)
     return true;
 }
 
+// The operators of a left-deep chain from the top down the left operands
+// (child in_leftPosition), while in_continues(left) holds; in_childCount(node)
+// gives the children each link must have.
+template<typename Continues, typename ChildCount>
+std::vector<PSNonTerminalParseNode*> LeftChain(PSNonTerminalParseNode* in_node, std::size_t in_leftPosition,
+                                               Continues in_continues, ChildCount in_childCount)
+{
+    std::vector<PSNonTerminalParseNode*> chain;
+    PSNonTerminalParseNode* node = in_node;
+    for (;;) {
+        if (in_childCount(node) != node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
+        chain.push_back(node);
+        PSParseNode* left = node->GetChild(in_leftPosition);
+        if (!in_continues(left)) { break; }
+        node = left->GetAsNonTerminalParseNode();
+    }
+    return chain;
+}
+
 }  // namespace
 
 // The methods whose text is one shared emitter's, once the node is of its kind.
@@ -528,16 +547,10 @@ PS_GENERATE_AS(GenerateRightOuterJoin, PS_NT_OUTER_JOIN, GenerateJoinChain(in_no
 simba_wstring PSSql92Generator::GenerateJoinChain(PSNonTerminalParseNode* in_node, bool in_parenthesized)
 {
     // The joins from the top down the left operands.
-    std::vector<PSNonTerminalParseNode*> chain;
-    PSNonTerminalParseNode* node = in_node;
-    for (;;) {
-        const bool cross = PS_NT_CROSS_JOIN == node->GetNonTerminalType();
-        if ((cross ? 2 : 3) != node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-        chain.push_back(node);
-        PSParseNode* left = node->GetChild(PS_JOIN_LEFT);
-        if (!IsJoinOperator(left)) { break; }
-        node = left->GetAsNonTerminalParseNode();
-    }
+    const std::vector<PSNonTerminalParseNode*> chain =
+        LeftChain(in_node, PS_JOIN_LEFT, IsJoinOperator, [](const PSNonTerminalParseNode* in_join) -> std::size_t {
+            return PS_NT_CROSS_JOIN == in_join->GetNonTerminalType() ? 2 : 3;
+        });
 
     // Each join writes "(" left, its keyword, right, " ON " condition " ", ")".
     simba_wstring text = NewText();
@@ -569,15 +582,8 @@ simba_wstring PSSql92Generator::GenerateJoinChain(PSNonTerminalParseNode* in_nod
 
 simba_wstring PSSql92Generator::GenerateSetOperationChain(PSNonTerminalParseNode* in_node)
 {
-    std::vector<PSNonTerminalParseNode*> chain;
-    PSNonTerminalParseNode* node = in_node;
-    for (;;) {
-        if (2 != node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-        chain.push_back(node);
-        PSParseNode* left = node->GetChild(PS_BINARY_LEFT);
-        if (!IsSetOperator(left)) { break; }
-        node = left->GetAsNonTerminalParseNode();
-    }
+    const std::vector<PSNonTerminalParseNode*> chain = LeftChain(
+        in_node, PS_BINARY_LEFT, IsSetOperator, [](const PSNonTerminalParseNode*) -> std::size_t { return 2; });
 
     // UNION and UNION ALL write themselves in parentheses; EXCEPT and EXCEPT
     // ALL do not, and as the operand of another set operation get them from
@@ -997,15 +1003,8 @@ simba_wstring PSSql92Generator::GenerateIntervalLiteral(PSParseNode* in_node)
 simba_wstring PSSql92Generator::GenerateChain(PSNonTerminalParseNode* in_node)
 {
     // The chain's operators from the top down the left operands.
-    std::vector<PSNonTerminalParseNode*> chain;
-    PSNonTerminalParseNode* node = in_node;
-    for (;;) {
-        if (2 != node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-        chain.push_back(node);
-        PSParseNode* left = node->GetChild(PS_BINARY_LEFT);
-        if (!IsChainOperator(left)) { break; }
-        node = left->GetAsNonTerminalParseNode();
-    }
+    const std::vector<PSNonTerminalParseNode*> chain = LeftChain(
+        in_node, PS_BINARY_LEFT, IsChainOperator, [](const PSNonTerminalParseNode*) -> std::size_t { return 2; });
 
     // Each operator writes open, left, separator, right, close; an arithmetic
     // operator wraps a concatenation operand in parentheses.

@@ -125,50 +125,49 @@ simba_wstring Prefixed(const char* in_prefix, const simba_wstring& in_text)
 
 }  // namespace
 
-bool IsJoinOperator(const PSParseNode* in_node)
+PSChainKind ChainOf(PSNonTerminalType in_kind)
 {
-    if (in_node == nullptr || in_node->GetDataType() != PS_DT_NONTERMINAL) { return false; }
-    switch (in_node->GetNonTerminalType()) {
-    case PS_NT_CROSS_JOIN:
-    case PS_NT_INNER_JOIN:
-    case PS_NT_LEFT_OUTER_JOIN:
-    case PS_NT_OUTER_JOIN:
-    case PS_NT_FULL_OUTER_JOIN: return true;
-    default: return false;
-    }
-}
-
-bool IsSetOperator(const PSParseNode* in_node)
-{
-    if (in_node == nullptr || in_node->GetDataType() != PS_DT_NONTERMINAL) { return false; }
-    switch (in_node->GetNonTerminalType()) {
-    case PS_NT_UNION:
-    case PS_NT_UNION_ALL:
-    case PS_NT_EXCEPT:
-    case PS_NT_EXCEPT_ALL: return true;
-    default: return false;
-    }
-}
-
-bool ContinuesChain(const PSParseNode* in_node, const PSParseNode* in_child)
-{
-    return (IsChainOperator(in_node) && IsChainOperator(in_child)) ||
-           (IsJoinOperator(in_node) && IsJoinOperator(in_child)) || (IsSetOperator(in_node) && IsSetOperator(in_child));
-}
-
-bool IsChainOperator(const PSParseNode* in_node)
-{
-    if (in_node == nullptr || in_node->GetDataType() != PS_DT_NONTERMINAL) { return false; }
-    switch (in_node->GetNonTerminalType()) {
+    switch (in_kind) {
     case PS_NT_AND:
     case PS_NT_OR:
     case PS_NT_BINARY_PLUS_SIGN:
     case PS_NT_BINARY_MINUS_SIGN:
     case PS_NT_MULTIPLICATION_SIGN:
     case PS_NT_DIVISION_SIGN:
-    case PS_NT_CONCAT_SIGN: return true;
-    default: return false;
+    case PS_NT_CONCAT_SIGN: return PS_CHAIN_OPERATOR;
+    case PS_NT_CROSS_JOIN:
+    case PS_NT_INNER_JOIN:
+    case PS_NT_LEFT_OUTER_JOIN:
+    case PS_NT_OUTER_JOIN:
+    case PS_NT_FULL_OUTER_JOIN: return PS_CHAIN_JOIN;
+    case PS_NT_UNION:
+    case PS_NT_UNION_ALL:
+    case PS_NT_EXCEPT:
+    case PS_NT_EXCEPT_ALL: return PS_CHAIN_SET;
+    default: return PS_CHAIN_NONE;
     }
+}
+
+namespace {
+
+PSChainKind ChainOfNode(const PSParseNode* in_node)
+{
+    if (in_node == nullptr || in_node->GetDataType() != PS_DT_NONTERMINAL) { return PS_CHAIN_NONE; }
+    return ChainOf(in_node->GetNonTerminalType());
+}
+
+}  // namespace
+
+bool IsJoinOperator(const PSParseNode* in_node) { return ChainOfNode(in_node) == PS_CHAIN_JOIN; }
+
+bool IsSetOperator(const PSParseNode* in_node) { return ChainOfNode(in_node) == PS_CHAIN_SET; }
+
+bool IsChainOperator(const PSParseNode* in_node) { return ChainOfNode(in_node) == PS_CHAIN_OPERATOR; }
+
+bool ContinuesChain(const PSParseNode* in_node, const PSParseNode* in_child)
+{
+    const PSChainKind chain = ChainOfNode(in_node);
+    return chain != PS_CHAIN_NONE && chain == ChainOfNode(in_child);
 }
 
 bool IsQuotedFunctionName(const PSParseNode* in_name)

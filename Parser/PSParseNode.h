@@ -253,6 +253,10 @@ private:
     simba_uint32 m_fractionalPrecision;
 };
 
+// The chains that the grammar builds to the left, by the kind of a nonterminal.
+enum PSChainKind { PS_CHAIN_NONE, PS_CHAIN_OPERATOR, PS_CHAIN_JOIN, PS_CHAIN_SET };
+PSChainKind ChainOf(PSNonTerminalType in_kind);
+
 // True for a nonterminal of the binary operators that the grammar chains to
 // the left (AND, OR, +, -, *, /, ||): such a chain is measured and written in
 // a loop, so its length is no nesting.

@@ -59,32 +59,6 @@ void Narrow(const simba_wstring& in_text, std::string& out_text)
     for (std::size_t i = 0; i < text.size(); ++i) { out_text[i] = static_cast<char>(text[i]); }
 }
 
-// The chains of ContinuesChain, by the kind of a nonterminal.
-enum ChainKind { CHAIN_NONE, CHAIN_OPERATOR, CHAIN_JOIN, CHAIN_SET };
-
-ChainKind ChainOf(PSNonTerminalType in_kind)
-{
-    switch (in_kind) {
-    case PS_NT_AND:
-    case PS_NT_OR:
-    case PS_NT_BINARY_PLUS_SIGN:
-    case PS_NT_BINARY_MINUS_SIGN:
-    case PS_NT_MULTIPLICATION_SIGN:
-    case PS_NT_DIVISION_SIGN:
-    case PS_NT_CONCAT_SIGN: return CHAIN_OPERATOR;
-    case PS_NT_CROSS_JOIN:
-    case PS_NT_INNER_JOIN:
-    case PS_NT_LEFT_OUTER_JOIN:
-    case PS_NT_OUTER_JOIN:
-    case PS_NT_FULL_OUTER_JOIN: return CHAIN_JOIN;
-    case PS_NT_UNION:
-    case PS_NT_UNION_ALL:
-    case PS_NT_EXCEPT:
-    case PS_NT_EXCEPT_ALL: return CHAIN_SET;
-    default: return CHAIN_NONE;
-    }
-}
-
 bool IsLimitValue(const PSParseNode* in_value)
 {
     return IsLiteralOfType(in_value, PS_LITERAL_USINT) || in_value->GetDataType() == PS_DT_PARAMETER;
@@ -208,7 +182,7 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
         if (deepest > PS_MAX_TREE_DEPTH) { break; }
         if (node->GetDataType() != PS_DT_NONTERMINAL) { continue; }
         const PSNonTerminalParseNode* parent = static_cast<const PSNonTerminalParseNode*>(node);
-        const ChainKind chain = ChainOf(parent->GetKind());
+        const PSChainKind chain = ChainOf(parent->GetKind());
         const simba_uint32 count = parent->ChildCount();
         for (simba_uint32 i = 0; i < count; ++i) {
             PSParseNode* child = parent->ChildAt(i);
@@ -218,7 +192,7 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
                 continue;
             }
             // The left operand of a chain is the chain's own continuation.
-            const bool sameLevel = i == 0 && chain != CHAIN_NONE &&
+            const bool sameLevel = i == 0 && chain != PS_CHAIN_NONE &&
                                    ChainOf(static_cast<const PSNonTerminalParseNode*>(child)->GetKind()) == chain;
             pending.emplace_back(child, sameLevel ? depth : depth + 1);
         }

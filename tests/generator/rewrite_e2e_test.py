@@ -139,13 +139,9 @@ def test_statements_with_parameter_markers_are_refused_before_sending(cn, server
     assert rows[0][0] == 0
 
 
-def test_long_join_chain_is_rewritten_on_a_small_thread_stack(cn, server):
-    # 600 LEFT JOINs with TOP: written in a loop, so the rewrite (LIMIT for
-    # TOP) is sent however long the chain; the test server's own engine may
-    # refuse that many tables.
-    joins = 600
-    sql = "select top 1 t0.a from t t0" + "".join(
-        " left join t t%d on t%d.a = t%d.a" % (i, i - 1, i) for i in range(1, joins + 1))
+def run_on_small_stack(cn, server, sql):
+    """Runs sql on a thread with a 256 KiB stack: the rows (or the error the
+    test server's own engine may give for the nesting) and the texts sent."""
     outcome = {}
 
     def run():
@@ -153,9 +149,9 @@ def test_long_join_chain_is_rewritten_on_a_small_thread_stack(cn, server):
         cur = cn.cursor()
         try:
             cur.execute(sql)
-            cur.fetchall()
-        except pyodbc.Error:
-            pass
+            outcome["rows"] = cur.fetchall()
+        except pyodbc.Error as e:
+            outcome["error"] = e
         finally:
             cur.close()
         outcome["sent"] = queries(server)[before:]
@@ -168,6 +164,17 @@ def test_long_join_chain_is_rewritten_on_a_small_thread_stack(cn, server):
         threading.stack_size(old)
     worker.join(120)
     assert not worker.is_alive()
+    return outcome
+
+
+def test_long_join_chain_is_rewritten_on_a_small_thread_stack(cn, server):
+    # 600 LEFT JOINs with TOP: written in a loop, so the rewrite (LIMIT for
+    # TOP) is sent however long the chain; the test server's own engine may
+    # refuse that many tables.
+    joins = 600
+    sql = "select top 1 t0.a from t t0" + "".join(
+        " left join t t%d on t%d.a = t%d.a" % (i, i - 1, i) for i in range(1, joins + 1))
+    outcome = run_on_small_stack(cn, server, sql)
     expected = ('SELECT "t0"."a" FROM ' + "(" * joins + '"t" AS "t0"' + "".join(
         ' LEFT OUTER JOIN "t" AS "t%d" ON "t%d"."a" = "t%d"."a" )' % (i, i - 1, i)
         for i in range(1, joins + 1)) + " LIMIT 1")
@@ -187,28 +194,7 @@ def test_long_or_chain_is_rewritten_on_a_small_thread_stack(cn, server):
     # driver sends the rewrite (LIMIT for TOP), however long the chain.
     terms = 3000
     sql = "select top 2 a from t where a = 0" + "".join(" or a = %d" % i for i in range(1, terms))
-    outcome = {}
-
-    def run():
-        before = len(queries(server))
-        cur = cn.cursor()
-        try:
-            cur.execute(sql)
-            outcome["rows"] = cur.fetchall()
-        except Exception as e:  # the test server's own engine may refuse the nesting
-            outcome["error"] = e
-        finally:
-            cur.close()
-        outcome["sent"] = queries(server)[before:]
-
-    old = threading.stack_size(256 * 1024)
-    try:
-        worker = threading.Thread(target=run)
-        worker.start()
-    finally:
-        threading.stack_size(old)
-    worker.join(120)
-    assert not worker.is_alive()
+    outcome = run_on_small_stack(cn, server, sql)
     expected = ('SELECT "a" FROM "t" WHERE ' + "(" * (terms - 1) + '"a" = 0' +
                 "".join(' OR "a" = %d)' % i for i in range(1, terms)) + " LIMIT 2")
     assert outcome["sent"] == [expected]

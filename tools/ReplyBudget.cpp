@@ -110,54 +110,56 @@ size_t arrayCost(uint32_t number, uint32_t wire, const unsigned char* body, uint
     return static_cast<size_t>(elements) * perElement * 2;
 }
 
-size_t columnCost(const unsigned char* data, uint64_t length)
+// Calls in_field(number, wire, body, length) for each field of a message; the
+// bytes left unread (a cut-off field).
+template<typename Field> size_t EachField(const unsigned char* data, uint64_t length, Field in_field)
 {
-    size_t n = sizeof(ZelvarDataMessage::Column) + kBlock;
     Scanner s{data, data + length};
     uint32_t number, wire;
     const unsigned char* body = nullptr;
     uint64_t len = 0;
-    while (s.field(number, wire, body, len)) {
-        if (number >= 2 && number <= 6)
-            n += arrayCost(number, wire, body, len);
-        else if ((number == 7 || number == 8) && wire == 2)
-            n += textCost(len);
-    }
-    return n + static_cast<size_t>(s.end - s.p);
+    while (s.field(number, wire, body, len)) in_field(number, wire, body, len);
+    return static_cast<size_t>(s.end - s.p);
+}
+
+size_t columnCost(const unsigned char* data, uint64_t length)
+{
+    size_t n = sizeof(ZelvarDataMessage::Column) + kBlock;
+    const size_t unread =
+        EachField(data, length, [&](uint32_t number, uint32_t wire, const unsigned char* body, uint64_t len) {
+            if (number >= 2 && number <= 6)
+                n += arrayCost(number, wire, body, len);
+            else if ((number == 7 || number == 8) && wire == 2)
+                n += textCost(len);
+        });
+    return n + unread;
 }
 
 size_t rowSetCost(const unsigned char* data, uint64_t length)
 {
     size_t n = sizeof(ZelvarDataMessage::RowSet) + kBlock;
-    Scanner s{data, data + length};
-    uint32_t number, wire;
-    const unsigned char* body = nullptr;
-    uint64_t len = 0;
-    while (s.field(number, wire, body, len))
-        if (number == 2 && wire == 2) n += columnCost(body, len);
-    return n + static_cast<size_t>(s.end - s.p);
+    const size_t unread =
+        EachField(data, length, [&](uint32_t number, uint32_t wire, const unsigned char* body, uint64_t len) {
+            if (number == 2 && wire == 2) n += columnCost(body, len);
+        });
+    return n + unread;
 }
 
 size_t metaDataCost(const unsigned char* data, uint64_t length)
 {
     size_t n = sizeof(ZelvarDataMessage::MetaData) + kBlock;
-    Scanner s{data, data + length};
-    uint32_t number, wire;
-    const unsigned char* body = nullptr;
-    uint64_t len = 0;
-    while (s.field(number, wire, body, len)) {
-        if (number != 2 || wire != 2) continue;
-        // A column description and the texts it holds.
-        n += sizeof(ZelvarDataMessage::ColumnMetaData) + kBlock;
-        Scanner c{body, body + len};
-        uint32_t f, w;
-        const unsigned char* text = nullptr;
-        uint64_t textLength = 0;
-        while (c.field(f, w, text, textLength))
-            if (w == 2) n += textLength > 15 ? textLength + 1 + 32 : 0;
-        n += static_cast<size_t>(c.end - c.p);
-    }
-    return n + static_cast<size_t>(s.end - s.p);
+    const size_t unread =
+        EachField(data, length, [&](uint32_t number, uint32_t wire, const unsigned char* body, uint64_t len) {
+            if (number != 2 || wire != 2) return;
+            // A column description and the texts it holds.
+            n += sizeof(ZelvarDataMessage::ColumnMetaData) + kBlock;
+            const size_t unreadHere =
+                EachField(body, len, [&](uint32_t, uint32_t w, const unsigned char*, uint64_t textLength) {
+                    if (w == 2) n += textLength > 15 ? textLength + 1 + 32 : 0;
+                });
+            n += unreadHere;
+        });
+    return n + unread;
 }
 
 }  // namespace
@@ -165,20 +167,17 @@ size_t metaDataCost(const unsigned char* data, uint64_t length)
 size_t estimateParsedSize(const char* data, size_t length)
 {
     size_t n = sizeof(ZelvarDataMessage::Respond);
-    Scanner s{reinterpret_cast<const unsigned char*>(data), reinterpret_cast<const unsigned char*>(data) + length};
-    uint32_t number, wire;
-    const unsigned char* body = nullptr;
-    uint64_t len = 0;
-    while (s.field(number, wire, body, len)) {
-        if (wire != 2) continue;
-        if (number == 5)
-            n += metaDataCost(body, len);
-        else if (number == 6)
-            n += rowSetCost(body, len);
-        else
-            n += static_cast<size_t>(len) * 2 + kBlock + 64;
-    }
-    return n + static_cast<size_t>(s.end - s.p);
+    const size_t unread = EachField(reinterpret_cast<const unsigned char*>(data), length,
+                                    [&](uint32_t number, uint32_t wire, const unsigned char* body, uint64_t len) {
+                                        if (wire != 2) return;
+                                        if (number == 5)
+                                            n += metaDataCost(body, len);
+                                        else if (number == 6)
+                                            n += rowSetCost(body, len);
+                                        else
+                                            n += static_cast<size_t>(len) * 2 + kBlock + 64;
+                                    });
+    return n + unread;
 }
 
 }  // namespace ZelvarData

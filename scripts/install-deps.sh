@@ -17,6 +17,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   python3 python3-pyodbc python3-pytest \
   locales \
   postgresql odbc-postgresql \
+  valgrind \
   libgtest-dev libgmock-dev \
   clang libclang-rt-14-dev \
   >/dev/null

@@ -124,6 +124,8 @@ ServerOptions parseOptions(int argc, char** argv)
                 usageError("--timestamps takes auto, julian or legacy");
         } else if (opt == "--rows-per-frame")
             o.rowsPerFrame = static_cast<int>(toLong(opt, arg(), 1, 10000000));
+        else if (opt == "--frame-bytes")
+            o.frameBytes = static_cast<size_t>(toLong(opt, arg(), 1, 1LL << 30));
         else if (opt == "--request-log")
             o.requestLog = arg();
         else if (opt == "--catalog-sql") {

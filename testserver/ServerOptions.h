@@ -53,6 +53,7 @@ struct ServerOptions {
     std::string sessionId;                   // empty: "session-<host>:<port>"
     std::string timestampEncoding = "auto";  // auto | julian | legacy
     int rowsPerFrame = 1000;
+    size_t frameBytes = 1 << 20;  // a row-set frame ends at the row that reaches it
     std::string requestLog;
     std::vector<std::pair<std::string, std::string>> catalogSql;  // command prefix -> SQL that answers it
 

@@ -193,14 +193,15 @@ long long asTimestamp(const Cell& c, TimestampEncoding enc)
 }
 
 // Encodes rows into row-set frames and hands each frame on once it is full
+// (rowsPerFrame rows, or the row that takes its cells to frameBytes bytes)
 // and the next row shows it is not the last; the metadata frame goes with the
 // first row set, so a failure within it still answers a failure frame alone.
 class FrameBuilder {
 public:
     using Out = std::function<bool(std::string&&, bool)>;
 
-    FrameBuilder(std::vector<ColDesc> cols, int rowsPerFrame, TimestampEncoding ts, Out out)
-        : cols_(std::move(cols)), rowsPerFrame_(rowsPerFrame), ts_(ts), out_(std::move(out))
+    FrameBuilder(std::vector<ColDesc> cols, int rowsPerFrame, size_t frameBytes, TimestampEncoding ts, Out out)
+        : cols_(std::move(cols)), rowsPerFrame_(rowsPerFrame), frameBytes_(frameBytes), ts_(ts), out_(std::move(out))
     {
         Respond meta;
         meta.set_type(Respond::RESULT_METADATA);
@@ -222,7 +223,7 @@ public:
     // False when the client is gone.
     bool addRow(const std::vector<Cell>& row)
     {
-        if (rowsInFrame_ == rowsPerFrame_) {
+        if (rowsInFrame_ == rowsPerFrame_ || (rowsInFrame_ > 0 && bytesInFrame_ >= frameBytes_)) {
             pending_.push_back(current_.SerializeAsString());
             if (!sendPending(false)) return false;
             startFrame();
@@ -233,6 +234,7 @@ public:
             auto* col = rows->mutable_column(static_cast<int>(k));
             bool isNull = cell.kind == Cell::Null;
             col->add_isnull(isNull);
+            bytesInFrame_ += 9;
             switch (cols_[k].type) {
             case ZelvarDataMessage::BIGINT: col->add_value64(isNull ? 0 : asInt(cell)); break;
             case ZelvarDataMessage::INTEGER:
@@ -249,6 +251,7 @@ public:
                     v->assign(cell.s);
                 else
                     *v = asString(cell);
+                bytesInFrame_ += v->size();
                 break;
             }
             }
@@ -290,16 +293,19 @@ private:
         rows->set_size(0);
         for (size_t k = 0; k < cols_.size(); ++k) rows->add_column()->set_number(static_cast<int>(k));
         rowsInFrame_ = 0;
+        bytesInFrame_ = 0;
     }
 
     std::vector<ColDesc> cols_;
     int rowsPerFrame_;
+    size_t frameBytes_;
     TimestampEncoding ts_;
     Out out_;
     std::vector<std::string> pending_;
     Respond current_;
     int serial_ = 1;  // the metadata frame is 1
     int rowsInFrame_ = 0;
+    size_t bytesInFrame_ = 0;  // the cells' bytes, about
     Cell nullCell_;
 };
 
@@ -567,8 +573,9 @@ std::string statusFrame(Respond::Status status, const std::string* error)
     return r.SerializeAsString();
 }
 
-SqlBackend::SqlBackend(const std::string& path, int rowsPerFrame, TimestampEncoding ts, const std::string& catalogName)
-    : rowsPerFrame_(rowsPerFrame), ts_(ts), catalog_(catalogName)
+SqlBackend::SqlBackend(const std::string& path, int rowsPerFrame, size_t frameBytes, TimestampEncoding ts,
+                       const std::string& catalogName)
+    : rowsPerFrame_(rowsPerFrame), frameBytes_(frameBytes), ts_(ts), catalog_(catalogName)
 {
     // mutex_ serialises every use of the connection: SQLite's own mutex is not needed.
     if (sqlite3_open_v2(path.c_str(), &db_,
@@ -786,7 +793,7 @@ void SqlBackend::runQuery(const std::string& sql, const Out& out, std::unique_lo
         held.push_back(std::move(body));
         return true;
     };
-    FrameBuilder({}, rowsPerFrame_, ts_, hold).finish();
+    FrameBuilder({}, rowsPerFrame_, frameBytes_, ts_, hold).finish();
     while (tail < end) {
         sqlite3_stmt* st = nullptr;
         const char* next = nullptr;
@@ -823,7 +830,7 @@ void SqlBackend::runQuery(const std::string& sql, const Out& out, std::unique_lo
         const bool mayPipe = last && db && direct && rowsPerFrame_ > 0;
         bool piped = false;
         held.clear();
-        FrameBuilder builder(cols, rowsPerFrame_, ts_,
+        FrameBuilder builder(cols, rowsPerFrame_, frameBytes_, ts_,
                              last ? Out([&](std::string&& body, bool l) {
                                  return piped ? (*direct)(std::move(body), l) : out(std::move(body), l);
                              })
@@ -906,7 +913,7 @@ std::vector<std::string> SqlBackend::schemaNames()
 
 void SqlBackend::showSchemas(const Out& out)
 {
-    FrameBuilder b({{"TABLE_SCHEM", ZelvarDataMessage::VARCHAR, "", ""}}, rowsPerFrame_, ts_, out);
+    FrameBuilder b({{"TABLE_SCHEM", ZelvarDataMessage::VARCHAR, "", ""}}, rowsPerFrame_, frameBytes_, ts_, out);
     for (const auto& s : schemaNames())
         if (!b.addRow({Cell::of(s)})) return;
     b.finish();
@@ -974,7 +981,7 @@ void SqlBackend::showTables(const std::string& pattern, const Out& out)
                     {"TABLE_NAME", ZelvarDataMessage::VARCHAR, "", ""},
                     {"TABLE_TYPE", ZelvarDataMessage::VARCHAR, "", ""},
                     {"REMARKS", ZelvarDataMessage::VARCHAR, "", ""}},
-                   rowsPerFrame_, ts_, out);
+                   rowsPerFrame_, frameBytes_, ts_, out);
     for (const auto& t : listTables(db_, schemaNames(), sp, tp))
         if (!b.addRow({Cell::of(catalog_), Cell::of(t.schema), Cell::of(t.name), Cell::of(t.type), Cell::of("")}))
             return;
@@ -1006,7 +1013,7 @@ void SqlBackend::showColumns(const std::string& pattern, const Out& out)
                     {"CHAR_OCTET_LENGTH", I, "", ""},
                     {"ORDINAL_POSITION", I, "", ""},
                     {"IS_NULLABLE", V, "", ""}},
-                   rowsPerFrame_, ts_, out);
+                   rowsPerFrame_, frameBytes_, ts_, out);
     for (const auto& t : listTables(db_, schemaNames(), sp, tp)) {
         int ordinal = 0;
         for (const auto& c : tableColumns(db_, t)) {
@@ -1041,7 +1048,7 @@ void SqlBackend::showPrimaryKeys(const std::string& pattern, const Out& out)
                     {"COLUMN_NAME", V, "", ""},
                     {"KEY_SEQ", ZelvarDataMessage::SMALLINT, "", ""},
                     {"PK_NAME", V, "", ""}},
-                   rowsPerFrame_, ts_, out);
+                   rowsPerFrame_, frameBytes_, ts_, out);
     for (const auto& t : listTables(db_, schemaNames(), sp, tp)) {
         auto cols = tableColumns(db_, t);
         std::sort(cols.begin(), cols.end(), [](const ColumnInfo& a, const ColumnInfo& c) { return a.pk < c.pk; });

@@ -25,7 +25,8 @@ std::string statusFrame(ZelvarDataMessage::Respond::Status status, const std::st
 
 class SqlBackend {
 public:
-    SqlBackend(const std::string& path, int rowsPerFrame, TimestampEncoding ts, const std::string& catalogName);
+    SqlBackend(const std::string& path, int rowsPerFrame, size_t frameBytes, TimestampEncoding ts,
+               const std::string& catalogName);
     ~SqlBackend();
 
     // Runs a script (several statements); false with `error` set on failure.
@@ -53,6 +54,7 @@ private:
     sqlite3* db_ = nullptr;
     std::mutex mutex_;  // the connection is opened without SQLite's own mutex
     int rowsPerFrame_;
+    size_t frameBytes_;
     TimestampEncoding ts_;
     std::string catalog_;
     std::vector<std::pair<std::string, std::string>> catalogSql_;

@@ -433,7 +433,7 @@ int main(int argc, char** argv)
 
     std::string catalog = g_opt.checkInstance ? g_opt.instance : std::string("zelvar");
     try {
-        g_backend = new SqlBackend(g_opt.db, g_opt.rowsPerFrame, encodingFor(g_opt), catalog);
+        g_backend = new SqlBackend(g_opt.db, g_opt.rowsPerFrame, g_opt.frameBytes, encodingFor(g_opt), catalog);
         g_backend->setCatalogSql(g_opt.catalogSql);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelvar_testserver: %s\n", e.what());

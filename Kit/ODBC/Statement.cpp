@@ -172,7 +172,7 @@ SQLRETURN ExecutePrepared(Statement& s)
     {
         std::lock_guard<std::mutex> lock(s.cancelMutex);
         s.runningExecutor = s.executor.get();
-        if (s.cancelRequested && s.runningExecutor) Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
+        if (s.CancelRequested() && s.runningExecutor) Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
     }
     Bridge::Execute(s);
     s.executed = true;
@@ -336,78 +336,46 @@ void KeepRow(Statement& s)
     }
 }
 
-// Marks a call under way for SQLCancel and arms the query time-out.
-class StopScope {
-public:
-    explicit StopScope(Statement& s) : m_s(s)
-    {
-        {
-            std::lock_guard<std::mutex> lock(s.cancelMutex);
-            s.executing = true;
-            s.cancelRequested = false;
-            s.timedOut = false;
-        }
-        if (s.queryTimeout > 0) m_ticket = CallTimer::Arm(std::chrono::seconds(s.queryTimeout), [this] { Expire(); });
-    }
-    ~StopScope()
-    {
-        if (!m_ended) End();
-    }
+// Sets the call's Stop bits if a call is under way; true when it was.
+bool StopRunningCall(Statement& s, unsigned why)
+{
+    unsigned v = s.stopState.load();
+    do {
+        if (!(v & Statement::kRunning)) return false;
+    } while (!s.stopState.compare_exchange_weak(v, v | Statement::kStopped | why));
+    return true;
+}
 
-    // Ends the call; true when it was cancelled or timed out.
-    bool End()
-    {
-        m_ended = true;
-        if (m_ticket) CallTimer::Disarm(m_ticket);
-        m_ticket = 0;
-        std::lock_guard<std::mutex> lock(m_s.cancelMutex);
-        m_s.executing = false;
-        m_timedOut = m_s.timedOut;
-        return m_s.cancelRequested;
-    }
-    bool TimedOut() const { return m_timedOut; }
-
-private:
-    void Expire()
-    {
-        std::lock_guard<std::mutex> lock(m_s.cancelMutex);
-        if (!m_s.executing) return;
-        m_s.timedOut = true;
-        m_s.cancelRequested = true;
-        Bridge::CancelExecutor(m_s.dsi.get(), m_s.runningExecutor);
-    }
-
-    Statement& m_s;
-    uint64_t m_ticket = 0;
-    bool m_timedOut = false;
-    bool m_ended = false;
-};
+void ExpireCall(Statement& s)
+{
+    std::lock_guard<std::mutex> lock(s.cancelMutex);
+    if (StopRunningCall(s, Statement::kTimedOut)) Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
+}
 
 }  // namespace
 
-SQLRETURN RunStoppable(Statement& s, const std::function<SQLRETURN()>& body, const std::function<void()>& onStop)
+uint64_t BeginStoppable(Statement& s)
 {
-    SQLRETURN rc = SQL_ERROR;
-    std::exception_ptr failure;
-    bool stopped, timedOut;
-    {
-        StopScope scope(s);
-        try {
-            rc = body();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        stopped = scope.End();
-        timedOut = scope.TimedOut();
+    s.stopState.store(Statement::kRunning);
+    if (s.queryTimeout == 0) return 0;
+    return CallTimer::Arm(std::chrono::seconds(s.queryTimeout), [&s] { ExpireCall(s); });
+}
+
+unsigned EndStoppable(Statement& s, uint64_t ticket)
+{
+    if (ticket) CallTimer::Disarm(ticket);
+    const unsigned v = s.stopState.exchange(0);
+    // A canceller stops the executor under the mutex: wait until it is done.
+    if (v & Statement::kStopped) {
+        s.cancelMutex.lock();
+        s.cancelMutex.unlock();
     }
-    if (!stopped) {
-        if (failure) std::rethrow_exception(failure);
-        return rc;
-    }
-    // Whatever the interrupted wait raised, the call reports the stop alone.
-    s.diag.Clear();
-    onStop();
-    if (timedOut) Throw(DIAG_TIMEOUT_EXPIRED, "Query timeout expired");
+    return v & ~static_cast<unsigned>(Statement::kRunning);
+}
+
+void ThrowStopped(unsigned stop)
+{
+    if (stop & Statement::kTimedOut) Throw(DIAG_TIMEOUT_EXPIRED, "Query timeout expired");
     Throw(DIAG_OPERATION_CANCELED);
 }
 
@@ -416,7 +384,7 @@ void StartStopSignal(Statement& s)
     std::lock_guard<std::mutex> lock(s.cancelMutex);
     if (!s.dsi) return;
     s.dsi->ClearCancel();
-    if (s.cancelRequested) s.dsi->OnCancel();
+    if (s.CancelRequested()) s.dsi->OnCancel();
 }
 
 // Fetches the next rowset of arraySize rows. Rows taken off the result are
@@ -489,19 +457,11 @@ namespace {
 SQLRETURN FetchStoppable(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray, SQLULEN* rowsFetched,
                          bool extended)
 {
-    // The body captures two references, so std::function keeps it without a
-    // heap allocation on every fetch.
-    struct Args {
-        SQLULEN arraySize;
-        SQLUSMALLINT* statusArray;
-        SQLULEN* rowsFetched;
-        bool extended;
-    } const a{arraySize, statusArray, rowsFetched, extended};
     return RunStoppable(
         s,
-        [&s, &a] {
-            SQLRETURN rc = FetchRowset(s, a.arraySize, a.statusArray, a.rowsFetched);
-            (a.extended ? s.fetchedWithExtended : s.fetchedWithFetch) = true;
+        [&] {
+            SQLRETURN rc = FetchRowset(s, arraySize, statusArray, rowsFetched);
+            (extended ? s.fetchedWithExtended : s.fetchedWithFetch) = true;
             return rc;
         },
         [&s] { CloseCursorInternal(s); });
@@ -707,8 +667,7 @@ SQLRETURN Cancel(SQLHSTMT h)
     auto cancel = [&](Statement& s) -> SQLRETURN {
         try {
             std::lock_guard<std::mutex> lock(s.cancelMutex);
-            if (!s.executing) return SQL_SUCCESS;  // idle: nothing to cancel
-            s.cancelRequested = true;
+            if (!StopRunningCall(s, 0)) return SQL_SUCCESS;  // idle: nothing to cancel
             Bridge::CancelExecutor(s.dsi.get(), s.runningExecutor);
             return SQL_SUCCESS;
         } catch (...) {

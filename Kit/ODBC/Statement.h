@@ -8,7 +8,9 @@
 #include "Kit/ODBC/Descriptor.h"
 #include "Kit/ODBC/RowSource.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -91,12 +93,15 @@ public:
     SQLPOINTER fetchBookmarkPtr = nullptr;
     std::string cursorName;
 
-    // Cancel: SQLCancel comes without the statement lock.
+    // Cancel: SQLCancel comes without the statement lock. stopState holds
+    // the Stop bits of the call under way; a canceller sets them and stops the
+    // executor under cancelMutex, so a call that finds itself stopped takes
+    // the mutex once to wait for it.
+    enum Stop : unsigned { kRunning = 1, kStopped = 2, kTimedOut = 4 };
+    std::atomic<unsigned> stopState{0};
     std::mutex cancelMutex;
-    bool executing = false;                          // guarded by cancelMutex
-    bool cancelRequested = false;                    // guarded by cancelMutex
-    bool timedOut = false;                           // the cancel came from the query time-out; guarded by cancelMutex
     DSI::IQueryExecutor* runningExecutor = nullptr;  // guarded by cancelMutex
+    bool CancelRequested() const { return (stopState.load() & kStopped) != 0; }
 
     const std::vector<ColumnDesc>& Columns() const;
     size_t NumCols() const { return rows ? rows->Columns().size() : preparedColumns.size(); }
@@ -114,11 +119,38 @@ void FreeStatement(Statement& s);
 void FreeStatements(Connection& c);
 SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray, SQLULEN* rowsFetched);
 
+// Marks a call under way for SQLCancel and arms the query time-out; returns
+// the time-out's ticket (0: none).
+uint64_t BeginStoppable(Statement& s);
+// Ends the call; its Stop bits without kRunning (0: it ran to its end).
+unsigned EndStoppable(Statement& s, uint64_t ticket);
+// Reports a stopped call: HY008, or HYT00 after the time-out.
+[[noreturn]] void ThrowStopped(unsigned stop);
+
 // Runs a call that waits on the server: SQLCancel from another thread and
 // SQL_ATTR_QUERY_TIMEOUT end it. A stopped call runs onStop (under the
 // statement lock) and fails with HY008, or HYT00 after the time-out, with
 // one record whatever the body raised.
-SQLRETURN RunStoppable(Statement& s, const std::function<SQLRETURN()>& body, const std::function<void()>& onStop);
+template<class Body, class OnStop> SQLRETURN RunStoppable(Statement& s, Body&& body, OnStop&& onStop)
+{
+    SQLRETURN rc = SQL_ERROR;
+    std::exception_ptr failure;
+    const uint64_t ticket = BeginStoppable(s);
+    try {
+        rc = body();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const unsigned stop = EndStoppable(s, ticket);
+    if (!stop) {
+        if (failure) std::rethrow_exception(failure);
+        return rc;
+    }
+    // Whatever the interrupted wait raised, the call reports the stop alone.
+    s.diag.Clear();
+    onStop();
+    ThrowStopped(stop);
+}
 // Starts a new stop signal in the DSI statement before a statement is sent;
 // a cancel that came earlier in the call raises it at once.
 void StartStopSignal(Statement& s);

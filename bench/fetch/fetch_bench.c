@@ -1,17 +1,24 @@
 /* One contender's run of the fetch benchmark, through the unixODBC Driver Manager.
- *   fetch_bench getdata|bindcol "CONNECTION STRING" "QUERY"
+ *   fetch_bench getdata|bindcol|textpieces|textbound "CONNECTION STRING" "QUERY"
+ *   fetch_bench parallel "CONNECTION STRING" "QUERY" CONNECTIONS
  *   fetch_bench select1 "CONNECTION STRING" COUNT
  *   fetch_bench connect "CONNECTION STRING" COUNT
  *   fetch_bench floor HOST PORT COUNT
  * getdata: SQLFetch + SQLGetData of every column into SQL_C_CHAR;
  * bindcol: SQLBindCol into SQL_C_CHAR block cursors of 1,000 rows;
+ * textpieces: long text cells, SQLGetData in pieces of 8 KB into SQL_C_CHAR;
+ * textbound: long text cells bound, 16-row blocks of 64 KB + 1 buffers;
+ * parallel: CONNECTIONS threads, each on its own connection, run bindcol at once;
  * select1: COUNT times SQLExecDirect "SELECT 1", SQLFetch, SQLGetData, SQLCloseCursor;
  * connect: COUNT times SQLDriverConnect and SQLDisconnect, each timed;
  * floor: COUNT times a bare loopback TCP connect, a Zelvar query request for
  * "SELECT 1", its reply and close: the protocol's own cost of a short statement.
- * Prints one line of key=value figures (client CPU, peak RSS, heap allocations). */
+ * Prints one line of key=value figures (client CPU, peak RSS, heap allocations).
+ * Under callgrind (--collect-atstart=no) only the execute and the fetch loop are
+ * counted, so the figure it gives over the rows is the client's instructions per row. */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
+#include <pthread.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <stdatomic.h>
@@ -26,7 +33,16 @@
 #include <sql.h>
 #include <sqlext.h>
 
-enum { BLOCK = 1000, MAXCOLS = 16, CELL = 512 };
+#if defined(__has_include)
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
+#endif
+#ifndef CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
+enum { BLOCK = 1000, MAXCOLS = 16, CELL = 512, TEXT_BLOCK = 16, TEXT_CELL = 65537, PIECE = 8192, MAXTHREADS = 64 };
 
 /* Heap allocations of the whole process (driver, Driver Manager, this program). */
 extern void* __libc_malloc(size_t);
@@ -110,21 +126,30 @@ static void disconnect(SQLHDBC dbc)
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
 }
 
-static void fetchRows(const char* mode, const char* cs, const char* query)
+struct FetchRun {
+    long long rows, bytes;
+    double firstRow;
+};
+
+struct Cells {
+    char cells[MAXCOLS][BLOCK][CELL];
+    SQLLEN lens[MAXCOLS][BLOCK];
+};
+
+/* Reads the whole result of query on st into b; bind: block cursors of BLOCK rows. */
+static struct FetchRun fetchAll(SQLHSTMT st, const char* query, int bind, int count, long* allocs0, struct Cells* b)
 {
-    const int bind = strcmp(mode, "bindcol") == 0;
-    SQLHDBC dbc = connectTo(cs);
-    SQLHSTMT st;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-    static char cells[MAXCOLS][BLOCK][CELL];
-    static SQLLEN lens[MAXCOLS][BLOCK];
+    char(*cells)[BLOCK][CELL] = b->cells;
+    SQLLEN(*lens)[BLOCK] = b->lens;
+    struct FetchRun r = {0, 0, 0};
     SQLULEN fetched = 0;
     if (bind) {
         SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)BLOCK, 0);
         SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
     }
-    const double cpu0 = cpuSeconds();
     const double t0 = now();
+    /* Counted from the execute: a driver may read the whole reply there. */
+    if (count) CALLGRIND_TOGGLE_COLLECT;
     if (!SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)query, SQL_NTS))) fail("execute", SQL_HANDLE_STMT, st);
     SQLSMALLINT cols = 0;
     SQLNumResultCols(st, &cols);
@@ -132,40 +157,151 @@ static void fetchRows(const char* mode, const char* cs, const char* query)
     if (bind)
         for (SQLSMALLINT c = 0; c < cols; c++)
             SQLBindCol(st, (SQLUSMALLINT)(c + 1), SQL_C_CHAR, cells[c], CELL, lens[c]);
-    long long rows = 0, bytes = 0;
-    long allocs0 = 0;
-    double firstRow = 0;
     SQLRETURN rc;
     while ((rc = SQLFetch(st)) != SQL_NO_DATA) {
         if (!SQL_SUCCEEDED(rc)) fail("fetch", SQL_HANDLE_STMT, st);
-        if (rows == 0) {
-            firstRow = now() - t0;
-            allocs0 = atomic_load(&g_allocs); /* per-row figure: after the first block */
+        if (r.rows == 0) {
+            r.firstRow = now() - t0;
+            if (allocs0) *allocs0 = atomic_load(&g_allocs); /* per-row figure: after the first block */
         }
         if (bind) {
-            rows += (long long)fetched;
+            r.rows += (long long)fetched;
             for (SQLSMALLINT c = 0; c < cols; c++)
                 for (SQLULEN i = 0; i < fetched; i++)
-                    if (lens[c][i] > 0) bytes += lens[c][i];
+                    if (lens[c][i] > 0) r.bytes += lens[c][i];
         } else {
-            rows++;
+            r.rows++;
             for (SQLSMALLINT c = 0; c < cols; c++) {
                 SQLLEN ind;
                 if (!SQL_SUCCEEDED(SQLGetData(st, (SQLUSMALLINT)(c + 1), SQL_C_CHAR, cells[c][0], CELL, &ind)))
                     fail("getdata", SQL_HANDLE_STMT, st);
-                if (ind > 0) bytes += ind;
+                if (ind > 0) r.bytes += ind;
             }
         }
     }
+    if (count) CALLGRIND_TOGGLE_COLLECT;
+    SQLCloseCursor(st);
+    return r;
+}
+
+static void fetchRows(const char* mode, const char* cs, const char* query)
+{
+    const int bind = strcmp(mode, "bindcol") == 0;
+    SQLHDBC dbc = connectTo(cs);
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    long allocs0 = 0;
+    const double cpu0 = cpuSeconds();
+    const double t0 = now();
+    static struct Cells cells;
+    const struct FetchRun r = fetchAll(st, query, bind, 1, &allocs0, &cells);
     const double secs = now() - t0;
     const double cpu = cpuSeconds() - cpu0;
     const long allocs = atomic_load(&g_allocs) - allocs0;
-    printf("mode=%s rows=%lld columns=%d bytes=%lld seconds=%.4f rows_per_second=%.0f first_row_ms=%.3f "
+    printf("mode=%s rows=%lld bytes=%lld seconds=%.4f rows_per_second=%.0f first_row_ms=%.3f "
            "cpu_seconds=%.3f peak_rss_mb=%.1f allocs_per_row=%.3f\n",
-           mode, rows, cols, bytes, secs, secs > 0 ? (double)rows / secs : 0.0, firstRow * 1e3, cpu, peakRssMb(),
-           rows > 1 ? (double)allocs / (double)rows : 0.0);
+           mode, r.rows, r.bytes, secs, secs > 0 ? (double)r.rows / secs : 0.0, r.firstRow * 1e3, cpu, peakRssMb(),
+           r.rows > 1 ? (double)allocs / (double)r.rows : 0.0);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     disconnect(dbc);
+}
+
+/* Long text cells of the first column: in PIECE-byte pieces, or bound in blocks. */
+static void fetchText(const char* mode, const char* cs, const char* query)
+{
+    const int bind = strcmp(mode, "textbound") == 0;
+    static char cells[TEXT_BLOCK][TEXT_CELL];
+    static SQLLEN lens[TEXT_BLOCK];
+    SQLHDBC dbc = connectTo(cs);
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    SQLULEN fetched = 0;
+    if (bind) {
+        SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)TEXT_BLOCK, 0);
+        SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    }
+    const double cpu0 = cpuSeconds();
+    const double t0 = now();
+    CALLGRIND_TOGGLE_COLLECT;
+    if (!SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)query, SQL_NTS))) fail("execute", SQL_HANDLE_STMT, st);
+    if (bind) SQLBindCol(st, 1, SQL_C_CHAR, cells, TEXT_CELL, lens);
+    long long rows = 0, bytes = 0;
+    double firstRow = 0;
+    SQLRETURN rc;
+    while ((rc = SQLFetch(st)) != SQL_NO_DATA) {
+        if (!SQL_SUCCEEDED(rc)) fail("fetch", SQL_HANDLE_STMT, st);
+        if (rows == 0) firstRow = now() - t0;
+        if (bind) {
+            rows += (long long)fetched;
+            for (SQLULEN i = 0; i < fetched; i++)
+                if (lens[i] > 0) bytes += lens[i] < TEXT_CELL ? lens[i] : TEXT_CELL - 1;
+            continue;
+        }
+        rows++;
+        SQLLEN ind;
+        while ((rc = SQLGetData(st, 1, SQL_C_CHAR, cells[0], PIECE, &ind)) != SQL_NO_DATA) {
+            if (!SQL_SUCCEEDED(rc)) fail("getdata", SQL_HANDLE_STMT, st);
+            if (ind == SQL_NULL_DATA) break;
+            bytes += rc == SQL_SUCCESS ? ind : PIECE - 1;
+            if (rc == SQL_SUCCESS) break;
+        }
+    }
+    CALLGRIND_TOGGLE_COLLECT;
+    const double secs = now() - t0;
+    printf("mode=%s rows=%lld bytes=%lld seconds=%.4f rows_per_second=%.0f mb_per_second=%.1f first_row_ms=%.3f "
+           "cpu_seconds=%.3f peak_rss_mb=%.1f\n",
+           mode, rows, bytes, secs, secs > 0 ? (double)rows / secs : 0.0, secs > 0 ? (double)bytes / secs / 1e6 : 0.0,
+           firstRow * 1e3, cpuSeconds() - cpu0, peakRssMb());
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    disconnect(dbc);
+}
+
+struct Worker {
+    pthread_t thread;
+    const char* cs;
+    const char* query;
+    long long rows;
+};
+
+static void* parallelWorker(void* arg)
+{
+    struct Worker* w = arg;
+    SQLHDBC dbc = connectTo(w->cs);
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    struct Cells* cells = malloc(sizeof *cells);
+    if (!cells) fail("malloc", 0, NULL);
+    w->rows = fetchAll(st, w->query, 1, 0, NULL, cells).rows;
+    free(cells);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    disconnect(dbc);
+    return NULL;
+}
+
+/* n connections at once, each reading the whole result in blocks. */
+static void fetchParallel(const char* cs, const char* query, int n)
+{
+    static struct Worker workers[MAXTHREADS];
+    if (n < 1 || n > MAXTHREADS) {
+        fprintf(stderr, "parallel takes 1 to %d connections\n", MAXTHREADS);
+        exit(2);
+    }
+    const double cpu0 = cpuSeconds();
+    const double t0 = now();
+    for (int i = 0; i < n; i++) {
+        workers[i].cs = cs;
+        workers[i].query = query;
+        if (pthread_create(&workers[i].thread, NULL, parallelWorker, &workers[i]) != 0) fail("thread", 0, NULL);
+    }
+    long long rows = 0;
+    for (int i = 0; i < n; i++) {
+        pthread_join(workers[i].thread, NULL);
+        rows += workers[i].rows;
+    }
+    const double secs = now() - t0;
+    printf("mode=parallel connections=%d rows=%lld seconds=%.4f rows_per_second=%.0f cpu_seconds=%.3f "
+           "peak_rss_mb=%.1f\n",
+           n, rows, secs, secs > 0 ? (double)rows / secs : 0.0, cpuSeconds() - cpu0, peakRssMb());
 }
 
 static void selectOne(const char* cs, int count)
@@ -294,10 +430,11 @@ int main(int argc, char** argv)
 {
     if (argc < 4) {
         fprintf(stderr,
-                "usage: %s getdata|bindcol CONNECTION-STRING QUERY\n"
+                "usage: %s getdata|bindcol|textpieces|textbound CONNECTION-STRING QUERY\n"
+                "       %s parallel CONNECTION-STRING QUERY CONNECTIONS\n"
                 "       %s select1|connect CONNECTION-STRING COUNT\n"
                 "       %s floor HOST PORT COUNT\n",
-                argv[0], argv[0], argv[0]);
+                argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     const char* mode = argv[1];
@@ -310,6 +447,10 @@ int main(int argc, char** argv)
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
     if (strcmp(mode, "getdata") == 0 || strcmp(mode, "bindcol") == 0)
         fetchRows(mode, argv[2], argv[3]);
+    else if (strcmp(mode, "textpieces") == 0 || strcmp(mode, "textbound") == 0)
+        fetchText(mode, argv[2], argv[3]);
+    else if (strcmp(mode, "parallel") == 0 && argc > 4)
+        fetchParallel(argv[2], argv[3], atoi(argv[4]));
     else if (strcmp(mode, "select1") == 0)
         selectOne(argv[2], atoi(argv[3]));
     else if (strcmp(mode, "connect") == 0)

@@ -1,26 +1,32 @@
 #!/usr/bin/python3
 """Fetch benchmark: this driver against PostgreSQL's ODBC driver, same machine, same data.
 
-    bench/fetch/run.sh [BUILD-DIR] [ROWS] [--runs N] [--statements N] [--connects N]
-                       [--big-rows N] [--modes getdata,bindcol,pyodbc,select1,connect] [--no-peer]
-                       [--text-width N]
+    bench/fetch/run.sh [BUILD-DIR] [ROWS] [--runs N] [--warmup N] [--statements N] [--connects N]
+                       [--big-rows N] [--modes getdata,bindcol,pyodbc,select1,connect,textpieces,textbound,parallel]
+                       [--no-peer] [--text-width N] [--long-rows N] [--connections N] [--no-instructions]
 
 A generated table of ROWS rows x 6 columns (BIGINT, INTEGER, DOUBLE, VARCHAR of
 12 characters or --text-width N bytes, at most 500, TIMESTAMP, SMALLINT) is read
-to SQL_C_CHAR. Contenders:
+to SQL_C_CHAR. textpieces and textbound read --long-rows rows of one 64 KB
+VARCHAR (SQLGetData in 8 KB pieces; bound, 16-row blocks); parallel runs
+bindcol on --connections connections at once (rows/s of them all). Contenders:
   zelvar           this driver against zelvar_testserver (streaming, SQLite behind it)
   zelvar-replay    this driver against fetch_replay (pre-encoded frames: the client alone)
   pg               PostgreSQL's ODBC driver, default settings (ANSI; Unicode for pyodbc)
   pg-declarefetch  the same with UseDeclareFetch=1 (its flat-memory mode)
   floor            SELECT 1 only: bare loopback TCP connect, request, reply and close
 Every run goes through every mode and contender in turn (rotated each run), so
-the contenders share the machine's state; the table gives medians with
-[min..max] and pairwise ratios taken run by run. --big-rows adds one run of
+the contenders share the machine's state, after --warmup untimed rounds; the
+table gives medians with [min..max] and pairwise ratios taken run by run.
+Unless --no-instructions, each C fetch mode then runs once more per contender
+under valgrind's callgrind, counting the client's instructions (Driver Manager,
+driver and the loop) from the execute to the last row, per row. --big-rows adds one run of
 this driver on a table of that many rows, for the peak memory.
 """
 import argparse
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -31,6 +37,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 QUERY = "select id, n, x, s, t, k from fetchbench"
+LONG_QUERY = "select s from fetchlong"
+LONG_WIDTH = 65536
 PSQLODBC = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so"   # ANSI: the C modes
 PSQLODBCW = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so"  # Unicode: pyodbc, which asks for wide text
 FETCH_CONTENDERS = ["zelvar", "zelvar-replay", "pg", "pg-declarefetch"]
@@ -40,14 +48,19 @@ MODES = {
     "pyodbc": FETCH_CONTENDERS,
     "select1": ["zelvar", "pg", "pg-declarefetch", "floor"],
     "connect": ["zelvar", "pg"],
+    "textpieces": FETCH_CONTENDERS,
+    "textbound": FETCH_CONTENDERS,
+    "parallel": FETCH_CONTENDERS,
 }
+LONG_MODES = ("textpieces", "textbound")
+COUNTED_MODES = ("getdata", "bindcol") + LONG_MODES
 RATIOS = [("zelvar", "pg"), ("zelvar", "pg-declarefetch"), ("zelvar-replay", "pg"), ("zelvar", "floor")]
 
 
 def sqlite_text(width):
     if width <= 12:
         return "printf('name-%07d', i)"
-    return f"substr(printf('name-%07d', i) || replace(hex(zeroblob({width})), '0', 'x'), 1, {width})"
+    return f"substr(printf('name-%07d', i) || replace(hex(zeroblob({(width + 1) // 2})), '0', 'x'), 1, {width})"
 
 
 def pg_text(width):
@@ -56,18 +69,23 @@ def pg_text(width):
     return f"rpad('name-' || lpad(i::text, 7, '0'), {width}, 'x')"
 
 
-def sqlite_seed(rows, width):
+def sqlite_seed(rows, width, long_rows):
     return f"""CREATE TABLE fetchbench (id BIGINT, n INTEGER, x DOUBLE, s VARCHAR({max(16, width)}), t TIMESTAMP, k SMALLINT);
 WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < {rows})
 INSERT INTO fetchbench SELECT i, i % 100000, i * 0.25, {sqlite_text(width)},
   datetime(1600000000 + i, 'unixepoch'), i % 30000 FROM seq;
+CREATE TABLE fetchlong (s VARCHAR({LONG_WIDTH}));
+WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < {long_rows})
+INSERT INTO fetchlong SELECT {sqlite_text(LONG_WIDTH)} FROM seq;
 """
 
 
-def pg_seed(rows, width):
+def pg_seed(rows, width, long_rows):
     return f"""CREATE TABLE fetchbench (id BIGINT, n INTEGER, x DOUBLE PRECISION, s VARCHAR({max(16, width)}), t TIMESTAMP, k SMALLINT);
 INSERT INTO fetchbench SELECT i, i % 100000, i * 0.25, {pg_text(width)},
   to_timestamp(1600000000 + i) AT TIME ZONE 'UTC', i % 30000 FROM generate_series(1, {rows}) AS i;
+CREATE TABLE fetchlong (s VARCHAR({LONG_WIDTH}));
+INSERT INTO fetchlong SELECT {pg_text(LONG_WIDTH)} FROM generate_series(1, {long_rows}) AS i;
 """
 
 
@@ -102,7 +120,7 @@ class Bench:
     def zelvar_server(self, host, rows, name):
         seed = os.path.join(self.work, f"{name}.sql")
         with open(seed, "w") as f:
-            f.write(sqlite_seed(rows, self.args.text_width))
+            f.write(sqlite_seed(rows, self.args.text_width, self.args.long_rows))
         port_file = os.path.join(self.work, f"{name}.port")
         port = self.start([self.server, "--host", host, "--port", "0", "--port-file", port_file,
                            "--db", os.path.join(self.work, f"{name}.db"), "--init-sql", seed,
@@ -113,6 +131,11 @@ class Bench:
     def zelvar_cs(self, host, port):
         return f"DRIVER={{ZelvarBench}};SERVER={host}:{port};DATABASE=bench;UID=bench;PWD=bench"
 
+    def replay_server(self, source_port, query, host):
+        port_file = os.path.join(self.work, f"replay-{host}.port")
+        return self.start([self.replay, "--source", f"127.0.0.2:{source_port}", "--query", query,
+                           "--host", host, "--port-file", port_file, "--max-lifetime", "7200"], port_file)
+
     def set_up(self):
         subprocess.run(["bash", os.path.join(ROOT, "scripts/register-driver.sh"), "--lib",
                         os.path.join(self.build, "libzelvarodbc.so"), "--name", "ZelvarBench"],
@@ -120,10 +143,9 @@ class Bench:
         self.zv_port = self.zelvar_server("127.0.0.2", self.args.rows, "bench")
         self.cs["zelvar"] = self.zelvar_cs("127.0.0.2", self.zv_port)
         self.cs["floor"] = ("127.0.0.2", self.zv_port)
-        port_file = os.path.join(self.work, "replay.port")
-        port = self.start([self.replay, "--source", f"127.0.0.2:{self.zv_port}", "--query", QUERY,
-                           "--host", "127.0.0.3", "--port-file", port_file, "--max-lifetime", "7200"], port_file)
-        self.cs["zelvar-replay"] = self.zelvar_cs("127.0.0.3", port)
+        self.cs["zelvar-replay"] = self.zelvar_cs("127.0.0.3", self.replay_server(self.zv_port, QUERY, "127.0.0.3"))
+        # The replay answers every query with the one reply it recorded.
+        self.long_replay = self.zelvar_cs("127.0.0.5", self.replay_server(self.zv_port, LONG_QUERY, "127.0.0.5"))
         if not self.args.no_peer:
             self.set_up_pg()
 
@@ -150,7 +172,7 @@ class Bench:
                        check=True, stdout=subprocess.DEVNULL)
         self.pg_ctl = as_pg + [f"{pgbin}/pg_ctl", "-D", self.pg_dir, "-m", "fast", "stop"]
         subprocess.run(as_pg + [f"{pgbin}/psql", "-q", "-h", "127.0.0.1", "-p", str(self.pg_port), "-d", "postgres"],
-                       input=pg_seed(self.args.rows, self.args.text_width).encode(), check=True)
+                       input=pg_seed(self.args.rows, self.args.text_width, self.args.long_rows).encode(), check=True)
         pg = f"DRIVER={{PostgreSQLBench}};Servername=127.0.0.1;Port={self.pg_port};Database=postgres;UID=postgres"
         self.cs["pg"] = pg
         self.cs["pg-declarefetch"] = pg + ";UseDeclareFetch=1"
@@ -168,8 +190,10 @@ class Bench:
         shutil.rmtree(self.work, ignore_errors=True)
 
     # ---- one run ------------------------------------------------------------
-    def run_one(self, mode, contender):
+    def run_one(self, mode, contender, counted=False):
         cs = self.cs[contender]
+        if mode in LONG_MODES and contender == "zelvar-replay":
+            cs = self.long_replay
         if mode == "pyodbc":
             cs = cs.replace("{PostgreSQLBench}", "{PostgreSQLBenchW}")
             argv = ["/usr/bin/python3", os.path.join(HERE, "fetch_pyodbc.py"), cs, QUERY]
@@ -179,11 +203,21 @@ class Bench:
             argv = [self.bench, "select1", cs, str(self.args.statements)]
         elif mode == "connect":
             argv = [self.bench, "connect", cs, str(self.args.connects)]
+        elif mode == "parallel":
+            argv = [self.bench, "parallel", cs, QUERY, str(self.args.connections)]
         else:
-            argv = [self.bench, mode, cs, QUERY]
-        out = subprocess.run(argv, env=self.env, check=True, stdout=subprocess.PIPE, timeout=1800).stdout.decode()
+            argv = [self.bench, mode, cs, LONG_QUERY if mode in LONG_MODES else QUERY]
+        if counted:
+            log = os.path.join(self.work, "callgrind.log")
+            argv = ["valgrind", "--tool=callgrind", "--collect-atstart=no", "--callgrind-out-file=/dev/null",
+                    f"--log-file={log}"] + argv
+        out = subprocess.run(argv, env=self.env, check=True, stdout=subprocess.PIPE, timeout=3600).stdout.decode()
         fields = dict(kv.split("=", 1) for kv in out.split())
-        return {k: float(v) if k != "mode" else v for k, v in fields.items()}
+        r = {k: float(v) if k != "mode" else v for k, v in fields.items()}
+        if counted:
+            m = re.search(r"Collected : (\d+)", open(log).read())
+            r["instructions_per_row"] = int(m.group(1)) / r["rows"] if m and r.get("rows") else 0.0
+        return r
 
 
 def rate(r):
@@ -203,8 +237,9 @@ def report(results, args):
     print(f"\n## Fetch benchmark: {args.rows:,} rows x 6 columns, text of {args.text_width} bytes, "
           f"{args.runs} interleaved runs, "
           f"load average at the start {args.load:.2f}, at the end {os.getloadavg()[0]:.2f}\n")
-    print("| mode | contender | rows/s or statements/s | first row ms | client CPU s | peak RSS MB | allocs/row |")
-    print("|---|---|---|---|---|---|---|")
+    print("| mode | contender | rows/s or statements/s | MB/s | client instr/row | first row ms | client CPU s "
+          "| peak RSS MB | allocs/row |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for mode, contenders in MODES.items():
         for c in contenders:
             rs = results.get((mode, c))
@@ -213,10 +248,14 @@ def report(results, args):
             if mode == "connect":
                 print(f"| connect | {c} | connect {fmt([r['connect_ms'] for r in rs], 3)} ms, disconnect "
                       f"{fmt([r['disconnect_ms'] for r in rs], 3)} ms (max {max(r['disconnect_max_ms'] for r in rs):.3f}) "
-                      f"| | {fmt([r['cpu_seconds'] for r in rs], 3)} | {fmt([r['peak_rss_mb'] for r in rs], 1)} | |")
+                      f"| | | | {fmt([r['cpu_seconds'] for r in rs], 3)} | {fmt([r['peak_rss_mb'] for r in rs], 1)} | |")
                 continue
             per = "allocs_per_row" if "allocs_per_row" in rs[0] else "allocs_per_statement"
+            counted = results.get(("instructions", mode, c))
+            instr = f"{counted[0]['instructions_per_row']:,.0f}" if counted else "-"
             print(f"| {mode} | {c} | {fmt([rate(r) for r in rs])} "
+                  f"| {fmt([r['mb_per_second'] for r in rs if 'mb_per_second' in r], 1)} "
+                  f"| {instr} "
                   f"| {fmt([r['first_row_ms'] for r in rs if 'first_row_ms' in r], 2)} "
                   f"| {fmt([r['cpu_seconds'] for r in rs], 3)} | {fmt([r['peak_rss_mb'] for r in rs], 1)} "
                   f"| {fmt([r[per] for r in rs if per in r], 2)} |")
@@ -227,6 +266,11 @@ def report(results, args):
             ra, rb = results.get((mode, a)), results.get((mode, b))
             if ra and rb and mode != "connect":
                 print(f"| {mode} | {a} / {b} | {fmt([rate(x) / rate(y) for x, y in zip(ra, rb)], 2)}× |")
+    for c in FETCH_CONTENDERS:
+        rp, r1 = results.get(("parallel", c)), results.get(("bindcol", c))
+        if rp and r1:
+            print(f"| parallel | {c}: {args.connections} connections / one (bindcol) "
+                  f"| {fmt([rate(x) / rate(y) for x, y in zip(rp, r1)], 2)}× |")
     big = results.get(("big", "zelvar"))
     if big:
         print("\n| rows | mode | rows/s | peak RSS MB |\n|---|---|---|---|")
@@ -239,6 +283,10 @@ def main():
     ap.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
     ap.add_argument("rows", nargs="?", type=int, default=1000000)
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--warmup", type=int, default=1)
+    ap.add_argument("--long-rows", type=int, default=2000)
+    ap.add_argument("--connections", type=int, default=8)
+    ap.add_argument("--no-instructions", action="store_true")
     ap.add_argument("--statements", type=int, default=10000)
     ap.add_argument("--connects", type=int, default=200)
     ap.add_argument("--big-rows", type=int, default=0)
@@ -254,14 +302,24 @@ def main():
     results = {}
     try:
         bench.set_up()
-        for run in range(args.runs):
+        for run in range(-args.warmup, args.runs):
             for mode in modes:
                 contenders = [c for c in MODES[mode] if c in bench.cs]
                 k = run % len(contenders)
                 for c in contenders[k:] + contenders[:k]:
                     r = bench.run_one(mode, c)
-                    results.setdefault((mode, c), []).append(r)
-                    print(f"run {run + 1} {mode:8} {c:16} {rate(r) or r.get('connect_ms', 0):>12,.1f}", flush=True)
+                    if run >= 0:
+                        results.setdefault((mode, c), []).append(r)
+                    label = f"run {run + 1}" if run >= 0 else "warm-up"
+                    print(f"{label:7} {mode:10} {c:16} {rate(r) or r.get('connect_ms', 0):>12,.1f}", flush=True)
+        if not args.no_instructions and shutil.which("valgrind"):
+            for mode in modes:
+                if mode not in COUNTED_MODES:
+                    continue
+                for c in [c for c in MODES[mode] if c in bench.cs]:
+                    r = bench.run_one(mode, c, counted=True)
+                    results[("instructions", mode, c)] = [r]
+                    print(f"callgrind {mode:10} {c:16} {r['instructions_per_row']:>12,.0f} instr/row", flush=True)
         if args.big_rows:
             port = bench.zelvar_server("127.0.0.4", args.big_rows, "big")
             bench.cs["big"] = bench.zelvar_cs("127.0.0.4", port)

@@ -108,6 +108,22 @@ def test_reply_streams_while_the_query_runs():
         assert len(exchange(address, query_request("select 1", True))) == 2
 
 
+@pytest.mark.parametrize("options, rows_per_frame", [
+    ([], [16, 16, 8]),                                         # 1 MiB by default, not one frame of 2.6 MB
+    (["--frame-bytes", "300000"], [5] * 8),                    # ends at the row that reaches the cap
+    (["--frame-bytes", "1"], [1] * 40),                        # a row alone over the cap: a frame each
+    (["--frame-bytes", "100000000", "--rows-per-frame", "16"], [16, 16, 8]),
+])
+def test_long_cells_cap_frames_by_bytes(options, rows_per_frame):
+    seed = "create table c(x int); " + "".join(f"insert into c values ({i});" for i in range(40))
+    long_text = "select substr(replace(hex(zeroblob(32768)), '0', 'x'), 1, 65536) || x from c"
+    with zvcluster.Cluster(1, common_options=["--exec", seed] + options) as c:
+        frames = exchange(c.servers[0].address, query_request(long_text, force=True))
+        assert frames[-1][0] & 2
+        # Each row holds 64 KB and a few bytes of text: a frame's size tells its rows.
+        assert [len(body) // 65536 for _, body in frames[1:]] == rows_per_frame
+
+
 @pytest.fixture(scope="module")
 def failing_rows():
     seed = ("create table v(t timestamp); insert into v values ('2000-01-01'), ('2000-01-02'), ('2000-01-03'),"

@@ -11,24 +11,14 @@
 #include <string>
 
 #include "Kit/Support/IniFile.h"
+#include "tests/TestFiles.h"
 
 using namespace Simba::Support;
 
 namespace {
 
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Write(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::trunc);
-    out << text;
-}
+using ZvTest::ReadFile;
+using ZvTest::WriteFile;
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -38,7 +28,7 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_dir = folder;
         m_ini = m_dir + "/odbc.ini";
-        Write(m_ini, "[A]\nDriver=x\n");
+        WriteFile(m_ini, "[A]\nDriver=x\n");
         ASSERT_EQ(chmod(m_ini.c_str(), 0640), 0);
     }
     void TearDown() override
@@ -105,10 +95,10 @@ TEST_F(IniFileTest, ReplaceKeepsModeOrLeavesTheOldFile)
     std::string error, refusal = "refused for the test";
     EXPECT_FALSE(ReplaceFileAtomically(m_ini, "[B]\n", &Refuse, &refusal, error));
     EXPECT_EQ(error, refusal);
-    EXPECT_EQ(Read(m_ini), "[A]\nDriver=x\n");
+    EXPECT_EQ(ReadFile(m_ini), "[A]\nDriver=x\n");
     std::string none;
     ASSERT_TRUE(ReplaceFileAtomically(m_ini, "[B]\nDriver=y\n", &Refuse, &none, error)) << error;
-    EXPECT_EQ(Read(m_ini), "[B]\nDriver=y\n");
+    EXPECT_EQ(ReadFile(m_ini), "[B]\nDriver=y\n");
     struct stat st {};
     ASSERT_EQ(stat(m_ini.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

@@ -16,18 +16,14 @@
 
 #include "Kit/Support/FileLogger.h"
 #include "Kit/Support/SimbaSettingReader.h"
+#include "tests/TestFiles.h"
 
 using namespace Simba::Support;
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using ZvTest::ReadFile;
+using ZvTest::WriteFile;
 
 // The child's part: plant the existing file asked for, log three lines, and
 // write the logger's level and file into the result file.
@@ -111,7 +107,6 @@ protected:
         ::setenv("HOME", m_home.c_str(), 1);
         std::system(("rm -rf '" + m_root + "'").c_str());
     }
-    void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
     std::string m_root;
     std::string m_home;

@@ -16,11 +16,14 @@
 #include "Kit/Support/LogWriter.h"
 #include "Kit/Support/SimbaSettingReader.h"
 #include "Kit/Support/TraceWrite.h"
+#include "tests/TestFiles.h"
 
 using namespace Simba::DSI;
 using namespace Simba::Support;
 
 namespace {
+
+using ZvTest::ReadFile;
 
 // A private folder under the test's working directory, removed at the end.
 class TempDir {
@@ -36,20 +39,15 @@ public:
         if (!m_path.empty()) std::system(("rm -rf '" + m_path + "'").c_str());
     }
     const std::string& path() const { return m_path; }
-    void Write(const std::string& name, const std::string& text) const { std::ofstream(m_path + "/" + name) << text; }
+    void Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(m_path + "/" + name) << text;
+    }
 
 private:
     char m_cwd[4096];
     std::string m_path;
 };
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 bool Exists(const std::string& path)
 {

@@ -6,16 +6,11 @@
 #include <string>
 
 #include "Parser/SEErrors.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
-std::string ReadFile(const std::string& in_path)
-{
-    std::ifstream in(in_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using ZvTest::ReadFile;
 
 TEST(MessageKeys, EverySqlEngineKeyHasAText)
 {

@@ -26,30 +26,20 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/TestFiles.h"
 
 namespace {
 
+using ZvTest::ReadFile;
+using ZvTest::WriteFile;
+
 using Section = std::map<std::string, std::string>;
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Write(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::trunc);
-    out << text;
-}
 
 // The sections of an INI file as written, read without the installer.
 std::map<std::string, Section> Sections(const std::string& path)
 {
     std::map<std::string, Section> result;
-    std::istringstream in(Read(path));
+    std::istringstream in(ReadFile(path));
     std::string line, current;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
@@ -102,11 +92,11 @@ protected:
     {
         mkdir(Dir().c_str(), 0700);  // again after an earlier suite's clean-up
         unlink(UserIni().c_str());   // a file, or the link of the full-disk test
-        Write(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\nSetup=" ZELVAR_DRIVER_PATH
-                                       "\nPort=9111\nUsageCount=2\nFileUsage=0\nDontDLClose=1\nLogLevel=0\n");
-        Write(UserIni(), kUserIni);
+        WriteFile(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\nSetup=" ZELVAR_DRIVER_PATH
+                                           "\nPort=9111\nUsageCount=2\nFileUsage=0\nDontDLClose=1\nLogLevel=0\n");
+        WriteFile(UserIni(), kUserIni);
         rmdir(SystemIni().c_str());
-        Write(SystemIni(), kSystemIni);
+        WriteFile(SystemIni(), kSystemIni);
         unsetenv("ZELVAR_UI_SCRIPT");
     }
 
@@ -124,7 +114,7 @@ protected:
             if (c == '/') c = '_';
         name += tag;
         std::string log = Dir() + "/" + name + ".log";
-        Write(Dir() + "/" + name + ".script", "log " + log + "\n" + actions);
+        WriteFile(Dir() + "/" + name + ".script", "log " + log + "\n" + actions);
         setenv("ZELVAR_UI_SCRIPT", (Dir() + "/" + name + ".script").c_str(), 1);
         return log;
     }
@@ -179,9 +169,9 @@ TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
 {
     const Case& c = GetParam();
     std::string log = c.script != nullptr ? UseScript(c.script) : std::string();
-    const std::string other = Read(c.system ? UserIni() : SystemIni());
+    const std::string other = ReadFile(c.system ? UserIni() : SystemIni());
     std::string list = c.attributes + '\0';
-    const std::string before = Read(c.system ? SystemIni() : UserIni());
+    const std::string before = ReadFile(c.system ? SystemIni() : UserIni());
     int window = 0;
     BOOL result = SQLConfigDataSource(c.window ? reinterpret_cast<HWND>(&window) : nullptr, c.request, "ZelvarODBC",
                                       list.c_str());
@@ -200,13 +190,13 @@ TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
 
     auto sections = Sections(c.system ? SystemIni() : UserIni());
     if (c.expected.empty())
-        EXPECT_EQ(sections.count(c.section), 0u) << Read(c.system ? SystemIni() : UserIni());
+        EXPECT_EQ(sections.count(c.section), 0u) << ReadFile(c.system ? SystemIni() : UserIni());
     else
-        EXPECT_EQ(sections[c.section], c.expected) << Read(c.system ? SystemIni() : UserIni());
-    EXPECT_EQ(Read(c.system ? UserIni() : SystemIni()), other);
+        EXPECT_EQ(sections[c.section], c.expected) << ReadFile(c.system ? SystemIni() : UserIni());
+    EXPECT_EQ(ReadFile(c.system ? UserIni() : SystemIni()), other);
     EXPECT_EQ(Sections(UserIni()).count("Evil") + Sections(SystemIni()).count("Evil"), 0u);
-    if (c.logged != nullptr) { EXPECT_NE(Read(log).find(c.logged), std::string::npos) << Read(log); }
-    if (c.untouched) { EXPECT_EQ(Read(c.system ? SystemIni() : UserIni()), before); }
+    if (c.logged != nullptr) { EXPECT_NE(ReadFile(log).find(c.logged), std::string::npos) << ReadFile(log); }
+    if (c.untouched) { EXPECT_EQ(ReadFile(c.system ? SystemIni() : UserIni()), before); }
 }
 
 const std::string kLongHost(995, 'h');
@@ -313,7 +303,7 @@ TEST_F(ConfigDataSource, AddThatCannotBeWrittenFails)
     for (const auto& e : InstallerErrors())
         found = found || e.text.find("setting DSN could not be written") != std::string::npos;
     EXPECT_TRUE(found);
-    EXPECT_EQ(Read(UserIni()), kUserIni);
+    EXPECT_EQ(ReadFile(UserIni()), kUserIni);
 }
 
 // A full filesystem (a small tmpfs, the user's odbc.ini a link into it): the add
@@ -335,7 +325,7 @@ TEST_F(ConfigDataSource, AddOnFullDiskFailsAndKeepsTheFile)
         ini += "[Pad" + std::to_string(i) + "]\nDriver=ZelvarODBC\nNote=" + std::string(180, 'p') + "\n";
     ini += "[Last]\nDriver=ZelvarODBC\nHost=last:9111\n";
     ASSERT_GT(ini.size(), 4096u);
-    Write(mnt + "/odbc.ini", ini);
+    WriteFile(mnt + "/odbc.ini", ini);
     ASSERT_EQ(unlink(UserIni().c_str()), 0);
     ASSERT_EQ(symlink((mnt + "/odbc.ini").c_str(), UserIni().c_str()), 0);
 
@@ -354,7 +344,7 @@ TEST_F(ConfigDataSource, AddOnFullDiskFailsAndKeepsTheFile)
     for (const auto& e : InstallerErrors()) texts += e.text + "\n";
     EXPECT_NE(texts.find("could not be written"), std::string::npos) << texts;
     EXPECT_NE(texts.find("No space left on device"), std::string::npos) << texts;
-    EXPECT_EQ(Read(mnt + "/odbc.ini"), ini);
+    EXPECT_EQ(ReadFile(mnt + "/odbc.ini"), ini);
     std::vector<std::string> names;
     if (DIR* d = opendir(mnt.c_str())) {
         while (dirent* e = readdir(d))
@@ -370,7 +360,7 @@ TEST_F(ConfigDataSource, AddOnFullDiskFailsAndKeepsTheFile)
     texts.clear();
     for (const auto& e : InstallerErrors()) texts += e.text + "\n";
     EXPECT_NE(texts.find("No space left on device"), std::string::npos) << texts;
-    EXPECT_EQ(Read(mnt + "/odbc.ini"), ini);
+    EXPECT_EQ(ReadFile(mnt + "/odbc.ini"), ini);
     struct stat st {};
     ASSERT_EQ(lstat(UserIni().c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -382,7 +372,7 @@ TEST_F(ConfigDataSource, AddOnFullDiskFailsAndKeepsTheFile)
     auto sections = Sections(UserIni());
     EXPECT_EQ(sections["New1"], kAdded);
     EXPECT_EQ(sections["Last"], (Section{{"Driver", "ZelvarODBC"}, {"Host", "last:9111"}}));
-    EXPECT_EQ(Read(mnt + "/odbc.ini").substr(0, ini.size()), ini);
+    EXPECT_EQ(ReadFile(mnt + "/odbc.ini").substr(0, ini.size()), ini);
     ASSERT_EQ(lstat(UserIni().c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(stat((mnt + "/odbc.ini.lock").c_str(), &st), 0);

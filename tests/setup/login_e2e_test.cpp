@@ -23,22 +23,12 @@
 
 #include <chrono>
 #include <thread>
+#include "tests/TestFiles.h"
 
 namespace {
 
-void Write(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::trunc);
-    out << text;
-}
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using ZvTest::ReadFile;
+using ZvTest::WriteFile;
 
 class LoginPrompt : public ::testing::Test {
 protected:
@@ -46,8 +36,8 @@ protected:
     {
         static const std::string dir = [] {
             std::string d = SetupTest::MakeE2eDir("login-e2e-", "odbc.ini");
-            Write(d + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");
-            Write(d + "/odbc.ini", "");
+            WriteFile(d + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");
+            WriteFile(d + "/odbc.ini", "");
             return d;
         }();
         return dir;
@@ -64,8 +54,8 @@ protected:
         // Again after an earlier suite's clean-up.
         if (access((Dir() + "/odbcinst.ini").c_str(), F_OK) != 0) {
             mkdir(Dir().c_str(), 0700);
-            Write(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");
-            Write(Dir() + "/odbc.ini", "");
+            WriteFile(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");
+            WriteFile(Dir() + "/odbc.ini", "");
         }
         ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)));
         SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -85,7 +75,7 @@ protected:
         for (char& c : name)
             if (c == '/') c = '_';
         std::string log = Dir() + "/" + name + ".log";
-        Write(Dir() + "/" + name + ".script", "log " + log + "\n" + actions);
+        WriteFile(Dir() + "/" + name + ".script", "log " + log + "\n" + actions);
         setenv("ZELVAR_UI_SCRIPT", (Dir() + "/" + name + ".script").c_str(), 1);
         return log;
     }
@@ -131,8 +121,8 @@ TEST_F(LoginPrompt, TypedHostAndInstanceConnect)
     std::string out;
     SQLRETURN rc = DriverConnect("DRIVER={ZelvarODBC};UID=bob;PWD=pw", SQL_DRIVER_COMPLETE, out);
     ASSERT_TRUE(SQL_SUCCEEDED(rc)) << Diagnostic();
-    EXPECT_NE(Read(log).find("dialog 205"), std::string::npos) << Read(log);
-    EXPECT_NE(Read(log).find("item 1001: bob"), std::string::npos) << Read(log);
+    EXPECT_NE(ReadFile(log).find("dialog 205"), std::string::npos) << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("item 1001: bob"), std::string::npos) << ReadFile(log);
     EXPECT_NE(out.find(server.HostPort()), std::string::npos) << out;
     EXPECT_NE(out.find("inst"), std::string::npos) << out;
 }
@@ -142,7 +132,7 @@ TEST_F(LoginPrompt, CancelEndsWithNoData)
     std::string log = UseScript("dialog\nclick 2\n");
     std::string out;
     EXPECT_EQ(DriverConnect("DRIVER={ZelvarODBC};UID=bob;PWD=pw", SQL_DRIVER_COMPLETE, out), SQL_NO_DATA);
-    EXPECT_NE(Read(log).find("dialog 205"), std::string::npos) << Read(log);
+    EXPECT_NE(ReadFile(log).find("dialog 205"), std::string::npos) << ReadFile(log);
 }
 
 // A dialog that cannot open is no cancel: SQL_ERROR with IM008.
@@ -205,7 +195,7 @@ TEST_P(LoginPromptModes, PromptsOnlyWhenAllowedAndNeeded)
         EXPECT_EQ(rc, SQL_ERROR);
         EXPECT_EQ(Diagnostic().substr(0, 5), c.state) << Diagnostic();
     }
-    EXPECT_EQ(Read(log).find("dialog 205") != std::string::npos, c.dialog) << Read(log);
+    EXPECT_EQ(ReadFile(log).find("dialog 205") != std::string::npos, c.dialog) << ReadFile(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,8 +224,9 @@ TEST_F(LoginPrompt, ConnectsAndConfiguresWhileAnotherProcessSaves)
     SetupTest::TestServer server({"--user", "bob", "--password", "pw", "--instance", "inst"});
     ASSERT_TRUE(server.Ok());
     const std::string odbcinst = "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\nSetup=" ZELVAR_DRIVER_PATH "\n";
-    Write(Dir() + "/odbcinst.ini", odbcinst);
-    Write(Dir() + "/odbc.ini", "[Keep1]\nDriver=ZelvarODBC\nHost=" + server.HostPort() + "\nInstance=inst\nUID=bob\n");
+    WriteFile(Dir() + "/odbcinst.ini", odbcinst);
+    WriteFile(Dir() + "/odbc.ini",
+              "[Keep1]\nDriver=ZelvarODBC\nHost=" + server.HostPort() + "\nInstance=inst\nUID=bob\n");
     std::string script;
     for (int i = 0; i < 4000; ++i) script += "dialog\nanswer yes\nclick 1\n";
     UseScript(script);
@@ -262,7 +253,7 @@ TEST_F(LoginPrompt, ConnectsAndConfiguresWhileAnotherProcessSaves)
         while (std::chrono::steady_clock::now() < until && failures < 100) {
             ++runs;
             if (role == 4) {
-                const std::string text = Read(Dir() + "/odbc.ini");
+                const std::string text = ReadFile(Dir() + "/odbc.ini");
                 const size_t at = text.find("[Keep1]\n");
                 const bool whole = at != std::string::npos && text.find("\nUID=bob\n", at) != std::string::npos &&
                                    text.find("\nDriver=ZelvarODBC\n", at) != std::string::npos &&
@@ -322,8 +313,8 @@ TEST_F(LoginPrompt, ConnectsAndConfiguresWhileAnotherProcessSaves)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     }
     unsetenv("ZELVAR_UI_SCRIPT");
-    Write(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");
-    Write(Dir() + "/odbc.ini", "");
+    WriteFile(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");
+    WriteFile(Dir() + "/odbc.ini", "");
 }
 
 }  // namespace

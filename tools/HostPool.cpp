@@ -478,6 +478,7 @@ void HostPool::sweep(const std::atomic<bool>& stop)
             h->lastConnectTime.store(sweepTime);
         }
     }
+    sweepsDone.fetch_add(1);
 }
 
 void HostPool::reconnectDeadHosts(const std::atomic<bool>& stop) { sweep(stop); }

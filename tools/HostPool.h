@@ -108,6 +108,8 @@ public:
     int32_t countAliveHosts() const;
     // One reconnect sweep on this pool's servers.
     void reconnectDeadHosts(const std::atomic<bool>& stop);
+    // How many sweeps have ended (the reconnect thread's and reconnectDeadHosts').
+    uint64_t sweepCount() const { return sweepsDone.load(); }
 
     std::string getLastError() const { return lastError; }
     // The servers whose handshake failed in the last connect sweep, in list order.
@@ -156,6 +158,7 @@ protected:
     std::vector<ConnectFailure> connectFailures;
 
     mutable boost::mutex sessionMutex;  // sessionId against the reconnect thread
+    std::atomic<uint64_t> sweepsDone{0};
     uint32_t pauseSteps = PauseSteps;
     uint32_t pauseStepMillis = PauseStepMillis;
     std::function<double()> clock;

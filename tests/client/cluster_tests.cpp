@@ -511,7 +511,9 @@ TEST_P(FaultTable, SuspectServerIsPassedOverAndComesBack)
     start(faulty);  // the faulty server is the first of the list
     for (int i = 1; i < c.servers; ++i) start({});
     auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
-    pool->setReconnectPause(50, 100);  // sweeps 5 s apart: none while the statements below run
+    // Sweeps a minute apart: after the first, none while the statements below
+    // run; the test sweeps itself to bring the server back.
+    pool->setReconnectPause(600, 100);
     ASSERT_TRUE(pool->setHosts(hosts(), false));
     auto t0 = std::chrono::steady_clock::now();
     if (c.atConnect && c.servers == 1) {
@@ -531,6 +533,9 @@ TEST_P(FaultTable, SuspectServerIsPassedOverAndComesBack)
     ASSERT_TRUE(connected) << pool->getLastError();
     // A silent server costs the first pass's wait, not the handshake time-out.
     EXPECT_LT(connectTime, std::chrono::milliseconds(HostPool::FirstReplyMillis + 3000));
+    // The reconnect thread's first sweep runs at once; it must not clear a
+    // server struck below.
+    ASSERT_TRUE(waitFor([&] { return pool->sweepCount() >= 1; }));
     int failed = 0;
     for (int q = 0; q < 6; ++q)
         if (run(*pool, "select 1") != Ok) ++failed;
@@ -541,6 +546,8 @@ TEST_P(FaultTable, SuspectServerIsPassedOverAndComesBack)
         EXPECT_EQ(servers[0]->count("QUERY"), c.servers == 1 ? 6u : 1u);
     }
     // The reconnect sweep handshakes it again and it is back in rotation.
+    std::atomic<bool> noStop{false};
+    pool->reconnectDeadHosts(noStop);
     ASSERT_TRUE(waitFor([&] { return pool->hostAt(0).alive.load() && !pool->hostAt(0).suspect->load(); }));
     const size_t before = servers[0]->count("QUERY");
     for (int q = 0; q < 4 && servers[0]->count("QUERY") == before; ++q) EXPECT_EQ(run(*pool, "select 1"), Ok);

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 
@@ -139,27 +139,71 @@ bool encodeEpoch(long long days, long long microsOfDay, TimestampEncoding enc, l
     return true;
 }
 
-long long asInt(const Cell& c)
+// A value as read: a cell of a catalog row or a column of a statement's row
+// (its text not copied).
+struct Value {
+    Cell::Kind kind = Cell::Null;
+    long long i = 0;
+    double d = 0;
+    const char* p = "";
+    size_t n = 0;
+};
+
+Value valueOf(const Cell& c)
+{
+    Value v;
+    v.kind = c.kind;
+    v.i = c.i;
+    v.d = c.d;
+    v.p = c.s.data();
+    v.n = c.s.size();
+    return v;
+}
+
+Value valueOf(sqlite3_value* sv)
+{
+    Value v;
+    switch (sqlite3_value_type(sv)) {
+    case SQLITE_INTEGER:
+        v.kind = Cell::Int;
+        v.i = static_cast<long long>(sqlite3_value_int64(sv));
+        break;
+    case SQLITE_FLOAT:
+        v.kind = Cell::Dbl;
+        v.d = sqlite3_value_double(sv);
+        break;
+    case SQLITE_NULL: break;
+    default: {
+        const void* p = sqlite3_value_blob(sv);
+        v.kind = Cell::Str;
+        v.n = static_cast<size_t>(sqlite3_value_bytes(sv));
+        if (p) v.p = static_cast<const char*>(p);
+    }
+    }
+    return v;
+}
+
+long long asInt(const Value& c)
 {
     switch (c.kind) {
     case Cell::Int: return c.i;
     case Cell::Dbl: return static_cast<long long>(c.d);
-    case Cell::Str: return std::strtoll(c.s.c_str(), nullptr, 10);
+    case Cell::Str: return std::strtoll(std::string(c.p, c.n).c_str(), nullptr, 10);
     default: return 0;
     }
 }
 
-double asDouble(const Cell& c)
+double asDouble(const Value& c)
 {
     switch (c.kind) {
     case Cell::Int: return static_cast<double>(c.i);
     case Cell::Dbl: return c.d;
-    case Cell::Str: return std::strtod(c.s.c_str(), nullptr);
+    case Cell::Str: return std::strtod(std::string(c.p, c.n).c_str(), nullptr);
     default: return 0;
     }
 }
 
-std::string asString(const Cell& c)
+std::string asString(const Value& c)
 {
     switch (c.kind) {
     case Cell::Int: return std::to_string(c.i);
@@ -168,12 +212,14 @@ std::string asString(const Cell& c)
         std::snprintf(buf, sizeof buf, "%.17g", c.d);
         return buf;
     }
-    case Cell::Str: return c.s;
+    case Cell::Str: return std::string(c.p, c.n);
     default: return "";
     }
 }
 
-long long asTimestamp(const Cell& c, TimestampEncoding enc)
+bool encodeTimestampChars(const char* t, size_t n, TimestampEncoding enc, long long& out);
+
+long long asTimestamp(const Value& c, TimestampEncoding enc)
 {
     long long out = 0;
     bool ok = false;
@@ -186,35 +232,102 @@ long long asTimestamp(const Cell& c, TimestampEncoding enc)
         long long days = micros / kMicrosPerDay - kJulianEpochDay;
         ok = encodeEpoch(days, micros % kMicrosPerDay, enc, out);
     } else {
-        ok = encodeTimestampText(c.s, enc, out);
+        ok = encodeTimestampChars(c.p, c.n, enc, out);
     }
     if (!ok) throw std::runtime_error("Cannot encode timestamp value '" + asString(c) + "'");
     return out;
 }
 
+char* putVarint(char* p, uint64_t v)
+{
+    while (v >= 0x80) {
+        *p++ = static_cast<char>((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    *p++ = static_cast<char>(v);
+    return p;
+}
+
+void putVarint(std::string& out, uint64_t v)
+{
+    char buf[10];
+    out.append(buf, static_cast<size_t>(putVarint(buf, v) - buf));
+}
+
+size_t varintSize(uint64_t v)
+{
+    size_t n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+// A little-endian fixed-width value, as the wire has floats and doubles.
+template<typename T> char* putFixed(char* p, T v)
+{
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the wire's fixed-width values are little-endian");
+    std::memcpy(p, &v, sizeof v);
+    return p + sizeof v;
+}
+
+// Bytes written in place; the room is kept from frame to frame.
+class Bytes {
+public:
+    // Room for n more bytes; end() takes where the writing stopped.
+    char* room(size_t n)
+    {
+        if (static_cast<size_t>(cap_ - cur_) < n) grow(n);
+        return cur_;
+    }
+    void end(char* p) { cur_ = p; }
+    size_t size() const { return static_cast<size_t>(cur_ - buf_.get()); }
+    bool empty() const { return cur_ == buf_.get(); }
+    void clear() { cur_ = buf_.get(); }
+    void appendTo(std::string& out) const { out.append(buf_.get(), size()); }
+
+private:
+    __attribute__((noinline)) void grow(size_t n)
+    {
+        const size_t used = size(), want = std::max(2 * static_cast<size_t>(cap_ - buf_.get()), used + n + 256);
+        std::unique_ptr<char[]> bigger(new char[want]);
+        if (used) std::memcpy(bigger.get(), buf_.get(), used);
+        buf_ = std::move(bigger);
+        cur_ = buf_.get() + used;
+        cap_ = buf_.get() + want;
+    }
+    std::unique_ptr<char[]> buf_;
+    char* cur_ = nullptr;
+    char* cap_ = nullptr;
+};
+
 // Encodes rows into row-set frames and hands each frame on once it is full
 // (rowsPerFrame rows, or the row that takes its cells to frameBytes bytes)
 // and the next row shows it is not the last; the metadata frame goes with the
 // first row set, so a failure within it still answers a failure frame alone.
+// Each column's values go straight into that column's encoded field, so a
+// frame is written out by joining them.
 class FrameBuilder {
 public:
     using Out = std::function<bool(std::string&&, bool)>;
 
-    FrameBuilder(std::vector<ColDesc> cols, int rowsPerFrame, size_t frameBytes, TimestampEncoding ts, Out out)
-        : cols_(std::move(cols)), rowsPerFrame_(rowsPerFrame), frameBytes_(frameBytes), ts_(ts), out_(std::move(out))
+    FrameBuilder(const std::vector<ColDesc>& cols, int rowsPerFrame, size_t frameBytes, TimestampEncoding ts, Out out)
+        : rowsPerFrame_(rowsPerFrame), frameBytes_(frameBytes), ts_(ts), out_(std::move(out))
     {
         Respond meta;
         meta.set_type(Respond::RESULT_METADATA);
         meta.set_serialno(1);
         meta.set_status(Respond::SUCCESS);
         auto* md = meta.mutable_metadata();
-        for (const auto& c : cols_) {
+        for (const auto& c : cols) {
             auto* cm = md->add_columnmetadata();
             cm->set_label(c.name);
             cm->set_name(c.name);
             cm->set_type(c.type);
             cm->set_tablename(c.table);
             cm->set_schemaname(c.schema);
+            cols_.push_back(Column{c.type, {}, {}});
         }
         pending_.push_back(meta.SerializeAsString());
         startFrame();
@@ -223,47 +336,24 @@ public:
     // False when the client is gone.
     bool addRow(const std::vector<Cell>& row)
     {
-        if (rowsInFrame_ == rowsPerFrame_ || (rowsInFrame_ > 0 && bytesInFrame_ >= frameBytes_)) {
-            pending_.push_back(current_.SerializeAsString());
-            if (!sendPending(false)) return false;
-            startFrame();
-        }
-        auto* rows = current_.mutable_rows();
-        for (size_t k = 0; k < cols_.size(); ++k) {
-            const Cell& cell = k < row.size() ? row[k] : nullCell_;
-            auto* col = rows->mutable_column(static_cast<int>(k));
-            bool isNull = cell.kind == Cell::Null;
-            col->add_isnull(isNull);
-            bytesInFrame_ += 9;
-            switch (cols_[k].type) {
-            case ZelvarDataMessage::BIGINT: col->add_value64(isNull ? 0 : asInt(cell)); break;
-            case ZelvarDataMessage::INTEGER:
-            case ZelvarDataMessage::SMALLINT: col->add_value32(isNull ? 0 : static_cast<int32_t>(asInt(cell))); break;
-            case ZelvarDataMessage::REAL: col->add_valuefloat(isNull ? 0.f : static_cast<float>(asDouble(cell))); break;
-            case ZelvarDataMessage::DOUBLE: col->add_valuedouble(isNull ? 0.0 : asDouble(cell)); break;
-            case ZelvarDataMessage::TIMESTAMP: col->add_value64(isNull ? 0 : asTimestamp(cell, ts_)); break;
-            default: {
-                // A cleared element of the reused frame keeps its buffer.
-                std::string* v = col->add_valuestring();
-                if (isNull)
-                    v->clear();
-                else if (cell.kind == Cell::Str)
-                    v->assign(cell.s);
-                else
-                    *v = asString(cell);
-                bytesInFrame_ += v->size();
-                break;
-            }
-            }
-        }
-        rows->set_size(++rowsInFrame_);
+        if (!beginRow()) return false;
+        for (size_t k = 0; k < cols_.size(); ++k) put(k, k < row.size() ? valueOf(row[k]) : Value{});
+        ++rowsInFrame_;
+        return true;
+    }
+    // The current row of st, read straight into the frame.
+    bool addRow(sqlite3_stmt* st)
+    {
+        if (!beginRow()) return false;
+        for (size_t k = 0; k < cols_.size(); ++k) put(k, valueOf(sqlite3_column_value(st, static_cast<int>(k))));
+        ++rowsInFrame_;
         return true;
     }
 
     // Sends the rest, the last frame flagged (an empty result: one frame of size 0).
     void finish()
     {
-        pending_.push_back(current_.SerializeAsString());
+        pending_.push_back(frameBody());
         sendPending(true);
     }
 
@@ -275,6 +365,128 @@ public:
     }
 
 private:
+    struct Column {
+        ColumnType type;
+        Bytes nulls;   // isNull, one byte a row
+        Bytes values;  // the packed values, or the valueString fields whole
+    };
+
+    bool beginRow()
+    {
+        if (rowsInFrame_ == rowsPerFrame_ || (rowsInFrame_ > 0 && bytesInFrame_ >= frameBytes_)) {
+            pending_.push_back(frameBody());
+            if (!sendPending(false)) return false;
+            startFrame();
+        }
+        return true;
+    }
+
+    void put(size_t k, const Value& v)
+    {
+        Column& c = cols_[k];
+        const bool isNull = v.kind == Cell::Null;
+        char* n = c.nulls.room(1);
+        *n = isNull ? '\1' : '\0';
+        c.nulls.end(n + 1);
+        bytesInFrame_ += 9;
+        switch (c.type) {
+        case ZelvarDataMessage::BIGINT:
+            c.values.end(putVarint(c.values.room(10), static_cast<uint64_t>(isNull ? 0 : intOf(v))));
+            break;
+        case ZelvarDataMessage::INTEGER:
+        case ZelvarDataMessage::SMALLINT:
+            // int32 travels sign-extended to 64 bits.
+            c.values.end(putVarint(c.values.room(10), static_cast<uint64_t>(static_cast<int64_t>(
+                                                          isNull ? 0 : static_cast<int32_t>(intOf(v))))));
+            break;
+        case ZelvarDataMessage::REAL:
+            c.values.end(putFixed(c.values.room(4), isNull ? 0.f : static_cast<float>(doubleOf(v))));
+            break;
+        case ZelvarDataMessage::DOUBLE: c.values.end(putFixed(c.values.room(8), isNull ? 0.0 : doubleOf(v))); break;
+        case ZelvarDataMessage::TIMESTAMP:
+            c.values.end(putVarint(c.values.room(10), static_cast<uint64_t>(isNull ? 0 : asTimestamp(v, ts_))));
+            break;
+        default:
+            if (isNull || v.kind == Cell::Str)
+                putText(c, v.p, isNull ? 0 : v.n);
+            else
+                putConverted(c, v);
+            break;
+        }
+    }
+    static long long intOf(const Value& v) { return v.kind == Cell::Int ? v.i : asInt(v); }
+    static double doubleOf(const Value& v) { return v.kind == Cell::Dbl ? v.d : asDouble(v); }
+    void putText(Column& c, const char* text, size_t len)
+    {
+        char* p = c.values.room(11 + len);
+        *p++ = '\x3a';  // valueString
+        p = putVarint(p, len);
+        std::memcpy(p, text, len);
+        c.values.end(p + len);
+        bytesInFrame_ += len;
+    }
+    __attribute__((noinline)) void putConverted(Column& c, const Value& v)
+    {
+        const std::string s = asString(v);
+        putText(c, s.data(), s.size());
+    }
+
+    static uint8_t packedTag(ColumnType t)
+    {
+        switch (t) {
+        case ZelvarDataMessage::BIGINT:
+        case ZelvarDataMessage::TIMESTAMP: return 0x22;  // value64
+        case ZelvarDataMessage::INTEGER:
+        case ZelvarDataMessage::SMALLINT: return 0x1a;  // value32
+        case ZelvarDataMessage::REAL: return 0x2a;      // valueFloat
+        case ZelvarDataMessage::DOUBLE: return 0x32;    // valueDouble
+        default: return 0;                              // valueString: the fields are whole
+        }
+    }
+
+    // The Respond of the current row set, as protobuf would serialize it.
+    std::string frameBody()
+    {
+        size_t rowsLen = 1 + varintSize(static_cast<uint64_t>(rowsInFrame_));
+        lengths_.resize(cols_.size());
+        for (size_t k = 0; k < cols_.size(); ++k) {
+            const Column& c = cols_[k];
+            size_t len = 1 + varintSize(k);
+            if (!c.nulls.empty()) len += 1 + varintSize(c.nulls.size()) + c.nulls.size();
+            if (!c.values.empty()) len += (packedTag(c.type) ? 1 + varintSize(c.values.size()) : 0) + c.values.size();
+            lengths_[k] = len;
+            rowsLen += 1 + varintSize(len) + len;
+        }
+        std::string out;
+        out.reserve(rowsLen + 24);
+        out.append("\x08\x01\x10", 3);  // type RESULT, serialNo
+        putVarint(out, static_cast<uint64_t>(serial_));
+        out.append("\x18\x01\x32", 3);  // status SUCCESS, rows
+        putVarint(out, rowsLen);
+        out.push_back('\x08');  // size
+        putVarint(out, static_cast<uint64_t>(rowsInFrame_));
+        for (size_t k = 0; k < cols_.size(); ++k) {
+            const Column& c = cols_[k];
+            out.push_back('\x12');  // column
+            putVarint(out, lengths_[k]);
+            out.push_back('\x08');  // number
+            putVarint(out, k);
+            if (!c.nulls.empty()) {
+                out.push_back('\x12');  // isNull
+                putVarint(out, c.nulls.size());
+                c.nulls.appendTo(out);
+            }
+            if (!c.values.empty()) {
+                if (uint8_t tag = packedTag(c.type)) {
+                    out.push_back(static_cast<char>(tag));
+                    putVarint(out, c.values.size());
+                }
+                c.values.appendTo(out);
+            }
+        }
+        return out;
+    }
+
     bool sendPending(bool lastBatch)
     {
         bool ok = true;
@@ -285,33 +497,30 @@ private:
     }
     void startFrame()
     {
-        current_.Clear();
-        current_.set_type(Respond::RESULT);
-        current_.set_serialno(++serial_);
-        current_.set_status(Respond::SUCCESS);
-        auto* rows = current_.mutable_rows();
-        rows->set_size(0);
-        for (size_t k = 0; k < cols_.size(); ++k) rows->add_column()->set_number(static_cast<int>(k));
+        // The buffers keep their room for the next frame.
+        for (auto& c : cols_) {
+            c.nulls.clear();
+            c.values.clear();
+        }
+        ++serial_;
         rowsInFrame_ = 0;
         bytesInFrame_ = 0;
     }
 
-    std::vector<ColDesc> cols_;
+    std::vector<Column> cols_;
+    std::vector<size_t> lengths_;
     int rowsPerFrame_;
     size_t frameBytes_;
     TimestampEncoding ts_;
     Out out_;
     std::vector<std::string> pending_;
-    Respond current_;
     int serial_ = 1;  // the metadata frame is 1
     int rowsInFrame_ = 0;
     size_t bytesInFrame_ = 0;  // the cells' bytes, about
-    Cell nullCell_;
 };
 
-// Whether only blanks, semicolons and comments are left: the statement just
-// prepared is the last of the text.
-bool onlyBlankLeft(const char* p, const char* end)
+// Skips blanks, semicolons and comments.
+const char* skipBlank(const char* p, const char* end)
 {
     while (p < end) {
         if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
@@ -323,39 +532,24 @@ bool onlyBlankLeft(const char* p, const char* end)
             while (p + 1 < end && !(p[0] == '*' && p[1] == '/')) ++p;
             p = p + 1 < end ? p + 2 : end;
         } else {
-            return false;
+            break;
         }
     }
-    return true;
+    return p;
 }
 
-// Fills c in place from column k of the current row; a text reuses the
-// cell's buffer from the row before.
-void cellFromStatement(sqlite3_stmt* st, int k, Cell& c)
+// Whether only blanks, semicolons and comments are left: the statement just
+// prepared is the last of the text.
+bool onlyBlankLeft(const char* p, const char* end) { return skipBlank(p, end) == end; }
+
+// The first word of a statement text, upper case.
+std::string firstWord(const char* p, const char* end)
 {
-    // One column call per cell; the value calls that follow take no lock.
-    sqlite3_value* v = sqlite3_column_value(st, k);
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        c.kind = Cell::Int;
-        c.i = static_cast<long long>(sqlite3_value_int64(v));
-        break;
-    case SQLITE_FLOAT:
-        c.kind = Cell::Dbl;
-        c.d = sqlite3_value_double(v);
-        break;
-    case SQLITE_NULL: c.kind = Cell::Null; break;
-    default: {
-        const void* p = sqlite3_value_blob(v);
-        int n = sqlite3_value_bytes(v);
-        c.kind = Cell::Str;
-        // A column's texts are often of one length: copied over the last one.
-        if (c.s.size() == static_cast<size_t>(n) && n > 0)
-            std::memcpy(&c.s[0], p, static_cast<size_t>(n));
-        else
-            c.s.assign(static_cast<const char*>(p ? p : ""), static_cast<size_t>(n));
-    }
-    }
+    p = skipBlank(p, end);
+    std::string w;
+    while (p < end && std::isalpha(static_cast<unsigned char>(*p)) && w.size() < 8)
+        w.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*p++))));
+    return w;
 }
 
 std::string quoteIdent(const std::string& name)
@@ -430,27 +624,45 @@ bool encodeFields(int y, int mo, int d, int h, int mi, int s, long long frac, Ti
     return encodeEpoch(days, micros, enc, out);
 }
 
-}  // namespace
+bool encodeTimestampSlow(const std::string& textIn, TimestampEncoding enc, long long& out);
 
-bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long long& out)
+bool encodeTimestampChars(const char* t, size_t n, TimestampEncoding enc, long long& out)
 {
     // "YYYY-MM-DD HH:MM:SS" as SQLite's datetime() writes it: read in place.
-    if (textIn.size() == 19 && textIn[4] == '-' && textIn[7] == '-' && textIn[10] == ' ' && textIn[13] == ':' &&
-        textIn[16] == ':') {
-        const char* t = textIn.data();
-        // Each digit, or a value past 9 for any other byte.
-        auto dg = [t](int at) { return static_cast<unsigned>(static_cast<unsigned char>(t[at])) - '0'; };
-        const unsigned y0 = dg(0), y1 = dg(1), y2 = dg(2), y3 = dg(3), mo0 = dg(5), mo1 = dg(6), d0 = dg(8), d1 = dg(9),
-                       h0 = dg(11), h1 = dg(12), mi0 = dg(14), mi1 = dg(15), s0 = dg(17), s1 = dg(18);
-        const unsigned top = std::max({y0, y1, y2, y3, mo0, mo1, d0, d1, h0, h1, mi0, mi1, s0, s1});
-        if (top <= 9) {
-            const int y = static_cast<int>(((y0 * 10 + y1) * 10 + y2) * 10 + y3);
-            const int mo = static_cast<int>(mo0 * 10 + mo1), d = static_cast<int>(d0 * 10 + d1);
-            const int h = static_cast<int>(h0 * 10 + h1), mi = static_cast<int>(mi0 * 10 + mi1),
-                      sec = static_cast<int>(s0 * 10 + s1);
-            return encodeFields(y, mo, d, h, mi, sec, 0, enc, out);
+    if (n == 19 && t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
+        // Each digit; any other byte marks the text as not plain.
+        unsigned other = 0;
+        auto dg = [t, &other](int at) {
+            const unsigned v = static_cast<unsigned>(static_cast<unsigned char>(t[at])) - '0';
+            other |= v > 9;
+            return v;
+        };
+        const unsigned h = dg(11) * 10 + dg(12), mi = dg(14) * 10 + dg(15), sec = dg(17) * 10 + dg(18);
+        // A column's rows often share their date: its day number is kept.
+        thread_local char lastDate[10];
+        thread_local long long lastDays = 0;
+        thread_local bool haveLast = false;
+        if (!other && !(haveLast && std::memcmp(t, lastDate, 10) == 0)) {
+            const unsigned y = ((dg(0) * 10 + dg(1)) * 10 + dg(2)) * 10 + dg(3), mo = dg(5) * 10 + dg(6),
+                           d = dg(8) * 10 + dg(9);
+            if (!other) {
+                if (mo < 1 || mo > 12 || d < 1 || d > 31) return false;
+                lastDays = daysFromCivil(y, mo, d);
+                std::memcpy(lastDate, t, 10);
+                haveLast = true;
+            }
+        }
+        if (!other) {
+            if (h > 23 || mi > 59 || sec > 59) return false;
+            return encodeEpoch(lastDays, ((h * 60LL + mi) * 60LL + sec) * 1000000LL, enc, out);
         }
     }
+    return encodeTimestampSlow(std::string(t, n), enc, out);
+}
+
+// Every other spelling.
+bool encodeTimestampSlow(const std::string& textIn, TimestampEncoding enc, long long& out)
+{
     auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
     std::string trimmed;
     if (!textIn.empty() && (blank(textIn.front()) || blank(textIn.back()))) trimmed = trim(textIn);
@@ -519,6 +731,13 @@ bool encodeTimestampText(const std::string& textIn, TimestampEncoding enc, long 
     return encodeFields(y, mo, d, h, mi, s, frac, enc, out);
 }
 
+}  // namespace
+
+bool encodeTimestampText(const std::string& text, TimestampEncoding enc, long long& out)
+{
+    return encodeTimestampChars(text.data(), text.size(), enc, out);
+}
+
 bool patternMatch(const std::string& pattern, const std::string& value)
 {
     if (pattern == "*" || pattern.empty()) return true;
@@ -577,321 +796,291 @@ SqlBackend::SqlBackend(const std::string& path, int rowsPerFrame, size_t frameBy
                        const std::string& catalogName)
     : rowsPerFrame_(rowsPerFrame), frameBytes_(frameBytes), ts_(ts), catalog_(catalogName)
 {
-    // mutex_ serialises every use of the connection: SQLite's own mutex is not needed.
-    if (sqlite3_open_v2(path.c_str(), &db_,
+    // Before SQLite starts: no process-wide lock around every allocation for its statistics.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    // The in-memory database is a file of this process's own, so that
+    // connections of their own can read it.
+    std::string file = path;
+    if (path == ":memory:") {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/zelvar_testserver-XXXXXX";
+        if (::mkdtemp(&tmpl[0])) {
+            ownDir_ = tmpl;
+            file = ownDir_ + "/db";
+        }
+    }
+    // mutex_ serialises every use of the writing connection: SQLite's own mutex is not needed.
+    if (sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;
+        removeOwnFiles();
         throw std::runtime_error("cannot open database " + path + ": " + msg);
     }
     sqlite3_busy_timeout(db_, 5000);
     // Pages read through a mapping rather than copied by a read call each.
     sqlite3_exec(db_, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+    // The file of the in-memory database is thrown away at exit: never synced.
+    if (!ownDir_.empty()) sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    // In WAL mode readers and the writer do not block each other, and a
+    // reader sees every transaction committed before it began.
+    const char* name = sqlite3_db_filename(db_, "main");
+    std::string mode;
+    sqlite3_stmt* st = nullptr;
+    if (name && *name && sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* m = sqlite3_column_text(st, 0);
+        mode = m ? reinterpret_cast<const char*>(m) : "";
+    }
+    sqlite3_finalize(st);
+    if (mode == "wal" &&
+        sqlite3_prepare_v2(db_,
+                           "SELECT (SELECT count(*) FROM pragma_database_list WHERE name NOT IN ('main', 'temp'))"
+                           " + (SELECT count(*) FROM temp.sqlite_master)",
+                           -1, &stateQuery_, nullptr) == SQLITE_OK) {
+        readPath_ = name;
+        std::lock_guard<std::mutex> lock(mutex_);
+        noteWriterState(nullptr);
+    }
 }
 
 SqlBackend::~SqlBackend()
 {
+    for (sqlite3* r : idleReaders_) sqlite3_close(r);
+    sqlite3_finalize(stateQuery_);
     if (db_) sqlite3_close(db_);
+    removeOwnFiles();
+}
+
+void SqlBackend::removeOwnFiles()
+{
+    if (ownDir_.empty()) return;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((ownDir_ + "/db" + suffix).c_str());
+    ::rmdir(ownDir_.c_str());
+}
+
+void SqlBackend::noteWriterState(sqlite3_stmt* st)
+{
+    if (readPath_.empty()) return;
+    // A PRAGMA may change how the writing connection reads: it reads alone from then on.
+    if (st) {
+        const char* text = sqlite3_sql(st);
+        if (text && firstWord(text, text + std::strlen(text)) == "PRAGMA") pragmaRun_ = true;
+    }
+    // Readers see what the writer sees unless it holds an open transaction,
+    // temporary objects or attached databases.
+    bool shared = !pragmaRun_ && sqlite3_get_autocommit(db_);
+    if (shared) {
+        shared = sqlite3_step(stateQuery_) == SQLITE_ROW && sqlite3_column_int64(stateQuery_, 0) == 0;
+        sqlite3_reset(stateQuery_);
+    }
+    readersShared_.store(shared, std::memory_order_release);
+}
+
+sqlite3* SqlBackend::takeReader()
+{
+    {
+        std::lock_guard<std::mutex> lock(readersMutex_);
+        if (!idleReaders_.empty()) {
+            sqlite3* r = idleReaders_.back();
+            idleReaders_.pop_back();
+            return r;
+        }
+    }
+    sqlite3* r = nullptr;
+    if (sqlite3_open_v2(readPath_.c_str(), &r, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(r);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(r, 5000);
+    sqlite3_exec(r, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+    return r;
+}
+
+void SqlBackend::giveBack(sqlite3* reader)
+{
+    {
+        std::lock_guard<std::mutex> lock(readersMutex_);
+        if (idleReaders_.size() < kIdleReaders) {
+            idleReaders_.push_back(reader);
+            return;
+        }
+    }
+    sqlite3_close(reader);
 }
 
 bool SqlBackend::runScript(const std::string& sql, std::string& error)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     char* msg = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        error = msg ? msg : "unknown error";
-        sqlite3_free(msg);
+    const bool ok = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) == SQLITE_OK;
+    if (!ok) error = msg ? msg : "unknown error";
+    sqlite3_free(msg);
+    std::string lower = sql;
+    for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower.find("pragma") != std::string::npos) pragmaRun_ = true;
+    noteWriterState(nullptr);
+    return ok;
+}
+
+bool SqlBackend::runOnReader(const std::string& sql, const FrameSink& sink)
+{
+    sqlite3* r = takeReader();
+    if (!r) return false;
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    const char* end = sql.data() + sql.size();
+    // One statement that only reads, with a result; anything else goes to the writer.
+    if (sqlite3_prepare_v2(r, sql.data(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK || !st ||
+        !onlyBlankLeft(tail, end) || !sqlite3_stmt_readonly(st) || sqlite3_column_count(st) == 0) {
+        sqlite3_finalize(st);
+        giveBack(r);
         return false;
     }
+    bool ended = false;
+    Out out = [&](std::string&& body, bool last) {
+        bool ok = sink(body, last);
+        ended = ended || last || !ok;
+        return ok;
+    };
+    std::vector<std::string> held;
+    try {
+        streamStatement(r, st, true, out, held);
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        if (!ended) out(statusFrame(Respond::FAILURE, &text), true);
+    }
+    giveBack(r);
     return true;
 }
 
 void SqlBackend::execute(const std::string& sqlIn, const FrameSink& sink)
 {
+    static const std::string kTables = "show full tables";
+    static const std::string kColumns = "show full columns";
+    static const std::string kSchemas = "show full schemas";
+    static const std::string kKeys = "show primary keys";
+    const std::string sql = trim(sqlIn);
+    auto answer = std::find_if(catalogSql_.begin(), catalogSql_.end(),
+                               [&sql](const auto& p) { return startsWithNoCase(sql, p.first); });
+    const std::string* query = answer != catalogSql_.end() ? &answer->second : &sqlIn;
+    if (answer == catalogSql_.end() && (startsWithNoCase(sql, kSchemas) || startsWithNoCase(sql, kTables) ||
+                                        startsWithNoCase(sql, kColumns) || startsWithNoCase(sql, kKeys)))
+        query = nullptr;
+    // A query reads on a connection of its own while the readers see what the writer sees.
+    if (query && readersShared_.load(std::memory_order_acquire)) {
+        const std::string w = firstWord(query->data(), query->data() + query->size());
+        if ((w == "SELECT" || w == "WITH" || w == "VALUES") && runOnReader(*query, sink)) return;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
-    // The database is left to other connections while a frame is written.
     bool ended = false;
-    // Writes a frame from a thread that does not hold the lock.
-    Out direct = [&](std::string&& body, bool last) {
-        bool ok = sink(body, last);
-        ended = ended || last || !ok;
-        return ok;
-    };
+    // The writer is left to other connections while a frame is written.
     Out out = [&](std::string&& body, bool last) {
         lock.unlock();
-        bool ok = direct(std::move(body), last);
+        bool ok = sink(body, last);
+        ended = ended || last || !ok;
         lock.lock();
         return ok;
     };
     try {
-        std::string sql = trim(sqlIn);
-        static const std::string kTables = "show full tables";
-        static const std::string kColumns = "show full columns";
-        static const std::string kSchemas = "show full schemas";
-        static const std::string kKeys = "show primary keys";
-        auto answer = std::find_if(catalogSql_.begin(), catalogSql_.end(),
-                                   [&sql](const auto& p) { return startsWithNoCase(sql, p.first); });
-        if (answer != catalogSql_.end())
-            runQuery(answer->second, out, &lock, &direct);
+        if (query)
+            runQuery(*query, out);
         else if (startsWithNoCase(sql, kSchemas))
             showSchemas(out);
         else if (startsWithNoCase(sql, kTables))
             showTables(sql.substr(kTables.size()), out);
         else if (startsWithNoCase(sql, kColumns))
             showColumns(sql.substr(kColumns.size()), out);
-        else if (startsWithNoCase(sql, kKeys))
-            showPrimaryKeys(sql.substr(kKeys.size()), out);
         else
-            runQuery(sqlIn, out, &lock, &direct);
+            showPrimaryKeys(sql.substr(kKeys.size()), out);
     } catch (const std::exception& e) {
         const std::string text = e.what();
         if (!ended) out(statusFrame(Respond::FAILURE, &text), true);
     }
 }
 
-// Rows read from SQLite on the query's own thread, encoded and sent on a
-// second one, so that a long result is read and sent side by side. Batches
-// of one frame's rows go through a short queue and come back to be reused.
-class RowPipe {
-public:
-    RowPipe(size_t columns, size_t batchRows) : columns_(columns), batchRows_(batchRows) {}
-    // Stops the encoder without an ending (the caller answers the failure).
-    ~RowPipe()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopped_ = true;
+bool SqlBackend::streamStatement(sqlite3* db, sqlite3_stmt* st, bool last, const Out& out,
+                                 std::vector<std::string>& held)
+{
+    auto failure = [&](const std::string& text) { out(statusFrame(Respond::FAILURE, &text), true); };
+    int rc = sqlite3_step(st);
+    if (db == db_) noteWriterState(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        std::string msg = sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+        failure(msg);
+        return false;
+    }
+    int n = sqlite3_column_count(st);
+    std::vector<ColDesc> cols;
+    for (int k = 0; k < n; ++k) {
+        ColDesc c;
+        c.name = sqlite3_column_name(st, k) ? sqlite3_column_name(st, k) : "";
+        if (!wireTypeFromDecl(sqlite3_column_decltype(st, k), c.type)) {
+            int t = rc == SQLITE_ROW ? sqlite3_column_type(st, k) : SQLITE_TEXT;
+            c.type = t == SQLITE_INTEGER ? ZelvarDataMessage::BIGINT
+                     : t == SQLITE_FLOAT ? ZelvarDataMessage::DOUBLE
+                                         : ZelvarDataMessage::VARCHAR;
         }
-        work_.notify_one();
-        join();
+        const char* table = sqlite3_column_table_name(st, k);
+        const char* schema = sqlite3_column_database_name(st, k);
+        c.table = table ? table : "";
+        c.schema = schema ? schema : "";
+        cols.push_back(c);
     }
-
-    // The batch being filled: a row of `columns` cells at a time.
-    std::vector<Cell>& nextRow()
-    {
-        if (!filling_) filling_ = takeFree();
-        if (filling_->count == filling_->rows.size()) filling_->rows.emplace_back(columns_);
-        return filling_->rows[filling_->count++];
-    }
-    bool batchFull() const { return filling_ && filling_->count == batchRows_; }
-
-    // Hands the filled batch on; waits for room with `db` unlocked. False when
-    // the encoder has stopped (the client is gone or a row failed).
-    bool push(std::unique_lock<std::mutex>& db)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (queue_.size() >= kDepth) {
-            db.unlock();
-            room_.wait(lock, [this] { return queue_.size() < kDepth || stopped_; });
-            lock.unlock();
-            db.lock();
-            lock.lock();
-        }
-        if (stopped_) return false;
-        queue_.push_back(std::move(filling_));
-        work_.notify_one();
-        return true;
-    }
-
-    // The last batch (maybe none) and how the statement ended: failure null
-    // when it ran to the end.
-    void close(std::unique_lock<std::mutex>& db, const std::string* failure)
-    {
-        if (filling_ && filling_->count) push(db);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            closed_ = true;
-            failed_ = failure != nullptr;
-            if (failure) failure_ = *failure;
-        }
-        work_.notify_one();
-    }
-
-    // Runs encode(row) for every row on a thread of its own, then end(failure)
-    // (null: none). encode returns false to stop.
-    void start(std::function<bool(const std::vector<Cell>&)> encode, std::function<void(const std::string*)> end)
-    {
-        thread_ = std::thread([this, encode = std::move(encode), end = std::move(end)] {
-            for (;;) {
-                std::unique_ptr<Batch> b;
-                bool failed = false;
-                std::string failure;
-                {
-                    std::unique_lock<std::mutex> lock(mutex_);
-                    work_.wait(lock, [this] { return !queue_.empty() || closed_ || stopped_; });
-                    if (stopped_) return;
-                    if (queue_.empty()) {
-                        failed = failed_;
-                        failure = failure_;
-                    } else {
-                        b = std::move(queue_.front());
-                        queue_.pop_front();
-                        room_.notify_one();
-                    }
-                }
-                if (!b) {
-                    end(failed ? &failure : nullptr);
-                    return;
-                }
-                bool ok = true;
-                for (size_t k = 0; ok && k < b->count; ++k) ok = encode(b->rows[k]);
-                b->count = 0;
-                std::lock_guard<std::mutex> lock(mutex_);
-                free_.push_back(std::move(b));
-                if (!ok) {
-                    stopped_ = true;
-                    room_.notify_one();
-                    return;
-                }
-            }
-        });
-    }
-
-    void join()
-    {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    static constexpr size_t kDepth = 4;
-    struct Batch {
-        std::vector<std::vector<Cell>> rows;
-        size_t count = 0;
+    // The replies of statements before the last are held, and only the last one streams.
+    held.clear();
+    FrameBuilder builder(cols, rowsPerFrame_, frameBytes_, ts_, last ? out : Out([&held](std::string&& body, bool) {
+                             held.push_back(std::move(body));
+                             return true;
+                         }));
+    auto fail = [&](const std::string& text) {
+        sqlite3_finalize(st);
+        if (last)
+            builder.fail(text);
+        else
+            failure(text);
+        return false;
     };
-
-    std::unique_ptr<Batch> takeFree()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (free_.empty()) return std::make_unique<Batch>();
-        std::unique_ptr<Batch> b = std::move(free_.back());
-        free_.pop_back();
-        return b;
+    try {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+            if (!builder.addRow(st)) {
+                sqlite3_finalize(st);
+                return false;
+            }
+        }
+    } catch (const std::exception& e) {
+        return fail(e.what());
     }
+    if (rc != SQLITE_DONE) return fail(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    builder.finish();
+    return !last;
+}
 
-    const size_t columns_, batchRows_;
-    std::unique_ptr<Batch> filling_;
-    std::mutex mutex_;
-    std::condition_variable work_, room_;
-    std::deque<std::unique_ptr<Batch>> queue_;
-    std::vector<std::unique_ptr<Batch>> free_;
-    bool closed_ = false, stopped_ = false, failed_ = false;
-    std::string failure_;
-    std::thread thread_;
-};
-
-void SqlBackend::runQuery(const std::string& sql, const Out& out, std::unique_lock<std::mutex>* db, const Out* direct)
+void SqlBackend::runQuery(const std::string& sql, const Out& out)
 {
     const char* tail = sql.data();
     const char* end = sql.data() + sql.size();
-    auto failure = [&](const std::string& text) { out(statusFrame(Respond::FAILURE, &text), true); };
-    // A text of several statements answers the last one: the replies of the
-    // others are held, and only the last one streams.
+    // A text without statements answers an empty result.
     std::vector<std::string> held;
-    auto hold = [&](std::string&& body, bool) {
+    FrameBuilder({}, rowsPerFrame_, frameBytes_, ts_, [&held](std::string&& body, bool) {
         held.push_back(std::move(body));
         return true;
-    };
-    FrameBuilder({}, rowsPerFrame_, frameBytes_, ts_, hold).finish();
+    }).finish();
     while (tail < end) {
         sqlite3_stmt* st = nullptr;
         const char* next = nullptr;
-        if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &st, &next) != SQLITE_OK)
-            return failure(sqlite3_errmsg(db_));
+        if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &st, &next) != SQLITE_OK) {
+            const std::string text = sqlite3_errmsg(db_);
+            out(statusFrame(Respond::FAILURE, &text), true);
+            return;
+        }
         tail = next;
         if (!st) continue;
-        int rc = sqlite3_step(st);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            std::string msg = sqlite3_errmsg(db_);
-            sqlite3_finalize(st);
-            return failure(msg);
-        }
-        int n = sqlite3_column_count(st);
-        std::vector<ColDesc> cols;
-        for (int k = 0; k < n; ++k) {
-            ColDesc c;
-            c.name = sqlite3_column_name(st, k) ? sqlite3_column_name(st, k) : "";
-            if (!wireTypeFromDecl(sqlite3_column_decltype(st, k), c.type)) {
-                int t = rc == SQLITE_ROW ? sqlite3_column_type(st, k) : SQLITE_TEXT;
-                c.type = t == SQLITE_INTEGER ? ZelvarDataMessage::BIGINT
-                         : t == SQLITE_FLOAT ? ZelvarDataMessage::DOUBLE
-                                             : ZelvarDataMessage::VARCHAR;
-            }
-            const char* table = sqlite3_column_table_name(st, k);
-            const char* schema = sqlite3_column_database_name(st, k);
-            c.table = table ? table : "";
-            c.schema = schema ? schema : "";
-            cols.push_back(c);
-        }
-        const bool last = onlyBlankLeft(tail, end);
-        // A result longer than a frame is read and sent side by side: its
-        // frames then go out from the encoding thread, without the lock.
-        const bool mayPipe = last && db && direct && rowsPerFrame_ > 0;
-        bool piped = false;
-        held.clear();
-        FrameBuilder builder(cols, rowsPerFrame_, frameBytes_, ts_,
-                             last ? Out([&](std::string&& body, bool l) {
-                                 return piped ? (*direct)(std::move(body), l) : out(std::move(body), l);
-                             })
-                                  : Out(hold));
-        bool finalized = false;
-        auto fail = [&](const std::string& text) {
-            if (!finalized) sqlite3_finalize(st);
-            if (last)
-                builder.fail(text);
-            else
-                failure(text);
-        };
-        try {
-            std::vector<Cell> row(static_cast<size_t>(n));
-            for (int count = 0; rc == SQLITE_ROW && !(mayPipe && count == rowsPerFrame_); ++count) {
-                for (int k = 0; k < n; ++k) cellFromStatement(st, k, row[static_cast<size_t>(k)]);
-                if (!builder.addRow(row)) {
-                    sqlite3_finalize(st);
-                    return;
-                }
-                rc = sqlite3_step(st);
-            }
-            if (rc == SQLITE_ROW) {
-                RowPipe pipe(static_cast<size_t>(n), static_cast<size_t>(rowsPerFrame_));
-                piped = true;
-                pipe.start(
-                    [&builder](const std::vector<Cell>& r) {
-                        try {
-                            return builder.addRow(r);
-                        } catch (const std::exception& e) {
-                            builder.fail(e.what());
-                            return false;
-                        }
-                    },
-                    [&builder](const std::string* failure) {
-                        if (failure)
-                            builder.fail(*failure);
-                        else
-                            builder.finish();
-                    });
-                bool going = true;
-                while (going && rc == SQLITE_ROW) {
-                    std::vector<Cell>& r = pipe.nextRow();
-                    for (int k = 0; k < n; ++k) cellFromStatement(st, k, r[static_cast<size_t>(k)]);
-                    if (pipe.batchFull()) going = pipe.push(*db);
-                    if (going) rc = sqlite3_step(st);
-                }
-                const std::string stepError = going && rc != SQLITE_DONE ? sqlite3_errmsg(db_) : "";
-                sqlite3_finalize(st);
-                finalized = true;
-                if (going) pipe.close(*db, rc != SQLITE_DONE ? &stepError : nullptr);
-                pipe.join();
-                return;
-            }
-        } catch (const std::exception& e) {
-            return fail(e.what());
-        }
-        if (rc != SQLITE_DONE) return fail(sqlite3_errmsg(db_));
-        sqlite3_finalize(st);
-        builder.finish();
-        if (last) return;
+        if (!streamStatement(db_, st, onlyBlankLeft(tail, end), out, held)) return;
     }
     for (size_t k = 0; k < held.size(); ++k)
         if (!out(std::move(held[k]), k + 1 == held.size())) return;

@@ -435,6 +435,8 @@ int main(int argc, char** argv)
     try {
         g_backend = new SqlBackend(g_opt.db, g_opt.rowsPerFrame, g_opt.frameBytes, encodingFor(g_opt), catalog);
         g_backend->setCatalogSql(g_opt.catalogSql);
+        // The in-memory database's file goes with the process, however it returns.
+        std::atexit([] { g_backend->removeOwnFiles(); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelvar_testserver: %s\n", e.what());
         return 1;
@@ -526,5 +528,6 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (g_log) std::fflush(g_log);
     std::fflush(stdout);
+    g_backend->removeOwnFiles();
     std::_Exit(0);
 }

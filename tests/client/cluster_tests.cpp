@@ -691,4 +691,169 @@ INSTANTIATE_TEST_SUITE_P(Releases, ServerTimestamps,
                                                          (946729800LL << 32) | 250000LL, 4295467296LL}),
                          [](const ::testing::TestParamInfo<TimestampCase>& i) { return std::string(i.param.name); });
 
+// --- one database seen alike through every connection ---
+
+// The first column of a reply as text ("null" for NULL), or "error: MESSAGE".
+std::vector<std::string> column(LoadAwareHostPool& pool, const std::string& sql)
+{
+    ZelvarProtobufResultSet rs;
+    if (!pool.do_query(sql, &rs, true)) return {"error: " + pool.getLastError()};
+    std::vector<std::string> out;
+    std::atomic<bool> quit{false};
+    bool last = false;
+    while (auto m = rs.getNextMsg(quit, last)) {
+        if (m->type() == ZelvarDataMessage::Respond::STATUS && m->status() != ZelvarDataMessage::Respond::SUCCESS)
+            return {"error: " + m->error().errormessage()};
+        if (m->type() != ZelvarDataMessage::Respond::RESULT || m->rows().column_size() == 0) continue;
+        const auto& c = m->rows().column(0);
+        for (int r = 0; r < m->rows().size(); ++r)
+            out.push_back(c.isnull(r)                ? "null"
+                          : r < c.value64_size()     ? std::to_string(c.value64(r))
+                          : r < c.value32_size()     ? std::to_string(c.value32(r))
+                          : r < c.valuestring_size() ? c.valuestring(r)
+                                                     : "?");
+    }
+    return out;
+}
+
+using Texts = std::vector<std::string>;
+
+struct DatabaseCase {
+    const char* name;
+    bool file;  // --db FILE; otherwise the default in-memory database
+};
+
+class SharedDatabase : public Cluster, public ::testing::WithParamInterface<DatabaseCase> {
+protected:
+    void SetUp() override
+    {
+        Cluster::SetUp();
+        std::vector<std::string> args;
+        if (GetParam().file) args = {"--db", dir + "/shared.db"};
+        start(args);
+    }
+};
+
+// Readers on connections of their own, at the same time as the writer: each
+// sees at least every write acknowledged before its query began, and never
+// fewer rows than its query before.
+TEST_P(SharedDatabase, ReadersSeeEveryAcknowledgedWrite)
+{
+    auto writer = connect();
+    ASSERT_EQ(column(*writer, "CREATE TABLE w(v INTEGER)"), Texts{});
+    constexpr int kWrites = 30;
+    constexpr int kReaders = 4;
+    std::atomic<int> acknowledged{0};
+    std::atomic<bool> done{false};
+    std::vector<std::string> faults(kReaders);
+    std::vector<int> seen(kReaders, -1);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i)
+        readers.emplace_back([&, i] {
+            auto pool = connect();
+            int before = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (std::chrono::steady_clock::now() < deadline) {
+                const bool finished = done.load();
+                const int floor = std::max(before, acknowledged.load());
+                const Texts got = column(*pool, "SELECT count(*) FROM w");
+                if (got.size() != 1 || got[0].rfind("error", 0) == 0) {
+                    faults[i] = got.empty() ? "no row" : got[0];
+                    return;
+                }
+                before = std::stoi(got[0]);
+                if (before < floor) {
+                    faults[i] = got[0] + " rows where " + std::to_string(floor) + " were acknowledged";
+                    return;
+                }
+                if (finished) break;
+            }
+            seen[i] = before;
+        });
+    for (int v = 1; v <= kWrites; ++v) {
+        const Texts reply = column(*writer, "INSERT INTO w VALUES (" + std::to_string(v) + ")");
+        EXPECT_EQ(reply, Texts{}) << "write " << v;
+        if (!reply.empty()) break;
+        acknowledged = v;
+    }
+    done = true;
+    for (auto& t : readers) t.join();
+    for (int i = 0; i < kReaders; ++i) {
+        EXPECT_EQ(faults[i], "") << "reader " << i;
+        EXPECT_EQ(seen[i], kWrites) << "reader " << i;
+    }
+}
+
+// A read that stays open (its client reads slowly) holds no writer up, and
+// goes on with the rows it began with.
+TEST_P(SharedDatabase, WritesGoOnBesideAnOpenRead)
+{
+    auto reader = connect();
+    ZelvarProtobufResultSet rs;
+    // 6.25 M rows: far more than the sockets hold, so the read stays open on the server.
+    ASSERT_TRUE(reader->do_query("SELECT a.id, b.name FROM t a, t b", &rs, true));
+    std::atomic<bool> quit{false};
+    bool last = false;
+    auto meta = rs.getNextMsg(quit, last);
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->type(), ZelvarDataMessage::Respond::RESULT_METADATA);
+    auto rows = rs.getNextMsg(quit, last);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->rows().size(), 1000);
+    auto writer = connect();
+    EXPECT_EQ(column(*writer, "INSERT INTO t(id, name) VALUES (9001, 'late')"), Texts{});
+    EXPECT_EQ(column(*writer, "CREATE TABLE side(v INTEGER)"), Texts{});
+    EXPECT_EQ(column(*writer, "DROP TABLE side"), Texts{});
+    EXPECT_EQ(column(*connect(), "SELECT name FROM t WHERE id = 9001"), Texts{"late"});
+    auto more = rs.getNextMsg(quit, last);
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->type(), ZelvarDataMessage::Respond::RESULT);
+    EXPECT_EQ(more->rows().size(), 1000);
+    EXPECT_FALSE(last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SharedDatabase,
+                         ::testing::Values(DatabaseCase{"InMemory", false}, DatabaseCase{"File", true}),
+                         [](const ::testing::TestParamInfo<DatabaseCase>& i) { return std::string(i.param.name); });
+
+// What one connection's statements leave behind (a temporary table, an open
+// transaction, an attached database, a PRAGMA) is seen by the next
+// statement, each on a connection of its own.
+struct StateCase {
+    const char* name;
+    std::vector<std::pair<std::string, Texts>> steps;  // statement, first column of its reply
+};
+
+class ConnectionState : public Cluster, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(ConnectionState, SeenByTheNextStatement)
+{
+    start({});
+    for (const auto& step : GetParam().steps) EXPECT_EQ(column(*connect(), step.first), step.second) << step.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ConnectionState,
+                         ::testing::Values(StateCase{"TemporaryTable",
+                                                     {{"CREATE TEMP TABLE tt(x INTEGER)", {}},
+                                                      {"INSERT INTO tt VALUES (7)", {}},
+                                                      {"SELECT x FROM tt", {"7"}},
+                                                      {"DROP TABLE tt", {}},
+                                                      {"SELECT count(*) FROM t", {"2500"}}}},
+                                           StateCase{"OpenTransaction",
+                                                     {{"BEGIN", {}},
+                                                      {"INSERT INTO t(id, name) VALUES (9002, 'open')", {}},
+                                                      {"SELECT name FROM t WHERE id = 9002", {"open"}},
+                                                      {"ROLLBACK", {}},
+                                                      {"SELECT count(*) FROM t WHERE id = 9002", {"0"}}}},
+                                           StateCase{"AttachedDatabase",
+                                                     {{"ATTACH ':memory:' AS extra", {}},
+                                                      {"CREATE TABLE extra.e(v INTEGER)", {}},
+                                                      {"INSERT INTO extra.e VALUES (5)", {}},
+                                                      {"SELECT v FROM extra.e", {"5"}}}},
+                                           StateCase{"Pragma",
+                                                     {{"SELECT count(*) FROM t WHERE name LIKE 'N1'", {"1"}},
+                                                      {"PRAGMA case_sensitive_like = 1", {}},
+                                                      {"SELECT count(*) FROM t WHERE name LIKE 'N1'", {"0"}}}}),
+                         [](const ::testing::TestParamInfo<StateCase>& i) { return std::string(i.param.name); });
+
 }  // namespace

@@ -542,6 +542,15 @@ const char* skipBlank(const char* p, const char* end)
 // prepared is the last of the text.
 bool onlyBlankLeft(const char* p, const char* end) { return skipBlank(p, end) == end; }
 
+// Whether a query asks what the writing connection did last (the functions
+// that answer for one connection).
+bool asksTheWriter(const std::string& sql)
+{
+    std::string lower = sql;
+    for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower.find("changes") != std::string::npos || lower.find("last_insert_rowid") != std::string::npos;
+}
+
 // The first word of a statement text, upper case.
 std::string firstWord(const char* p, const char* end)
 {
@@ -972,7 +981,8 @@ void SqlBackend::execute(const std::string& sqlIn, const FrameSink& sink)
     // A query reads on a connection of its own while the readers see what the writer sees.
     if (query && readersShared_.load(std::memory_order_acquire)) {
         const std::string w = firstWord(query->data(), query->data() + query->size());
-        if ((w == "SELECT" || w == "WITH" || w == "VALUES") && runOnReader(*query, sink)) return;
+        if ((w == "SELECT" || w == "WITH" || w == "VALUES") && !asksTheWriter(*query) && runOnReader(*query, sink))
+            return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
     bool ended = false;

@@ -817,8 +817,8 @@ INSTANTIATE_TEST_SUITE_P(Databases, SharedDatabase,
                          [](const ::testing::TestParamInfo<DatabaseCase>& i) { return std::string(i.param.name); });
 
 // What one connection's statements leave behind (a temporary table, an open
-// transaction, an attached database, a PRAGMA) is seen by the next
-// statement, each on a connection of its own.
+// transaction, an attached database, the last write's counters, a PRAGMA) is
+// seen by the next statement, each on a connection of its own.
 struct StateCase {
     const char* name;
     std::vector<std::pair<std::string, Texts>> steps;  // statement, first column of its reply
@@ -850,6 +850,10 @@ INSTANTIATE_TEST_SUITE_P(States, ConnectionState,
                                                       {"CREATE TABLE extra.e(v INTEGER)", {}},
                                                       {"INSERT INTO extra.e VALUES (5)", {}},
                                                       {"SELECT v FROM extra.e", {"5"}}}},
+                                           StateCase{"LastWrite",
+                                                     {{"INSERT INTO t(id, name) VALUES (9003, 'c')", {}},
+                                                      {"SELECT last_insert_rowid()", {"9003"}},
+                                                      {"SELECT changes()", {"1"}}}},
                                            StateCase{"Pragma",
                                                      {{"SELECT count(*) FROM t WHERE name LIKE 'N1'", {"1"}},
                                                       {"PRAGMA case_sensitive_like = 1", {}},

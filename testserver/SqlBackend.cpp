@@ -13,7 +13,6 @@
 #include <mutex>
 #include <stdexcept>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"

@@ -344,7 +344,7 @@ public:
     bool addRow(sqlite3_stmt* st)
     {
         if (!beginRow()) return false;
-        for (size_t k = 0; k < cols_.size(); ++k) put(k, valueOf(sqlite3_column_value(st, static_cast<int>(k))));
+        for (size_t k = 0; k < cols_.size(); ++k) put(k, sqlite3_column_value(st, static_cast<int>(k)));
         ++rowsInFrame_;
         return true;
     }
@@ -412,6 +412,36 @@ private:
                 putConverted(c, v);
             break;
         }
+    }
+    // A value of the column's own kind goes in at once; any other is converted.
+    void put(size_t k, sqlite3_value* sv)
+    {
+        Column& c = cols_[k];
+        const int t = sqlite3_value_type(sv);
+        if (t == SQLITE_INTEGER && c.type == ZelvarDataMessage::BIGINT) {
+            putPlain(c, putVarint(c.values.room(10), static_cast<uint64_t>(sqlite3_value_int64(sv))));
+        } else if (t == SQLITE_FLOAT && c.type == ZelvarDataMessage::DOUBLE) {
+            putPlain(c, putFixed(c.values.room(8), sqlite3_value_double(sv)));
+        } else if (t == SQLITE_TEXT && c.type == ZelvarDataMessage::VARCHAR) {
+            const void* p = sqlite3_value_blob(sv);
+            const size_t n = static_cast<size_t>(sqlite3_value_bytes(sv));
+            char* z = c.nulls.room(1);
+            *z = '\0';
+            c.nulls.end(z + 1);
+            bytesInFrame_ += 9;
+            putText(c, p ? static_cast<const char*>(p) : "", n);
+        } else {
+            put(k, valueOf(sv));
+        }
+    }
+    // A value that is not NULL, already written at `end`.
+    void putPlain(Column& c, char* end)
+    {
+        c.values.end(end);
+        char* z = c.nulls.room(1);
+        *z = '\0';
+        c.nulls.end(z + 1);
+        bytesInFrame_ += 9;
     }
     static long long intOf(const Value& v) { return v.kind == Cell::Int ? v.i : asInt(v); }
     static double doubleOf(const Value& v) { return v.kind == Cell::Dbl ? v.d : asDouble(v); }

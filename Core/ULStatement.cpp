@@ -32,6 +32,8 @@ void ULStatement::ClearCancel()
 {
     UL_ENTRANCE(GetLog(), "ULStatement", "ClearCancel");
     std::lock_guard<std::mutex> lock(m_stopLock);
+    // A signal no one else holds and never raised serves again.
+    if (m_stop && m_stop.use_count() == 1 && !m_stop->load()) return;
     m_stop = ZelvarData::makeStopSignal();
 }
 

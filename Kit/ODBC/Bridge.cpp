@@ -237,9 +237,9 @@ std::vector<ColumnDesc> DescribeColumns(DSI::IResult* r)
         c.catalogName = ToAnsiString(col->GetCatalogName());
         c.schemaName = ToAnsiString(col->GetSchemaName());
         c.tableName = ToAnsiString(col->GetTableName());
-        c.typeName = ToAnsiString(md->GetTypeName());
-        c.literalPrefix = ToAnsiString(md->GetLiteralPrefix());
-        c.literalSuffix = ToAnsiString(md->GetLiteralSuffix());
+        c.typeName = md->GetTypeNameText();
+        c.literalPrefix = md->GetLiteralPrefixText();
+        c.literalSuffix = md->GetLiteralSuffixText();
         c.localTypeName = ToAnsiString(col->GetColumnMetadata().m_localTypeName);
         c.sqlType = md->GetSqlType();
         c.columnSize = col->GetColumnSize();
@@ -345,7 +345,7 @@ void OpenResult(Statement& s)
 
 void Prepare(Statement& s, const std::string& text)
 {
-    s.executor.reset(s.engine->Prepare(simba_wstring::FromUTF8(text)));
+    s.executor.reset(s.engine->PrepareUtf8(text));
     if (!s.executor) Throw(DIAG_GENERAL_ERROR, "The statement could not be prepared");
     // The columns are known once the statement is prepared.
     if (DSI::QueryResults* results = s.executor->GetResults()) {

@@ -79,12 +79,13 @@ ZVResult::~ZVResult()
     m_queue.reset();
     ULLogText(m_log, LOG_TRACE, kClass, "~ZVResult", "delete m_queue");
 
-    const double duration = currentTimeSeconds() - m_firstResultTime;
-    if (GetTraceLevel() != 0)
+    const bool traced = GetTraceLevel() != 0, logged = m_log && m_log->GetLogLevel() >= LOG_INFO;
+    const double duration = traced || logged ? currentTimeSeconds() - m_firstResultTime : 0;
+    if (traced)
         TraceWrite(1, "Simba::RurevEduve::ZVResult::~ZVResult", __FILE__, __LINE__,
                    "Read results ended. Read results duration from first row: %f, number of rows: %llu", duration,
                    static_cast<unsigned long long>(m_rowsFetched));
-    if (m_log && m_log->GetLogLevel() >= LOG_INFO)
+    if (logged)
         m_log->LogInfo("Simba::RurevEduve", kClass, "~ZVResult",
                        "Read results ended. Read results duration from first row: %f, number of rows: %llu", duration,
                        static_cast<unsigned long long>(m_rowsFetched));

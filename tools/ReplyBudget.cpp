@@ -9,9 +9,15 @@ namespace ZelvarData {
 bool ReplyBudget::waitUntil(const std::atomic<bool>& stop, const std::function<bool()>& mayWait,
                             const std::function<bool()>& fits)
 {
+    if (stop.load()) return false;
+    if (fits()) return true;  // nothing to wait for
     std::unique_lock<std::mutex> lock(m_mutex);
+    // Counted before the budget is looked at again: a release after that look
+    // sees the waiter and wakes it.
+    ++m_waiters;
     // Slices: a stop and the caller's own queue draining are seen at once.
     while (!stop.load() && !fits() && mayWait && mayWait()) m_released.wait_for(lock, std::chrono::milliseconds(50));
+    --m_waiters;
     return !stop.load();
 }
 
@@ -39,6 +45,7 @@ void ReplyBudget::trueUp(size_t charged, size_t actual)
 void ReplyBudget::release(size_t bytes)
 {
     m_used -= bytes;
+    if (m_waiters.load() == 0) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
     }

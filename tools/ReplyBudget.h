@@ -44,6 +44,7 @@ private:
 
     const size_t m_limit;
     std::atomic<size_t> m_used{0};
+    std::atomic<int> m_waiters{0};  // threads inside waitUntil; a release with none wakes no one
     std::mutex m_mutex;
     std::condition_variable m_released;
 };

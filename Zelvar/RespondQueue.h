@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+#include "tools/ZelvarProtobufResultSet.h"
 
 namespace Simba {
 namespace RurevEduve {
 
-typedef std::shared_ptr<ZelvarDataMessage::Respond> RespondPtr;
+typedef ZelvarData::RespondMessage RespondPtr;
 
 class RespondQueue {
 public:

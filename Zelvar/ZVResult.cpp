@@ -14,6 +14,7 @@
 #include "Kit/Support/DiagState.h"
 #include "Kit/Support/ErrorException.h"
 #include "Kit/Support/SqlTypeMetadata.h"
+#include "Kit/Support/UnicodeConvert.h"
 #include "tools/ZVException.h"
 #include "tools/ZVUtils.h"
 #include "tools/ZelvarProtobufResultSet.h"
@@ -165,7 +166,8 @@ bool ZVResult::readOneToQueue()
         m_firstSignalled = true;
         if (m_firstResultEvent) m_firstResultEvent->Set();
     }
-    const size_t bytes = ZelvarData::respondParsedSize(*m);
+    // A charged message carries its parsed size.
+    const size_t bytes = m.get_deleter().budget ? m.get_deleter().bytes : ZelvarData::respondParsedSize(*m);
     if (bytes > m_largestResponse.load()) m_largestResponse = bytes;
     m_queue->Push(std::move(m), bytes);
     return true;
@@ -219,25 +221,51 @@ void ZVResult::readMetaData()
         malloc_trim(0);  // such a reply is far too large for the pool: give its pages back
         throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
     }
+    // The current catalog, read once for every column.
+    const simba_wstring catalog = count > 0 ? GetCurrentCatalog() : simba_wstring();
+    m_types.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const ZelvarDataMessage::ColumnMetaData& copy = m->metadata().columnmetadata(i);
-        m_columns.AddColumn(createDSIColMetadata(copy));
+        m_columns.AddColumn(createDSIColMetadata(copy, catalog));
         // Each column's reader, picked once.
         m_types.push_back(&WireTypeOf(copy.type()));
     }
 }
 
-IColumn* ZVResult::createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData& meta)
+namespace {
+// A result column: its type and its record in one object.
+class WireColumn : public IColumn {
+public:
+    explicit WireColumn(simba_int16 sqlType) : m_type(sqlType) {}
+    SqlTypeMetadata* GetMetadata() override { return &m_type; }
+    const DSIColumnMetadata& GetColumnMetadata() const override { return m_record; }
+    DSIColumnMetadata& Record() { return m_record; }
+
+private:
+    SqlTypeMetadata m_type;
+    DSIColumnMetadata m_record;
+};
+}  // namespace
+
+IColumn* ZVResult::createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData& meta, const simba_wstring& catalog)
 {
     UL_ENTRANCE(m_log, "ZVResult", "createDSIColMetadata");
     const int16_t sqlType = SqlTypeOfWireType(meta.type());
     if (sqlType == 0) throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantFindMetadataType", meta.name());
-    std::unique_ptr<DSIColumnMetadata> rec(new DSIColumnMetadata());
-    rec->m_label = FromAnsiString(meta.label());
-    rec->m_name = FromAnsiString(meta.name());
-    rec->m_tableName = FromAnsiString(meta.tablename());
-    rec->m_schemaName = FromAnsiString(meta.schemaname());
-    rec->m_catalogName = GetCurrentCatalog();
+    // The factory's refusal of a type it does not know.
+    if (!SqlTypeMetadataFactory::IsSupportedType(sqlType))
+        delete SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(sqlType);
+    std::unique_ptr<WireColumn> column(new WireColumn(sqlType));
+    DSIColumnMetadata* rec = &column->Record();
+    // Straight into the record's texts (set, never null).
+    const auto assign = [](simba_wstring& to, const std::string& from) {
+        AssignUtf8ToUtf16(to.GetU16String(), from.data(), from.size());
+    };
+    assign(rec->m_label, meta.label());
+    assign(rec->m_name, meta.name());
+    assign(rec->m_tableName, meta.tablename());
+    assign(rec->m_schemaName, meta.schemaname());
+    rec->m_catalogName = catalog;
     rec->m_nullable = DSI_NULLABLE;
     rec->m_searchable = DSI_PRED_SEARCHABLE;
     rec->m_updatable = DSI_READWRITE_UNKNOWN;
@@ -247,9 +275,8 @@ IColumn* ZVResult::createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData&
     const bool isTimestamp = sqlType == SQL_TIMESTAMP;
     rec->m_caseSensitive = isText || isTimestamp;
     rec->m_columnLength = isText ? 4096 : isTimestamp ? 100 : 0;
-    std::unique_ptr<SqlTypeMetadata> type(SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(sqlType));
-    if (isText) type->SetLength(4096);
-    return new DSIResultSetColumn(type.release(), rec.release());
+    if (isText) column->GetMetadata()->SetLength(4096);
+    return column.release();
 }
 
 void ZVResult::DoCloseCursor()

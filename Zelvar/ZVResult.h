@@ -89,7 +89,8 @@ private:
     // Pushes the end marker after the last response.
     void endReader();
     void readMetaData();
-    Simba::DSI::IColumn* createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData& meta);
+    Simba::DSI::IColumn* createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData& meta,
+                                              const Simba::Support::simba_wstring& catalog);
     RespondPtr GetNextRespond();
     void StopReader();
 

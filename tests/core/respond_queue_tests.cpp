@@ -17,7 +17,7 @@ namespace {
 
 RespondPtr Message(int serial)
 {
-    auto m = std::make_shared<ZelvarDataMessage::Respond>();
+    RespondPtr m(new ZelvarDataMessage::Respond());
     m->set_serialno(serial);
     return m;
 }

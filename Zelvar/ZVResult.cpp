@@ -47,20 +47,20 @@ ErrorException DriverError(DiagState state, const char* key, const std::string& 
 
 ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xEvent* firstResultEvent,
                    ZelvarData::StopSignalPtr stop)
-    : m_log(log), m_stream(stream), m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_rowIndex(0),
-      m_rowCount(0), m_needNext(true), m_isCloseCursor(*m_stop), m_receiveFailed(false), m_firstSignalled(false),
-      m_endReached(false), m_readerStarted(false), m_rowsFetched(0), m_firstResultTime(0),
+    // Under the connection's reply budget the queue is bounded by its count
+    // only; a result without one keeps a budget of its own.
+    : m_log(log), m_stream(stream), m_queue(QueueCapacity, stream && stream->getBudget() ? 0 : QueueByteBudget),
+      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_rowIndex(0), m_rowCount(0), m_needNext(true),
+      m_isCloseCursor(*m_stop), m_receiveFailed(false), m_firstSignalled(false), m_endReached(false),
+      m_readerStarted(false), m_rowsFetched(0), m_firstResultTime(0),
       m_timestampLevel(ZelvarData::VersionCheckResult::Unknown), m_firstResultEvent(firstResultEvent)
 {
     UL_ENTRANCE(m_log, "ZVResult", "ZVResult");
     m_traceRows = m_log && m_log->GetLogLevel() >= LOG_TRACE;
-    // Under the connection's reply budget the queue is bounded by its count
-    // only; a result without one keeps a budget of its own.
     const bool shared = m_stream && m_stream->getBudget();
-    m_queue.reset(new RespondQueue(QueueCapacity, shared ? 0 : QueueByteBudget));
     // The reader waits for the budget only while the application has
     // queued replies to take: results of a connection never wait on each other.
-    if (shared) m_stream->setBudgetWait([this] { return m_queue->Count() > 0; });
+    if (shared) m_stream->setBudgetWait([this] { return m_queue.Count() > 0; });
     readMetaData();
 }
 
@@ -77,7 +77,6 @@ ZVResult::~ZVResult()
         // Destruction must not throw; the reader has been waited for above
         // unless the queue itself failed.
     }
-    m_queue.reset();
     ULLogText(m_log, LOG_TRACE, kClass, "~ZVResult", "delete m_queue");
 
     const bool traced = GetTraceLevel() != 0, logged = m_log && m_log->GetLogLevel() >= LOG_INFO;
@@ -102,7 +101,7 @@ void ZVResult::StopReader()
     if (!m_readerStarted) return;
     if (!m_endReached) {
         ULLogText(m_log, LOG_TRACE, kClass, "~ZVResult", "pop result");
-        while (m_queue->Pop()) {}
+        while (m_queue.Pop()) {}
         m_endReached = true;
     }
     // The reader pushes its end marker and then returns: once it has
@@ -148,7 +147,7 @@ bool ZVResult::readOneToQueue()
     RespondPtr m;
     // Nothing more is read while the queue holds its byte budget, or while
     // the connection's replies hold theirs and this queue is not empty.
-    if (!m_queue->WaitForRoom(m_isCloseCursor) || !m_stream->waitForBudget(m_isCloseCursor)) return false;
+    if (!m_queue.WaitForRoom(m_isCloseCursor) || !m_stream->waitForBudget(m_isCloseCursor)) return false;
     try {
         m = GetNextRespond();
     } catch (const std::exception& e) {
@@ -169,7 +168,7 @@ bool ZVResult::readOneToQueue()
     // A charged message carries its parsed size.
     const size_t bytes = m.get_deleter().budget ? m.get_deleter().bytes : ZelvarData::respondParsedSize(*m);
     if (bytes > m_largestResponse.load()) m_largestResponse = bytes;
-    m_queue->Push(std::move(m), bytes);
+    m_queue.Push(std::move(m), bytes);
     return true;
 }
 
@@ -188,7 +187,7 @@ void ZVResult::endReader()
     ULLogText(m_log, LOG_INFO, kClass, "readRowstoQueue", "readRowstoQueue has ended");
     // The end marker goes last: once the destructor has taken it, nothing
     // here touches the result any more.
-    m_queue->Push(RespondPtr());
+    m_queue.Push(RespondPtr());
 }
 
 void ZVResult::readMetaData()
@@ -304,7 +303,7 @@ try {
         m_rowIndex = 0;
         m_rowCount = 0;
         m_current.reset();
-        if (!m_queue->Pop(m_current, m_isCloseCursor)) {
+        if (!m_queue.Pop(m_current, m_isCloseCursor)) {
             // Stopped while waiting: the cursor is closed, the reader ends.
             m_needNext = true;
             ULLogText(m_log, LOG_INFO, kClass, "MoveToNextRow", "Terminated - reason: Is Close Cursor is on");

@@ -119,7 +119,7 @@ private:
     Simba::DSI::DSIResultSetColumns m_columns;
     std::vector<const ZVWireType*> m_types;  // each column's wire type and reader
     std::unique_ptr<ZelvarData::ZelvarProtobufResultSet> m_stream;
-    std::unique_ptr<RespondQueue> m_queue;
+    RespondQueue m_queue;
     ZelvarData::StopSignalPtr m_stop;
     RespondPtr m_current;
     int32_t m_rowIndex;

@@ -2,7 +2,6 @@
 
 #include "tools/SocketBuffer.h"
 #include "tools/ZVException.h"
-#include "tools/ZVRAIITools.h"
 
 namespace ZelvarData {
 
@@ -14,8 +13,9 @@ constexpr size_t kMiB = 1024u * 1024u;
 
 void RespondRelease::operator()(ZelvarDataMessage::Respond* r) const noexcept
 {
-    RespondPool::releaseObject(r);
-    if (budget) budget->release(bytes);
+    if (!budget) return RespondPool::releaseObject(r);
+    RespondPool::releaseObject(r, bytes);  // a charged message's size is known
+    budget->release(bytes);
 }
 
 bool ZelvarProtobufResultSet::waitForBudget(const std::atomic<bool>& quit) const
@@ -27,9 +27,7 @@ bool ZelvarProtobufResultSet::waitForBudget(const std::atomic<bool>& quit) const
 void ZelvarProtobufResultSet::addStream(std::unique_ptr<TCPSocket> socket, RespondHandle first, bool last,
                                         std::shared_ptr<std::atomic<bool>> suspect)
 {
-    std::unique_ptr<ResultStream> stream =
-        ZVMakeUnique<ResultStream>(std::move(socket), std::move(first), last, std::move(suspect));
-    streams.push_back(std::move(stream));
+    streams.emplace_back(std::move(socket), std::move(first), last, std::move(suspect));
 }
 
 RespondMessage ZelvarProtobufResultSet::getNextMsg(const std::atomic<bool>& quit, bool& last)
@@ -37,7 +35,7 @@ RespondMessage ZelvarProtobufResultSet::getNextMsg(const std::atomic<bool>& quit
     static const char* const fn = "ZelvarData::ZelvarProtobufResultSet::getNextMsg";
     RespondMessage result;
     if (streamIndex < 0 || static_cast<size_t>(streamIndex) >= streams.size()) return result;
-    ResultStream& stream = *streams[static_cast<size_t>(streamIndex)];
+    ResultStream& stream = streams[static_cast<size_t>(streamIndex)];
     if (stream.first) {
         last = stream.last;
         result = RespondMessage(stream.first.release(), RespondRelease());

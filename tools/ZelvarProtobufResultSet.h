@@ -86,7 +86,7 @@ public:
 
 private:
     int32_t streamIndex = 0;
-    std::vector<std::unique_ptr<ResultStream>> streams;
+    std::vector<ResultStream> streams;
     ReplyBudgetPtr budget;
     std::function<bool()> budgetWait;
 };

@@ -24,7 +24,9 @@ std::string cString(const std::string& text) { return std::string(text.c_str());
 
 ZVSocketClient::ZVSocketClient(const std::string& host_, uint16_t port_, uint16_t connectTimeout_)
     : host(host_), port(port_), connectTimeout(connectTimeout_)
-{}
+{
+    numeric = numericAddress(host, port, address, addressText);
+}
 
 std::string ZVSocketClient::label() const { return host + ":" + std::to_string(port); }
 
@@ -160,7 +162,10 @@ int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::strin
     holder.reset();
     try {
         std::unique_ptr<TCPSocket> socket(new TCPSocket());
-        socket->connect(host, port, connectTimeout, stop);
+        if (numeric)
+            socket->connect(address, addressText, connectTimeout, stop);
+        else
+            socket->connect(host, port, connectTimeout, stop);
         socket->setSendTimeout(getSendTimeoutMillis());
         // The request goes out as the bytes before the statement, the
         // statement from the caller's text and the bytes after it, written

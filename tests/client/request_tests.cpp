@@ -128,6 +128,25 @@ TEST(GoldenRequests, QueryRequestOfAnyLengthIsTheWholeRequestEncoded)
     }
 }
 
+// A dotted server is looked up once, a named one at each connect: both reach
+// the server and record its dotted address.
+TEST(GoldenRequests, QueryGoesToADottedOrANamedServer)
+{
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        rawpeer::Listener listener;
+        ZVSocketClient client(host, listener.port(), 5);
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<TCPSocket> holder;
+            ASSERT_EQ(client.sendQuery("S1", "select 1", "", holder, 1), 0) << host;
+            ASSERT_TRUE(holder);
+            EXPECT_EQ(holder->connectedAddress(), "127.0.0.1") << host;
+            rawpeer::Conn c = listener.accept();
+            std::string h;
+            EXPECT_EQ(rawpeer::hex(c.readHeaderAndBody(h)).substr(0, 5), "08 00") << host;
+        }
+    }
+}
+
 TEST(GoldenRequests, PingRequestBytes)
 {
     rawpeer::Listener listener;

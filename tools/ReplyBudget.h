@@ -39,8 +39,11 @@ public:
     void release(size_t bytes);
 
 private:
+    // Waits until take() succeeds, stop is raised or mayWait() says no; false
+    // when stop was raised.
     bool waitUntil(const std::atomic<bool>& stop, const std::function<bool()>& mayWait,
-                   const std::function<bool()>& fits);
+                   const std::function<bool()>& take);
+    bool takeIfFits(size_t bytes);
 
     const size_t m_limit;
     std::atomic<size_t> m_used{0};

@@ -32,6 +32,12 @@ void ULStatement::ClearCancel()
 {
     UL_ENTRANCE(GetLog(), "ULStatement", "ClearCancel");
     std::lock_guard<std::mutex> lock(m_stopLock);
+    // A signal no one else holds (the last statement's result has gone) is
+    // lowered and serves again: no one can see it raised or lowered.
+    if (m_stop && m_stop.use_count() == 1) {
+        m_stop->store(false);
+        return;
+    }
     m_stop = ZelvarData::makeStopSignal();
 }
 

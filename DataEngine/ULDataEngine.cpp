@@ -33,6 +33,20 @@ try {
     RethrowToKit();
 }
 
+IQueryExecutor* ULDataEngine::PrepareUtf8(const std::string& sql)
+{
+    unsigned char bits = 0;
+    for (char c : sql) bits |= static_cast<unsigned char>(c);
+    // Other text takes the wide road, which reads bad bytes as U+FFFD.
+    if (bits >= 0x80) return Prepare(Simba::Support::simba_wstring::FromUTF8(sql));
+    try {
+        UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "Prepare");
+        return new ULQueryExecutor(GetParentStatement()->GetLog(), m_server, sql, m_currentStop());
+    } catch (...) {
+        RethrowToKit();
+    }
+}
+
 DSIMetadataSource* ULDataEngine::MakeNewMetadataTable(DSIMetadataTableId id,
                                                       const DSIMetadataRestrictions& restrictions)
 try {

@@ -20,6 +20,7 @@ public:
     ULDataEngine(Simba::DSI::IStatement* statement, ZVServerLink* server, StopSignalSource currentStop);
     ~ULDataEngine() override;
     Simba::DSI::IQueryExecutor* Prepare(const Simba::Support::simba_wstring& sql) override;
+    Simba::DSI::IQueryExecutor* PrepareUtf8(const std::string& sql) override;
     Simba::DSI::DSIMetadataSource*
     MakeNewMetadataTable(Simba::DSI::DSIMetadataTableId id,
                          const Simba::DSI::DSIMetadataRestrictions& restrictions) override;

@@ -27,8 +27,8 @@ std::string ULQueryExecutor::StatementToSend(std::string&& sql) const
 
 ULQueryExecutor::ULQueryExecutor(ILogger* log, ZVServerLink* connection, std::string sql,
                                  ZelvarData::StopSignalPtr stop)
-    : m_log(log), m_connection(connection), m_firstResultEvent(new xEvent()),
-      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_cancelled(false)
+    : m_log(log), m_connection(connection), m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()),
+      m_cancelled(false)
 {
     UL_ENTRANCE(m_log, "ULQueryExecutor", "ULQueryExecutor");
     // The statement as the application wrote it, passed as plain text so
@@ -56,24 +56,20 @@ ULQueryExecutor::~ULQueryExecutor()
     UL_ENTRANCE(m_log, "ULQueryExecutor", "~ULQueryExecutor");
     // The result's reader signals the event: it goes only after the result.
     m_results.reset();
-    m_firstResultEvent.reset();
 }
 
 std::unique_ptr<Simba::DSI::QueryResults> ULQueryExecutor::Send()
 {
     std::unique_ptr<Simba::DSI::QueryResults> results(new Simba::DSI::QueryResults());
     std::unique_ptr<ZelvarData::ZelvarProtobufResultSet> stream(new ZelvarData::ZelvarProtobufResultSet());
-    ZelvarData::StopSignalPtr stop;
-    {
-        std::lock_guard<std::mutex> lock(m_resultsLock);
-        stop = m_stop;
-    }
+    // Only this thread replaces the signal (in Execute, under the lock).
+    const ZelvarData::StopSignalPtr& stop = m_stop;
     if (!m_connection->SendQuery(m_sql, stream.get(), stop.get())) {
         if (stop->load()) throw ErrorException(DIAG_OPERATION_CANCELED, DRIVER_ERROR, simba_wstring("QueryCanceled"));
         throw ErrorException(DIAG_CLIENT_UNABLE_TO_ESTABLISH_CONN, DRIVER_ERROR,
                              simba_wstring("ConnectionFailedOnSend"));
     }
-    ZVResult* result = new ZVResult(m_log, stream.release(), m_firstResultEvent.get(), stop);
+    ZVResult* result = new ZVResult(m_log, stream.release(), &m_firstResultEvent, stop);
     results->AddResult(result);
     result->SetTimestampLevel(m_connection->GetTimestampLevel());
     return results;
@@ -97,7 +93,7 @@ try {
         if (m_results && m_results->GetResultCount() > 0)
             static_cast<ZVResult*>(m_results->GetResult(0))->RequestClose();
     }
-    m_firstResultEvent->Set();
+    m_firstResultEvent.Set();
 } catch (...) {
     RethrowToKit();
 }
@@ -136,7 +132,7 @@ try {
             old = std::move(m_results);
         }
         old.reset();  // stops and waits for the old reader
-        m_firstResultEvent->Reset();
+        m_firstResultEvent.Reset();
         {
             std::lock_guard<std::mutex> lock(m_resultsLock);
             m_stop = ZelvarData::makeStopSignal();
@@ -145,17 +141,14 @@ try {
         std::lock_guard<std::mutex> lock(m_resultsLock);
         m_results = std::move(fresh);
     }
-    ZelvarData::StopSignalPtr stop;
-    {
-        std::lock_guard<std::mutex> lock(m_resultsLock);
-        stop = m_stop;
-    }
+    // Only this thread replaces the signal (above, under the lock).
+    const ZelvarData::StopSignal* stop = m_stop.get();
     if (m_results) m_results->Reset();
     // A short reply is read here in full, without a reader thread.
-    if (ZVResult* current = CurrentResult()) current->ReadFirstResult();
+    if (ZVResult* current = sentForThisExecute ? result : CurrentResult()) current->ReadFirstResult();
     // The reader or a cancel signals the event; a stop raised elsewhere
     // (SQLCancel on the statement, the query time-out) is seen within 100 ms.
-    while (!m_firstResultEvent->Wait(100))
+    while (!m_firstResultEvent.Wait(100))
         if (stop->load()) break;
     const bool cancelled = m_cancelled.load() || stop->load();
     ULLogText(m_log, LOG_INFO, kClass, "Execute",

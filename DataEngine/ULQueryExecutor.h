@@ -49,7 +49,7 @@ private:
     ZVServerLink* m_connection;
     std::string m_sql;  // the text that is sent
     std::unique_ptr<Simba::DSI::QueryResults> m_results;
-    std::unique_ptr<xEvent> m_firstResultEvent;
+    xEvent m_firstResultEvent;
     ZelvarData::StopSignalPtr m_stop;  // guarded by m_resultsLock when replaced
     std::atomic<bool> m_cancelled;
     bool m_awaitingExecute = false;    // sent by the constructor, not yet executed

@@ -11,6 +11,28 @@ namespace {
 constexpr std::chrono::milliseconds kStopSlice(50);
 }  // namespace
 
+void RespondQueue::Ring::push_back(Entry e)
+{
+    if (m_size == capacity()) {
+        std::vector<Entry> bigger(capacity() * 2);
+        Entry* from = slots();
+        for (size_t i = 0; i < m_size; ++i) bigger[i] = std::move(from[(m_head + i) % capacity()]);
+        m_heap.swap(bigger);
+        m_head = 0;
+    }
+    slots()[(m_head + m_size) % capacity()] = std::move(e);
+    ++m_size;
+}
+
+void RespondQueue::Ring::pop_front()
+{
+    Entry& e = front();
+    e.item.reset();
+    e.bytes = 0;
+    m_head = (m_head + 1) % capacity();
+    --m_size;
+}
+
 RespondQueue::RespondQueue(int32_t capacity, size_t byteBudget) : m_byteBudget(byteBudget), m_capacity(capacity) {}
 
 RespondQueue::~RespondQueue() = default;

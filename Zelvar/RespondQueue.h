@@ -6,16 +6,17 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+#include "tools/ZelvarProtobufResultSet.h"
 
 namespace Simba {
 namespace RurevEduve {
 
-typedef std::shared_ptr<ZelvarDataMessage::Respond> RespondPtr;
+typedef ZelvarData::RespondMessage RespondPtr;
 
 class RespondQueue {
 public:
@@ -47,13 +48,31 @@ private:
 
     struct Entry {
         RespondPtr item;
-        size_t bytes;
+        size_t bytes = 0;
+    };
+    // A ring of entries in the queue itself while a few, on the heap when more.
+    class Ring {
+    public:
+        bool empty() const { return m_size == 0; }
+        size_t size() const { return m_size; }
+        Entry& front() { return slots()[m_head]; }
+        void push_back(Entry e);
+        void pop_front();
+
+    private:
+        static const size_t kInline = 4;
+        Entry* slots() { return m_heap.empty() ? m_inline : m_heap.data(); }
+        size_t capacity() const { return m_heap.empty() ? kInline : m_heap.size(); }
+        Entry m_inline[kInline];
+        std::vector<Entry> m_heap;
+        size_t m_head = 0;
+        size_t m_size = 0;
     };
     std::mutex m_mutex;
     std::condition_variable m_notFull;   // a slot was freed
     std::condition_variable m_notEmpty;  // an item came
     std::condition_variable m_room;      // the queued bytes went down
-    std::deque<Entry> m_items;           // guarded by m_mutex
+    Ring m_items;                        // guarded by m_mutex
     std::atomic<size_t> m_bytes{0};      // changed under m_mutex
     size_t m_byteBudget;
     int32_t m_capacity;

@@ -14,6 +14,7 @@
 #include "Kit/Support/DiagState.h"
 #include "Kit/Support/ErrorException.h"
 #include "Kit/Support/SqlTypeMetadata.h"
+#include "Kit/Support/UnicodeConvert.h"
 #include "tools/ZVException.h"
 #include "tools/ZVUtils.h"
 #include "tools/ZelvarProtobufResultSet.h"
@@ -46,20 +47,20 @@ ErrorException DriverError(DiagState state, const char* key, const std::string& 
 
 ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xEvent* firstResultEvent,
                    ZelvarData::StopSignalPtr stop)
-    : m_log(log), m_stream(stream), m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_rowIndex(0),
-      m_rowCount(0), m_needNext(true), m_isCloseCursor(*m_stop), m_receiveFailed(false), m_firstSignalled(false),
-      m_endReached(false), m_readerStarted(false), m_rowsFetched(0), m_firstResultTime(0),
+    // Under the connection's reply budget the queue is bounded by its count
+    // only; a result without one keeps a budget of its own.
+    : m_log(log), m_stream(stream), m_queue(QueueCapacity, stream && stream->getBudget() ? 0 : QueueByteBudget),
+      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_rowIndex(0), m_rowCount(0), m_needNext(true),
+      m_isCloseCursor(*m_stop), m_receiveFailed(false), m_firstSignalled(false), m_endReached(false),
+      m_readerStarted(false), m_rowsFetched(0), m_firstResultTime(0),
       m_timestampLevel(ZelvarData::VersionCheckResult::Unknown), m_firstResultEvent(firstResultEvent)
 {
     UL_ENTRANCE(m_log, "ZVResult", "ZVResult");
     m_traceRows = m_log && m_log->GetLogLevel() >= LOG_TRACE;
-    // Under the connection's reply budget the queue is bounded by its count
-    // only; a result without one keeps a budget of its own.
     const bool shared = m_stream && m_stream->getBudget();
-    m_queue.reset(new RespondQueue(QueueCapacity, shared ? 0 : QueueByteBudget));
     // The reader waits for the budget only while the application has
     // queued replies to take: results of a connection never wait on each other.
-    if (shared) m_stream->setBudgetWait([this] { return m_queue->Count() > 0; });
+    if (shared) m_stream->setBudgetWait([this] { return m_queue.Count() > 0; });
     readMetaData();
 }
 
@@ -76,15 +77,15 @@ ZVResult::~ZVResult()
         // Destruction must not throw; the reader has been waited for above
         // unless the queue itself failed.
     }
-    m_queue.reset();
     ULLogText(m_log, LOG_TRACE, kClass, "~ZVResult", "delete m_queue");
 
-    const double duration = currentTimeSeconds() - m_firstResultTime;
-    if (GetTraceLevel() != 0)
+    const bool traced = GetTraceLevel() != 0, logged = m_log && m_log->GetLogLevel() >= LOG_INFO;
+    const double duration = traced || logged ? currentTimeSeconds() - m_firstResultTime : 0;
+    if (traced)
         TraceWrite(1, "Simba::RurevEduve::ZVResult::~ZVResult", __FILE__, __LINE__,
                    "Read results ended. Read results duration from first row: %f, number of rows: %llu", duration,
                    static_cast<unsigned long long>(m_rowsFetched));
-    if (m_log && m_log->GetLogLevel() >= LOG_INFO)
+    if (logged)
         m_log->LogInfo("Simba::RurevEduve", kClass, "~ZVResult",
                        "Read results ended. Read results duration from first row: %f, number of rows: %llu", duration,
                        static_cast<unsigned long long>(m_rowsFetched));
@@ -100,7 +101,7 @@ void ZVResult::StopReader()
     if (!m_readerStarted) return;
     if (!m_endReached) {
         ULLogText(m_log, LOG_TRACE, kClass, "~ZVResult", "pop result");
-        while (m_queue->Pop()) {}
+        while (m_queue.Pop()) {}
         m_endReached = true;
     }
     // The reader pushes its end marker and then returns: once it has
@@ -146,7 +147,7 @@ bool ZVResult::readOneToQueue()
     RespondPtr m;
     // Nothing more is read while the queue holds its byte budget, or while
     // the connection's replies hold theirs and this queue is not empty.
-    if (!m_queue->WaitForRoom(m_isCloseCursor) || !m_stream->waitForBudget(m_isCloseCursor)) return false;
+    if (!m_queue.WaitForRoom(m_isCloseCursor) || !m_stream->waitForBudget(m_isCloseCursor)) return false;
     try {
         m = GetNextRespond();
     } catch (const std::exception& e) {
@@ -164,9 +165,10 @@ bool ZVResult::readOneToQueue()
         m_firstSignalled = true;
         if (m_firstResultEvent) m_firstResultEvent->Set();
     }
-    const size_t bytes = ZelvarData::respondParsedSize(*m);
+    // A charged message carries its parsed size.
+    const size_t bytes = m.get_deleter().budget ? m.get_deleter().bytes : ZelvarData::respondParsedSize(*m);
     if (bytes > m_largestResponse.load()) m_largestResponse = bytes;
-    m_queue->Push(std::move(m), bytes);
+    m_queue.Push(std::move(m), bytes);
     return true;
 }
 
@@ -185,7 +187,7 @@ void ZVResult::endReader()
     ULLogText(m_log, LOG_INFO, kClass, "readRowstoQueue", "readRowstoQueue has ended");
     // The end marker goes last: once the destructor has taken it, nothing
     // here touches the result any more.
-    m_queue->Push(RespondPtr());
+    m_queue.Push(RespondPtr());
 }
 
 void ZVResult::readMetaData()
@@ -218,25 +220,51 @@ void ZVResult::readMetaData()
         malloc_trim(0);  // such a reply is far too large for the pool: give its pages back
         throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
     }
+    // The current catalog, read once for every column.
+    const simba_wstring catalog = count > 0 ? GetCurrentCatalog() : simba_wstring();
+    m_types.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const ZelvarDataMessage::ColumnMetaData& copy = m->metadata().columnmetadata(i);
-        m_columns.AddColumn(createDSIColMetadata(copy));
+        m_columns.AddColumn(createDSIColMetadata(copy, catalog));
         // Each column's reader, picked once.
         m_types.push_back(&WireTypeOf(copy.type()));
     }
 }
 
-IColumn* ZVResult::createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData& meta)
+namespace {
+// A result column: its type and its record in one object.
+class WireColumn : public IColumn {
+public:
+    explicit WireColumn(simba_int16 sqlType) : m_type(sqlType) {}
+    SqlTypeMetadata* GetMetadata() override { return &m_type; }
+    const DSIColumnMetadata& GetColumnMetadata() const override { return m_record; }
+    DSIColumnMetadata& Record() { return m_record; }
+
+private:
+    SqlTypeMetadata m_type;
+    DSIColumnMetadata m_record;
+};
+}  // namespace
+
+IColumn* ZVResult::createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData& meta, const simba_wstring& catalog)
 {
     UL_ENTRANCE(m_log, "ZVResult", "createDSIColMetadata");
     const int16_t sqlType = SqlTypeOfWireType(meta.type());
     if (sqlType == 0) throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantFindMetadataType", meta.name());
-    std::unique_ptr<DSIColumnMetadata> rec(new DSIColumnMetadata());
-    rec->m_label = FromAnsiString(meta.label());
-    rec->m_name = FromAnsiString(meta.name());
-    rec->m_tableName = FromAnsiString(meta.tablename());
-    rec->m_schemaName = FromAnsiString(meta.schemaname());
-    rec->m_catalogName = GetCurrentCatalog();
+    // The factory's refusal of a type it does not know.
+    if (!SqlTypeMetadataFactory::IsSupportedType(sqlType))
+        delete SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(sqlType);
+    std::unique_ptr<WireColumn> column(new WireColumn(sqlType));
+    DSIColumnMetadata* rec = &column->Record();
+    // Straight into the record's texts (set, never null).
+    const auto assign = [](simba_wstring& to, const std::string& from) {
+        AssignUtf8ToUtf16(to.GetU16String(), from.data(), from.size());
+    };
+    assign(rec->m_label, meta.label());
+    assign(rec->m_name, meta.name());
+    assign(rec->m_tableName, meta.tablename());
+    assign(rec->m_schemaName, meta.schemaname());
+    rec->m_catalogName = catalog;
     rec->m_nullable = DSI_NULLABLE;
     rec->m_searchable = DSI_PRED_SEARCHABLE;
     rec->m_updatable = DSI_READWRITE_UNKNOWN;
@@ -246,9 +274,8 @@ IColumn* ZVResult::createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData&
     const bool isTimestamp = sqlType == SQL_TIMESTAMP;
     rec->m_caseSensitive = isText || isTimestamp;
     rec->m_columnLength = isText ? 4096 : isTimestamp ? 100 : 0;
-    std::unique_ptr<SqlTypeMetadata> type(SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(sqlType));
-    if (isText) type->SetLength(4096);
-    return new DSIResultSetColumn(type.release(), rec.release());
+    if (isText) column->GetMetadata()->SetLength(4096);
+    return column.release();
 }
 
 void ZVResult::DoCloseCursor()
@@ -276,7 +303,7 @@ try {
         m_rowIndex = 0;
         m_rowCount = 0;
         m_current.reset();
-        if (!m_queue->Pop(m_current, m_isCloseCursor)) {
+        if (!m_queue.Pop(m_current, m_isCloseCursor)) {
             // Stopped while waiting: the cursor is closed, the reader ends.
             m_needNext = true;
             ULLogText(m_log, LOG_INFO, kClass, "MoveToNextRow", "Terminated - reason: Is Close Cursor is on");

@@ -89,7 +89,8 @@ private:
     // Pushes the end marker after the last response.
     void endReader();
     void readMetaData();
-    Simba::DSI::IColumn* createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData& meta);
+    Simba::DSI::IColumn* createDSIColMetadata(const ZelvarDataMessage::ColumnMetaData& meta,
+                                              const Simba::Support::simba_wstring& catalog);
     RespondPtr GetNextRespond();
     void StopReader();
 
@@ -118,7 +119,7 @@ private:
     Simba::DSI::DSIResultSetColumns m_columns;
     std::vector<const ZVWireType*> m_types;  // each column's wire type and reader
     std::unique_ptr<ZelvarData::ZelvarProtobufResultSet> m_stream;
-    std::unique_ptr<RespondQueue> m_queue;
+    RespondQueue m_queue;
     ZelvarData::StopSignalPtr m_stop;
     RespondPtr m_current;
     int32_t m_rowIndex;

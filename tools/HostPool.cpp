@@ -326,6 +326,18 @@ int32_t HostPool::nextAliveIndex(int32_t from) const
     return -1;
 }
 
+size_t HostPool::countLiveHosts(int32_t start) const
+{
+    const int32_t n = static_cast<int32_t>(hosts.size());
+    if (start < 0 || n == 0) return 0;
+    const bool skipSuspect = anyTrusted();
+    size_t live = 0;
+    for (const auto& h : hosts)
+        if (h->alive.load(std::memory_order_relaxed) && !(skipSuspect && h->suspect->load(std::memory_order_relaxed)))
+            ++live;
+    return live;
+}
+
 std::vector<int32_t> HostPool::getAliveHosts(int32_t start) const
 {
     std::vector<int32_t> live;
@@ -358,7 +370,14 @@ int32_t HostPool::attempt(int32_t index, bool force, const std::string& query, c
     RespondHandle respond = RespondPool::getObject();
     bool last = false;
     // A server stopped before its first frame, or failing it, is suspect.
-    if (h.client->sendQuery(getSessionId(), query, hostsToSend, socket, force ? 1 : 0, stop) != 0) {
+    // The thread's copy of the session id keeps its memory from one statement to the next.
+    thread_local std::string sessionCopy;
+    std::string& session = sessionCopy;
+    {
+        boost::mutex::scoped_lock lock(sessionMutex);
+        session.assign(sessionId);
+    }
+    if (h.client->sendQuery(session, query, hostsToSend, socket, force ? 1 : 0, stop) != 0) {
         if (!stopRaised(stop)) return 1;
         h.suspect->store(true);
         return 3;
@@ -402,6 +421,7 @@ bool LoadAwareHostPool::do_query(const std::string& query, ZelvarProtobufResultS
 {
     const std::string& text = hostsToSend(sendHosts);
     int32_t start = nextRoundRobinIndex();
+    if (countLiveHosts(start) < 2) return HostPool::do_roundRobinQuery(query, stream, sendHosts, start, stop);
     std::vector<int32_t> live = getAliveHosts(start);
     if (live.size() < 2) return HostPool::do_roundRobinQuery(query, stream, sendHosts, start, stop);
     for (int32_t i : live) {

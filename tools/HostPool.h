@@ -105,6 +105,8 @@ public:
     // The live servers from start in ring order; suspect ones only when every
     // live server is suspect.
     std::vector<int32_t> getAliveHosts(int32_t start) const;
+    // How many getAliveHosts would list, without listing them.
+    size_t countLiveHosts(int32_t start) const;
     int32_t countAliveHosts() const;
     // One reconnect sweep on this pool's servers.
     void reconnectDeadHosts(const std::atomic<bool>& stop);

@@ -7,18 +7,40 @@
 namespace ZelvarData {
 
 bool ReplyBudget::waitUntil(const std::atomic<bool>& stop, const std::function<bool()>& mayWait,
-                            const std::function<bool()>& fits)
+                            const std::function<bool()>& take)
 {
+    if (stop.load()) return false;
+    if (take()) return true;  // nothing to wait for
     std::unique_lock<std::mutex> lock(m_mutex);
+    // Counted before the budget is looked at again: a release after that look
+    // sees the waiter and wakes it.
+    ++m_waiters;
     // Slices: a stop and the caller's own queue draining are seen at once.
-    while (!stop.load() && !fits() && mayWait && mayWait()) m_released.wait_for(lock, std::chrono::milliseconds(50));
+    while (!stop.load() && !take() && mayWait && mayWait()) m_released.wait_for(lock, std::chrono::milliseconds(50));
+    --m_waiters;
     return !stop.load();
+}
+
+bool ReplyBudget::takeIfFits(size_t bytes)
+{
+    // One step from the look to the charge: two readers cannot both take the
+    // last room.
+    size_t used = m_used.load();
+    while (used + bytes <= m_limit) {
+        if (m_used.compare_exchange_weak(used, used + bytes)) return true;
+    }
+    return false;
 }
 
 bool ReplyBudget::charge(size_t bytes, const std::atomic<bool>& stop, const std::function<bool()>& mayWait)
 {
-    if (!waitUntil(stop, mayWait, [&] { return m_used.load() + bytes <= m_limit; })) return false;
-    m_used += bytes;
+    bool taken = false;
+    if (!waitUntil(stop, mayWait, [&] { return taken = takeIfFits(bytes); })) {
+        if (taken) release(bytes);
+        return false;
+    }
+    // A caller that may not wait is charged over the limit.
+    if (!taken) m_used += bytes;
     return true;
 }
 
@@ -39,6 +61,7 @@ void ReplyBudget::trueUp(size_t charged, size_t actual)
 void ReplyBudget::release(size_t bytes)
 {
     m_used -= bytes;
+    if (m_waiters.load() == 0) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
     }

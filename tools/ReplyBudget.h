@@ -39,11 +39,15 @@ public:
     void release(size_t bytes);
 
 private:
+    // Waits until take() succeeds, stop is raised or mayWait() says no; false
+    // when stop was raised.
     bool waitUntil(const std::atomic<bool>& stop, const std::function<bool()>& mayWait,
-                   const std::function<bool()>& fits);
+                   const std::function<bool()>& take);
+    bool takeIfFits(size_t bytes);
 
     const size_t m_limit;
     std::atomic<size_t> m_used{0};
+    std::atomic<int> m_waiters{0};  // threads inside waitUntil; a release with none wakes no one
     std::mutex m_mutex;
     std::condition_variable m_released;
 };

@@ -124,11 +124,29 @@ void TCPSocket::close()
     m_handle = -1;
 }
 
+bool numericAddress(const std::string& host, uint16_t port, sockaddr_in& address, std::string& text)
+{
+    sockaddr_in filled;
+    std::memset(&filled, 0, sizeof filled);
+    filled.sin_family = AF_INET;
+    filled.sin_port = htons(port);
+    if (::inet_pton(AF_INET, host.c_str(), &filled.sin_addr) != 1) return false;
+    address = filled;
+    text = dotted(filled);
+    return true;
+}
+
 void TCPSocket::connect(const std::string& host, uint16_t port, uint16_t timeout, const std::atomic<bool>* stop)
 {
-    static const char* const fn = "ZelvarData::TCPSocket::connect";
     sockaddr_in address;
     fillAddr(host, port, address);
+    connect(address, dotted(address), timeout, stop);
+}
+
+void TCPSocket::connect(const sockaddr_in& address, const std::string& text, uint16_t timeout,
+                        const std::atomic<bool>* stop)
+{
+    static const char* const fn = "ZelvarData::TCPSocket::connect";
     if (stop && stop->load()) raiseErrno(ZelvarLog::TRACE, fn, 263, "Connect failed after timeout: %s", ECANCELED);
     const int64_t deadline = steadyMillis() + static_cast<int64_t>(timeout) * 1000;
     // A blocking connect waits at most one slice (the send time-out bounds
@@ -164,7 +182,7 @@ void TCPSocket::connect(const std::string& host, uint16_t port, uint16_t timeout
         }
     }
     if (error != 0) raiseErrno(ZelvarLog::TRACE, fn, 263, "Connect failed after timeout: %s", error);
-    m_connectedAddress = dotted(address);
+    m_connectedAddress = text;
 }
 
 void TCPSocket::connect(const std::string& host, uint16_t port)

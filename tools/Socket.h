@@ -14,6 +14,9 @@ namespace ZelvarData {
 
 // Fills an IPv4 address for host (a name or dotted address) and port.
 void fillAddr(const std::string& host, uint16_t port, sockaddr_in& address);
+// Fills the address of a dotted host and its text as connectedAddress() gives
+// it; false (nothing filled) for a host name, which is looked up at each connect.
+bool numericAddress(const std::string& host, uint16_t port, sockaddr_in& address, std::string& text);
 
 // The text of a system error code (strerror_r).
 std::string socketErrorText(int error);
@@ -32,6 +35,9 @@ public:
     // 100 ms, then polls); a raised stop flag ends the wait at the next
     // 100 ms look.
     void connect(const std::string& host, uint16_t port, uint16_t timeout, const std::atomic<bool>* stop = nullptr);
+    // The same to an address filled by numericAddress (text: its text there).
+    void connect(const sockaddr_in& address, const std::string& text, uint16_t timeout,
+                 const std::atomic<bool>* stop = nullptr);
     // Connects in blocking mode, without a time-out.
     void connect(const std::string& host, uint16_t port);
     // Sends every byte of the buffer. Fails when the send time-out passes

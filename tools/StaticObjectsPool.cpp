@@ -18,14 +18,18 @@ ReceiveBuffer::~ReceiveBuffer() { std::free(data); }
 
 boost::posix_time::ptime poolLocalTime()
 {
-    thread_local std::time_t second = -1;
-    thread_local boost::posix_time::ptime value;
+    struct Clock {
+        std::time_t second = -1;
+        boost::posix_time::ptime value;
+    };
+    thread_local Clock clock;  // one look-up of the thread's copy
+    Clock& c = clock;
     const std::time_t now = std::time(nullptr);
-    if (now != second) {
-        value = boost::posix_time::second_clock::local_time();
-        second = now;
+    if (now != c.second) {
+        c.value = boost::posix_time::second_clock::local_time();
+        c.second = now;
     }
-    return value;
+    return c.value;
 }
 
 namespace {

@@ -53,9 +53,11 @@ template<> struct PoolTraits<ZelvarDataMessage::Respond> {
 
     static ZelvarDataMessage::Respond* create() { return new ZelvarDataMessage::Respond(); }
     // Prepares a handed-back object; false: delete it instead of keeping it.
-    static bool recycle(ZelvarDataMessage::Respond& r)
+    static bool recycle(ZelvarDataMessage::Respond& r) { return recycle(r, respondParsedSize(r)); }
+    // The same for a reply whose parsed size is known.
+    static bool recycle(ZelvarDataMessage::Respond& r, size_t parsedBytes)
     {
-        if (respondParsedSize(r) > MaxPooledBytes) return false;
+        if (parsedBytes > MaxPooledBytes) return false;
         r.Clear();
         return true;
     }
@@ -97,13 +99,20 @@ public:
             delete object;
             return;
         }
-        try {
-            boost::posix_time::ptime now = poolLocalTime();
-            boost::mutex::scoped_lock lock(s.mutex);
-            s.entries.push_back(Entry{std::unique_ptr<T>(object), now});
-        } catch (...) {
+        keep(s, object);
+    }
+
+    // The same for an object whose size is known (see PoolTraits<T>::recycle).
+    static void releaseObject(T* object, size_t knownBytes) noexcept
+    {
+        if (!object) return;
+        State& s = state();
+        ensureCleanupThread(s);
+        if (!PoolTraits<T>::recycle(*object, knownBytes)) {
             delete object;
+            return;
         }
+        keep(s, object);
     }
 
     // One cleanup pass at the given time; returns the number of objects deleted.
@@ -178,6 +187,18 @@ private:
         std::atomic<bool> threadStarted{false};
         std::atomic<ThreadStarter> starter{&startDetached};
     };
+
+    // Keeps a recycled object, stamped with the time it came back.
+    static void keep(State& s, T* object) noexcept
+    {
+        try {
+            boost::posix_time::ptime now = poolLocalTime();
+            boost::mutex::scoped_lock lock(s.mutex);
+            s.entries.push_back(Entry{std::unique_ptr<T>(object), now});
+        } catch (...) {
+            delete object;
+        }
+    }
 
     static void startDetached(void (*body)()) { std::thread(body).detach(); }
 

@@ -69,6 +69,10 @@ private:
     std::string host;
     uint16_t port;
     uint16_t connectTimeout;
+    // A dotted host's address, filled once; a host name is looked up at each connect.
+    bool numeric = false;
+    sockaddr_in address{};
+    std::string addressText;
     std::atomic<int32_t> handshakeTimeoutMillis{DefaultHandshakeTimeoutMillis};
     std::atomic<int32_t> sendTimeoutMillis{DefaultSendTimeoutMillis};
 };

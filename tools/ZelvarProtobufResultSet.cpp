@@ -2,26 +2,21 @@
 
 #include "tools/SocketBuffer.h"
 #include "tools/ZVException.h"
-#include "tools/ZVRAIITools.h"
 
 namespace ZelvarData {
 
 namespace {
 
-// Hands a charged message back to its pool and its charge to the budget.
-struct ChargedRetriever {
-    ReplyBudgetPtr budget;
-    size_t bytes;
-    void operator()(ZelvarDataMessage::Respond* r) const noexcept
-    {
-        RespondPool::releaseObject(r);
-        budget->release(bytes);
-    }
-};
-
 constexpr size_t kMiB = 1024u * 1024u;
 
 }  // namespace
+
+void RespondRelease::operator()(ZelvarDataMessage::Respond* r) const noexcept
+{
+    if (!budget) return RespondPool::releaseObject(r);
+    RespondPool::releaseObject(r, bytes);  // a charged message's size is known
+    budget->release(bytes);
+}
 
 bool ZelvarProtobufResultSet::waitForBudget(const std::atomic<bool>& quit) const
 {
@@ -32,21 +27,18 @@ bool ZelvarProtobufResultSet::waitForBudget(const std::atomic<bool>& quit) const
 void ZelvarProtobufResultSet::addStream(std::unique_ptr<TCPSocket> socket, RespondHandle first, bool last,
                                         std::shared_ptr<std::atomic<bool>> suspect)
 {
-    std::unique_ptr<ResultStream> stream =
-        ZVMakeUnique<ResultStream>(std::move(socket), std::move(first), last, std::move(suspect));
-    streams.push_back(std::move(stream));
+    streams.emplace_back(std::move(socket), std::move(first), last, std::move(suspect));
 }
 
-std::shared_ptr<ZelvarDataMessage::Respond> ZelvarProtobufResultSet::getNextMsg(const std::atomic<bool>& quit,
-                                                                                bool& last)
+RespondMessage ZelvarProtobufResultSet::getNextMsg(const std::atomic<bool>& quit, bool& last)
 {
     static const char* const fn = "ZelvarData::ZelvarProtobufResultSet::getNextMsg";
-    std::shared_ptr<ZelvarDataMessage::Respond> result;
+    RespondMessage result;
     if (streamIndex < 0 || static_cast<size_t>(streamIndex) >= streams.size()) return result;
-    ResultStream& stream = *streams[static_cast<size_t>(streamIndex)];
+    ResultStream& stream = streams[static_cast<size_t>(streamIndex)];
     if (stream.first) {
         last = stream.last;
-        result = std::shared_ptr<ZelvarDataMessage::Respond>(stream.first.release(), RespondPool::PoolRetriever());
+        result = RespondMessage(stream.first.release(), RespondRelease());
     } else {
         ReceiveBufferHandle buffer = ReceiveBufferPool::getObject();
         RespondHandle respond = RespondPool::getObject();
@@ -93,11 +85,10 @@ std::shared_ptr<ZelvarDataMessage::Respond> ZelvarProtobufResultSet::getNextMsg(
         if (budget) {
             const size_t actual = respondParsedSize(*respond);
             budget->trueUp(charged, actual);
-            // The charge travels with the message (a failed pointer runs the
-            // deleter, which gives both back).
-            result = std::shared_ptr<ZelvarDataMessage::Respond>(respond.release(), ChargedRetriever{budget, actual});
+            // The charge travels with the message.
+            result = RespondMessage(respond.release(), RespondRelease{budget, actual});
         } else {
-            result = std::shared_ptr<ZelvarDataMessage::Respond>(respond.release(), RespondPool::PoolRetriever());
+            result = RespondMessage(respond.release(), RespondRelease());
         }
     }
     if (last) ++streamIndex;

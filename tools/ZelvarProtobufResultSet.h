@@ -36,6 +36,16 @@ inline bool parseRespond(ZelvarDataMessage::Respond& respond, const char* data, 
            respond.ParsePartialFromArray(data, static_cast<int>(length)) && respond.IsInitialized();
 }
 
+// Hands a reply message back to its pool and its charge, if any, to the
+// connection's budget.
+struct RespondRelease {
+    ReplyBudgetPtr budget;  // none: the message was not charged
+    size_t bytes = 0;       // the charge: the message's parsed size
+    void operator()(ZelvarDataMessage::Respond* r) const noexcept;
+};
+// A reply message with a single holder.
+using RespondMessage = std::unique_ptr<ZelvarDataMessage::Respond, RespondRelease>;
+
 class ZelvarProtobufResultSet {
 public:
     ZelvarProtobufResultSet() = default;
@@ -55,13 +65,13 @@ public:
     // not parse ("Error - protobuf parse respond failure from server: <addr>"),
     // and when `quit` is raised before the frame is complete: a frame cut
     // short is never handed out. Called by one thread at a time. The returned
-    // message goes back to the reply pool when its last shared pointer goes.
-    std::shared_ptr<ZelvarDataMessage::Respond> getNextMsg(const std::atomic<bool>& quit, bool& last);
+    // message goes back to the reply pool when its holder lets it go.
+    RespondMessage getNextMsg(const std::atomic<bool>& quit, bool& last);
 
     // The connection's reply budget (none: frames are not charged). Each
     // frame read by getNextMsg is charged before it is parsed; a frame that
     // alone would take more than the whole budget fails (ZVException), and
-    // the message gives its charge back when its last holder lets go.
+    // the message gives its charge back when its holder lets go.
     void setBudget(ReplyBudgetPtr b) { budget = std::move(b); }
     const ReplyBudgetPtr& getBudget() const { return budget; }
     // Whether the reader holds replies it can wait for; only then does a
@@ -76,7 +86,7 @@ public:
 
 private:
     int32_t streamIndex = 0;
-    std::vector<std::unique_ptr<ResultStream>> streams;
+    std::vector<ResultStream> streams;
     ReplyBudgetPtr budget;
     std::function<bool()> budgetWait;
 };

@@ -179,34 +179,33 @@ QueryResults::QueryResults() : m_current(0) {}
 
 QueryResults::~QueryResults()
 {
-    for (IResult* r : m_results) delete r;
+    delete m_first;
+    for (IResult* r : m_more) delete r;
 }
 
 void QueryResults::AddResult(IResult* in_result)
 {
     if (!in_result) return;
+    if (!m_first) {
+        m_first = in_result;
+        return;
+    }
     std::unique_ptr<IResult> holder(in_result);
-    m_results.push_back(holder.get());
+    m_more.push_back(holder.get());
     holder.release();
 }
 
 void QueryResults::Reset() { m_current = 0; }
 
-IResult* QueryResults::GetCurrentResult() const
-{
-    return m_current < m_results.size() ? m_results[m_current] : nullptr;
-}
+IResult* QueryResults::GetCurrentResult() const { return m_current < Count() ? At(m_current) : nullptr; }
 
 bool QueryResults::MoveToNextResult()
 {
-    if (m_current < m_results.size()) ++m_current;
-    return m_current < m_results.size();
+    if (m_current < Count()) ++m_current;
+    return m_current < Count();
 }
 
-IResult* QueryResults::GetResult(simba_uint16 in_index) const
-{
-    return in_index < m_results.size() ? m_results[in_index] : nullptr;
-}
+IResult* QueryResults::GetResult(simba_uint16 in_index) const { return in_index < Count() ? At(in_index) : nullptr; }
 
 // ---- IQueryExecutor ----
 

@@ -2,6 +2,8 @@
 // metadata sources. Both results are owned by the caller (the ODBC layer).
 #pragma once
 
+#include <string>
+
 #include "Kit/DSI/DSIMetadataTypes.h"
 #include "Kit/Support/simba_wstring.h"
 
@@ -17,6 +19,11 @@ public:
     virtual ~IDataEngine() {}
 
     virtual IQueryExecutor* Prepare(const Simba::Support::simba_wstring& in_sqlQuery) = 0;
+    // The same for a UTF-8 text: an engine that works on UTF-8 takes it as it is.
+    virtual IQueryExecutor* PrepareUtf8(const std::string& in_sqlQuery)
+    {
+        return Prepare(Simba::Support::simba_wstring::FromUTF8(in_sqlQuery));
+    }
     virtual DSIMetadataSource* MakeNewMetadataTable(DSIMetadataTableId in_metadataTableId,
                                                     const DSIMetadataRestrictions& in_restrictions) = 0;
     virtual IStatement* GetParentStatement() const = 0;

@@ -23,11 +23,15 @@ public:
     IResult* GetCurrentResult() const;
     // Moves to the next result; false when there is none (SQLMoreResults).
     bool MoveToNextResult();
-    simba_uint16 GetResultCount() const { return static_cast<simba_uint16>(m_results.size()); }
+    simba_uint16 GetResultCount() const { return static_cast<simba_uint16>(Count()); }
     IResult* GetResult(simba_uint16 in_index) const;
 
 private:
-    std::vector<IResult*> m_results;
+    size_t Count() const { return m_first ? 1 + m_more.size() : 0; }
+    IResult* At(size_t in_index) const { return in_index == 0 ? m_first : m_more[in_index - 1]; }
+
+    IResult* m_first = nullptr;     // most statements have one result: no list for it
+    std::vector<IResult*> m_more;  // the results after the first
     size_t m_current;
 };
 

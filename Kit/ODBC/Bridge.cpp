@@ -22,6 +22,7 @@
 #include "Kit/Support/ILogger.h"
 #include "Kit/Support/SettingValue.h"
 #include "Kit/Support/SqlData.h"
+#include "Kit/Support/UnicodeConvert.h"
 
 namespace Simba {
 namespace ODBC {
@@ -219,28 +220,35 @@ void SetConnPropertyU32(Connection& c, int id, uint32_t v)
 
 namespace {
 
-// The columns of a result as the application sees them; described once per
-// prepared statement.
-std::vector<ColumnDesc> DescribeColumns(DSI::IResult* r)
+// A wide text into a narrow one, reusing its memory.
+void AssignText(std::string& out, const simba_wstring& in)
 {
-    std::vector<ColumnDesc> out;
+    const std::u16string& wide = in.GetU16String();
+    Support::AssignUtf16ToUtf8(out, wide.data(), wide.size());
+}
+
+// The columns of a result as the application sees them, into out (whose
+// memory serves again); described once per prepared statement.
+void DescribeColumns(DSI::IResult* r, std::vector<ColumnDesc>& out)
+{
     DSI::IColumns* cols = r->GetSelectColumns();
     Support::simba_uint16 n = cols ? cols->GetColumnCount() : 0;
-    out.reserve(n);
+    out.clear();
+    out.resize(n);
     for (Support::simba_uint16 i = 0; i < n; ++i) {
         DSI::IColumn* col = cols->GetColumn(i);
         Support::SqlTypeMetadata* md = col->GetMetadata();
-        ColumnDesc c;
-        c.name = ToAnsiString(col->GetName());
-        c.label = ToAnsiString(col->GetLabel());
+        ColumnDesc& c = out[i];
+        AssignText(c.name, col->GetName());
+        AssignText(c.label, col->GetLabel());
         c.baseColumnName = c.name;
-        c.catalogName = ToAnsiString(col->GetCatalogName());
-        c.schemaName = ToAnsiString(col->GetSchemaName());
-        c.tableName = ToAnsiString(col->GetTableName());
-        c.typeName = ToAnsiString(md->GetTypeName());
-        c.literalPrefix = ToAnsiString(md->GetLiteralPrefix());
-        c.literalSuffix = ToAnsiString(md->GetLiteralSuffix());
-        c.localTypeName = ToAnsiString(col->GetColumnMetadata().m_localTypeName);
+        AssignText(c.catalogName, col->GetCatalogName());
+        AssignText(c.schemaName, col->GetSchemaName());
+        AssignText(c.tableName, col->GetTableName());
+        c.typeName = md->GetTypeNameText();
+        c.literalPrefix = md->GetLiteralPrefixText();
+        c.literalSuffix = md->GetLiteralSuffixText();
+        AssignText(c.localTypeName, col->GetColumnMetadata().m_localTypeName);
         c.sqlType = md->GetSqlType();
         c.columnSize = col->GetColumnSize();
         c.decimalDigits = col->GetDecimalDigits();
@@ -255,9 +263,7 @@ std::vector<ColumnDesc> DescribeColumns(DSI::IResult* r)
         c.unnamed = col->IsUnnamed();
         c.searchable = static_cast<SQLSMALLINT>(col->GetSearchable());
         c.updatable = static_cast<SQLSMALLINT>(col->GetUpdatable());
-        out.push_back(std::move(c));
     }
-    return out;
 }
 
 // The rows of a DSI result over the statement's described columns (which
@@ -337,7 +343,7 @@ void OpenResult(Statement& s)
     DSI::IResult* r = results->GetCurrentResult();
     if (!r) return;
     DSI::IColumns* cols = r->GetSelectColumns();
-    if (s.preparedColumns.size() != (cols ? cols->GetColumnCount() : 0u)) s.preparedColumns = DescribeColumns(r);
+    if (s.preparedColumns.size() != (cols ? cols->GetColumnCount() : 0u)) DescribeColumns(r, s.preparedColumns);
     s.rows.reset(new DsiRows(r, s.preparedColumns));
 }
 
@@ -345,12 +351,12 @@ void OpenResult(Statement& s)
 
 void Prepare(Statement& s, const std::string& text)
 {
-    s.executor.reset(s.engine->Prepare(simba_wstring::FromUTF8(text)));
+    s.executor.reset(s.engine->PrepareUtf8(text));
     if (!s.executor) Throw(DIAG_GENERAL_ERROR, "The statement could not be prepared");
     // The columns are known once the statement is prepared.
     if (DSI::QueryResults* results = s.executor->GetResults()) {
         results->Reset();
-        if (DSI::IResult* r = results->GetCurrentResult()) s.preparedColumns = DescribeColumns(r);
+        if (DSI::IResult* r = results->GetCurrentResult()) DescribeColumns(r, s.preparedColumns);
     }
 }
 

@@ -80,7 +80,7 @@ bool DSITypeUtilities::OutputWString(const simba_wstring& in_text, SqlData* io_d
                        [&](const char* p, size_t n) { io_data->SetChars(p, n); });
 }
 
-simba_wstring DSITypeUtilities::GetTypeName(simba_int16 in_sqlType)
+const char* DSITypeUtilities::GetTypeNameText(simba_int16 in_sqlType)
 {
     switch (in_sqlType) {
     case SQL_CHAR: return "SQL_CHAR";
@@ -125,6 +125,8 @@ simba_wstring DSITypeUtilities::GetTypeName(simba_int16 in_sqlType)
     default: return "SQL_UNKNOWN_TYPE";
     }
 }
+
+simba_wstring DSITypeUtilities::GetTypeName(simba_int16 in_sqlType) { return GetTypeNameText(in_sqlType); }
 
 simba_wstring DSITypeUtilities::GetCTypeName(simba_int16 in_cType)
 {

@@ -30,6 +30,7 @@ public:
     // The ODBC constant name of a type code: "SQL_INTEGER", "SQL_TYPE_TIMESTAMP",
     // "SQL_TIMESTAMP", "SQL_WVARCHAR"; "SQL_UNKNOWN_TYPE" for an unknown code.
     static simba_wstring GetTypeName(simba_int16 in_sqlType);
+    static const char* GetTypeNameText(simba_int16 in_sqlType);  // the same, as a static text
     // The C type's constant name: "SQL_C_SLONG", ...; "SQL_C_UNKNOWN" when unknown.
     static simba_wstring GetCTypeName(simba_int16 in_cType);
 

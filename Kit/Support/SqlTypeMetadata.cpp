@@ -1,5 +1,7 @@
 #include "Kit/Support/SqlTypeMetadata.h"
 
+#include <cstring>
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -169,25 +171,38 @@ simba_int16 SqlTypeMetadata::GetNumPrecRadix() const
     return 0;
 }
 
-simba_wstring SqlTypeMetadata::GetTypeName() const
+const char* SqlTypeMetadata::GetTypeNameText() const
 {
-    simba_wstring name = DSITypeUtilities::GetTypeName(m_sqlType);
-    if (name.StartsWith("SQL_TYPE_")) return name.Substr(9);
-    return name.Substr(4);
+    const char* name = DSITypeUtilities::GetTypeNameText(m_sqlType);
+    return name + (std::strncmp(name, "SQL_TYPE_", 9) == 0 ? 9 : 4);
 }
+
+const char* SqlTypeMetadata::GetLiteralPrefixText() const
+{
+    if (IsCharacterType() || IsDateTimeType()) return "'";
+    if (IsWideCharacterType()) return "N'";
+    if (IsBinaryType()) return "0x";
+    return "";
+}
+
+const char* SqlTypeMetadata::GetLiteralSuffixText() const
+{
+    if (IsCharacterOrWideType() || IsDateTimeType()) return "'";
+    return "";
+}
+
+simba_wstring SqlTypeMetadata::GetTypeName() const { return simba_wstring(GetTypeNameText()); }
 
 simba_wstring SqlTypeMetadata::GetLiteralPrefix() const
 {
-    if (IsCharacterType() || IsDateTimeType()) return simba_wstring("'");
-    if (IsWideCharacterType()) return simba_wstring("N'");
-    if (IsBinaryType()) return simba_wstring("0x");
-    return simba_wstring();
+    const char* prefix = GetLiteralPrefixText();
+    return *prefix ? simba_wstring(prefix) : simba_wstring();
 }
 
 simba_wstring SqlTypeMetadata::GetLiteralSuffix() const
 {
-    if (IsCharacterOrWideType() || IsDateTimeType()) return simba_wstring("'");
-    return simba_wstring();
+    const char* suffix = GetLiteralSuffixText();
+    return *suffix ? simba_wstring(suffix) : simba_wstring();
 }
 
 SqlTypeMetadata* SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(simba_int16 in_sqlType, bool in_isUnsigned)

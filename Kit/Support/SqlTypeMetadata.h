@@ -61,6 +61,10 @@ public:
     simba_wstring GetTypeName() const;
     simba_wstring GetLiteralPrefix() const;
     simba_wstring GetLiteralSuffix() const;
+    // The same three as static texts.
+    const char* GetTypeNameText() const;
+    const char* GetLiteralPrefixText() const;
+    const char* GetLiteralSuffixText() const;
 
 private:
     simba_int16 m_sqlType;

@@ -84,8 +84,18 @@ void AssignUtf8ToUtf16(std::u16string& out, const char* in_text, std::size_t in_
 {
     out.clear();
     if (!in_text) return;
-    out.reserve(in_length);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(in_text);
+    // ASCII, the common case: one pass to check, one to widen.
+    if (in_length == 0) return;
+    unsigned char bits = 0;
+    for (std::size_t k = 0; k < in_length; ++k) bits |= p[k];
+    if (bits < 0x80) {
+        out.resize(in_length);
+        char16_t* to = &out[0];
+        for (std::size_t k = 0; k < in_length; ++k) to[k] = p[k];
+        return;
+    }
+    out.reserve(in_length);
     std::size_t i = 0;
     while (i < in_length) AppendUtf16(out, DecodeUtf8(p, in_length, i));
 }
@@ -110,6 +120,15 @@ void AssignUtf16ToUtf8(std::string& out, const char16_t* in_text, std::size_t in
 {
     out.clear();
     if (!in_text) return;
+    if (in_length == 0) return;
+    char16_t bits = 0;
+    for (std::size_t k = 0; k < in_length; ++k) bits |= in_text[k];
+    if (bits < 0x80) {
+        out.resize(in_length);
+        char* to = &out[0];
+        for (std::size_t k = 0; k < in_length; ++k) to[k] = static_cast<char>(in_text[k]);
+        return;
+    }
     out.reserve(in_length);
     for (std::size_t i = 0; i < in_length; ++i) {
         char32_t u = in_text[i];

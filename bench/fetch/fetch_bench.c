@@ -15,7 +15,8 @@
  * "SELECT 1", its reply and close: the protocol's own cost of a short statement.
  * Prints one line of key=value figures (client CPU, peak RSS, heap allocations).
  * Under callgrind (--collect-atstart=no) only the execute and the fetch loop are
- * counted, so the figure it gives over the rows is the client's instructions per row. */
+ * counted, so the figure it gives over the rows is the client's instructions per row;
+ * in select1 and floor, the statement loop, per statement. */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <pthread.h>
@@ -312,6 +313,7 @@ static void selectOne(const char* cs, int count)
     const double cpu0 = cpuSeconds();
     const long allocs0 = atomic_load(&g_allocs);
     const double t0 = now();
+    CALLGRIND_TOGGLE_COLLECT;
     for (int i = 0; i < count; i++) {
         char v[32];
         SQLLEN ind;
@@ -320,6 +322,7 @@ static void selectOne(const char* cs, int count)
         if (!SQL_SUCCEEDED(SQLGetData(st, 1, SQL_C_CHAR, v, sizeof v, &ind))) fail("getdata", SQL_HANDLE_STMT, st);
         SQLCloseCursor(st);
     }
+    CALLGRIND_TOGGLE_COLLECT;
     const double secs = now() - t0;
     printf("mode=select1 statements=%d seconds=%.4f statements_per_second=%.0f us_per_statement=%.1f "
            "cpu_seconds=%.3f peak_rss_mb=%.1f allocs_per_statement=%.1f\n",
@@ -405,6 +408,7 @@ static void protocolFloor(const char* host, int port, int count)
     static unsigned char body[1 << 16];
     const double cpu0 = cpuSeconds();
     const double t0 = now();
+    CALLGRIND_TOGGLE_COLLECT;
     for (int i = 0; i < count; i++) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
@@ -420,6 +424,7 @@ static void protocolFloor(const char* host, int port, int count)
         }
         close(fd);
     }
+    CALLGRIND_TOGGLE_COLLECT;
     const double secs = now() - t0;
     printf("mode=floor statements=%d seconds=%.4f statements_per_second=%.0f us_per_statement=%.1f cpu_seconds=%.3f "
            "peak_rss_mb=%.1f\n",

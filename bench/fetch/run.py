@@ -4,6 +4,7 @@
     bench/fetch/run.sh [BUILD-DIR] [ROWS] [--runs N] [--warmup N] [--statements N] [--connects N]
                        [--big-rows N] [--modes getdata,bindcol,pyodbc,select1,connect,textpieces,textbound,parallel]
                        [--no-peer] [--text-width N] [--long-rows N] [--connections N] [--no-instructions]
+                       [--keep-callgrind DIR]
 
 A generated table of ROWS rows x 6 columns (BIGINT, INTEGER, DOUBLE, VARCHAR of
 12 characters or --text-width N bytes, at most 500, TIMESTAMP, SMALLINT) is read
@@ -20,7 +21,8 @@ the contenders share the machine's state, after --warmup untimed rounds; the
 table gives medians with [min..max] and pairwise ratios taken run by run.
 Unless --no-instructions, each C fetch mode then runs once more per contender
 under valgrind's callgrind, counting the client's instructions (Driver Manager,
-driver and the loop) from the execute to the last row, per row. --big-rows adds one run of
+driver and the loop) from the execute to the last row, per row (select1: the
+statement loop, per statement). --big-rows adds one run of
 this driver on a table of that many rows, for the peak memory.
 """
 import argparse
@@ -53,7 +55,7 @@ MODES = {
     "parallel": FETCH_CONTENDERS,
 }
 LONG_MODES = ("textpieces", "textbound")
-COUNTED_MODES = ("getdata", "bindcol") + LONG_MODES
+COUNTED_MODES = ("getdata", "bindcol", "select1") + LONG_MODES
 RATIOS = [("zelvar", "pg"), ("zelvar", "pg-declarefetch"), ("zelvar-replay", "pg"), ("zelvar", "floor")]
 
 
@@ -209,14 +211,17 @@ class Bench:
             argv = [self.bench, mode, cs, LONG_QUERY if mode in LONG_MODES else QUERY]
         if counted:
             log = os.path.join(self.work, "callgrind.log")
-            argv = ["valgrind", "--tool=callgrind", "--collect-atstart=no", "--callgrind-out-file=/dev/null",
+            out = os.path.join(self.args.keep_callgrind, f"callgrind.out.{mode}.{contender}") \
+                if self.args.keep_callgrind else "/dev/null"
+            argv = ["valgrind", "--tool=callgrind", "--collect-atstart=no", f"--callgrind-out-file={out}",
                     f"--log-file={log}"] + argv
         out = subprocess.run(argv, env=self.env, check=True, stdout=subprocess.PIPE, timeout=3600).stdout.decode()
         fields = dict(kv.split("=", 1) for kv in out.split())
         r = {k: float(v) if k != "mode" else v for k, v in fields.items()}
         if counted:
             m = re.search(r"Collected : (\d+)", open(log).read())
-            r["instructions_per_row"] = int(m.group(1)) / r["rows"] if m and r.get("rows") else 0.0
+            units = r.get("rows") or r.get("statements")
+            r["instructions_per_row"] = int(m.group(1)) / units if m and units else 0.0
         return r
 
 
@@ -237,7 +242,7 @@ def report(results, args):
     print(f"\n## Fetch benchmark: {args.rows:,} rows x 6 columns, text of {args.text_width} bytes, "
           f"{args.runs} interleaved runs, "
           f"load average at the start {args.load:.2f}, at the end {os.getloadavg()[0]:.2f}\n")
-    print("| mode | contender | rows/s or statements/s | MB/s | client instr/row | first row ms | client CPU s "
+    print("| mode | contender | rows/s or statements/s | MB/s | client instr/row or /statement | first row ms | client CPU s "
           "| peak RSS MB | allocs/row |")
     print("|---|---|---|---|---|---|---|---|---|")
     for mode, contenders in MODES.items():
@@ -287,6 +292,7 @@ def main():
     ap.add_argument("--long-rows", type=int, default=2000)
     ap.add_argument("--connections", type=int, default=8)
     ap.add_argument("--no-instructions", action="store_true")
+    ap.add_argument("--keep-callgrind", metavar="DIR", help="keep callgrind's profiles there (callgrind.out.MODE.CONTENDER)")
     ap.add_argument("--statements", type=int, default=10000)
     ap.add_argument("--connects", type=int, default=200)
     ap.add_argument("--big-rows", type=int, default=0)
@@ -312,6 +318,9 @@ def main():
                         results.setdefault((mode, c), []).append(r)
                     label = f"run {run + 1}" if run >= 0 else "warm-up"
                     print(f"{label:7} {mode:10} {c:16} {rate(r) or r.get('connect_ms', 0):>12,.1f}", flush=True)
+        if args.keep_callgrind:
+            os.makedirs(args.keep_callgrind, exist_ok=True)
+            args.keep_callgrind = os.path.abspath(args.keep_callgrind)
         if not args.no_instructions and shutil.which("valgrind"):
             for mode in modes:
                 if mode not in COUNTED_MODES:
@@ -319,7 +328,8 @@ def main():
                 for c in [c for c in MODES[mode] if c in bench.cs]:
                     r = bench.run_one(mode, c, counted=True)
                     results[("instructions", mode, c)] = [r]
-                    print(f"callgrind {mode:10} {c:16} {r['instructions_per_row']:>12,.0f} instr/row", flush=True)
+                    unit = "statement" if mode == "select1" else "row"
+                    print(f"callgrind {mode:10} {c:16} {r['instructions_per_row']:>12,.0f} instr/{unit}", flush=True)
         if args.big_rows:
             port = bench.zelvar_server("127.0.0.4", args.big_rows, "big")
             bench.cs["big"] = bench.zelvar_cs("127.0.0.4", port)

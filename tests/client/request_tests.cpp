@@ -99,14 +99,15 @@ INSTANTIATE_TEST_SUITE_P(Requests, GoldenQuery,
 
 // The request goes out in pieces around the statement's bytes; together they
 // are the whole request's encoding for every length (the length varints grow
-// at 128 and 16384 bytes) and for any bytes in the statement.
+// at 128 and 16384 bytes), for any bytes in the statement and hosts of any length.
 TEST(GoldenRequests, QueryRequestOfAnyLengthIsTheWholeRequestEncoded)
 {
     const size_t lengths[] = {0, 1, 100, 127, 128, 16383, 16384, 3u << 20};
     for (size_t n : lengths) {
         std::string sql(n, 'q');
         for (size_t i = 0; i < n; i += 997) sql[i] = static_cast<char>(i % 256);
-        const std::string hosts = n % 2 ? "h1:1,h2:2" : "";
+        // Hosts of every size: none, a few, and more than a short request's buffer.
+        const std::string hosts = n % 2 ? "h1:1,h2:2" : n == 128 ? std::string(300, 'h') : "";
         ZelvarDataMessage::Request whole;
         whole.set_type(ZelvarDataMessage::Request::QUERY);
         auto* query = whole.mutable_query();
@@ -124,6 +125,25 @@ TEST(GoldenRequests, QueryRequestOfAnyLengthIsTheWholeRequestEncoded)
             ASSERT_EQ(client.sendQuery("S7", sql, hosts, holder, 1), 0) << n;
         }
         EXPECT_TRUE(body == whole.SerializePartialAsString()) << "statement of " << n << " bytes";
+    }
+}
+
+// A dotted server is looked up once, a named one at each connect: both reach
+// the server and record its dotted address.
+TEST(GoldenRequests, QueryGoesToADottedOrANamedServer)
+{
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        rawpeer::Listener listener;
+        ZVSocketClient client(host, listener.port(), 5);
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<TCPSocket> holder;
+            ASSERT_EQ(client.sendQuery("S1", "select 1", "", holder, 1), 0) << host;
+            ASSERT_TRUE(holder);
+            EXPECT_EQ(holder->connectedAddress(), "127.0.0.1") << host;
+            rawpeer::Conn c = listener.accept();
+            std::string h;
+            EXPECT_EQ(rawpeer::hex(c.readHeaderAndBody(h)).substr(0, 5), "08 00") << host;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <thread>
+#include <vector>
 
 #include "tests/client/ClientChecks.h"
 #include "tests/client/RawPeer.h"
@@ -329,6 +330,29 @@ TEST_F(Streams, BudgetHoldsTheReaderAndRefusesAFrameLargerThanItself)
     EXPECT_EQ(text.rfind("A reply frame of ", 0), 0u) << text;
     EXPECT_NE(text.find("more than the 1 MiB a connection holds for replies"), std::string::npos) << text;
     EXPECT_EQ(budget->used(), 0u);
+}
+
+// Readers charging at once never take more than the budget between them:
+// the look and the charge are one step.
+TEST(ReplyBudgetCharge, ConcurrentChargesNeverPassTheLimit)
+{
+    ReplyBudget budget(3);
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> highest{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                ASSERT_TRUE(budget.charge(1, stop, [] { return true; }));
+                size_t seen = budget.used();
+                size_t high = highest.load();
+                while (seen > high && !highest.compare_exchange_weak(high, seen)) {}
+                budget.release(1);
+            }
+        });
+    for (auto& r : readers) r.join();
+    EXPECT_LE(highest.load(), 3u);
+    EXPECT_EQ(budget.used(), 0u);
 }
 
 TEST_F(Streams, ServerFailingMidReplyIsSuspectAndAQuitIsNot)

@@ -243,12 +243,25 @@ TEST(QueryResultsTest, OwnsAndWalksItsResults)
 {
     QueryResults results;
     EXPECT_EQ(results.GetCurrentResult(), nullptr);
+    EXPECT_EQ(results.GetResultCount(), 0);
+    EXPECT_EQ(results.GetResult(0), nullptr);
     IResult* first = new RowsResult(1);
+    IResult* second = new RowsResult(1);
+    IResult* third = new RowsResult(1);
     results.AddResult(first);
-    results.AddResult(new RowsResult(1));
+    results.AddResult(nullptr);  // ignored
+    results.AddResult(second);
+    results.AddResult(third);
+    EXPECT_EQ(results.GetResultCount(), 3);
+    EXPECT_EQ(results.GetResult(0), first);
+    EXPECT_EQ(results.GetResult(2), third);
+    EXPECT_EQ(results.GetResult(3), nullptr);
     results.Reset();
     EXPECT_EQ(results.GetCurrentResult(), first);
     EXPECT_TRUE(results.MoveToNextResult());
+    EXPECT_EQ(results.GetCurrentResult(), second);
+    EXPECT_TRUE(results.MoveToNextResult());
+    EXPECT_EQ(results.GetCurrentResult(), third);
     EXPECT_FALSE(results.MoveToNextResult());
     EXPECT_EQ(results.GetCurrentResult(), nullptr);
     EXPECT_FALSE(results.MoveToNextResult());

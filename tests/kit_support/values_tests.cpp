@@ -220,6 +220,25 @@ TEST(SqlTypeMetadataTest, FactoryDefaultsAndRejectsUnknownTypes)
     EXPECT_EQ(ts->GetColumnSize(), 29u);
     EXPECT_EQ(ts->GetVerboseType(), SQL_DATETIME);
     EXPECT_EQ(ts->GetTypeName(), simba_wstring("TIMESTAMP"));
+    // The texts and the wide forms agree; a type without a literal prefix has a null one.
+    struct {
+        simba_int16 type;
+        const char *name, *prefix, *suffix;
+    } const names[] = {{SQL_TYPE_TIMESTAMP, "TIMESTAMP", "'", "'"},
+                       {SQL_VARCHAR, "VARCHAR", "'", "'"},
+                       {SQL_WVARCHAR, "WVARCHAR", "N'", "'"},
+                       {SQL_VARBINARY, "VARBINARY", "0x", ""},
+                       {SQL_INTEGER, "INTEGER", "", ""},
+                       {SQL_INTERVAL_DAY, "INTERVAL_DAY", "", ""}};
+    for (const auto& n : names) {
+        std::unique_ptr<SqlTypeMetadata> md(SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(n.type));
+        EXPECT_STREQ(md->GetTypeNameText(), n.name);
+        EXPECT_STREQ(md->GetLiteralPrefixText(), n.prefix);
+        EXPECT_STREQ(md->GetLiteralSuffixText(), n.suffix);
+        EXPECT_EQ(md->GetTypeName(), simba_wstring(n.name));
+        EXPECT_EQ(md->GetLiteralPrefix().IsNull(), *n.prefix == 0);
+        EXPECT_EQ(md->GetLiteralSuffix().IsNull(), *n.suffix == 0);
+    }
     std::unique_ptr<SqlTypeMetadata> bi(SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(SQL_BIGINT));
     EXPECT_EQ(bi->GetColumnSize(), 19u);
     EXPECT_EQ(bi->GetNumPrecRadix(), 2);

@@ -168,65 +168,53 @@ int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::strin
             socket->connect(host, port, connectTimeout, stop);
         socket->setSendTimeout(getSendTimeoutMillis());
         // The request goes out as the bytes before the statement, the
-        // statement from the caller's text and the bytes after it, written
-        // here as the message's encoding (fields in number order): type,
-        // query { format, the statement, output format, priority },
-        // session id up to a NUL, hosts.
-        using ZelvarDataMessage::Query;
-        using ZelvarDataMessage::Request;
-        constexpr uint8_t varint = WireFormatLite::WIRETYPE_VARINT;
-        constexpr uint8_t bytes = WireFormatLite::WIRETYPE_LENGTH_DELIMITED;
-        const size_t sessionLength = std::strlen(sessionId.c_str());
-        const uint8_t priority = static_cast<uint8_t>(force != 0 ? ZelvarDataMessage::Query_QueryPriority::Force
+        // statement from the caller's text and the bytes after it: fields are
+        // encoded in number order, so the pieces are the whole request's
+        // encoding without a copy of the statement. Each thread fills its
+        // pieces' messages again, their memory reused.
+        thread_local ZelvarDataMessage::Request head, tail;
+        thread_local ZelvarDataMessage::Query queryHead, queryTail;
+        thread_local std::string headBytes, tailBytes;
+        head.Clear();
+        head.set_type(ZelvarDataMessage::Request::QUERY);
+        queryHead.Clear();
+        queryHead.set_format(ZelvarDataMessage::Query::SQL);
+        queryTail.Clear();
+        queryTail.set_outputformat(ZelvarDataMessage::Query::CSV);
+        queryTail.mutable_priority()->set_requestmode(force != 0 ? ZelvarDataMessage::Query_QueryPriority::Force
                                                                  : ZelvarDataMessage::Query_QueryPriority::NonForce);
-        const uint8_t tailHead[] = {Query::kOutputFormatFieldNumber << 3 | varint,
-                                    Query::CSV,
-                                    Query::kPriorityFieldNumber << 3 | bytes,
-                                    2,
-                                    ZelvarDataMessage::Query_QueryPriority::kRequestModeFieldNumber << 3 | varint,
-                                    priority};
-        const size_t queryLength = 2 + 1 + CodedOutputStream::VarintSize64(sql.size()) + sql.size() + sizeof tailHead;
-        const size_t length = 2 + 1 + CodedOutputStream::VarintSize64(queryLength) + queryLength + 1 +
-                              CodedOutputStream::VarintSize64(sessionLength) + sessionLength + 1 +
-                              CodedOutputStream::VarintSize64(hosts.size()) + hosts.size();
+        tail.Clear();
+        tail.mutable_sessionid()->assign(sessionId.c_str());
+        tail.mutable_hosts()->assign(hosts);
+
+        const uint32_t textTag = WireFormatLite::MakeTag(ZelvarDataMessage::Query::kSqlQueryFieldNumber,
+                                                         WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+        const uint32_t queryTag = WireFormatLite::MakeTag(ZelvarDataMessage::Request::kQueryFieldNumber,
+                                                          WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+        size_t queryLength = queryHead.ByteSizeLong() + CodedOutputStream::VarintSize32(textTag) +
+                             CodedOutputStream::VarintSize64(sql.size()) + sql.size() + queryTail.ByteSizeLong();
+        size_t length = head.ByteSizeLong() + CodedOutputStream::VarintSize32(queryTag) +
+                        CodedOutputStream::VarintSize64(queryLength) + queryLength + tail.ByteSizeLong();
         if (length > static_cast<size_t>(INT_MAX))
             throw ZVException(
                 ExceptionMessage(),
                 ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Request too large: %zu bytes", length),
                 "ZelvarData::ZVSocketClient::sendQuery", "ZVSocketClient", 110);
-        uint8_t head[32];
-        uint8_t* end = head;
-        *end++ = Request::kTypeFieldNumber << 3 | varint;
-        *end++ = Request::QUERY;
-        *end++ = Request::kQueryFieldNumber << 3 | bytes;
+        headBytes.clear();
+        head.AppendPartialToString(&headBytes);
+        char varints[16];
+        uint8_t* end = CodedOutputStream::WriteVarint32ToArray(queryTag, reinterpret_cast<uint8_t*>(varints));
         end = CodedOutputStream::WriteVarint64ToArray(queryLength, end);
-        *end++ = Query::kFormatFieldNumber << 3 | varint;
-        *end++ = Query::SQL;
-        *end++ = Query::kSqlQueryFieldNumber << 3 | bytes;
+        headBytes.append(varints, reinterpret_cast<char*>(end) - varints);
+        queryHead.AppendPartialToString(&headBytes);
+        end = CodedOutputStream::WriteVarint32ToArray(textTag, reinterpret_cast<uint8_t*>(varints));
         end = CodedOutputStream::WriteVarint64ToArray(sql.size(), end);
-        // The bytes after the statement, on the stack unless the hosts are long.
-        const size_t tailLength = length - static_cast<size_t>(end - head) - sql.size();
-        uint8_t shortTail[256];
-        std::string longTail;
-        uint8_t* tail = shortTail;
-        if (tailLength > sizeof shortTail) {
-            longTail.resize(tailLength);
-            tail = reinterpret_cast<uint8_t*>(&longTail[0]);
-        }
-        uint8_t* t = tail;
-        std::memcpy(t, tailHead, sizeof tailHead);
-        t += sizeof tailHead;
-        *t++ = Request::kSessionIdFieldNumber << 3 | bytes;
-        t = CodedOutputStream::WriteVarint64ToArray(sessionLength, t);
-        std::memcpy(t, sessionId.c_str(), sessionLength);
-        t += sessionLength;
-        *t++ = Request::kHostsFieldNumber << 3 | bytes;
-        t = CodedOutputStream::WriteVarint64ToArray(hosts.size(), t);
-        if (!hosts.empty()) std::memcpy(t, hosts.data(), hosts.size());
-        t += hosts.size();
-        const TCPSocket::Piece body[3] = {{reinterpret_cast<const char*>(head), static_cast<size_t>(end - head)},
-                                          {sql.data(), sql.size()},
-                                          {tail, static_cast<size_t>(t - tail)}};
+        headBytes.append(varints, reinterpret_cast<char*>(end) - varints);
+        tailBytes.clear();
+        queryTail.AppendPartialToString(&tailBytes);
+        tail.AppendPartialToString(&tailBytes);
+        const TCPSocket::Piece body[3] = {
+            {headBytes.data(), headBytes.size()}, {sql.data(), sql.size()}, {tailBytes.data(), tailBytes.size()}};
         SocketBuffer::sendGathered(*socket, body, 3, true, 0, stop);
         holder = std::move(socket);
         return 0;

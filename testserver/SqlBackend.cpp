@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include <google/protobuf/io/coded_stream.h>
+
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 
 namespace zvtest {
@@ -239,12 +241,8 @@ long long asTimestamp(const Value& c, TimestampEncoding enc)
 
 char* putVarint(char* p, uint64_t v)
 {
-    while (v >= 0x80) {
-        *p++ = static_cast<char>((v & 0x7F) | 0x80);
-        v >>= 7;
-    }
-    *p++ = static_cast<char>(v);
-    return p;
+    using google::protobuf::io::CodedOutputStream;
+    return reinterpret_cast<char*>(CodedOutputStream::WriteVarint64ToArray(v, reinterpret_cast<uint8_t*>(p)));
 }
 
 void putVarint(std::string& out, uint64_t v)
@@ -253,15 +251,7 @@ void putVarint(std::string& out, uint64_t v)
     out.append(buf, static_cast<size_t>(putVarint(buf, v) - buf));
 }
 
-size_t varintSize(uint64_t v)
-{
-    size_t n = 1;
-    while (v >= 0x80) {
-        v >>= 7;
-        ++n;
-    }
-    return n;
-}
+size_t varintSize(uint64_t v) { return google::protobuf::io::CodedOutputStream::VarintSize64(v); }
 
 // A little-endian fixed-width value, as the wire has floats and doubles.
 template<typename T> char* putFixed(char* p, T v)

@@ -101,6 +101,17 @@ PSParseTreeSqlVisitor::PSParseTreeSqlVisitor(PSSql92Generator* in_generator)
 
 PSParseTreeSqlVisitor::~PSParseTreeSqlVisitor() {}
 
+PSParseTreeSqlVisitor::Nesting::Nesting(PSParseTreeSqlVisitor& io_visitor) : m_visitor(io_visitor)
+{
+    if (0 == io_visitor.m_depth) { io_visitor.m_stackLimit = StackLimitOfThisThread(); }
+    const char* position = static_cast<const char*>(__builtin_frame_address(0));
+    if ((io_visitor.m_depth >= MAX_NESTING) ||
+        ((nullptr != io_visitor.m_stackLimit) && (position < io_visitor.m_stackLimit))) {
+        ThrowInvalidOperation("VisitNonTerminalParseNode", SOURCE, __LINE__);
+    }
+    ++io_visitor.m_depth;
+}
+
 simba_wstring PSParseTreeSqlVisitor::GetSqlString() const { return m_result; }
 
 void PSParseTreeSqlVisitor::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)

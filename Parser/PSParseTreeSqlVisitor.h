@@ -41,6 +41,19 @@ public:
     // sent as written) so that a deep tree cannot exhaust the stack.
     static const std::size_t MAX_NESTING = 3000;
 
+    // A nonterminal that the generator writes without a visit counts as a
+    // visit of it counts, for the life of this object.
+    class Nesting {
+    public:
+        explicit Nesting(PSParseTreeSqlVisitor& io_visitor);
+        ~Nesting() { --m_visitor.m_depth; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        PSParseTreeSqlVisitor& m_visitor;
+    };
+
 private:
     PSParseTreeSqlVisitor(const PSParseTreeSqlVisitor&);
     PSParseTreeSqlVisitor& operator=(const PSParseTreeSqlVisitor&);

@@ -125,29 +125,6 @@ simba_wstring Prefixed(const char* in_prefix, const simba_wstring& in_text)
 
 }  // namespace
 
-PSChainKind ChainOf(PSNonTerminalType in_kind)
-{
-    switch (in_kind) {
-    case PS_NT_AND:
-    case PS_NT_OR:
-    case PS_NT_BINARY_PLUS_SIGN:
-    case PS_NT_BINARY_MINUS_SIGN:
-    case PS_NT_MULTIPLICATION_SIGN:
-    case PS_NT_DIVISION_SIGN:
-    case PS_NT_CONCAT_SIGN: return PS_CHAIN_OPERATOR;
-    case PS_NT_CROSS_JOIN:
-    case PS_NT_INNER_JOIN:
-    case PS_NT_LEFT_OUTER_JOIN:
-    case PS_NT_OUTER_JOIN:
-    case PS_NT_FULL_OUTER_JOIN: return PS_CHAIN_JOIN;
-    case PS_NT_UNION:
-    case PS_NT_UNION_ALL:
-    case PS_NT_EXCEPT:
-    case PS_NT_EXCEPT_ALL: return PS_CHAIN_SET;
-    default: return PS_CHAIN_NONE;
-    }
-}
-
 namespace {
 
 PSChainKind ChainOfNode(const PSParseNode* in_node)
@@ -255,13 +232,7 @@ void PSNonTerminalParseNode::AddChildren(PSParseNode* in_node)
     }
 }
 
-simba_uint64 PSNonTerminalParseNode::GetChildCount() const { return m_childCount; }
-
-PSParseNode* PSNonTerminalParseNode::GetChild(simba_uint64 in_index) const
-{
-    if (in_index >= m_childCount) { ThrowInvalidArgument(NONTERMINAL, 472); }
-    return m_children[in_index];
-}
+void PSNonTerminalParseNode::ThrowNoSuchChild() { ThrowInvalidArgument(NONTERMINAL, 472); }
 
 void PSNonTerminalParseNode::SetChild(simba_uint64 in_index, PSParseNode* in_node)
 {

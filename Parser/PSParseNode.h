@@ -66,11 +66,15 @@ public:
     void Accept(IParseTreeVisitor* in_visitor) override;
     void AddChild(PSParseNode* in_node) override;
     void AddChildren(PSParseNode* in_node) override;
-    simba_uint64 GetChildCount() const override;
-    PSParseNode* GetChild(simba_uint64 in_index) const override;
+    simba_uint64 GetChildCount() const final { return m_childCount; }
+    PSParseNode* GetChild(simba_uint64 in_index) const final
+    {
+        if (in_index >= m_childCount) { ThrowNoSuchChild(); }
+        return m_children[in_index];
+    }
     void SetChild(simba_uint64 in_index, PSParseNode* in_node) override;
     simba_wstring ToString() const override;
-    PSNonTerminalType GetNonTerminalType() const override { return m_kind; }
+    PSNonTerminalType GetNonTerminalType() const final { return m_kind; }
     const simba_wstring& GetStringValue() const override { return *m_sqlText; }
     PSNonTerminalParseNode* GetAsNonTerminalParseNode() override { return this; }
     PSParseNode* Clone() const override;
@@ -94,6 +98,7 @@ private:
         m_children[m_childCount++] = in_node;
     }
     void GrowChildren();
+    [[noreturn]] static void ThrowNoSuchChild();
 
     // Most kinds have a few children: they stay inside the node.
     static const simba_uint32 INLINE_CHILDREN = 4;
@@ -255,7 +260,28 @@ private:
 
 // The chains that the grammar builds to the left, by the kind of a nonterminal.
 enum PSChainKind { PS_CHAIN_NONE, PS_CHAIN_OPERATOR, PS_CHAIN_JOIN, PS_CHAIN_SET };
-PSChainKind ChainOf(PSNonTerminalType in_kind);
+inline PSChainKind ChainOf(PSNonTerminalType in_kind)
+{
+    switch (in_kind) {
+    case PS_NT_AND:
+    case PS_NT_OR:
+    case PS_NT_BINARY_PLUS_SIGN:
+    case PS_NT_BINARY_MINUS_SIGN:
+    case PS_NT_MULTIPLICATION_SIGN:
+    case PS_NT_DIVISION_SIGN:
+    case PS_NT_CONCAT_SIGN: return PS_CHAIN_OPERATOR;
+    case PS_NT_CROSS_JOIN:
+    case PS_NT_INNER_JOIN:
+    case PS_NT_LEFT_OUTER_JOIN:
+    case PS_NT_OUTER_JOIN:
+    case PS_NT_FULL_OUTER_JOIN: return PS_CHAIN_JOIN;
+    case PS_NT_UNION:
+    case PS_NT_UNION_ALL:
+    case PS_NT_EXCEPT:
+    case PS_NT_EXCEPT_ALL: return PS_CHAIN_SET;
+    default: return PS_CHAIN_NONE;
+    }
+}
 
 // True for a nonterminal of the binary operators that the grammar chains to
 // the left (AND, OR, +, -, *, /, ||): such a chain is measured and written in

@@ -55,8 +55,12 @@ void Narrow(const simba_wstring& in_text, std::string& out_text)
         out_text = in_text.GetAsUTF8();
         return;
     }
+    // Through plain pointers, so that the loop is vectorised.
     out_text.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) { out_text[i] = static_cast<char>(text[i]); }
+    char* out = &out_text[0];
+    const char16_t* in = text.data();
+    const std::size_t length = text.size();
+    for (std::size_t i = 0; i < length; ++i) { out[i] = static_cast<char>(in[i]); }
 }
 
 bool IsLimitValue(const PSParseNode* in_value)
@@ -168,20 +172,19 @@ std::string PSParseTreeBuilder::MarkStatement(simba_int32 in_errorColumn) const
 std::size_t PSParseTreeBuilder::MaxDepth() const
 {
     // Iterative walk: the tree may be far deeper than the call stack allows.
+    if (m_root->GetDataType() != PS_DT_NONTERMINAL) { return 1; }
     std::size_t deepest = 0;
-    // The thread keeps the walk's list for its next parses.
-    thread_local std::vector<std::pair<const PSParseNode*, std::size_t>> t_pending;
-    std::vector<std::pair<const PSParseNode*, std::size_t>>& pending = t_pending;
+    // The thread keeps the walk's list of nonterminals for its next parses.
+    thread_local std::vector<std::pair<const PSNonTerminalParseNode*, std::size_t>> t_pending;
+    std::vector<std::pair<const PSNonTerminalParseNode*, std::size_t>>& pending = t_pending;
     pending.clear();
     if (pending.capacity() > (std::size_t(1) << 20)) { pending.shrink_to_fit(); }
-    pending.emplace_back(m_root, 1);
+    pending.emplace_back(static_cast<const PSNonTerminalParseNode*>(m_root), 1);
     while (!pending.empty()) {
-        auto [node, depth] = pending.back();
+        const auto [parent, depth] = pending.back();
         pending.pop_back();
         deepest = std::max(deepest, depth);
         if (deepest > PS_MAX_TREE_DEPTH) { break; }
-        if (node->GetDataType() != PS_DT_NONTERMINAL) { continue; }
-        const PSNonTerminalParseNode* parent = static_cast<const PSNonTerminalParseNode*>(node);
         const PSChainKind chain = ChainOf(parent->GetKind());
         const simba_uint32 count = parent->ChildCount();
         for (simba_uint32 i = 0; i < count; ++i) {
@@ -191,10 +194,10 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
                 deepest = std::max(deepest, depth + 1);
                 continue;
             }
+            const PSNonTerminalParseNode* inner = static_cast<const PSNonTerminalParseNode*>(child);
             // The left operand of a chain is the chain's own continuation.
-            const bool sameLevel = i == 0 && chain != PS_CHAIN_NONE &&
-                                   ChainOf(static_cast<const PSNonTerminalParseNode*>(child)->GetKind()) == chain;
-            pending.emplace_back(child, sameLevel ? depth : depth + 1);
+            const bool sameLevel = i == 0 && chain != PS_CHAIN_NONE && ChainOf(inner->GetKind()) == chain;
+            pending.emplace_back(inner, sameLevel ? depth : depth + 1);
         }
     }
     return deepest;

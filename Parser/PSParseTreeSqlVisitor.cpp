@@ -101,15 +101,12 @@ PSParseTreeSqlVisitor::PSParseTreeSqlVisitor(PSSql92Generator* in_generator)
 
 PSParseTreeSqlVisitor::~PSParseTreeSqlVisitor() {}
 
-PSParseTreeSqlVisitor::Nesting::Nesting(PSParseTreeSqlVisitor& io_visitor) : m_visitor(io_visitor)
+void PSParseTreeSqlVisitor::CheckNesting(const char* in_position)
 {
-    if (0 == io_visitor.m_depth) { io_visitor.m_stackLimit = StackLimitOfThisThread(); }
-    const char* position = static_cast<const char*>(__builtin_frame_address(0));
-    if ((io_visitor.m_depth >= MAX_NESTING) ||
-        ((nullptr != io_visitor.m_stackLimit) && (position < io_visitor.m_stackLimit))) {
+    if (0 == m_depth) { m_stackLimit = StackLimitOfThisThread(); }
+    if ((m_depth >= MAX_NESTING) || ((nullptr != m_stackLimit) && (in_position < m_stackLimit))) {
         ThrowInvalidOperation("VisitNonTerminalParseNode", SOURCE, __LINE__);
     }
-    ++io_visitor.m_depth;
 }
 
 simba_wstring PSParseTreeSqlVisitor::GetSqlString() const { return m_result; }

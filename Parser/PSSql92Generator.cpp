@@ -200,6 +200,13 @@ void AppendDoubled(simba_wstring& io_out, const simba_wstring& in_text, std::siz
 {
     const std::u16string& text = in_text.GetU16String();
     std::u16string& out = io_out.GetU16String();
+    if (in_from >= in_end) { return; }
+    // A text without the quote, the common case, in one copy.
+    const char16_t* start = text.data() + in_from;
+    if (std::char_traits<char16_t>::find(start, in_end - in_from, in_quote) == nullptr) {
+        out.append(start, in_end - in_from);
+        return;
+    }
     // Runs without the quote in one copy each.
     std::size_t from = in_from;
     while (from < in_end) {
@@ -401,7 +408,11 @@ void PSSql92Generator::Write(PSParseNode* in_node, simba_wstring& io_text)
             switch (in_node->GetLiteralType()) {
             case PS_LITERAL_APPROX_NUM:
             case PS_LITERAL_DECIMAL:
-            case PS_LITERAL_USINT: AppendText(io_text, in_node->GetStringValue()); return;
+            case PS_LITERAL_USINT: {
+                const std::u16string& digits = in_node->GetStringValue().GetU16String();
+                Put(io_text, digits.data(), digits.size());
+                return;
+            }
             case PS_LITERAL_CHAR_STR: WriteStoredString(in_node, __LINE__, io_text); return;
             default: break;
             }

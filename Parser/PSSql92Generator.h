@@ -188,20 +188,23 @@ protected:
 
     void AppendWithSpace(simba_wstring& io_text, const simba_wstring& in_piece)
     {
-        MakeRoom(io_text.GetU16String(), io_text.GetLength() + in_piece.GetLength() + 1);
-        io_text += in_piece;
-        io_text += u' ';
+        std::u16string& out = io_text.GetU16String();
+        MakeRoom(out, out.size() + in_piece.size() + 1);
+        out.append(in_piece.GetU16String());
+        out += u' ';
     }
     void AppendWithDot(simba_wstring& io_text, const simba_wstring& in_piece)
     {
-        MakeRoom(io_text.GetU16String(), io_text.GetLength() + in_piece.GetLength() + 1);
-        io_text += in_piece;
-        io_text += u'.';
+        std::u16string& out = io_text.GetU16String();
+        MakeRoom(out, out.size() + in_piece.size() + 1);
+        out.append(in_piece.GetU16String());
+        out += u'.';
     }
     void AppendText(simba_wstring& io_text, const simba_wstring& in_piece)
     {
-        MakeRoom(io_text.GetU16String(), io_text.GetLength() + in_piece.GetLength());
-        io_text += in_piece;
+        std::u16string& out = io_text.GetU16String();
+        MakeRoom(out, out.size() + in_piece.size());
+        out.append(in_piece.GetU16String());
     }
     // Room for in_needed characters in io_text; a text that grows large
     // moves into a large buffer kept from earlier texts where there is one.

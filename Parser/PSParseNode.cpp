@@ -181,7 +181,7 @@ PSNonTerminalParseNode* PSParseNode::GetAsNonTerminalParseNode()
 // ---- PSNonTerminalParseNode ----
 
 PSNonTerminalParseNode::PSNonTerminalParseNode(PSNonTerminalType in_kind)
-    : m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN), m_kind(in_kind),
+    : m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN), m_kind(in_kind), m_height(0),
       m_kindName(nullptr), m_sqlText(nullptr)
 {
     const simba_wstring* name = LookupNonTerminalName(in_kind);
@@ -195,7 +195,7 @@ PSNonTerminalParseNode::PSNonTerminalParseNode(PSNonTerminalType in_kind)
 // Copies the texts and kind only; Clone copies the children.
 PSNonTerminalParseNode::PSNonTerminalParseNode(const PSNonTerminalParseNode& in_other)
     : PSParseNode(in_other), m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN),
-      m_kind(in_other.m_kind), m_kindName(in_other.m_kindName), m_sqlText(in_other.m_sqlText)
+      m_kind(in_other.m_kind), m_height(0), m_kindName(in_other.m_kindName), m_sqlText(in_other.m_sqlText)
 {}
 
 PSNonTerminalParseNode::~PSNonTerminalParseNode()
@@ -237,6 +237,8 @@ void PSNonTerminalParseNode::ThrowNoSuchChild() { ThrowInvalidArgument(NONTERMIN
 void PSNonTerminalParseNode::SetChild(simba_uint64 in_index, PSParseNode* in_node)
 {
     if (in_index >= m_childCount) { ThrowInvalidArgument(NONTERMINAL, 480); }
+    // The height may only grow: a lower child leaves it as it was.
+    if (in_node != nullptr) { NoteChildHeight(in_node, static_cast<simba_uint32>(in_index)); }
     m_children[in_index] = in_node;
 }
 

@@ -22,6 +22,31 @@ using Simba::Support::simba_wstring;
 
 class PSNonTerminalParseNode;
 
+// The chains that the grammar builds to the left, by the kind of a nonterminal.
+enum PSChainKind { PS_CHAIN_NONE, PS_CHAIN_OPERATOR, PS_CHAIN_JOIN, PS_CHAIN_SET };
+inline PSChainKind ChainOf(PSNonTerminalType in_kind)
+{
+    switch (in_kind) {
+    case PS_NT_AND:
+    case PS_NT_OR:
+    case PS_NT_BINARY_PLUS_SIGN:
+    case PS_NT_BINARY_MINUS_SIGN:
+    case PS_NT_MULTIPLICATION_SIGN:
+    case PS_NT_DIVISION_SIGN:
+    case PS_NT_CONCAT_SIGN: return PS_CHAIN_OPERATOR;
+    case PS_NT_CROSS_JOIN:
+    case PS_NT_INNER_JOIN:
+    case PS_NT_LEFT_OUTER_JOIN:
+    case PS_NT_OUTER_JOIN:
+    case PS_NT_FULL_OUTER_JOIN: return PS_CHAIN_JOIN;
+    case PS_NT_UNION:
+    case PS_NT_UNION_ALL:
+    case PS_NT_EXCEPT:
+    case PS_NT_EXCEPT_ALL: return PS_CHAIN_SET;
+    default: return PS_CHAIN_NONE;
+    }
+}
+
 class PSParseNode {
 public:
     virtual ~PSParseNode();
@@ -81,6 +106,10 @@ public:
 
     // Unchecked, for walks of the whole tree: in_index below ChildCount().
     simba_uint32 ChildCount() const { return m_childCount; }
+    // The levels below this node, as the parser measures a tree's depth (a
+    // left operand that continues a chain is no level), at least as many as
+    // there are when no child was put below another since it was added.
+    simba_uint32 Height() const { return m_height; }
     PSNonTerminalType GetKind() const { return m_kind; }
     PSParseNode* ChildAt(simba_uint32 in_index) const { return m_children[in_index]; }
 
@@ -95,7 +124,19 @@ private:
     void PushChild(PSParseNode* in_node)
     {
         if (m_childCount == m_childCapacity) { GrowChildren(); }
+        NoteChildHeight(in_node, m_childCount);
         m_children[m_childCount++] = in_node;
+    }
+    void NoteChildHeight(const PSParseNode* in_child, simba_uint32 in_index)
+    {
+        simba_uint32 height = 1;
+        if (in_child->GetDataType() == PS_DT_NONTERMINAL) {
+            const PSNonTerminalParseNode* inner = static_cast<const PSNonTerminalParseNode*>(in_child);
+            const PSChainKind chain = ChainOf(m_kind);
+            const bool sameLevel = in_index == 0 && chain != PS_CHAIN_NONE && ChainOf(inner->m_kind) == chain;
+            height = inner->m_height + (sameLevel ? 0 : 1);
+        }
+        if (height > m_height) { m_height = height; }
     }
     void GrowChildren();
     [[noreturn]] static void ThrowNoSuchChild();
@@ -108,6 +149,7 @@ private:
     simba_uint32 m_childCapacity;
     PSParseNode* m_inlineChildren[INLINE_CHILDREN];
     PSNonTerminalType m_kind;
+    simba_uint32 m_height;
     // The kind tables' own texts, which live as long as the process.
     const simba_wstring* m_kindName;
     const simba_wstring* m_sqlText;
@@ -257,31 +299,6 @@ private:
     simba_uint32 m_leadingPrecision;
     simba_uint32 m_fractionalPrecision;
 };
-
-// The chains that the grammar builds to the left, by the kind of a nonterminal.
-enum PSChainKind { PS_CHAIN_NONE, PS_CHAIN_OPERATOR, PS_CHAIN_JOIN, PS_CHAIN_SET };
-inline PSChainKind ChainOf(PSNonTerminalType in_kind)
-{
-    switch (in_kind) {
-    case PS_NT_AND:
-    case PS_NT_OR:
-    case PS_NT_BINARY_PLUS_SIGN:
-    case PS_NT_BINARY_MINUS_SIGN:
-    case PS_NT_MULTIPLICATION_SIGN:
-    case PS_NT_DIVISION_SIGN:
-    case PS_NT_CONCAT_SIGN: return PS_CHAIN_OPERATOR;
-    case PS_NT_CROSS_JOIN:
-    case PS_NT_INNER_JOIN:
-    case PS_NT_LEFT_OUTER_JOIN:
-    case PS_NT_OUTER_JOIN:
-    case PS_NT_FULL_OUTER_JOIN: return PS_CHAIN_JOIN;
-    case PS_NT_UNION:
-    case PS_NT_UNION_ALL:
-    case PS_NT_EXCEPT:
-    case PS_NT_EXCEPT_ALL: return PS_CHAIN_SET;
-    default: return PS_CHAIN_NONE;
-    }
-}
 
 // True for a nonterminal of the binary operators that the grammar chains to
 // the left (AND, OR, +, -, *, /, ||): such a chain is measured and written in

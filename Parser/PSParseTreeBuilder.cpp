@@ -71,7 +71,7 @@ bool IsLimitValue(const PSParseNode* in_value)
 }  // namespace
 
 PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_wstring& in_statement)
-    : m_root(nullptr), m_limits(in_limits), m_nextParameterIndex(0), m_ruleCounts(nullptr)
+    : m_root(nullptr), m_limits(in_limits), m_nextParameterIndex(0), m_limitMoves(0), m_ruleCounts(nullptr)
 {
     if (in_limits == nullptr) {
         throw SEInvalidArgumentException({simba_wstring("PSParseTreeBuilder"), simba_wstring("74")});
@@ -136,8 +136,12 @@ PSRootParseNode* PSParseTreeBuilder::Parse()
     }
     if (result != 0) { throw PSParserLogicException(simba_wstring("UknownParsingFailure")); }
     if (m_root == nullptr) { return nullptr; }
-    // A tree can only be that deep with more nodes than levels.
-    if (m_nodes.size() > PS_MAX_TREE_DEPTH && MaxDepth() > PS_MAX_TREE_DEPTH) {
+    // A tree can only be that deep with more nodes than levels, and only
+    // when the root's height, with a level for each limit moved, says so.
+    const bool mayBeDeep =
+        m_root->GetDataType() == PS_DT_NONTERMINAL &&
+        1 + static_cast<const PSNonTerminalParseNode*>(m_root)->Height() + m_limitMoves > PS_MAX_TREE_DEPTH;
+    if (m_nodes.size() > PS_MAX_TREE_DEPTH && mayBeDeep && MaxDepth() > PS_MAX_TREE_DEPTH) {
         PSParserErrorInfo info = m_errorInfo;
         info.failed = true;
         info.message = simba_wstring("statement nested too deeply");
@@ -415,6 +419,7 @@ PSParseTreeBuilder::LimitMoveResult PSParseTreeBuilder::MoveLimit(PSParseNode* i
     if (rowLimit == nullptr) { return LIMIT_ABORT; }
     DeleteNode(in_target->GetChild(PS_SELECT_STATEMENT_LIMIT));
     in_target->SetChild(PS_SELECT_STATEMENT_LIMIT, rowLimit);
+    ++m_limitMoves;
     DeleteNode(in_limit);
     return LIMIT_OK;
 }

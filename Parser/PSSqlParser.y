@@ -446,8 +446,12 @@ TableValueConstructorList
     | TableValueConstructorList ',' RowValueConstructor { $1->AddChild($3); $$ = $1; }
     ;
 
+/* A lone element's alternatives are the constructor's own: one reduction less per operand. */
 RowValueConstructor
-    : RowValueConstructorElement            { SET($$, builder->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
+    : Expression                            { SET($$, builder->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
+    | T_DEFAULT
+        { PSParseNode* d; SET(d, builder->CreateFlagNode(PS_NT_VALUE, PS_FLAG_DEFAULT));
+          SET($$, builder->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {d})); }
     | '(' RowValueConstructorList ')'       { $$ = $2; }
     ;
 

@@ -966,8 +966,11 @@ ValueExpressionPrimary
     | '(' Expression ')'            { $$ = $2; }
     ;
 
+/* The numbers are written out here as well: one reduction less per number. */
 UnsignedValueSpecification
-    : UnsignedNumericLiteral    { $$ = $1; }
+    : T_USINT_LIT               { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_USINT)); }
+    | T_DECNUM_LIT              { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_DECIMAL)); }
+    | T_APPROX_NUM_LIT          { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_APPROX_NUM)); }
     | GeneralLiteral            { $$ = $1; }
     | GeneralValueSpecification { $$ = $1; }
     ;

@@ -9,7 +9,7 @@
 //
 // Run:  build/bench/parse/zv_bench_parse [seconds per measurement]   (default 2)
 // One statement for a profiler, runs times after two warm-up runs:
-//       build/bench/parse/zv_bench_parse --one in|or|in10k|typicalN parse|rewrite|pg [runs]
+//       build/bench/parse/zv_bench_parse --one in|or|in10k|select1|typicalN parse|rewrite|pg [runs]
 //       under valgrind --tool=callgrind --toggle-collect='*RunMeasured*' the
 //       instructions of the measured runs alone.
 #include <algorithm>
@@ -211,7 +211,7 @@ __attribute__((noinline)) std::size_t RunMeasured(const Simba::SQLEngine::PSPars
 int RunOne(const Simba::SQLEngine::PSParserLimits& in_limits, int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: zv_bench_parse --one in|or|in10k|typicalN parse|rewrite|pg [runs]\n");
+        std::fprintf(stderr, "usage: zv_bench_parse --one in|or|in10k|select1|typicalN parse|rewrite|pg [runs]\n");
         return 2;
     }
     const std::string name = argv[2];
@@ -226,6 +226,8 @@ int RunOne(const Simba::SQLEngine::PSParserLimits& in_limits, int argc, char** a
         statement = longOnes[1];
     } else if (name == "in10k") {
         statement = longOnes[2];
+    } else if (name == "select1") {
+        statement = "SELECT 1";
     } else if (name.compare(0, 7, "typical") == 0 && name.size() > 7) {
         const std::size_t index = static_cast<std::size_t>(std::atoi(name.c_str() + 7));
         if (index >= typical.size()) { return 2; }

@@ -11,7 +11,7 @@
 // One statement for a profiler, runs times after two warm-up runs:
 //       build/bench/parse/zv_bench_parse --one in|or|in10k|select1|typicalN parse|rewrite|pg [runs]
 //       under valgrind --tool=callgrind --toggle-collect='*RunMeasured*' the
-//       instructions of the measured runs alone.
+//       instructions of the measured runs alone (not the warm-up).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -187,10 +187,9 @@ double Median(std::vector<double> in_values)
     return n % 2 == 1 ? in_values[n / 2] : (in_values[n / 2 - 1] + in_values[n / 2]) / 2;
 }
 
-// The measured runs of --one, a function of its own for a profiler's filter.
-__attribute__((noinline)) std::size_t RunMeasured(const Simba::SQLEngine::PSParserLimits& in_limits,
-                                                  const std::string& in_statement, const simba_wstring& in_wide,
-                                                  const std::string& in_mode, int in_runs)
+// in_runs rewrites or parses of one statement.
+inline std::size_t RunStatement(const Simba::SQLEngine::PSParserLimits& in_limits, const std::string& in_statement,
+                                const simba_wstring& in_wide, const std::string& in_mode, int in_runs)
 {
     std::size_t sink = 0;
     for (int i = 0; i < in_runs; ++i) {
@@ -206,6 +205,14 @@ __attribute__((noinline)) std::size_t RunMeasured(const Simba::SQLEngine::PSPars
         }
     }
     return sink;
+}
+
+// The measured runs of --one, a function of its own for a profiler's filter.
+__attribute__((noinline)) std::size_t RunMeasured(const Simba::SQLEngine::PSParserLimits& in_limits,
+                                                  const std::string& in_statement, const simba_wstring& in_wide,
+                                                  const std::string& in_mode, int in_runs)
+{
+    return RunStatement(in_limits, in_statement, in_wide, in_mode, in_runs);
 }
 
 int RunOne(const Simba::SQLEngine::PSParserLimits& in_limits, int argc, char** argv)
@@ -236,7 +243,7 @@ int RunOne(const Simba::SQLEngine::PSParserLimits& in_limits, int argc, char** a
         return 2;
     }
     const simba_wstring wide = simba_wstring::FromUTF8(statement);
-    RunMeasured(in_limits, statement, wide, mode, 2);
+    RunStatement(in_limits, statement, wide, mode, 2);
     const std::size_t sink = RunMeasured(in_limits, statement, wide, mode, runs);
     std::printf("%s %s: %d runs, %zu bytes, sink %zu\n", name.c_str(), mode.c_str(), runs, statement.size(), sink);
     return 0;

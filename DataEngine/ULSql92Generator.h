@@ -19,7 +19,7 @@ public:
 
 protected:
     // None of the operations above is written in place.
-    bool WritesInPlace() const override;
+    virtual bool WritesInPlace() const;
 };
 
 }  // namespace RurevEduve

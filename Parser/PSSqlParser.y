@@ -966,11 +966,8 @@ ValueExpressionPrimary
     | '(' Expression ')'            { $$ = $2; }
     ;
 
-/* The numbers are written out here as well: one reduction less per number. */
 UnsignedValueSpecification
-    : T_USINT_LIT               { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_USINT)); }
-    | T_DECNUM_LIT              { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_DECIMAL)); }
-    | T_APPROX_NUM_LIT          { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_APPROX_NUM)); }
+    : UnsignedNumericLiteral    { $$ = $1; }
     | GeneralLiteral            { $$ = $1; }
     | GeneralValueSpecification { $$ = $1; }
     ;

@@ -89,7 +89,6 @@ const char* const CORPUS[] = {
     "CREATE VIEW v AS SELECT 1",
     "CREATE VIEW v (a, b) AS SELECT 1, 2",
     "CREATE TABLE t (a int NOT NULL, b varchar(10, x, 'y', -1) NULL, c INTERVAL YEAR, PRIMARY KEY (a), UNIQUE (b))",
-    "CREATE TABLE t (a float(1e5))",
     "CREATE TABLE t (a INTERVAL YEAR(2) TO YEAR, b INTERVAL YEAR TO MONTH, c INTERVAL MONTH, d INTERVAL MONTH TO "
     "MONTH)",
     "CREATE TABLE t (a INTERVAL DAY, b INTERVAL DAY TO DAY, c INTERVAL DAY TO HOUR, d INTERVAL DAY TO MINUTE, "
@@ -131,7 +130,7 @@ const char* const CORPUS[] = {
 TEST(GrammarCoverage, EveryProductionIsReduced)
 {
     BuildNonTerminalNameMaps();
-    const int RULES = 485;
+    const int RULES = 483;
     std::vector<unsigned> counts(RULES + 1, 0);
     for (const char* sql : CORPUS) {
         PSParserLimits limits(false);
@@ -147,7 +146,7 @@ TEST(GrammarCoverage, EveryProductionIsReduced)
     }
     std::string missing;
     for (int rule = 2; rule <= RULES; ++rule) {
-        if (counts[rule] == 0 && rule != 271 && rule != 317 && rule != 318) { missing += " " + std::to_string(rule); }
+        if (counts[rule] == 0 && rule != 269 && rule != 315 && rule != 316) { missing += " " + std::to_string(rule); }
     }
     EXPECT_EQ("", missing) << "productions never reduced";
 }

@@ -238,7 +238,7 @@ using namespace Simba::SQLEngine;
 %type <node> TableReferenceList TableReference TablePrimary CorrelationSpec CorrelationName
 %type <node> DerivedColumnList_Opt WhereSearchCond_Opt
 %type <node> SearchCondition BooleanValueExpression BooleanTerm BooleanFactor BooleanPrimary
-%type <node> ComparisonOp BetweenPredicate InPredicate
+%type <node> ComparisonPredicate ComparisonOp BetweenPredicate InPredicate
 %type <node> InPredicateValue InValueList LikePredicate EscapeCharacter_Opt DynamicParameter
 %type <node> NullPredicate QuantifiedComparisonPredicate Quantifier ExistsPredicate
 %type <node> VSPredicate PredVT VSPredList VSPredItem ValueVS ValueVT DateTimeTSGuidValueVT
@@ -659,11 +659,10 @@ BooleanFactor
     | T_NOT BooleanPrimary      { SET($$, builder->CreateNonTerminalNode(PS_NT_NOT, {$2})); }
     ;
 
-/* The predicates are the primaries' own alternatives, a comparison written out: one reduction less per predicate. */
+/* The predicates are the primaries' own alternatives: one reduction less per predicate. */
 BooleanPrimary
     : '(' SearchCondition ')'   { $$ = $2; }
-    | RowValueConstructor ComparisonOp RowValueConstructor
-        { $2->AddChild($1); $2->AddChild($3); $$ = $2; }
+    | ComparisonPredicate       { $$ = $1; }
     | BetweenPredicate          { $$ = $1; }
     | InPredicate               { $$ = $1; }
     | LikePredicate             { $$ = $1; }
@@ -671,6 +670,11 @@ BooleanPrimary
     | QuantifiedComparisonPredicate { $$ = $1; }
     | ExistsPredicate           { $$ = $1; }
     | VSPredicate               { $$ = $1; }
+    ;
+
+ComparisonPredicate
+    : RowValueConstructor ComparisonOp RowValueConstructor
+        { $2->AddChild($1); $2->AddChild($3); $$ = $2; }
     ;
 
 ComparisonOp

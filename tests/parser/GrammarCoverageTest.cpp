@@ -130,7 +130,7 @@ const char* const CORPUS[] = {
 TEST(GrammarCoverage, EveryProductionIsReduced)
 {
     BuildNonTerminalNameMaps();
-    const int RULES = 483;
+    const int RULES = 484;
     std::vector<unsigned> counts(RULES + 1, 0);
     for (const char* sql : CORPUS) {
         PSParserLimits limits(false);
@@ -146,7 +146,7 @@ TEST(GrammarCoverage, EveryProductionIsReduced)
     }
     std::string missing;
     for (int rule = 2; rule <= RULES; ++rule) {
-        if (counts[rule] == 0 && rule != 269 && rule != 315 && rule != 316) { missing += " " + std::to_string(rule); }
+        if (counts[rule] == 0 && rule != 270 && rule != 316 && rule != 317) { missing += " " + std::to_string(rule); }
     }
     EXPECT_EQ("", missing) << "productions never reduced";
 }

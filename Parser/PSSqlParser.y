@@ -647,10 +647,8 @@ BooleanValueExpression
     | BooleanValueExpression T_OR BooleanTerm   { SET($$, builder->CreateNonTerminalNode(PS_NT_OR, {$1, $3})); }
     ;
 
-/* The first factor's alternatives are the term's own: one reduction less per term. */
 BooleanTerm
-    : BooleanPrimary            { $$ = $1; }
-    | T_NOT BooleanPrimary      { SET($$, builder->CreateNonTerminalNode(PS_NT_NOT, {$2})); }
+    : BooleanFactor             { $$ = $1; }
     | BooleanTerm T_AND BooleanFactor           { SET($$, builder->CreateNonTerminalNode(PS_NT_AND, {$1, $3})); }
     ;
 
@@ -943,12 +941,8 @@ Expression
     | Expression T_CONCAT Term  { SET($$, builder->CreateNonTerminalNode(PS_NT_CONCAT_SIGN, {$1, $3})); }
     ;
 
-/* The first factor's alternatives are the term's own: one reduction less per operand. */
 Term
-    : ValueExpressionPrimary        { $$ = $1; }
-    | '+' ValueExpressionPrimary    { $$ = $2; }
-    | '-' ValueExpressionPrimary    { SET($$, builder->CreateNonTerminalNode(PS_NT_UNARY_MINUS_SIGN, {$2})); }
-    | '-' '-' Factor                { $$ = $3; }
+    : Factor                    { $$ = $1; }
     | Term '*' Factor           { SET($$, builder->CreateNonTerminalNode(PS_NT_MULTIPLICATION_SIGN, {$1, $3})); }
     | Term '/' Factor           { SET($$, builder->CreateNonTerminalNode(PS_NT_DIVISION_SIGN, {$1, $3})); }
     ;

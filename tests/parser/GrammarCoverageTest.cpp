@@ -47,7 +47,6 @@ const char* const CORPUS[] = {
     "SELECT a FROM c.s.t, c..t",
     // conditions
     "SELECT a FROM t WHERE a = 1 OR b <> 2 AND NOT c < 3 OR (d > 4) OR e <= 5 OR f >= 6",
-    "SELECT a FROM t WHERE NOT a = 1 AND b = 2",
     "SELECT a FROM t WHERE a NOT BETWEEN 1 AND 2 OR a BETWEEN 3 AND 4",
     "SELECT a FROM t WHERE a NOT IN (1, 2) OR a IN (SELECT b FROM u)",
     "SELECT a FROM t WHERE a NOT LIKE 'x' ESCAPE '\\' OR a LIKE 'y'",
@@ -68,7 +67,6 @@ const char* const CORPUS[] = {
     "SELECT a FROM t GROUP BY a = 1, b",
     // expressions
     "SELECT a + b - c || d * e / f, +a, -a, - -a, (a), USER, ?, 1.5, 1e5, 'x', NULL",
-    "SELECT a * +b, a * -b, a / - -b",
     "SET CATALOG +1",
     "SET SCHEMA -1.5",
     "SET CATALOG ?",
@@ -130,7 +128,7 @@ const char* const CORPUS[] = {
 TEST(GrammarCoverage, EveryProductionIsReduced)
 {
     BuildNonTerminalNameMaps();
-    const int RULES = 484;
+    const int RULES = 480;
     std::vector<unsigned> counts(RULES + 1, 0);
     for (const char* sql : CORPUS) {
         PSParserLimits limits(false);
@@ -146,7 +144,7 @@ TEST(GrammarCoverage, EveryProductionIsReduced)
     }
     std::string missing;
     for (int rule = 2; rule <= RULES; ++rule) {
-        if (counts[rule] == 0 && rule != 270 && rule != 316 && rule != 317) { missing += " " + std::to_string(rule); }
+        if (counts[rule] == 0 && rule != 266 && rule != 312 && rule != 313) { missing += " " + std::to_string(rule); }
     }
     EXPECT_EQ("", missing) << "productions never reduced";
 }

@@ -234,7 +234,7 @@ using namespace Simba::SQLEngine;
 %type <node> RowValueConstructorList RowValueConstructorElement SubQuery
 %type <node> QuerySpecification SelectLimit_Opt Percent_Opt SetQuantifier SetQuantifier_Opt
 %type <node> SelectList SelectSubList SelectSubListItem DerivedColumn AS_Clause_Opt
-%type <node> ColumnNameList ColumnName
+%type <node> ColumnReference ColumnNameList ColumnName
 %type <node> TableReferenceList TableReference TablePrimary CorrelationSpec CorrelationName
 %type <node> DerivedColumnList_Opt WhereSearchCond_Opt
 %type <node> SearchCondition BooleanValueExpression BooleanTerm BooleanFactor BooleanPrimary
@@ -551,9 +551,7 @@ AS_Clause_Opt
 
 /* ---- Column references and column names ---- */
 
-/* A column reference is a value expression primary of its own (the primary's
-   other alternatives are below): one reduction less per column. */
-ValueExpressionPrimary
+ColumnReference
     : Identifier '.' Identifier '.' Identifier '.' ColumnName
         { limits->CheckCatalogName($1); limits->CheckSchemaName($3); limits->CheckTableName($5);
           SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {$1, $3, $5, $7})); }
@@ -956,6 +954,7 @@ Factor
 
 ValueExpressionPrimary
     : UnsignedValueSpecification    { $$ = $1; }
+    | ColumnReference               { $$ = $1; }
     | SetFunctionSpecification      { $$ = $1; }
     | SubQuery                      { $$ = $1; }
     | CaseExpression                { $$ = $1; }

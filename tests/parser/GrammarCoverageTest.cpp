@@ -128,7 +128,7 @@ const char* const CORPUS[] = {
 TEST(GrammarCoverage, EveryProductionIsReduced)
 {
     BuildNonTerminalNameMaps();
-    const int RULES = 480;
+    const int RULES = 481;
     std::vector<unsigned> counts(RULES + 1, 0);
     for (const char* sql : CORPUS) {
         PSParserLimits limits(false);
@@ -144,7 +144,7 @@ TEST(GrammarCoverage, EveryProductionIsReduced)
     }
     std::string missing;
     for (int rule = 2; rule <= RULES; ++rule) {
-        if (counts[rule] == 0 && rule != 266 && rule != 312 && rule != 313) { missing += " " + std::to_string(rule); }
+        if (counts[rule] == 0 && rule != 267 && rule != 313 && rule != 314) { missing += " " + std::to_string(rule); }
     }
     EXPECT_EQ("", missing) << "productions never reduced";
 }

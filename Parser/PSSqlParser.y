@@ -446,12 +446,8 @@ TableValueConstructorList
     | TableValueConstructorList ',' RowValueConstructor { $1->AddChild($3); $$ = $1; }
     ;
 
-/* A lone element's alternatives are the constructor's own: one reduction less per operand. */
 RowValueConstructor
-    : Expression                            { SET($$, builder->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
-    | T_DEFAULT
-        { PSParseNode* d; SET(d, builder->CreateFlagNode(PS_NT_VALUE, PS_FLAG_DEFAULT));
-          SET($$, builder->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {d})); }
+    : RowValueConstructorElement            { SET($$, builder->CreateNonTerminalNode(PS_NT_ROW_VALUE_LIST, {$1})); }
     | '(' RowValueConstructorList ')'       { $$ = $2; }
     ;
 

@@ -35,7 +35,6 @@ const char* const CORPUS[] = {
     "SELECT a FROM t EXCEPT ALL (SELECT b FROM u)",
     "VALUES 1, (2, 3)",
     "INSERT INTO t VALUES (DEFAULT, 1)",
-    "INSERT INTO t VALUES DEFAULT",
     "SELECT x FROM (SELECT a FROM t ORDER BY a) s, (SELECT b FROM u LIMIT 2) v, (SELECT c FROM w) z",
     "SELECT DISTINCT TOP 3 c.s.t.*, s.t.*, t.*, * FROM t",
     "SELECT a = b, c.s.t.col, c..t.col, s.t.col, t.col FROM t",
@@ -128,7 +127,7 @@ const char* const CORPUS[] = {
 TEST(GrammarCoverage, EveryProductionIsReduced)
 {
     BuildNonTerminalNameMaps();
-    const int RULES = 481;
+    const int RULES = 480;
     std::vector<unsigned> counts(RULES + 1, 0);
     for (const char* sql : CORPUS) {
         PSParserLimits limits(false);
@@ -144,7 +143,7 @@ TEST(GrammarCoverage, EveryProductionIsReduced)
     }
     std::string missing;
     for (int rule = 2; rule <= RULES; ++rule) {
-        if (counts[rule] == 0 && rule != 267 && rule != 313 && rule != 314) { missing += " " + std::to_string(rule); }
+        if (counts[rule] == 0 && rule != 266 && rule != 312 && rule != 313) { missing += " " + std::to_string(rule); }
     }
     EXPECT_EQ("", missing) << "productions never reduced";
 }

@@ -234,11 +234,11 @@ using namespace Simba::SQLEngine;
 %type <node> RowValueConstructorList RowValueConstructorElement SubQuery
 %type <node> QuerySpecification SelectLimit_Opt Percent_Opt SetQuantifier SetQuantifier_Opt
 %type <node> SelectList SelectSubList SelectSubListItem DerivedColumn AS_Clause_Opt
-%type <node> ColumnReference ColumnNameList ColumnName
+%type <node> ColumnReference ColumnNameList ColumnName RestrictedColumnName
 %type <node> TableReferenceList TableReference TablePrimary CorrelationSpec CorrelationName
 %type <node> DerivedColumnList_Opt WhereSearchCond_Opt
 %type <node> SearchCondition BooleanValueExpression BooleanTerm BooleanFactor BooleanPrimary
-%type <node> ComparisonPredicate ComparisonOp BetweenPredicate InPredicate
+%type <node> Predicate ComparisonPredicate ComparisonOp BetweenPredicate InPredicate
 %type <node> InPredicateValue InValueList LikePredicate EscapeCharacter_Opt DynamicParameter
 %type <node> NullPredicate QuantifiedComparisonPredicate Quantifier ExistsPredicate
 %type <node> VSPredicate PredVT VSPredList VSPredItem ValueVS ValueVT DateTimeTSGuidValueVT
@@ -246,8 +246,8 @@ using namespace Simba::SQLEngine;
 %type <node> DataTypeAttributeList_Opt ExtractParams OuterJoinVT OuterJoinVS
 %type <node> GroupBy_Opt GroupByExpressionList Having_Opt
 %type <node> Expression Term Factor ValueExpressionPrimary UnsignedValueSpecification
-%type <node> ValueSpecification Literal UnsignedNumericLiteral
-%type <node> SignedNumericLiteral GeneralValueSpecification GeneralLiteral
+%type <node> ValueSpecification UnsignedLiteral Literal UnsignedNumericLiteral
+%type <node> SignedNumericLiteral ExactNumericLiteral GeneralValueSpecification GeneralLiteral
 %type <node> IntervalLiteral IntervalString IntervalLeadingPrecision_Opt
 %type <node> IntervalFractionalSecondsPrecision_Opt IntervalSecondsPrecision_Opt IntervalSign_Opt
 %type <node> DateTimeLiteral ParameterSpecification ParameterName
@@ -566,9 +566,8 @@ ColumnReference
           limits->CheckTableName($1);
           SET(n0, builder->CreateNullNode()); SET(n1, builder->CreateNullNode());
           SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, $1, $3})); }
-    | RestrictedIdentifier
+    | RestrictedColumnName
         { PSParseNode* n0; PSParseNode* n1; PSParseNode* n2;
-          limits->CheckColumnName($1);
           SET(n0, builder->CreateNullNode()); SET(n1, builder->CreateNullNode()); SET(n2, builder->CreateNullNode());
           SET($$, builder->CreateNonTerminalNode(PS_NT_COLUMN_REFERENCE, {n0, n1, n2, $1})); }
     ;
@@ -580,6 +579,10 @@ ColumnNameList
 
 ColumnName
     : Identifier                { limits->CheckColumnName($1); $$ = $1; }
+    ;
+
+RestrictedColumnName
+    : RestrictedIdentifier      { limits->CheckColumnName($1); $$ = $1; }
     ;
 
 /* ---- Table references, correlation names and WHERE ---- */
@@ -651,10 +654,13 @@ BooleanFactor
     | T_NOT BooleanPrimary      { SET($$, builder->CreateNonTerminalNode(PS_NT_NOT, {$2})); }
     ;
 
-/* The predicates are the primaries' own alternatives: one reduction less per predicate. */
 BooleanPrimary
-    : '(' SearchCondition ')'   { $$ = $2; }
-    | ComparisonPredicate       { $$ = $1; }
+    : Predicate                 { $$ = $1; }
+    | '(' SearchCondition ')'   { $$ = $2; }
+    ;
+
+Predicate
+    : ComparisonPredicate       { $$ = $1; }
     | BetweenPredicate          { $$ = $1; }
     | InPredicate               { $$ = $1; }
     | LikePredicate             { $$ = $1; }
@@ -960,8 +966,7 @@ ValueExpressionPrimary
     ;
 
 UnsignedValueSpecification
-    : UnsignedNumericLiteral    { $$ = $1; }
-    | GeneralLiteral            { $$ = $1; }
+    : UnsignedLiteral           { $$ = $1; }
     | GeneralValueSpecification { $$ = $1; }
     ;
 
@@ -970,14 +975,18 @@ ValueSpecification
     | GeneralValueSpecification { $$ = $1; }
     ;
 
+UnsignedLiteral
+    : UnsignedNumericLiteral    { $$ = $1; }
+    | GeneralLiteral            { $$ = $1; }
+    ;
+
 Literal
     : SignedNumericLiteral      { $$ = $1; }
     | GeneralLiteral            { $$ = $1; }
     ;
 
 UnsignedNumericLiteral
-    : T_USINT_LIT               { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_USINT)); }
-    | T_DECNUM_LIT              { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_DECIMAL)); }
+    : ExactNumericLiteral       { $$ = $1; }
     | T_APPROX_NUM_LIT          { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_APPROX_NUM)); }
     ;
 
@@ -987,6 +996,10 @@ SignedNumericLiteral
     | '-' UnsignedNumericLiteral    { SET($$, builder->CreateNonTerminalNode(PS_NT_UNARY_MINUS_SIGN, {$2})); }
     ;
 
+ExactNumericLiteral
+    : T_USINT_LIT               { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_USINT)); }
+    | T_DECNUM_LIT              { SET($$, builder->CreateLiteralNode($1, PS_LITERAL_DECIMAL)); }
+    ;
 
 GeneralValueSpecification
     : ParameterSpecification    { $$ = $1; }

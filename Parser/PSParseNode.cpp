@@ -155,8 +155,6 @@ bool IsQuotedFunctionName(const PSParseNode* in_name)
 
 // ---- PSParseNode ----
 
-// Empty, not null; made without copying a text.
-PSParseNode::PSParseNode() { m_value.Clear(); }
 PSParseNode::PSParseNode(const PSParseNode& in_other) : m_value(in_other.m_value) {}
 PSParseNode::~PSParseNode() {}
 

@@ -73,11 +73,19 @@ protected:
     // The builder writes token texts straight into the value.
     friend class PSParseTreeBuilder;
 
-    PSParseNode();
+    // Empty, not null; a copy of one empty text, made without a call.
+    PSParseNode() : m_value(EmptyValue()) {}
     PSParseNode(const PSParseNode& in_other);
     PSParseNode& operator=(const PSParseNode&) = delete;
 
     simba_wstring m_value;
+
+private:
+    static const simba_wstring& EmptyValue()
+    {
+        static const simba_wstring empty(u"");
+        return empty;
+    }
 };
 
 class PSNonTerminalParseNode : public PSParseNode {
@@ -158,6 +166,8 @@ private:
 class PSIdentifierParseNode : public PSParseNode {
 public:
     PSIdentifierParseNode(simba_wstring in_text, bool in_quoted);
+    // An empty text, for the builder to write.
+    explicit PSIdentifierParseNode(bool in_quoted) : m_quoted(in_quoted) {}
     PSIdentifierParseNode(const PSIdentifierParseNode& in_other) = default;
 
     PSDataType GetDataType() const override { return PS_DT_IDENTIFIER; }
@@ -224,6 +234,8 @@ private:
 class PSLiteralParseNode : public PSParseNode {
 public:
     PSLiteralParseNode(simba_wstring in_text, PSLiteralType in_type);
+    // An empty text, for the builder to write.
+    explicit PSLiteralParseNode(PSLiteralType in_type) : m_type(in_type) {}
     PSLiteralParseNode(const PSLiteralParseNode& in_other) = default;
 
     PSDataType GetDataType() const override { return PS_DT_LITERAL; }

@@ -25,17 +25,18 @@ bool IsLiteralOfType(const PSParseNode* in_node, PSLiteralType in_type)
 // Token text as wide text into io_value; ASCII, the common case, without decoding.
 void WidenInto(simba_wstring& io_value, const char* in_text)
 {
-    // Token texts are short: one pass finds the end and any non-ASCII byte.
-    std::size_t length = 0;
+    const std::size_t length = std::strlen(in_text);
     unsigned char bits = 0;
-    for (; in_text[length] != '\0'; ++length) { bits |= static_cast<unsigned char>(in_text[length]); }
+    for (std::size_t i = 0; i < length; ++i) { bits |= static_cast<unsigned char>(in_text[i]); }
     if (bits >= 0x80) {
         io_value = simba_wstring::FromUTF8(in_text, length);
         return;
     }
+    // Through plain pointers, so that the loop is vectorised.
     std::u16string& wide = io_value.GetU16String();
     wide.resize(length);
-    for (std::size_t i = 0; i < length; ++i) { wide[i] = static_cast<unsigned char>(in_text[i]); }
+    char16_t* out = &wide[0];
+    for (std::size_t i = 0; i < length; ++i) { out[i] = static_cast<unsigned char>(in_text[i]); }
 }
 
 simba_wstring Widen(const char* in_text)
@@ -247,7 +248,7 @@ PSParseNode* PSParseTreeBuilder::CreateNullNode() { return Register<PSNullParseN
 PSParseNode* PSParseTreeBuilder::CreateIdentifierNode(const char* in_text, bool in_quoted)
 {
     try {
-        PSIdentifierParseNode* node = Register<PSIdentifierParseNode>(simba_wstring(), in_quoted);
+        PSIdentifierParseNode* node = Register<PSIdentifierParseNode>(in_quoted);
         if (node != nullptr) { WidenInto(node->m_value, in_text); }
         return node;
     } catch (const std::bad_alloc&) {
@@ -258,7 +259,7 @@ PSParseNode* PSParseTreeBuilder::CreateIdentifierNode(const char* in_text, bool 
 PSParseNode* PSParseTreeBuilder::CreateLiteralNode(const char* in_text, PSLiteralType in_type)
 {
     try {
-        PSLiteralParseNode* node = Register<PSLiteralParseNode>(simba_wstring(), in_type);
+        PSLiteralParseNode* node = Register<PSLiteralParseNode>(in_type);
         if (node != nullptr) { WidenInto(node->m_value, in_text); }
         return node;
     } catch (const std::bad_alloc&) {

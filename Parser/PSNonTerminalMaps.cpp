@@ -111,6 +111,13 @@ const simba_wstring* Lookup(const std::atomic<const KindTextMap*>& in_map, PSNon
 
 const simba_wstring* LookupNonTerminalName(PSNonTerminalType in_kind) { return Lookup(NonTerminalNameMap, in_kind); }
 
+void LookupNonTerminalTexts(PSNonTerminalType in_kind, const simba_wstring*& out_name,
+                            const simba_wstring*& out_sqlText)
+{
+    out_name = Lookup(NonTerminalNameMap, in_kind);
+    out_sqlText = Lookup(NonTerminalSqlTextMap, in_kind);
+}
+
 const simba_wstring* LookupNonTerminalSqlText(PSNonTerminalType in_kind)
 {
     return Lookup(NonTerminalSqlTextMap, in_kind);

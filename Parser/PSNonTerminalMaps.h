@@ -14,6 +14,9 @@ void BuildNonTerminalNameMaps();
 // Exact-key lookups; nullptr when the kind is not in the table.
 const Simba::Support::simba_wstring* LookupNonTerminalName(PSNonTerminalType in_kind);
 const Simba::Support::simba_wstring* LookupNonTerminalSqlText(PSNonTerminalType in_kind);
+// Both lookups at once.
+void LookupNonTerminalTexts(PSNonTerminalType in_kind, const Simba::Support::simba_wstring*& out_name,
+                            const Simba::Support::simba_wstring*& out_sqlText);
 
 }  // namespace SQLEngine
 }  // namespace Simba

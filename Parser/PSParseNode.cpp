@@ -139,7 +139,6 @@ bool IsJoinOperator(const PSParseNode* in_node) { return ChainOfNode(in_node) ==
 
 bool IsSetOperator(const PSParseNode* in_node) { return ChainOfNode(in_node) == PS_CHAIN_SET; }
 
-bool IsChainOperator(const PSParseNode* in_node) { return ChainOfNode(in_node) == PS_CHAIN_OPERATOR; }
 
 bool ContinuesChain(const PSParseNode* in_node, const PSParseNode* in_child)
 {
@@ -182,9 +181,10 @@ PSNonTerminalParseNode::PSNonTerminalParseNode(PSNonTerminalType in_kind)
     : m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN), m_kind(in_kind), m_height(0),
       m_kindName(nullptr), m_sqlText(nullptr)
 {
-    const simba_wstring* name = LookupNonTerminalName(in_kind);
+    const simba_wstring* name = nullptr;
+    const simba_wstring* sqlText = nullptr;
+    LookupNonTerminalTexts(in_kind, name, sqlText);
     if (name == nullptr) { ThrowInvalidArgument(NONTERMINAL, 371); }
-    const simba_wstring* sqlText = LookupNonTerminalSqlText(in_kind);
     if (sqlText == nullptr) { ThrowInvalidArgument(NONTERMINAL, 379); }
     m_kindName = name;
     m_sqlText = sqlText;

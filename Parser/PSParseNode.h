@@ -315,7 +315,11 @@ private:
 // True for a nonterminal of the binary operators that the grammar chains to
 // the left (AND, OR, +, -, *, /, ||): such a chain is measured and written in
 // a loop, so its length is no nesting.
-bool IsChainOperator(const PSParseNode* in_node);
+inline bool IsChainOperator(const PSParseNode* in_node)
+{
+    return in_node != nullptr && in_node->GetDataType() == PS_DT_NONTERMINAL &&
+           ChainOf(static_cast<const PSNonTerminalParseNode*>(in_node)->GetKind()) == PS_CHAIN_OPERATOR;
+}
 // True for a join (CROSS, INNER, LEFT, RIGHT, FULL) and for a set operation
 // (UNION, UNION ALL, EXCEPT, EXCEPT ALL): both chain to the left the same way.
 bool IsJoinOperator(const PSParseNode* in_node);

@@ -428,7 +428,6 @@ void PSSql92Generator::Write(PSParseNode* in_node, simba_wstring& io_text)
 
 bool PSSql92Generator::WriteNonTerminalInPlace(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
 {
-    const Keywords& kw = KW();
     const simba_wstring* comparison = nullptr;
     switch (in_node->GetKind()) {
     case PS_NT_AND:
@@ -449,7 +448,12 @@ bool PSSql92Generator::WriteNonTerminalInPlace(PSNonTerminalParseNode* in_node, 
     }
     case PS_NT_ROW_VALUE_LIST: {
         PSParseTreeSqlVisitor::Nesting nesting(*m_visitor);
-        WriteRowValueList(in_node, io_text);
+        // One value, the common case, is its own text.
+        if (1 == in_node->ChildCount()) {
+            Write(in_node->ChildAt(0), io_text);
+        } else {
+            WriteRowValueList(in_node, io_text);
+        }
         return true;
     }
     case PS_NT_VALUE_LIST: {
@@ -464,12 +468,12 @@ bool PSSql92Generator::WriteNonTerminalInPlace(PSNonTerminalParseNode* in_node, 
         WriteIn(in_node, io_text);
         return true;
     }
-    case PS_NT_EQUALS_OP: comparison = &kw.EQ; break;
-    case PS_NT_NOT_EQUALS_OP: comparison = &kw.NE; break;
-    case PS_NT_GREATER_THAN_OP: comparison = &kw.GT; break;
-    case PS_NT_GREATER_THAN_OR_EQUALS_OP: comparison = &kw.GE; break;
-    case PS_NT_LESS_THAN_OP: comparison = &kw.LT; break;
-    case PS_NT_LESS_THAN_OR_EQUALS_OP: comparison = &kw.LE; break;
+    case PS_NT_EQUALS_OP: comparison = &KW().EQ; break;
+    case PS_NT_NOT_EQUALS_OP: comparison = &KW().NE; break;
+    case PS_NT_GREATER_THAN_OP: comparison = &KW().GT; break;
+    case PS_NT_GREATER_THAN_OR_EQUALS_OP: comparison = &KW().GE; break;
+    case PS_NT_LESS_THAN_OP: comparison = &KW().LT; break;
+    case PS_NT_LESS_THAN_OR_EQUALS_OP: comparison = &KW().LE; break;
     default: return false;
     }
     PSParseTreeSqlVisitor::Nesting nesting(*m_visitor);

@@ -139,7 +139,6 @@ bool IsJoinOperator(const PSParseNode* in_node) { return ChainOfNode(in_node) ==
 
 bool IsSetOperator(const PSParseNode* in_node) { return ChainOfNode(in_node) == PS_CHAIN_SET; }
 
-
 bool ContinuesChain(const PSParseNode* in_node, const PSParseNode* in_child)
 {
     const PSChainKind chain = ChainOfNode(in_node);
@@ -154,7 +153,8 @@ bool IsQuotedFunctionName(const PSParseNode* in_name)
 
 // ---- PSParseNode ----
 
-PSParseNode::PSParseNode(const PSParseNode& in_other) : m_value(in_other.m_value) {}
+PSParseNode::PSParseNode(const PSParseNode& in_other) : m_value(in_other.m_value), m_nonTerminal(in_other.m_nonTerminal)
+{}
 PSParseNode::~PSParseNode() {}
 
 void PSParseNode::AddChild(PSParseNode*) { ThrowInvalidOperation("AddChild", BASE, 27); }
@@ -181,6 +181,7 @@ PSNonTerminalParseNode::PSNonTerminalParseNode(PSNonTerminalType in_kind)
     : m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN), m_kind(in_kind), m_height(0),
       m_kindName(nullptr), m_sqlText(nullptr)
 {
+    m_nonTerminal = true;
     const simba_wstring* name = nullptr;
     const simba_wstring* sqlText = nullptr;
     LookupNonTerminalTexts(in_kind, name, sqlText);

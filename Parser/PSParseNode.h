@@ -69,16 +69,21 @@ public:
     virtual PSNonTerminalParseNode* GetAsNonTerminalParseNode();
     virtual PSParseNode* Clone() const = 0;
 
+    // GetDataType() == PS_DT_NONTERMINAL, without a virtual call.
+    bool IsNonTerminalNode() const { return m_nonTerminal; }
+
 protected:
     // The builder writes token texts straight into the value.
     friend class PSParseTreeBuilder;
+    friend class PSNonTerminalParseNode;
 
     // Empty, not null; a copy of one empty text, made without a call.
-    PSParseNode() : m_value(EmptyValue()) {}
+    PSParseNode() : m_value(EmptyValue()), m_nonTerminal(false) {}
     PSParseNode(const PSParseNode& in_other);
     PSParseNode& operator=(const PSParseNode&) = delete;
 
     simba_wstring m_value;
+    bool m_nonTerminal;
 
 private:
     static const simba_wstring& EmptyValue()
@@ -138,7 +143,7 @@ private:
     void NoteChildHeight(const PSParseNode* in_child, simba_uint32 in_index)
     {
         simba_uint32 height = 1;
-        if (in_child->GetDataType() == PS_DT_NONTERMINAL) {
+        if (in_child->m_nonTerminal) {
             const PSNonTerminalParseNode* inner = static_cast<const PSNonTerminalParseNode*>(in_child);
             const PSChainKind chain = ChainOf(m_kind);
             const bool sameLevel = in_index == 0 && chain != PS_CHAIN_NONE && ChainOf(inner->m_kind) == chain;
@@ -317,7 +322,7 @@ private:
 // a loop, so its length is no nesting.
 inline bool IsChainOperator(const PSParseNode* in_node)
 {
-    return in_node != nullptr && in_node->GetDataType() == PS_DT_NONTERMINAL &&
+    return in_node != nullptr && in_node->IsNonTerminalNode() &&
            ChainOf(static_cast<const PSNonTerminalParseNode*>(in_node)->GetKind()) == PS_CHAIN_OPERATOR;
 }
 // True for a join (CROSS, INNER, LEFT, RIGHT, FULL) and for a set operation

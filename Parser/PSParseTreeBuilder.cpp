@@ -194,7 +194,7 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
         const simba_uint32 count = parent->ChildCount();
         for (simba_uint32 i = 0; i < count; ++i) {
             PSParseNode* child = parent->ChildAt(i);
-            if (child->GetDataType() != PS_DT_NONTERMINAL) {
+            if (!child->IsNonTerminalNode()) {
                 // A leaf is one level below its parent and has nothing below it.
                 deepest = std::max(deepest, depth + 1);
                 continue;

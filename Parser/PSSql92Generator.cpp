@@ -113,8 +113,8 @@ inline bool IsAbsent(const PSParseNode* in_node)
 
 inline bool IsNonTerminalOfKind(const PSParseNode* in_node, PSNonTerminalType in_kind)
 {
-    return (nullptr != in_node) && (PS_DT_NONTERMINAL == in_node->GetDataType()) &&
-           (in_kind == in_node->GetNonTerminalType());
+    return (nullptr != in_node) && in_node->IsNonTerminalNode() &&
+           (in_kind == static_cast<const PSNonTerminalParseNode*>(in_node)->GetKind());
 }
 
 inline void CheckKind(const PSParseNode* in_node, PSNonTerminalType in_kind, int in_line)
@@ -402,6 +402,11 @@ void PSSql92Generator::Write(PSParseNode* in_node, simba_wstring& io_text)
 {
     CheckNotNull(in_node, __LINE__);
     if (InPlace()) {
+        if (in_node->IsNonTerminalNode()) {
+            if (WriteNonTerminalInPlace(static_cast<PSNonTerminalParseNode*>(in_node), io_text)) { return; }
+            AppendText(io_text, Visit(in_node));
+            return;
+        }
         switch (in_node->GetDataType()) {
         case PS_DT_IDENTIFIER: WriteIdentifier(in_node, io_text); return;
         case PS_DT_LITERAL:
@@ -416,9 +421,6 @@ void PSSql92Generator::Write(PSParseNode* in_node, simba_wstring& io_text)
             case PS_LITERAL_CHAR_STR: WriteStoredString(in_node, __LINE__, io_text); return;
             default: break;
             }
-            break;
-        case PS_DT_NONTERMINAL:
-            if (WriteNonTerminalInPlace(static_cast<PSNonTerminalParseNode*>(in_node), io_text)) { return; }
             break;
         default: break;
         }

@@ -265,7 +265,6 @@ void PSIdentifierParseNode::Accept(IParseTreeVisitor* in_visitor) { in_visitor->
 simba_wstring PSIdentifierParseNode::ToString() const { return Prefixed("PS_DT_IDENTIFIER", m_value); }
 PSParseNode* PSIdentifierParseNode::Clone() const { return new PSIdentifierParseNode(*this); }
 
-PSNullParseNode::PSNullParseNode() {}
 void PSNullParseNode::Accept(IParseTreeVisitor* in_visitor) { in_visitor->VisitNullParseNode(this); }
 simba_wstring PSNullParseNode::ToString() const { return simba_wstring("PS_DT_NULL"); }
 const simba_wstring& PSNullParseNode::GetStringValue() const

@@ -77,20 +77,13 @@ protected:
     friend class PSParseTreeBuilder;
     friend class PSNonTerminalParseNode;
 
-    // Empty, not null; a copy of one empty text, made without a call.
-    PSParseNode() : m_value(EmptyValue()), m_nonTerminal(false) {}
+    // Empty, not null (asking for the text's string marks it not null).
+    PSParseNode() : m_nonTerminal(false) { m_value.GetU16String(); }
     PSParseNode(const PSParseNode& in_other);
     PSParseNode& operator=(const PSParseNode&) = delete;
 
     simba_wstring m_value;
     bool m_nonTerminal;
-
-private:
-    static const simba_wstring& EmptyValue()
-    {
-        static const simba_wstring empty(u"");
-        return empty;
-    }
 };
 
 class PSNonTerminalParseNode : public PSParseNode {
@@ -188,7 +181,7 @@ private:
 
 class PSNullParseNode : public PSParseNode {
 public:
-    PSNullParseNode();
+    PSNullParseNode() {}
     PSNullParseNode(const PSNullParseNode& in_other) = default;
 
     PSDataType GetDataType() const override { return PS_DT_NULL; }

@@ -25,18 +25,19 @@ bool IsLiteralOfType(const PSParseNode* in_node, PSLiteralType in_type)
 // Token text as wide text into io_value; ASCII, the common case, without decoding.
 void WidenInto(simba_wstring& io_value, const char* in_text)
 {
+    // Widened byte by byte in one pass that also finds any non-ASCII byte;
+    // such a text is decoded again.
     const std::size_t length = std::strlen(in_text);
-    unsigned char bits = 0;
-    for (std::size_t i = 0; i < length; ++i) { bits |= static_cast<unsigned char>(in_text[i]); }
-    if (bits >= 0x80) {
-        io_value = simba_wstring::FromUTF8(in_text, length);
-        return;
-    }
-    // Through plain pointers, so that the loop is vectorised.
     std::u16string& wide = io_value.GetU16String();
     wide.resize(length);
     char16_t* out = &wide[0];
-    for (std::size_t i = 0; i < length; ++i) { out[i] = static_cast<unsigned char>(in_text[i]); }
+    unsigned char bits = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(in_text[i]);
+        bits |= c;
+        out[i] = c;
+    }
+    if (bits >= 0x80) { io_value = simba_wstring::FromUTF8(in_text, length); }
 }
 
 simba_wstring Widen(const char* in_text)

@@ -81,6 +81,11 @@ KindTextMap* CreateNonTerminalNameMap()
 
 void BuildNonTerminalNameMaps()
 {
+    // Built once: later parses see both tables without taking the lock.
+    if (NonTerminalSqlTextMap.load(std::memory_order_acquire) != nullptr &&
+        NonTerminalNameMap.load(std::memory_order_acquire) != nullptr) {
+        return;
+    }
     Simba::Support::CriticalSectionLock guard(ParserLock());
     if (NonTerminalSqlTextMap.load(std::memory_order_acquire) == nullptr) {
         NonTerminalSqlTextMap.store(CreateNonTerminalSqlTextMap(), std::memory_order_release);

@@ -271,15 +271,13 @@ std::vector<PSNonTerminalParseNode*> LeftChain(PSNonTerminalParseNode* in_node, 
 // Frame.
 
 PSSql92Generator::PSSql92Generator(bool /*in_flag*/, bool in_useLimit)
-    : m_parseTree(nullptr), m_visitor(nullptr), m_useLimit(in_useLimit), m_inPlace(-1)
+    : m_parseTree(nullptr), m_ownVisitor(this), m_visitor(&m_ownVisitor), m_useLimit(in_useLimit), m_inPlace(-1)
 {
-    m_visitor = new PSParseTreeSqlVisitor(this);
     PSLendWideTexts(m_spareTexts, m_largeTexts);
 }
 
 PSSql92Generator::~PSSql92Generator()
 {
-    delete m_visitor;
     // The thread's next generator writes in these buffers again.
     PSReturnWideTexts(m_spareTexts, m_largeTexts);
 }

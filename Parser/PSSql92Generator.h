@@ -11,11 +11,10 @@
 
 #include "Parser/ISqlGenerator.h"
 #include "Parser/PSParseNodes.h"
+#include "Parser/PSParseTreeSqlVisitor.h"
 
 namespace Simba {
 namespace SQLEngine {
-
-class PSParseTreeSqlVisitor;
 
 class PSSql92Generator : public ISqlGenerator {
 public:
@@ -270,6 +269,8 @@ private:
     static const std::size_t TEXT_SLACK = 64;
 
     PSRootParseNode* m_parseTree;
+    // The visitor, held here: a generator costs no allocation of its own.
+    PSParseTreeSqlVisitor m_ownVisitor;
     PSParseTreeSqlVisitor* m_visitor;
     bool m_useLimit;
     // WritesInPlace(), asked once: -1 before.

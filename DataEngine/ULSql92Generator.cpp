@@ -1,6 +1,8 @@
 // The driver's SQL-92 generator overrides.
 #include "DataEngine/ULSql92Generator.h"
 
+#include <typeinfo>
+
 namespace Simba {
 namespace RurevEduve {
 
@@ -30,6 +32,8 @@ bool EqualsIgnoringAsciiCase(const simba_wstring& in_text, const char* in_ascii)
 ULSql92Generator::ULSql92Generator(bool in_flag, bool in_useLimit) : PSSql92Generator(in_flag, in_useLimit) {}
 
 ULSql92Generator::~ULSql92Generator() {}
+
+bool ULSql92Generator::WritesInPlace() const { return typeid(*this) == typeid(ULSql92Generator); }
 
 simba_wstring ULSql92Generator::GenerateOuterJoinEscape(PSNonTerminalParseNode* in_node)
 {

@@ -16,6 +16,10 @@ public:
     virtual Simba::Support::simba_wstring GenerateOuterJoinEscape(Simba::SQLEngine::PSNonTerminalParseNode* in_node);
     virtual Simba::Support::simba_wstring GenerateScalarOrAggrFn(Simba::SQLEngine::PSNonTerminalParseNode* in_node);
     virtual Simba::Support::simba_wstring GenerateTimestampLiteral(Simba::SQLEngine::PSNonTerminalParseNode* in_node);
+
+protected:
+    // None of the operations above is written in place.
+    virtual bool WritesInPlace() const;
 };
 
 }  // namespace RurevEduve

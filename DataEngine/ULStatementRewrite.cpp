@@ -47,7 +47,9 @@ struct WideText {
             // Character by character: an assignment from other iterators would copy through a temporary.
             std::u16string& wide = text.GetU16String();
             wide.resize(in_length);
-            for (std::size_t i = 0; i < in_length; ++i) { wide[i] = static_cast<unsigned char>(in_utf8[i]); }
+            char16_t* out = &wide[0];
+            const char* in = in_utf8.data();
+            for (std::size_t i = 0; i < in_length; ++i) { out[i] = static_cast<unsigned char>(in[i]); }
         } else {
             text = simba_wstring::FromUTF8(in_utf8.data(), in_length);
         }
@@ -112,8 +114,12 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
             char16_t bits = 0;
             for (char16_t c : wide) { bits |= c; }
             if (bits < 0x80) {
+                // Through plain pointers, so that the loop is vectorised.
                 text.resize(wide.size());
-                for (std::size_t i = 0; i < wide.size(); ++i) { text[i] = static_cast<char>(wide[i]); }
+                char* out = &text[0];
+                const char16_t* in = wide.data();
+                const std::size_t length = wide.size();
+                for (std::size_t i = 0; i < length; ++i) { out[i] = static_cast<char>(in[i]); }
             } else {
                 text = Simba::Support::ToAnsiString(generated.text);
             }

@@ -62,12 +62,15 @@ struct Kept {
     std::vector<std::u16string> largeWideTexts;
     bool ended = false;
 };
+// Each function looks it up once (a look-up of a thread_local in a shared
+// library is a call).
 thread_local Kept t_kept;
 
 char* TakeBlock(std::size_t in_size)
 {
-    std::vector<char*>& pool = in_size == FIRST_BLOCK_SIZE ? t_kept.firstBlocks : t_kept.fullBlocks;
-    if (!t_kept.ended && !pool.empty()) {
+    Kept& kept = t_kept;
+    std::vector<char*>& pool = in_size == FIRST_BLOCK_SIZE ? kept.firstBlocks : kept.fullBlocks;
+    if (!kept.ended && !pool.empty()) {
         char* block = pool.back();
         pool.pop_back();
         return block;
@@ -77,14 +80,15 @@ char* TakeBlock(std::size_t in_size)
 
 void GiveBack(char* in_block, std::size_t in_size)
 {
-    if (!t_kept.ended) {
+    Kept& kept = t_kept;
+    if (!kept.ended) {
         std::vector<char*>* pool = nullptr;
         std::size_t bound = 0;
         if (in_size == FIRST_BLOCK_SIZE) {
-            pool = &t_kept.firstBlocks;
+            pool = &kept.firstBlocks;
             bound = KEPT_FIRST_BLOCKS;
         } else if (in_size == FULL_BLOCK_SIZE) {
-            pool = &t_kept.fullBlocks;
+            pool = &kept.fullBlocks;
             bound = KEPT_FULL_BLOCKS;
         }
         if (pool != nullptr && pool->size() < bound) {
@@ -179,10 +183,11 @@ std::size_t ArrayBits(std::size_t in_capacity)
 
 PSParseNode** PSTakeChildArray(std::size_t in_capacity)
 {
+    Kept& kept = t_kept;
     const std::size_t bits = ArrayBits(in_capacity);
-    if (bits != 0 && !t_kept.ended && !t_kept.childArrays[bits].empty()) {
-        PSParseNode** array = t_kept.childArrays[bits].back();
-        t_kept.childArrays[bits].pop_back();
+    if (bits != 0 && !kept.ended && !kept.childArrays[bits].empty()) {
+        PSParseNode** array = kept.childArrays[bits].back();
+        kept.childArrays[bits].pop_back();
         return array;
     }
     return new PSParseNode*[in_capacity];
@@ -190,10 +195,11 @@ PSParseNode** PSTakeChildArray(std::size_t in_capacity)
 
 void PSKeepChildArray(PSParseNode** in_array, std::size_t in_capacity)
 {
+    Kept& kept = t_kept;
     const std::size_t bits = ArrayBits(in_capacity);
-    if (bits != 0 && !t_kept.ended && t_kept.childArrays[bits].size() < KEPT_ARRAYS_OF_A_SIZE) {
-        if (t_kept.childArrays[bits].capacity() == 0) { t_kept.childArrays[bits].reserve(KEPT_ARRAYS_OF_A_SIZE); }
-        t_kept.childArrays[bits].push_back(in_array);
+    if (bits != 0 && !kept.ended && kept.childArrays[bits].size() < KEPT_ARRAYS_OF_A_SIZE) {
+        if (kept.childArrays[bits].capacity() == 0) { kept.childArrays[bits].reserve(KEPT_ARRAYS_OF_A_SIZE); }
+        kept.childArrays[bits].push_back(in_array);
         return;
     }
     delete[] in_array;
@@ -201,8 +207,9 @@ void PSKeepChildArray(PSParseNode** in_array, std::size_t in_capacity)
 
 std::vector<PSParseNode*> PSTakeNodeList(std::size_t in_capacity)
 {
+    Kept& kept = t_kept;
     std::vector<PSParseNode*> list;
-    if (!t_kept.ended && t_kept.nodeList.capacity() >= in_capacity) { list.swap(t_kept.nodeList); }
+    if (!kept.ended && kept.nodeList.capacity() >= in_capacity) { list.swap(kept.nodeList); }
     list.clear();
     list.reserve(in_capacity);
     return list;
@@ -210,29 +217,30 @@ std::vector<PSParseNode*> PSTakeNodeList(std::size_t in_capacity)
 
 void PSKeepNodeList(std::vector<PSParseNode*>&& io_list)
 {
-    if (t_kept.ended || io_list.capacity() > KEPT_NODE_LIST_CAPACITY ||
-        io_list.capacity() <= t_kept.nodeList.capacity()) {
+    Kept& kept = t_kept;
+    if (kept.ended || io_list.capacity() > KEPT_NODE_LIST_CAPACITY || io_list.capacity() <= kept.nodeList.capacity()) {
         return;
     }
     io_list.clear();
-    t_kept.nodeList.swap(io_list);
+    kept.nodeList.swap(io_list);
 }
 
 std::string PSTakeText(std::size_t in_capacity)
 {
+    Kept& kept = t_kept;
     std::string text;
-    if (!t_kept.ended) {
+    if (!kept.ended) {
         // The smallest kept text that is large enough.
-        std::size_t best = t_kept.texts.size();
-        for (std::size_t i = 0; i < t_kept.texts.size(); ++i) {
-            const std::size_t capacity = t_kept.texts[i].capacity();
-            if (capacity >= in_capacity && (best == t_kept.texts.size() || capacity < t_kept.texts[best].capacity())) {
+        std::size_t best = kept.texts.size();
+        for (std::size_t i = 0; i < kept.texts.size(); ++i) {
+            const std::size_t capacity = kept.texts[i].capacity();
+            if (capacity >= in_capacity && (best == kept.texts.size() || capacity < kept.texts[best].capacity())) {
                 best = i;
             }
         }
-        if (best < t_kept.texts.size()) {
-            text.swap(t_kept.texts[best]);
-            t_kept.texts.erase(t_kept.texts.begin() + static_cast<std::ptrdiff_t>(best));
+        if (best < kept.texts.size()) {
+            text.swap(kept.texts[best]);
+            kept.texts.erase(kept.texts.begin() + static_cast<std::ptrdiff_t>(best));
         }
     }
     text.clear();
@@ -242,9 +250,10 @@ std::string PSTakeText(std::size_t in_capacity)
 
 void PSKeepText(std::string&& io_text)
 {
+    Kept& kept = t_kept;
     // Short texts live inside the string.
-    if (t_kept.ended || io_text.capacity() <= 15 || io_text.capacity() > KEPT_TEXT_CAPACITY) { return; }
-    std::vector<std::string>& texts = t_kept.texts;
+    if (kept.ended || io_text.capacity() <= 15 || io_text.capacity() > KEPT_TEXT_CAPACITY) { return; }
+    std::vector<std::string>& texts = kept.texts;
     if (texts.capacity() == 0) { texts.reserve(KEPT_TEXTS); }
     if (texts.size() == KEPT_TEXTS) {
         // The smallest kept text makes room for a larger one.
@@ -260,21 +269,21 @@ void PSKeepText(std::string&& io_text)
 
 void PSLendWideTexts(std::vector<std::u16string>& out_small, std::vector<std::u16string>& out_large)
 {
-    if (t_kept.ended) { return; }
-    out_small.swap(t_kept.smallWideTexts);
-    out_large.swap(t_kept.largeWideTexts);
+    Kept& kept = t_kept;
+    if (kept.ended) { return; }
+    out_small.swap(kept.smallWideTexts);
+    out_large.swap(kept.largeWideTexts);
 }
 
 void PSReturnWideTexts(std::vector<std::u16string>& io_small, std::vector<std::u16string>& io_large)
 {
-    if (t_kept.ended) { return; }
-    if (t_kept.smallWideTexts.empty() && t_kept.largeWideTexts.empty()) {
-        io_small.swap(t_kept.smallWideTexts);
-        io_large.swap(t_kept.largeWideTexts);
-        if (t_kept.smallWideTexts.size() > KEPT_SMALL_WIDE_TEXTS) {
-            t_kept.smallWideTexts.resize(KEPT_SMALL_WIDE_TEXTS);
-        }
-        std::vector<std::u16string>& large = t_kept.largeWideTexts;
+    Kept& kept = t_kept;
+    if (kept.ended) { return; }
+    if (kept.smallWideTexts.empty() && kept.largeWideTexts.empty()) {
+        io_small.swap(kept.smallWideTexts);
+        io_large.swap(kept.largeWideTexts);
+        if (kept.smallWideTexts.size() > KEPT_SMALL_WIDE_TEXTS) { kept.smallWideTexts.resize(KEPT_SMALL_WIDE_TEXTS); }
+        std::vector<std::u16string>& large = kept.largeWideTexts;
         large.erase(std::remove_if(
                         large.begin(), large.end(),
                         [](const std::u16string& a) { return a.capacity() * sizeof(char16_t) > KEPT_TEXT_CAPACITY; }),
@@ -293,9 +302,10 @@ void PSReturnWideTexts(std::vector<std::u16string>& io_small, std::vector<std::u
 
 std::u16string PSTakeWideText(std::size_t in_capacity)
 {
+    Kept& kept = t_kept;
     std::u16string text;
-    if (!t_kept.ended) {
-        std::vector<std::u16string>& large = t_kept.largeWideTexts;
+    if (!kept.ended) {
+        std::vector<std::u16string>& large = kept.largeWideTexts;
         std::size_t best = large.size();
         for (std::size_t i = 0; i < large.size(); ++i) {
             const std::size_t capacity = large[i].capacity();
@@ -317,15 +327,16 @@ std::u16string PSTakeWideText(std::size_t in_capacity)
 
 void PSKeepWideText(std::u16string&& io_text)
 {
+    Kept& kept = t_kept;
     const std::size_t capacity = io_text.capacity();
-    if (t_kept.ended || capacity <= 7 || capacity * sizeof(char16_t) > KEPT_TEXT_CAPACITY) { return; }
+    if (kept.ended || capacity <= 7 || capacity * sizeof(char16_t) > KEPT_TEXT_CAPACITY) { return; }
     io_text.clear();
     if (capacity < PS_LARGE_WIDE_TEXT) {
-        std::vector<std::u16string>& small = t_kept.smallWideTexts;
+        std::vector<std::u16string>& small = kept.smallWideTexts;
         if (small.size() < KEPT_SMALL_WIDE_TEXTS) { small.push_back(std::move(io_text)); }
         return;
     }
-    std::vector<std::u16string>& large = t_kept.largeWideTexts;
+    std::vector<std::u16string>& large = kept.largeWideTexts;
     if (large.size() == KEPT_LARGE_WIDE_TEXTS) {
         // The smallest kept text makes room for a larger one.
         auto smallest =

@@ -10,25 +10,16 @@ namespace SQLEngine {
 
 using Simba::Support::simba_wstring;
 
+// Each table is published whole: a reader sees either no table or a full one.
+std::atomic<const PSKindTextMap*> g_psNonTerminalNameMap(nullptr);
+std::atomic<const PSKindTextMap*> g_psNonTerminalSqlTextMap(nullptr);
+
 namespace {
 
-// Kinds run from 0 to 143; a kind without a text is marked absent.
-const int KIND_LIMIT = 144;
-
-struct KindTextMap {
-    simba_wstring text[KIND_LIMIT];
-    bool present[KIND_LIMIT] = {};
-
-    void emplace(PSNonTerminalType in_kind, const simba_wstring& in_text)
-    {
-        text[in_kind] = in_text;
-        present[in_kind] = true;
-    }
-};
-
-// Each table is published whole: a reader sees either no table or a full one.
-std::atomic<const KindTextMap*> NonTerminalNameMap(nullptr);
-std::atomic<const KindTextMap*> NonTerminalSqlTextMap(nullptr);
+const int KIND_LIMIT = PSKindTextMap::KIND_LIMIT;
+using KindTextMap = PSKindTextMap;
+std::atomic<const KindTextMap*>& NonTerminalNameMap = g_psNonTerminalNameMap;
+std::atomic<const KindTextMap*>& NonTerminalSqlTextMap = g_psNonTerminalSqlTextMap;
 
 Simba::Support::CriticalSection& ParserLock()
 {
@@ -90,6 +81,11 @@ KindTextMap* CreateNonTerminalNameMap()
 
 void BuildNonTerminalNameMaps()
 {
+    // Built once: later parses see both tables without taking the lock.
+    if (NonTerminalSqlTextMap.load(std::memory_order_acquire) != nullptr &&
+        NonTerminalNameMap.load(std::memory_order_acquire) != nullptr) {
+        return;
+    }
     Simba::Support::CriticalSectionLock guard(ParserLock());
     if (NonTerminalSqlTextMap.load(std::memory_order_acquire) == nullptr) {
         NonTerminalSqlTextMap.store(CreateNonTerminalSqlTextMap(), std::memory_order_release);
@@ -99,21 +95,14 @@ void BuildNonTerminalNameMaps()
     }
 }
 
-namespace {
-const simba_wstring* Lookup(const std::atomic<const KindTextMap*>& in_map, PSNonTerminalType in_kind)
+const simba_wstring* LookupNonTerminalName(PSNonTerminalType in_kind)
 {
-    const KindTextMap* map = in_map.load(std::memory_order_acquire);
-    if (map == nullptr) { return nullptr; }
-    if (in_kind < 0 || in_kind >= KIND_LIMIT || !map->present[in_kind]) { return nullptr; }
-    return &map->text[in_kind];
+    return PSLookupKindText(g_psNonTerminalNameMap, in_kind);
 }
-}  // namespace
-
-const simba_wstring* LookupNonTerminalName(PSNonTerminalType in_kind) { return Lookup(NonTerminalNameMap, in_kind); }
 
 const simba_wstring* LookupNonTerminalSqlText(PSNonTerminalType in_kind)
 {
-    return Lookup(NonTerminalSqlTextMap, in_kind);
+    return PSLookupKindText(g_psNonTerminalSqlTextMap, in_kind);
 }
 
 }  // namespace SQLEngine

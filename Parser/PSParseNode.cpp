@@ -125,29 +125,6 @@ simba_wstring Prefixed(const char* in_prefix, const simba_wstring& in_text)
 
 }  // namespace
 
-PSChainKind ChainOf(PSNonTerminalType in_kind)
-{
-    switch (in_kind) {
-    case PS_NT_AND:
-    case PS_NT_OR:
-    case PS_NT_BINARY_PLUS_SIGN:
-    case PS_NT_BINARY_MINUS_SIGN:
-    case PS_NT_MULTIPLICATION_SIGN:
-    case PS_NT_DIVISION_SIGN:
-    case PS_NT_CONCAT_SIGN: return PS_CHAIN_OPERATOR;
-    case PS_NT_CROSS_JOIN:
-    case PS_NT_INNER_JOIN:
-    case PS_NT_LEFT_OUTER_JOIN:
-    case PS_NT_OUTER_JOIN:
-    case PS_NT_FULL_OUTER_JOIN: return PS_CHAIN_JOIN;
-    case PS_NT_UNION:
-    case PS_NT_UNION_ALL:
-    case PS_NT_EXCEPT:
-    case PS_NT_EXCEPT_ALL: return PS_CHAIN_SET;
-    default: return PS_CHAIN_NONE;
-    }
-}
-
 namespace {
 
 PSChainKind ChainOfNode(const PSParseNode* in_node)
@@ -161,8 +138,6 @@ PSChainKind ChainOfNode(const PSParseNode* in_node)
 bool IsJoinOperator(const PSParseNode* in_node) { return ChainOfNode(in_node) == PS_CHAIN_JOIN; }
 
 bool IsSetOperator(const PSParseNode* in_node) { return ChainOfNode(in_node) == PS_CHAIN_SET; }
-
-bool IsChainOperator(const PSParseNode* in_node) { return ChainOfNode(in_node) == PS_CHAIN_OPERATOR; }
 
 bool ContinuesChain(const PSParseNode* in_node, const PSParseNode* in_child)
 {
@@ -178,9 +153,8 @@ bool IsQuotedFunctionName(const PSParseNode* in_name)
 
 // ---- PSParseNode ----
 
-// Empty, not null; made without copying a text.
-PSParseNode::PSParseNode() { m_value.Clear(); }
-PSParseNode::PSParseNode(const PSParseNode& in_other) : m_value(in_other.m_value) {}
+PSParseNode::PSParseNode(const PSParseNode& in_other) : m_value(in_other.m_value), m_nonTerminal(in_other.m_nonTerminal)
+{}
 PSParseNode::~PSParseNode() {}
 
 void PSParseNode::AddChild(PSParseNode*) { ThrowInvalidOperation("AddChild", BASE, 27); }
@@ -204,12 +178,14 @@ PSNonTerminalParseNode* PSParseNode::GetAsNonTerminalParseNode()
 // ---- PSNonTerminalParseNode ----
 
 PSNonTerminalParseNode::PSNonTerminalParseNode(PSNonTerminalType in_kind)
-    : m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN), m_kind(in_kind),
+    : m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN), m_kind(in_kind), m_height(0),
       m_kindName(nullptr), m_sqlText(nullptr)
 {
-    const simba_wstring* name = LookupNonTerminalName(in_kind);
+    m_nonTerminal = true;
+    const simba_wstring* name = nullptr;
+    const simba_wstring* sqlText = nullptr;
+    LookupNonTerminalTexts(in_kind, name, sqlText);
     if (name == nullptr) { ThrowInvalidArgument(NONTERMINAL, 371); }
-    const simba_wstring* sqlText = LookupNonTerminalSqlText(in_kind);
     if (sqlText == nullptr) { ThrowInvalidArgument(NONTERMINAL, 379); }
     m_kindName = name;
     m_sqlText = sqlText;
@@ -218,7 +194,7 @@ PSNonTerminalParseNode::PSNonTerminalParseNode(PSNonTerminalType in_kind)
 // Copies the texts and kind only; Clone copies the children.
 PSNonTerminalParseNode::PSNonTerminalParseNode(const PSNonTerminalParseNode& in_other)
     : PSParseNode(in_other), m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN),
-      m_kind(in_other.m_kind), m_kindName(in_other.m_kindName), m_sqlText(in_other.m_sqlText)
+      m_kind(in_other.m_kind), m_height(0), m_kindName(in_other.m_kindName), m_sqlText(in_other.m_sqlText)
 {}
 
 PSNonTerminalParseNode::~PSNonTerminalParseNode()
@@ -255,17 +231,13 @@ void PSNonTerminalParseNode::AddChildren(PSParseNode* in_node)
     }
 }
 
-simba_uint64 PSNonTerminalParseNode::GetChildCount() const { return m_childCount; }
-
-PSParseNode* PSNonTerminalParseNode::GetChild(simba_uint64 in_index) const
-{
-    if (in_index >= m_childCount) { ThrowInvalidArgument(NONTERMINAL, 472); }
-    return m_children[in_index];
-}
+void PSNonTerminalParseNode::ThrowNoSuchChild() { ThrowInvalidArgument(NONTERMINAL, 472); }
 
 void PSNonTerminalParseNode::SetChild(simba_uint64 in_index, PSParseNode* in_node)
 {
     if (in_index >= m_childCount) { ThrowInvalidArgument(NONTERMINAL, 480); }
+    // The height may only grow: a lower child leaves it as it was.
+    if (in_node != nullptr) { NoteChildHeight(in_node, static_cast<simba_uint32>(in_index)); }
     m_children[in_index] = in_node;
 }
 
@@ -293,7 +265,6 @@ void PSIdentifierParseNode::Accept(IParseTreeVisitor* in_visitor) { in_visitor->
 simba_wstring PSIdentifierParseNode::ToString() const { return Prefixed("PS_DT_IDENTIFIER", m_value); }
 PSParseNode* PSIdentifierParseNode::Clone() const { return new PSIdentifierParseNode(*this); }
 
-PSNullParseNode::PSNullParseNode() {}
 void PSNullParseNode::Accept(IParseTreeVisitor* in_visitor) { in_visitor->VisitNullParseNode(this); }
 simba_wstring PSNullParseNode::ToString() const { return simba_wstring("PS_DT_NULL"); }
 const simba_wstring& PSNullParseNode::GetStringValue() const

@@ -22,6 +22,31 @@ using Simba::Support::simba_wstring;
 
 class PSNonTerminalParseNode;
 
+// The chains that the grammar builds to the left, by the kind of a nonterminal.
+enum PSChainKind { PS_CHAIN_NONE, PS_CHAIN_OPERATOR, PS_CHAIN_JOIN, PS_CHAIN_SET };
+inline PSChainKind ChainOf(PSNonTerminalType in_kind)
+{
+    switch (in_kind) {
+    case PS_NT_AND:
+    case PS_NT_OR:
+    case PS_NT_BINARY_PLUS_SIGN:
+    case PS_NT_BINARY_MINUS_SIGN:
+    case PS_NT_MULTIPLICATION_SIGN:
+    case PS_NT_DIVISION_SIGN:
+    case PS_NT_CONCAT_SIGN: return PS_CHAIN_OPERATOR;
+    case PS_NT_CROSS_JOIN:
+    case PS_NT_INNER_JOIN:
+    case PS_NT_LEFT_OUTER_JOIN:
+    case PS_NT_OUTER_JOIN:
+    case PS_NT_FULL_OUTER_JOIN: return PS_CHAIN_JOIN;
+    case PS_NT_UNION:
+    case PS_NT_UNION_ALL:
+    case PS_NT_EXCEPT:
+    case PS_NT_EXCEPT_ALL: return PS_CHAIN_SET;
+    default: return PS_CHAIN_NONE;
+    }
+}
+
 class PSParseNode {
 public:
     virtual ~PSParseNode();
@@ -44,15 +69,21 @@ public:
     virtual PSNonTerminalParseNode* GetAsNonTerminalParseNode();
     virtual PSParseNode* Clone() const = 0;
 
+    // GetDataType() == PS_DT_NONTERMINAL, without a virtual call.
+    bool IsNonTerminalNode() const { return m_nonTerminal; }
+
 protected:
     // The builder writes token texts straight into the value.
     friend class PSParseTreeBuilder;
+    friend class PSNonTerminalParseNode;
 
-    PSParseNode();
+    // Empty, not null (asking for the text's string marks it not null).
+    PSParseNode() : m_nonTerminal(false) { m_value.GetU16String(); }
     PSParseNode(const PSParseNode& in_other);
     PSParseNode& operator=(const PSParseNode&) = delete;
 
     simba_wstring m_value;
+    bool m_nonTerminal;
 };
 
 class PSNonTerminalParseNode : public PSParseNode {
@@ -66,17 +97,25 @@ public:
     void Accept(IParseTreeVisitor* in_visitor) override;
     void AddChild(PSParseNode* in_node) override;
     void AddChildren(PSParseNode* in_node) override;
-    simba_uint64 GetChildCount() const override;
-    PSParseNode* GetChild(simba_uint64 in_index) const override;
+    simba_uint64 GetChildCount() const final { return m_childCount; }
+    PSParseNode* GetChild(simba_uint64 in_index) const final
+    {
+        if (in_index >= m_childCount) { ThrowNoSuchChild(); }
+        return m_children[in_index];
+    }
     void SetChild(simba_uint64 in_index, PSParseNode* in_node) override;
     simba_wstring ToString() const override;
-    PSNonTerminalType GetNonTerminalType() const override { return m_kind; }
+    PSNonTerminalType GetNonTerminalType() const final { return m_kind; }
     const simba_wstring& GetStringValue() const override { return *m_sqlText; }
     PSNonTerminalParseNode* GetAsNonTerminalParseNode() override { return this; }
     PSParseNode* Clone() const override;
 
     // Unchecked, for walks of the whole tree: in_index below ChildCount().
     simba_uint32 ChildCount() const { return m_childCount; }
+    // The levels below this node, as the parser measures a tree's depth (a
+    // left operand that continues a chain is no level), at least as many as
+    // there are when no child was put below another since it was added.
+    simba_uint32 Height() const { return m_height; }
     PSNonTerminalType GetKind() const { return m_kind; }
     PSParseNode* ChildAt(simba_uint32 in_index) const { return m_children[in_index]; }
 
@@ -91,9 +130,22 @@ private:
     void PushChild(PSParseNode* in_node)
     {
         if (m_childCount == m_childCapacity) { GrowChildren(); }
+        NoteChildHeight(in_node, m_childCount);
         m_children[m_childCount++] = in_node;
     }
+    void NoteChildHeight(const PSParseNode* in_child, simba_uint32 in_index)
+    {
+        simba_uint32 height = 1;
+        if (in_child->m_nonTerminal) {
+            const PSNonTerminalParseNode* inner = static_cast<const PSNonTerminalParseNode*>(in_child);
+            const PSChainKind chain = ChainOf(m_kind);
+            const bool sameLevel = in_index == 0 && chain != PS_CHAIN_NONE && ChainOf(inner->m_kind) == chain;
+            height = inner->m_height + (sameLevel ? 0 : 1);
+        }
+        if (height > m_height) { m_height = height; }
+    }
     void GrowChildren();
+    [[noreturn]] static void ThrowNoSuchChild();
 
     // Most kinds have a few children: they stay inside the node.
     static const simba_uint32 INLINE_CHILDREN = 4;
@@ -103,6 +155,7 @@ private:
     simba_uint32 m_childCapacity;
     PSParseNode* m_inlineChildren[INLINE_CHILDREN];
     PSNonTerminalType m_kind;
+    simba_uint32 m_height;
     // The kind tables' own texts, which live as long as the process.
     const simba_wstring* m_kindName;
     const simba_wstring* m_sqlText;
@@ -111,6 +164,8 @@ private:
 class PSIdentifierParseNode : public PSParseNode {
 public:
     PSIdentifierParseNode(simba_wstring in_text, bool in_quoted);
+    // An empty text, for the builder to write.
+    explicit PSIdentifierParseNode(bool in_quoted) : m_quoted(in_quoted) {}
     PSIdentifierParseNode(const PSIdentifierParseNode& in_other) = default;
 
     PSDataType GetDataType() const override { return PS_DT_IDENTIFIER; }
@@ -126,7 +181,7 @@ private:
 
 class PSNullParseNode : public PSParseNode {
 public:
-    PSNullParseNode();
+    PSNullParseNode() {}
     PSNullParseNode(const PSNullParseNode& in_other) = default;
 
     PSDataType GetDataType() const override { return PS_DT_NULL; }
@@ -177,6 +232,8 @@ private:
 class PSLiteralParseNode : public PSParseNode {
 public:
     PSLiteralParseNode(simba_wstring in_text, PSLiteralType in_type);
+    // An empty text, for the builder to write.
+    explicit PSLiteralParseNode(PSLiteralType in_type) : m_type(in_type) {}
     PSLiteralParseNode(const PSLiteralParseNode& in_other) = default;
 
     PSDataType GetDataType() const override { return PS_DT_LITERAL; }
@@ -253,14 +310,14 @@ private:
     simba_uint32 m_fractionalPrecision;
 };
 
-// The chains that the grammar builds to the left, by the kind of a nonterminal.
-enum PSChainKind { PS_CHAIN_NONE, PS_CHAIN_OPERATOR, PS_CHAIN_JOIN, PS_CHAIN_SET };
-PSChainKind ChainOf(PSNonTerminalType in_kind);
-
 // True for a nonterminal of the binary operators that the grammar chains to
 // the left (AND, OR, +, -, *, /, ||): such a chain is measured and written in
 // a loop, so its length is no nesting.
-bool IsChainOperator(const PSParseNode* in_node);
+inline bool IsChainOperator(const PSParseNode* in_node)
+{
+    return in_node != nullptr && in_node->IsNonTerminalNode() &&
+           ChainOf(static_cast<const PSNonTerminalParseNode*>(in_node)->GetKind()) == PS_CHAIN_OPERATOR;
+}
 // True for a join (CROSS, INNER, LEFT, RIGHT, FULL) and for a set operation
 // (UNION, UNION ALL, EXCEPT, EXCEPT ALL): both chain to the left the same way.
 bool IsJoinOperator(const PSParseNode* in_node);

@@ -25,17 +25,19 @@ bool IsLiteralOfType(const PSParseNode* in_node, PSLiteralType in_type)
 // Token text as wide text into io_value; ASCII, the common case, without decoding.
 void WidenInto(simba_wstring& io_value, const char* in_text)
 {
-    // Token texts are short: one pass finds the end and any non-ASCII byte.
-    std::size_t length = 0;
-    unsigned char bits = 0;
-    for (; in_text[length] != '\0'; ++length) { bits |= static_cast<unsigned char>(in_text[length]); }
-    if (bits >= 0x80) {
-        io_value = simba_wstring::FromUTF8(in_text, length);
-        return;
-    }
+    // Widened byte by byte in one pass that also finds any non-ASCII byte;
+    // such a text is decoded again.
+    const std::size_t length = std::strlen(in_text);
     std::u16string& wide = io_value.GetU16String();
     wide.resize(length);
-    for (std::size_t i = 0; i < length; ++i) { wide[i] = static_cast<unsigned char>(in_text[i]); }
+    char16_t* out = &wide[0];
+    unsigned char bits = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(in_text[i]);
+        bits |= c;
+        out[i] = c;
+    }
+    if (bits >= 0x80) { io_value = simba_wstring::FromUTF8(in_text, length); }
 }
 
 simba_wstring Widen(const char* in_text)
@@ -55,8 +57,12 @@ void Narrow(const simba_wstring& in_text, std::string& out_text)
         out_text = in_text.GetAsUTF8();
         return;
     }
+    // Through plain pointers, so that the loop is vectorised.
     out_text.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) { out_text[i] = static_cast<char>(text[i]); }
+    char* out = &out_text[0];
+    const char16_t* in = text.data();
+    const std::size_t length = text.size();
+    for (std::size_t i = 0; i < length; ++i) { out[i] = static_cast<char>(in[i]); }
 }
 
 bool IsLimitValue(const PSParseNode* in_value)
@@ -67,7 +73,7 @@ bool IsLimitValue(const PSParseNode* in_value)
 }  // namespace
 
 PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_wstring& in_statement)
-    : m_root(nullptr), m_limits(in_limits), m_nextParameterIndex(0), m_ruleCounts(nullptr)
+    : m_root(nullptr), m_limits(in_limits), m_nextParameterIndex(0), m_limitMoves(0), m_ruleCounts(nullptr)
 {
     if (in_limits == nullptr) {
         throw SEInvalidArgumentException({simba_wstring("PSParseTreeBuilder"), simba_wstring("74")});
@@ -132,8 +138,12 @@ PSRootParseNode* PSParseTreeBuilder::Parse()
     }
     if (result != 0) { throw PSParserLogicException(simba_wstring("UknownParsingFailure")); }
     if (m_root == nullptr) { return nullptr; }
-    // A tree can only be that deep with more nodes than levels.
-    if (m_nodes.size() > PS_MAX_TREE_DEPTH && MaxDepth() > PS_MAX_TREE_DEPTH) {
+    // A tree can only be that deep with more nodes than levels, and only
+    // when the root's height, with a level for each limit moved, says so.
+    const bool mayBeDeep =
+        m_root->GetDataType() == PS_DT_NONTERMINAL &&
+        1 + static_cast<const PSNonTerminalParseNode*>(m_root)->Height() + m_limitMoves > PS_MAX_TREE_DEPTH;
+    if (m_nodes.size() > PS_MAX_TREE_DEPTH && mayBeDeep && MaxDepth() > PS_MAX_TREE_DEPTH) {
         PSParserErrorInfo info = m_errorInfo;
         info.failed = true;
         info.message = simba_wstring("statement nested too deeply");
@@ -168,33 +178,32 @@ std::string PSParseTreeBuilder::MarkStatement(simba_int32 in_errorColumn) const
 std::size_t PSParseTreeBuilder::MaxDepth() const
 {
     // Iterative walk: the tree may be far deeper than the call stack allows.
+    if (m_root->GetDataType() != PS_DT_NONTERMINAL) { return 1; }
     std::size_t deepest = 0;
-    // The thread keeps the walk's list for its next parses.
-    thread_local std::vector<std::pair<const PSParseNode*, std::size_t>> t_pending;
-    std::vector<std::pair<const PSParseNode*, std::size_t>>& pending = t_pending;
+    // The thread keeps the walk's list of nonterminals for its next parses.
+    thread_local std::vector<std::pair<const PSNonTerminalParseNode*, std::size_t>> t_pending;
+    std::vector<std::pair<const PSNonTerminalParseNode*, std::size_t>>& pending = t_pending;
     pending.clear();
     if (pending.capacity() > (std::size_t(1) << 20)) { pending.shrink_to_fit(); }
-    pending.emplace_back(m_root, 1);
+    pending.emplace_back(static_cast<const PSNonTerminalParseNode*>(m_root), 1);
     while (!pending.empty()) {
-        auto [node, depth] = pending.back();
+        const auto [parent, depth] = pending.back();
         pending.pop_back();
         deepest = std::max(deepest, depth);
         if (deepest > PS_MAX_TREE_DEPTH) { break; }
-        if (node->GetDataType() != PS_DT_NONTERMINAL) { continue; }
-        const PSNonTerminalParseNode* parent = static_cast<const PSNonTerminalParseNode*>(node);
         const PSChainKind chain = ChainOf(parent->GetKind());
         const simba_uint32 count = parent->ChildCount();
         for (simba_uint32 i = 0; i < count; ++i) {
             PSParseNode* child = parent->ChildAt(i);
-            if (child->GetDataType() != PS_DT_NONTERMINAL) {
+            if (!child->IsNonTerminalNode()) {
                 // A leaf is one level below its parent and has nothing below it.
                 deepest = std::max(deepest, depth + 1);
                 continue;
             }
+            const PSNonTerminalParseNode* inner = static_cast<const PSNonTerminalParseNode*>(child);
             // The left operand of a chain is the chain's own continuation.
-            const bool sameLevel = i == 0 && chain != PS_CHAIN_NONE &&
-                                   ChainOf(static_cast<const PSNonTerminalParseNode*>(child)->GetKind()) == chain;
-            pending.emplace_back(child, sameLevel ? depth : depth + 1);
+            const bool sameLevel = i == 0 && chain != PS_CHAIN_NONE && ChainOf(inner->GetKind()) == chain;
+            pending.emplace_back(inner, sameLevel ? depth : depth + 1);
         }
     }
     return deepest;
@@ -240,7 +249,7 @@ PSParseNode* PSParseTreeBuilder::CreateNullNode() { return Register<PSNullParseN
 PSParseNode* PSParseTreeBuilder::CreateIdentifierNode(const char* in_text, bool in_quoted)
 {
     try {
-        PSIdentifierParseNode* node = Register<PSIdentifierParseNode>(simba_wstring(), in_quoted);
+        PSIdentifierParseNode* node = Register<PSIdentifierParseNode>(in_quoted);
         if (node != nullptr) { WidenInto(node->m_value, in_text); }
         return node;
     } catch (const std::bad_alloc&) {
@@ -251,7 +260,7 @@ PSParseNode* PSParseTreeBuilder::CreateIdentifierNode(const char* in_text, bool 
 PSParseNode* PSParseTreeBuilder::CreateLiteralNode(const char* in_text, PSLiteralType in_type)
 {
     try {
-        PSLiteralParseNode* node = Register<PSLiteralParseNode>(simba_wstring(), in_type);
+        PSLiteralParseNode* node = Register<PSLiteralParseNode>(in_type);
         if (node != nullptr) { WidenInto(node->m_value, in_text); }
         return node;
     } catch (const std::bad_alloc&) {
@@ -412,6 +421,7 @@ PSParseTreeBuilder::LimitMoveResult PSParseTreeBuilder::MoveLimit(PSParseNode* i
     if (rowLimit == nullptr) { return LIMIT_ABORT; }
     DeleteNode(in_target->GetChild(PS_SELECT_STATEMENT_LIMIT));
     in_target->SetChild(PS_SELECT_STATEMENT_LIMIT, rowLimit);
+    ++m_limitMoves;
     DeleteNode(in_limit);
     return LIMIT_OK;
 }

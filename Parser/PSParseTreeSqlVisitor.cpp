@@ -101,6 +101,14 @@ PSParseTreeSqlVisitor::PSParseTreeSqlVisitor(PSSql92Generator* in_generator)
 
 PSParseTreeSqlVisitor::~PSParseTreeSqlVisitor() {}
 
+void PSParseTreeSqlVisitor::CheckNesting(const char* in_position)
+{
+    if (0 == m_depth) { m_stackLimit = StackLimitOfThisThread(); }
+    if ((m_depth >= MAX_NESTING) || ((nullptr != m_stackLimit) && (in_position < m_stackLimit))) {
+        ThrowInvalidOperation("VisitNonTerminalParseNode", SOURCE, __LINE__);
+    }
+}
+
 simba_wstring PSParseTreeSqlVisitor::GetSqlString() const { return m_result; }
 
 void PSParseTreeSqlVisitor::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)

@@ -41,11 +41,34 @@ public:
     // sent as written) so that a deep tree cannot exhaust the stack.
     static const std::size_t MAX_NESTING = 3000;
 
+    // A nonterminal that the generator writes without a visit counts as a
+    // visit of it counts, for the life of this object.
+    class Nesting {
+    public:
+        explicit Nesting(PSParseTreeSqlVisitor& io_visitor) : m_visitor(io_visitor)
+        {
+            const char* position = static_cast<const char*>(__builtin_frame_address(0));
+            if ((0 == io_visitor.m_depth) || (io_visitor.m_depth >= MAX_NESTING) ||
+                ((nullptr != io_visitor.m_stackLimit) && (position < io_visitor.m_stackLimit))) {
+                io_visitor.CheckNesting(position);
+            }
+            ++io_visitor.m_depth;
+        }
+        ~Nesting() { --m_visitor.m_depth; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        PSParseTreeSqlVisitor& m_visitor;
+    };
+
 private:
     PSParseTreeSqlVisitor(const PSParseTreeSqlVisitor&);
     PSParseTreeSqlVisitor& operator=(const PSParseTreeSqlVisitor&);
 
     simba_wstring VisitNonTerminal(PSNonTerminalParseNode* in_node);
+    // Finds the stack's limit at the first level; refuses a level too deep.
+    void CheckNesting(const char* in_position);
     simba_wstring VisitExcept(PSNonTerminalParseNode* in_node);
     simba_wstring VisitFunction(PSNonTerminalParseNode* in_node);
     simba_wstring VisitSelect(PSNonTerminalParseNode* in_node);

@@ -198,14 +198,22 @@ const KeywordTable& Keywords()
 int LookupKeyword(const char* in_text, std::size_t in_length)
 {
     if (in_length == 0 || in_length > MAX_KEYWORD_LENGTH) { return 0; }
+    // The upper-case word and its hash (as HashWord makes it) in one pass.
     char upper[MAX_KEYWORD_LENGTH + 1];
-    for (std::size_t i = 0; i < in_length; ++i) { upper[i] = AsciiUpper(in_text[i]); }
+    std::size_t hash = in_length;
+    for (std::size_t i = 0; i < in_length; ++i) {
+        upper[i] = AsciiUpper(in_text[i]);
+        hash = hash * 31 + static_cast<unsigned char>(upper[i]);
+    }
     const KeywordTable& table = Keywords();
-    for (std::size_t slot = HashWord(upper, in_length) % KEYWORD_SLOTS;; slot = (slot + 1) % KEYWORD_SLOTS) {
+    for (std::size_t slot = hash % KEYWORD_SLOTS;; slot = (slot + 1) % KEYWORD_SLOTS) {
         const unsigned char entry = table.slots[slot];
         if (entry == 0) { return 0; }
         const KeywordEntry& keyword = KEYWORDS[entry - 1];
-        if (keyword.length == in_length && std::memcmp(keyword.word, upper, in_length) == 0) { return keyword.token; }
+        if (keyword.length != in_length) { continue; }
+        std::size_t i = 0;
+        while (i < in_length && keyword.word[i] == upper[i]) { ++i; }
+        if (i == in_length) { return keyword.token; }
     }
 }
 

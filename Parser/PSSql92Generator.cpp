@@ -2,6 +2,8 @@
 #include "Parser/PSSql92Generator.h"
 
 #include <algorithm>
+#include <string_view>
+#include <typeinfo>
 
 #include "Parser/PSArena.h"
 #include "Parser/PSParseTreeSqlVisitor.h"
@@ -111,8 +113,8 @@ inline bool IsAbsent(const PSParseNode* in_node)
 
 inline bool IsNonTerminalOfKind(const PSParseNode* in_node, PSNonTerminalType in_kind)
 {
-    return (nullptr != in_node) && (PS_DT_NONTERMINAL == in_node->GetDataType()) &&
-           (in_kind == in_node->GetNonTerminalType());
+    return (nullptr != in_node) && in_node->IsNonTerminalNode() &&
+           (in_kind == static_cast<const PSNonTerminalParseNode*>(in_node)->GetKind());
 }
 
 inline void CheckKind(const PSParseNode* in_node, PSNonTerminalType in_kind, int in_line)
@@ -164,9 +166,9 @@ bool IsUnsupportedStatement(PSNonTerminalType in_kind)
 
 // How a chain operator writes itself around its two operands.
 struct ChainOperator {
-    const char16_t* open;
-    const char16_t* separator;
-    const char16_t* close;
+    std::u16string_view open;
+    std::u16string_view separator;
+    std::u16string_view close;
     // Arithmetic: a concatenation operand keeps its grouping in parentheses.
     bool arithmetic;
 };
@@ -198,10 +200,23 @@ void AppendDoubled(simba_wstring& io_out, const simba_wstring& in_text, std::siz
 {
     const std::u16string& text = in_text.GetU16String();
     std::u16string& out = io_out.GetU16String();
-    for (std::size_t i = in_from; i < in_end; ++i) {
-        const char16_t c = text[i];
-        out += c;
-        if (c == in_quote) { out += c; }
+    if (in_from >= in_end) { return; }
+    // A text without the quote, the common case, in one copy.
+    const char16_t* start = text.data() + in_from;
+    if (std::char_traits<char16_t>::find(start, in_end - in_from, in_quote) == nullptr) {
+        out.append(start, in_end - in_from);
+        return;
+    }
+    // Runs without the quote in one copy each.
+    std::size_t from = in_from;
+    while (from < in_end) {
+        std::size_t quote = text.find(in_quote, from);
+        if (quote == std::u16string::npos || quote >= in_end) { quote = in_end; }
+        out.append(text, from, quote - from);
+        if (quote == in_end) { break; }
+        out += in_quote;
+        out += in_quote;
+        from = quote + 1;
     }
 }
 
@@ -256,15 +271,13 @@ std::vector<PSNonTerminalParseNode*> LeftChain(PSNonTerminalParseNode* in_node, 
 // Frame.
 
 PSSql92Generator::PSSql92Generator(bool /*in_flag*/, bool in_useLimit)
-    : m_parseTree(nullptr), m_visitor(nullptr), m_useLimit(in_useLimit)
+    : m_parseTree(nullptr), m_ownVisitor(this), m_visitor(&m_ownVisitor), m_useLimit(in_useLimit), m_inPlace(-1)
 {
-    m_visitor = new PSParseTreeSqlVisitor(this);
     PSLendWideTexts(m_spareTexts, m_largeTexts);
 }
 
 PSSql92Generator::~PSSql92Generator()
 {
-    delete m_visitor;
     // The thread's next generator writes in these buffers again.
     PSReturnWideTexts(m_spareTexts, m_largeTexts);
 }
@@ -381,6 +394,93 @@ simba_wstring PSSql92Generator::Visit(PSParseNode* in_node)
     return m_visitor->TakeSqlString();
 }
 
+bool PSSql92Generator::WritesInPlace() const { return typeid(*this) == typeid(PSSql92Generator); }
+
+void PSSql92Generator::Write(PSParseNode* in_node, simba_wstring& io_text)
+{
+    CheckNotNull(in_node, __LINE__);
+    if (InPlace()) {
+        if (in_node->IsNonTerminalNode()) {
+            if (WriteNonTerminalInPlace(static_cast<PSNonTerminalParseNode*>(in_node), io_text)) { return; }
+            AppendText(io_text, Visit(in_node));
+            return;
+        }
+        switch (in_node->GetDataType()) {
+        case PS_DT_IDENTIFIER: WriteIdentifier(in_node, io_text); return;
+        case PS_DT_LITERAL:
+            switch (in_node->GetLiteralType()) {
+            case PS_LITERAL_APPROX_NUM:
+            case PS_LITERAL_DECIMAL:
+            case PS_LITERAL_USINT: {
+                const std::u16string& digits = in_node->GetStringValue().GetU16String();
+                Put(io_text, digits.data(), digits.size());
+                return;
+            }
+            case PS_LITERAL_CHAR_STR: WriteStoredString(in_node, __LINE__, io_text); return;
+            default: break;
+            }
+            break;
+        default: break;
+        }
+    }
+    AppendText(io_text, Visit(in_node));
+}
+
+bool PSSql92Generator::WriteNonTerminalInPlace(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
+{
+    const simba_wstring* comparison = nullptr;
+    switch (in_node->GetKind()) {
+    case PS_NT_AND:
+    case PS_NT_OR:
+    case PS_NT_BINARY_PLUS_SIGN:
+    case PS_NT_BINARY_MINUS_SIGN:
+    case PS_NT_MULTIPLICATION_SIGN:
+    case PS_NT_DIVISION_SIGN:
+    case PS_NT_CONCAT_SIGN: {
+        PSParseTreeSqlVisitor::Nesting nesting(*m_visitor);
+        WriteChain(in_node, io_text);
+        return true;
+    }
+    case PS_NT_COLUMN_REFERENCE: {
+        PSParseTreeSqlVisitor::Nesting nesting(*m_visitor);
+        WriteColumnReference(in_node, io_text);
+        return true;
+    }
+    case PS_NT_ROW_VALUE_LIST: {
+        PSParseTreeSqlVisitor::Nesting nesting(*m_visitor);
+        // One value, the common case, is its own text.
+        if (1 == in_node->ChildCount()) {
+            Write(in_node->ChildAt(0), io_text);
+        } else {
+            WriteRowValueList(in_node, io_text);
+        }
+        return true;
+    }
+    case PS_NT_VALUE_LIST: {
+        PSParseTreeSqlVisitor::Nesting nesting(*m_visitor);
+        Put(io_text, u'(');
+        WriteCommaList(in_node, io_text);
+        Put(io_text, u')');
+        return true;
+    }
+    case PS_NT_IN: {
+        PSParseTreeSqlVisitor::Nesting nesting(*m_visitor);
+        WriteIn(in_node, io_text);
+        return true;
+    }
+    case PS_NT_EQUALS_OP: comparison = &KW().EQ; break;
+    case PS_NT_NOT_EQUALS_OP: comparison = &KW().NE; break;
+    case PS_NT_GREATER_THAN_OP: comparison = &KW().GT; break;
+    case PS_NT_GREATER_THAN_OR_EQUALS_OP: comparison = &KW().GE; break;
+    case PS_NT_LESS_THAN_OP: comparison = &KW().LT; break;
+    case PS_NT_LESS_THAN_OR_EQUALS_OP: comparison = &KW().LE; break;
+    default: return false;
+    }
+    PSParseTreeSqlVisitor::Nesting nesting(*m_visitor);
+    WriteBinaryOperation(in_node, *comparison, io_text);
+    return true;
+}
+
 simba_wstring PSSql92Generator::GenerateSelectWithLimit(PSNonTerminalParseNode* in_select,
                                                         PSNonTerminalParseNode* in_orderBy)
 {
@@ -495,7 +595,7 @@ simba_wstring PSSql92Generator::GenerateSelectLimit(PSNonTerminalParseNode* in_n
 
     simba_wstring out = NewText();
     AppendWithSpace(out, m_useLimit ? KW().LIMIT : KW().TOP);
-    AppendText(out, Visit(in_node->GetChild(PS_SELECT_LIMIT_VALUE)));
+    Write(in_node->GetChild(PS_SELECT_LIMIT_VALUE), out);
     if (!m_useLimit && !IsAbsent(in_node->GetChild(PS_SELECT_LIMIT_PERCENT))) {
         AppendText(out, KW().BLANK);
         AppendText(out, KW().PERCENT);
@@ -558,17 +658,19 @@ simba_wstring PSSql92Generator::GenerateJoinChain(PSNonTerminalParseNode* in_nod
     const std::size_t parentheses = in_parenthesized ? chain.size() : chain.size() - 1;
     MakeRoom(out, out.size() + parentheses);
     out.append(parentheses, u'(');
-    AppendText(text, Visit(chain.back()->GetChild(PS_JOIN_LEFT)));
+    Write(chain.back()->GetChild(PS_JOIN_LEFT), text);
     for (std::size_t i = chain.size(); i-- > 0;) {
         PSNonTerminalParseNode* join = chain[i];
         const bool cross = PS_NT_CROSS_JOIN == join->GetNonTerminalType();
         AppendText(text, KW().BLANK);
         AppendWithSpace(text, cross ? KW().CROSS_JOIN : join->GetStringValue());
-        AppendText(text, Visit(join->GetChild(PS_JOIN_RIGHT)));
+        Write(join->GetChild(PS_JOIN_RIGHT), text);
         if (!cross) {
             PSParseNode* condition = join->GetChild(PS_JOIN_CONDITION);
             if (!IsAbsent(condition)) {
-                AppendKeywordClause(text, KW().ON, Visit(condition));
+                AppendText(text, KW().BLANK);
+                AppendWithSpace(text, KW().ON);
+                Write(condition, text);
                 AppendText(text, KW().BLANK);
             }
         }
@@ -597,7 +699,7 @@ simba_wstring PSSql92Generator::GenerateSetOperationChain(PSNonTerminalParseNode
         if (i > 0 && !isUnion(chain[i])) { out += u'('; }
         if (isUnion(chain[i])) { out += u'('; }
     }
-    AppendText(text, Visit(chain.back()->GetChild(PS_BINARY_LEFT)));
+    Write(chain.back()->GetChild(PS_BINARY_LEFT), text);
     for (std::size_t i = chain.size(); i-- > 0;) {
         PSNonTerminalParseNode* op = chain[i];
         const simba_wstring* keyword = &KW().UNION;
@@ -609,7 +711,7 @@ simba_wstring PSSql92Generator::GenerateSetOperationChain(PSNonTerminalParseNode
         }
         AppendText(text, KW().BLANK);
         AppendWithSpace(text, *keyword);
-        AppendText(text, Visit(op->GetChild(PS_BINARY_RIGHT)));
+        Write(op->GetChild(PS_BINARY_RIGHT), text);
         MakeRoom(out, out.size() + 1);
         if (isUnion(op) || i > 0) { out += u')'; }
     }
@@ -651,9 +753,9 @@ simba_wstring PSSql92Generator::GenerateBetween(PSNonTerminalParseNode* in_node)
 
     PSParseNode* bounds = in_node->GetChild(PS_BETWEEN_BOUNDS);
     if (!IsNonTerminalOfKind(bounds, PS_NT_AND) || (2 != bounds->GetChildCount())) { ThrowInvalidParseTree(__LINE__); }
-    AppendWithSpace(out, Visit(bounds->GetChild(PS_BINARY_LEFT)));
+    WriteWithSpace(bounds->GetChild(PS_BINARY_LEFT), out);
     AppendWithSpace(out, KW().AND);
-    AppendText(out, Visit(bounds->GetChild(PS_BINARY_RIGHT)));
+    Write(bounds->GetChild(PS_BINARY_RIGHT), out);
     return out;
 }
 
@@ -662,18 +764,28 @@ PS_GENERATE_AS(GenerateExists, PS_NT_EXISTS, GenerateKeywordClause(in_node, KW()
 simba_wstring PSSql92Generator::GenerateIn(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_IN, __LINE__);
-    simba_wstring out = GeneratePredicateStart(in_node, KW().IN);
-    AppendText(out, Visit(in_node->GetChild(PS_IN_VALUES)));
+    simba_wstring out = NewText();
+    WriteIn(in_node, out);
     return out;
+}
+
+void PSSql92Generator::WriteIn(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
+{
+    WritePredicateStart(in_node, KW().IN, io_text);
+    Write(in_node->GetChild(PS_IN_VALUES), io_text);
 }
 
 simba_wstring PSSql92Generator::GenerateLike(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_LIKE, __LINE__);
     simba_wstring out = GeneratePredicateStart(in_node, KW().LIKE);
-    AppendText(out, Visit(in_node->GetChild(PS_LIKE_PATTERN)));
+    Write(in_node->GetChild(PS_LIKE_PATTERN), out);
     PSParseNode* escape = in_node->GetChild(PS_LIKE_ESCAPE);
-    if (!IsAbsent(escape)) { AppendKeywordClause(out, KW().ESCAPE, Visit(escape)); }
+    if (!IsAbsent(escape)) {
+        AppendText(out, KW().BLANK);
+        AppendWithSpace(out, KW().ESCAPE);
+        Write(escape, out);
+    }
     return out;
 }
 
@@ -681,7 +793,7 @@ simba_wstring PSSql92Generator::GenerateNullPredicate(PSNonTerminalParseNode* in
 {
     CheckKind(in_node, PS_NT_NULL, __LINE__);
     simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
+    WriteWithSpace(in_node->GetChild(PS_PREDICATE_OPERAND), out);
     AppendWithSpace(out, KW().IS);
     if (PS_FLAG_IS == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue()) {
         AppendText(out, KW().NULL_);
@@ -698,10 +810,10 @@ simba_wstring PSSql92Generator::GenerateQuantifiedComparison(PSNonTerminalParseN
     CheckNotNull(comparison, __LINE__);
 
     simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(comparison->GetChild(PS_BINARY_LEFT)));
+    WriteWithSpace(comparison->GetChild(PS_BINARY_LEFT), out);
     AppendWithSpace(out, comparison->GetStringValue());
-    AppendWithSpace(out, Visit(in_node->GetChild(PS_QUANTIFIED_COMPARISON_QUANTIFIER)));
-    AppendText(out, Visit(comparison->GetChild(PS_BINARY_RIGHT)));
+    WriteWithSpace(in_node->GetChild(PS_QUANTIFIED_COMPARISON_QUANTIFIER), out);
+    Write(comparison->GetChild(PS_BINARY_RIGHT), out);
     return out;
 }
 
@@ -721,6 +833,11 @@ PS_GENERATE_AS(GenerateVarPop, PS_NT_VAR_POP, GenerateAggregate(in_node))
 simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_COLUMN_REFERENCE, __LINE__);
+    if (InPlace()) {
+        simba_wstring out = NewText();
+        WriteColumnReference(in_node, out);
+        return out;
+    }
 
     // A bare column name is the identifier's own text.
     if (IsAbsent(in_node->GetChild(PS_COLUMN_REFERENCE_CATALOG)) &&
@@ -749,19 +866,53 @@ simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* 
     return out;
 }
 
+void PSSql92Generator::WriteColumnReference(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
+{
+    // As GenerateColumnReference writes it, the parts' names in place.
+    const std::size_t start = io_text.size();
+    for (std::size_t i = PS_COLUMN_REFERENCE_CATALOG; i <= PS_COLUMN_REFERENCE_TABLE; ++i) {
+        PSParseNode* part = in_node->GetChild(i);
+        if (IsAbsent(part)) {
+            // An absent part between written ones keeps its dot ("c..t").
+            if (io_text.size() != start) { Put(io_text, u'.'); }
+            continue;
+        }
+        if (PS_DT_IDENTIFIER != part->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
+        WriteIdentifier(part, io_text);
+        Put(io_text, u'.');
+    }
+
+    PSParseNode* column = in_node->GetChild(PS_COLUMN_REFERENCE_COLUMN);
+    CheckNotNull(column, __LINE__);
+    if (PS_DT_FLAG == column->GetDataType()) {
+        if (PS_FLAG_STAR != column->GetFlagValue()) { ThrowInvalidArgument(SOURCE, __LINE__); }
+        Put(io_text, u'*');
+    } else if (PS_DT_IDENTIFIER == column->GetDataType()) {
+        WriteIdentifier(column, io_text);
+    } else {
+        ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Shared emitters.
 
 simba_wstring PSSql92Generator::GenerateBinaryOperation(PSNonTerminalParseNode* in_node,
                                                         const simba_wstring& in_operator)
 {
+    simba_wstring out = NewText();
+    WriteBinaryOperation(in_node, in_operator, out);
+    return out;
+}
+
+void PSSql92Generator::WriteBinaryOperation(PSNonTerminalParseNode* in_node, const simba_wstring& in_operator,
+                                            simba_wstring& io_text)
+{
     CheckNotNull(in_node, __LINE__);
     if (2 != in_node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-    simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(PS_BINARY_LEFT)));
-    AppendWithSpace(out, in_operator);
-    AppendText(out, Visit(in_node->GetChild(PS_BINARY_RIGHT)));
-    return out;
+    WriteWithSpace(in_node->GetChild(PS_BINARY_LEFT), io_text);
+    AppendWithSpace(io_text, in_operator);
+    Write(in_node->GetChild(PS_BINARY_RIGHT), io_text);
 }
 
 simba_wstring PSSql92Generator::GenerateNotOperation(PSNonTerminalParseNode* in_node)
@@ -775,9 +926,15 @@ simba_wstring PSSql92Generator::GenerateKeywordClause(PSNonTerminalParseNode* in
                                                       std::size_t in_child)
 {
     simba_wstring out = NewText();
-    AppendWithSpace(out, in_keyword);
-    AppendText(out, Visit(in_node->GetChild(in_child)));
+    WriteKeywordClause(in_node, in_keyword, in_child, out);
     return out;
+}
+
+void PSSql92Generator::WriteKeywordClause(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword,
+                                          std::size_t in_child, simba_wstring& io_text)
+{
+    AppendWithSpace(io_text, in_keyword);
+    Write(in_node->GetChild(in_child), io_text);
 }
 
 void PSSql92Generator::AppendKeywordClause(simba_wstring& io_text, const simba_wstring& in_keyword,
@@ -791,10 +948,16 @@ void PSSql92Generator::AppendKeywordClause(simba_wstring& io_text, const simba_w
 simba_wstring PSSql92Generator::GeneratePredicateStart(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword)
 {
     simba_wstring out = NewText();
-    AppendWithSpace(out, Visit(in_node->GetChild(PS_PREDICATE_OPERAND)));
-    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue()) { AppendWithSpace(out, KW().NOT); }
-    AppendWithSpace(out, in_keyword);
+    WritePredicateStart(in_node, in_keyword, out);
     return out;
+}
+
+void PSSql92Generator::WritePredicateStart(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword,
+                                           simba_wstring& io_text)
+{
+    WriteWithSpace(in_node->GetChild(PS_PREDICATE_OPERAND), io_text);
+    if (PS_FLAG_NOT == in_node->GetChild(PS_PREDICATE_FLAG)->GetFlagValue()) { AppendWithSpace(io_text, KW().NOT); }
+    AppendWithSpace(io_text, in_keyword);
 }
 
 simba_wstring PSSql92Generator::GenerateJoin(PSNonTerminalParseNode* in_node)
@@ -825,16 +988,29 @@ simba_wstring PSSql92Generator::GenerateCommaList(PSNonTerminalParseNode* in_nod
     // One item is its own text.
     if (1 == count) { return Visit(in_node->GetChild(0)); }
     simba_wstring out = NewText();
-    std::u16string& text = out.GetU16String();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (0 != i) {
-            MakeRoom(text, text.size() + 2);
-            text += u',';
-            text += u' ';
-        }
-        AppendText(out, Visit(in_node->GetChild(i)));
-    }
+    WriteCommaList(in_node, out);
     return out;
+}
+
+void PSSql92Generator::WriteCommaList(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
+{
+    CheckNotNull(in_node, __LINE__);
+    switch (in_node->GetNonTerminalType()) {
+    case PS_NT_COALESCE_LIST:
+    case PS_NT_COLUMN_NAME_LIST:
+    case PS_NT_GROUPBY_EXPRESSION_LIST:
+    case PS_NT_PARAMETER_LIST:
+    case PS_NT_ROW_VALUE_LIST:
+    case PS_NT_SELECT_LIST:
+    case PS_NT_SORT_SPECIFICATION_LIST:
+    case PS_NT_VALUE_LIST: break;
+    default: ThrowInvalidArgument(SOURCE, __LINE__);
+    }
+    const std::size_t count = in_node->GetChildCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (0 != i) { Put(io_text, u", ", 2); }
+        Write(in_node->GetChild(i), io_text);
+    }
 }
 
 simba_wstring PSSql92Generator::GenerateAggregate(PSNonTerminalParseNode* in_node)
@@ -845,9 +1021,7 @@ simba_wstring PSSql92Generator::GenerateAggregate(PSNonTerminalParseNode* in_nod
     AppendText(out, KW().LPAREN);
     PSParseNode* quantifier = in_node->GetChild(PS_AGGREGATE_QUANTIFIER);
     if (!IsAbsent(quantifier)) { AppendWithSpace(out, quantifier->GetStringValue()); }
-    if (PS_AGGREGATE_ARGUMENT < in_node->GetChildCount()) {
-        AppendText(out, Visit(in_node->GetChild(PS_AGGREGATE_ARGUMENT)));
-    }
+    if (PS_AGGREGATE_ARGUMENT < in_node->GetChildCount()) { Write(in_node->GetChild(PS_AGGREGATE_ARGUMENT), out); }
     AppendText(out, KW().RPAREN);
     return out;
 }
@@ -890,15 +1064,31 @@ PS_GENERATE_AS(GenerateProcedureName, PS_NT_PROCEDURE_NAME, GenerateQualifiedNam
 
 simba_wstring PSSql92Generator::GenerateIdentifier(PSParseNode* in_node)
 {
-    CheckNotNull(in_node, __LINE__);
     simba_wstring out = NewText();
-    AppendText(out, KW().DQUOTE);
-    AppendDoubled(out, in_node->GetStringValue(), 0, in_node->GetStringValue().size(), u'"');
-    AppendText(out, KW().DQUOTE);
+    WriteIdentifier(in_node, out);
     return out;
 }
 
+void PSSql92Generator::WriteIdentifier(PSParseNode* in_node, simba_wstring& io_text)
+{
+    CheckNotNull(in_node, __LINE__);
+    const simba_wstring& name = in_node->GetStringValue();
+    std::u16string& out = io_text.GetU16String();
+    // Room for the quotes and every character doubled.
+    MakeRoom(out, out.size() + 2 * name.size() + 2);
+    out += u'"';
+    AppendDoubled(io_text, name, 0, name.size(), u'"');
+    out += u'"';
+}
+
 simba_wstring PSSql92Generator::QuoteStoredString(PSParseNode* in_literal, int in_line)
+{
+    simba_wstring out = NewText();
+    WriteStoredString(in_literal, in_line, out);
+    return out;
+}
+
+void PSSql92Generator::WriteStoredString(PSParseNode* in_literal, int in_line, simba_wstring& io_text)
 {
     CheckNotNull(in_literal, in_line);
     const simba_wstring& stored = in_literal->GetStringValue();
@@ -906,11 +1096,11 @@ simba_wstring PSSql92Generator::QuoteStoredString(PSParseNode* in_literal, int i
     if ((length < 2) || (u'\'' != stored.CharAt(0)) || (u'\'' != stored.CharAt(length - 1))) {
         ThrowInvalidArgument(SOURCE, in_line);
     }
-    simba_wstring out = NewText();
-    AppendText(out, KW().SQUOTE);
-    AppendDoubled(out, stored, 1, static_cast<std::size_t>(length - 1), u'\'');
-    AppendText(out, KW().SQUOTE);
-    return out;
+    std::u16string& out = io_text.GetU16String();
+    MakeRoom(out, out.size() + 2 * static_cast<std::size_t>(length));
+    out += u'\'';
+    AppendDoubled(io_text, stored, 1, static_cast<std::size_t>(length - 1), u'\'');
+    out += u'\'';
 }
 
 simba_wstring PSSql92Generator::GenerateNumericLiteral(PSParseNode* in_node)
@@ -1002,33 +1192,56 @@ simba_wstring PSSql92Generator::GenerateIntervalLiteral(PSParseNode* in_node)
 
 simba_wstring PSSql92Generator::GenerateChain(PSNonTerminalParseNode* in_node)
 {
-    // The chain's operators from the top down the left operands.
-    const std::vector<PSNonTerminalParseNode*> chain = LeftChain(
-        in_node, PS_BINARY_LEFT, IsChainOperator, [](const PSNonTerminalParseNode*) -> std::size_t { return 2; });
+    simba_wstring text = NewText();
+    WriteChain(in_node, text);
+    return text;
+}
+
+void PSSql92Generator::WriteChain(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
+{
+    // The chain's operators from the top down the left operands, above the
+    // links of the chains around it.
+    const std::size_t base = m_chainLinks.size();
+    struct Unwind {
+        std::vector<PSNonTerminalParseNode*>& links;
+        std::size_t size;
+        ~Unwind() { links.resize(size); }
+    } unwind{m_chainLinks, base};
+    PSNonTerminalParseNode* node = in_node;
+    for (;;) {
+        if (2 != node->GetChildCount()) { ThrowInvalidArgument(SOURCE, __LINE__); }
+        m_chainLinks.push_back(node);
+        PSParseNode* left = node->GetChild(PS_BINARY_LEFT);
+        if (!IsChainOperator(left)) { break; }
+        node = left->GetAsNonTerminalParseNode();
+    }
+    const std::size_t end = m_chainLinks.size();
 
     // Each operator writes open, left, separator, right, close; an arithmetic
     // operator wraps a concatenation operand in parentheses.
-    simba_wstring text = NewText();
-    std::u16string& out = text.GetU16String();
-    for (PSNonTerminalParseNode* op : chain) {
+    for (std::size_t i = base; i < end; ++i) {
+        PSNonTerminalParseNode* op = m_chainLinks[i];
         const ChainOperator* how = ChainOperatorOf(op);
-        out += how->open;
-        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(PS_BINARY_LEFT), PS_NT_CONCAT_SIGN)) { out += u'('; }
+        Put(io_text, how->open.data(), how->open.size());
+        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(PS_BINARY_LEFT), PS_NT_CONCAT_SIGN)) {
+            Put(io_text, u'(');
+        }
     }
-    AppendText(text, Visit(chain.back()->GetChild(PS_BINARY_LEFT)));
-    for (std::size_t i = chain.size(); i-- > 0;) {
-        PSNonTerminalParseNode* op = chain[i];
+    Write(m_chainLinks[end - 1]->GetChild(PS_BINARY_LEFT), io_text);
+    for (std::size_t i = end; i-- > base;) {
+        PSNonTerminalParseNode* op = m_chainLinks[i];
         const ChainOperator* how = ChainOperatorOf(op);
-        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(PS_BINARY_LEFT), PS_NT_CONCAT_SIGN)) { out += u')'; }
-        out += how->separator;
+        if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(PS_BINARY_LEFT), PS_NT_CONCAT_SIGN)) {
+            Put(io_text, u')');
+        }
+        Put(io_text, how->separator.data(), how->separator.size());
         PSParseNode* right = op->GetChild(PS_BINARY_RIGHT);
         const bool wrap = how->arithmetic && IsNonTerminalOfKind(right, PS_NT_CONCAT_SIGN);
-        if (wrap) { out += u'('; }
-        AppendText(text, Visit(right));
-        if (wrap) { out += u')'; }
-        out += how->close;
+        if (wrap) { Put(io_text, u'('); }
+        Write(right, io_text);
+        if (wrap) { Put(io_text, u')'); }
+        Put(io_text, how->close.data(), how->close.size());
     }
-    return text;
 }
 
 simba_wstring PSSql92Generator::GenerateArithmeticOperand(PSParseNode* in_node)
@@ -1138,7 +1351,7 @@ void PSSql92Generator::AppendTypeAttributes(simba_wstring& io_text, PSParseNode*
         if (IsUnquotedIdentifier(attribute) || IsNumericLiteral(attribute)) {
             AppendText(io_text, attribute->GetStringValue());
         } else {
-            AppendText(io_text, Visit(attribute));
+            Write(attribute, io_text);
         }
     }
     if (written) { AppendText(io_text, KW().RPAREN); }
@@ -1151,13 +1364,13 @@ simba_wstring PSSql92Generator::GenerateCast(PSNonTerminalParseNode* in_node)
     simba_wstring out = NewText();
     AppendText(out, KW().CAST);
     AppendText(out, KW().LPAREN);
-    AppendWithSpace(out, Visit(parameters->GetChild(PS_TYPE_FUNCTION_VALUE)));
+    WriteWithSpace(parameters->GetChild(PS_TYPE_FUNCTION_VALUE), out);
     AppendWithSpace(out, KW().AS);
     PSParseNode* type = parameters->GetChild(PS_TYPE_FUNCTION_TYPE);
     if (IsUnquotedIdentifier(type)) {
         AppendText(out, type->GetStringValue());
     } else {
-        AppendText(out, Visit(type));
+        Write(type, out);
     }
     AppendTypeAttributes(out, parameters);
     AppendText(out, KW().RPAREN);
@@ -1171,9 +1384,9 @@ simba_wstring PSSql92Generator::GenerateConvert(PSNonTerminalParseNode* in_node)
     simba_wstring out = NewText();
     AppendText(out, KW().CONVERT);
     AppendText(out, KW().LPAREN);
-    AppendText(out, Visit(parameters->GetChild(PS_TYPE_FUNCTION_VALUE)));
+    Write(parameters->GetChild(PS_TYPE_FUNCTION_VALUE), out);
     AppendText(out, KW().COMMA_BLANK);
-    AppendText(out, Visit(parameters->GetChild(PS_TYPE_FUNCTION_TYPE)));
+    Write(parameters->GetChild(PS_TYPE_FUNCTION_TYPE), out);
     AppendTypeAttributes(out, parameters);
     AppendText(out, KW().RPAREN);
     return out;
@@ -1186,9 +1399,9 @@ simba_wstring PSSql92Generator::GenerateExtract(PSNonTerminalParseNode* in_node)
     simba_wstring out = NewText();
     AppendWithSpace(out, KW().EXTRACT);
     AppendText(out, KW().LPAREN);
-    AppendWithSpace(out, Visit(parameters->GetChild(PS_EXTRACT_FIELD)));
+    WriteWithSpace(parameters->GetChild(PS_EXTRACT_FIELD), out);
     AppendWithSpace(out, KW().FROM);
-    AppendText(out, Visit(parameters->GetChild(PS_EXTRACT_SOURCE)));
+    Write(parameters->GetChild(PS_EXTRACT_SOURCE), out);
     AppendText(out, KW().RPAREN);
     return out;
 }
@@ -1204,6 +1417,17 @@ simba_wstring PSSql92Generator::GenerateRowValueList(PSNonTerminalParseNode* in_
     CheckNotNull(in_node, __LINE__);
     if (in_node->GetChildCount() < 2) { return GenerateCommaList(in_node); }
     return Parenthesized(GenerateCommaList(in_node));
+}
+
+void PSSql92Generator::WriteRowValueList(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
+{
+    if (in_node->GetChildCount() < 2) {
+        WriteCommaList(in_node, io_text);
+        return;
+    }
+    Put(io_text, u'(');
+    WriteCommaList(in_node, io_text);
+    Put(io_text, u')');
 }
 
 simba_wstring PSSql92Generator::GenerateSetQuantifier(PSParseNode* in_node)
@@ -1234,11 +1458,11 @@ simba_wstring PSSql92Generator::GenerateIf(PSNonTerminalParseNode* in_node)
     const Keywords& kw = KW();
     simba_wstring out = NewText();
     AppendText(out, kw.CASE_WHEN);
-    AppendWithSpace(out, Visit(in_node->GetChild(PS_IF_CONDITION)));
+    WriteWithSpace(in_node->GetChild(PS_IF_CONDITION), out);
     AppendWithSpace(out, kw.THEN);
-    AppendWithSpace(out, Visit(in_node->GetChild(PS_IF_THEN)));
+    WriteWithSpace(in_node->GetChild(PS_IF_THEN), out);
     AppendWithSpace(out, kw.ELSE);
-    AppendWithSpace(out, Visit(in_node->GetChild(PS_IF_ELSE)));
+    WriteWithSpace(in_node->GetChild(PS_IF_ELSE), out);
     AppendText(out, kw.END);
     return out;
 }
@@ -1273,7 +1497,7 @@ simba_wstring PSSql92Generator::GenerateSimpleCase(PSNonTerminalParseNode* in_no
     CheckKind(in_node, PS_NT_SIMPLE_CASE, __LINE__);
     simba_wstring out = NewText();
     AppendText(out, KW().CASE);
-    AppendWithSpace(out, Visit(in_node->GetChild(PS_SIMPLE_CASE_OPERAND)));
+    WriteWithSpace(in_node->GetChild(PS_SIMPLE_CASE_OPERAND), out);
     AppendCaseClauses(out, in_node, PS_SIMPLE_CASE_CLAUSES, PS_NT_SIMPLE_WHEN_CLAUSE_LIST, PS_NT_SIMPLE_WHEN_CLAUSE,
                       PS_SIMPLE_CASE_ELSE);
     return out;
@@ -1290,9 +1514,9 @@ void PSSql92Generator::AppendCaseClauses(simba_wstring& io_text, PSNonTerminalPa
         PSParseNode* clause = clauses->GetChild(i);
         CheckKind(clause, in_clauseKind, __LINE__);
         AppendWithSpace(io_text, kw.WHEN);
-        AppendWithSpace(io_text, Visit(clause->GetChild(PS_WHEN_CLAUSE_WHEN)));
+        WriteWithSpace(clause->GetChild(PS_WHEN_CLAUSE_WHEN), io_text);
         AppendWithSpace(io_text, kw.THEN);
-        AppendWithSpace(io_text, Visit(clause->GetChild(PS_WHEN_CLAUSE_THEN)));
+        WriteWithSpace(clause->GetChild(PS_WHEN_CLAUSE_THEN), io_text);
     }
 
     if (in_node->GetChildCount() <= in_else) { ThrowInvalidArgument(SOURCE, __LINE__); }
@@ -1300,7 +1524,7 @@ void PSSql92Generator::AppendCaseClauses(simba_wstring& io_text, PSNonTerminalPa
     if (!IsAbsent(elseClause)) {
         CheckKind(elseClause, PS_NT_ELSE_CLAUSE, __LINE__);
         AppendWithSpace(io_text, kw.ELSE);
-        AppendWithSpace(io_text, Visit(elseClause->GetChild(PS_ELSE_CLAUSE_VALUE)));
+        WriteWithSpace(elseClause->GetChild(PS_ELSE_CLAUSE_VALUE), io_text);
     }
     AppendText(io_text, kw.END);
 }
@@ -1311,7 +1535,8 @@ void PSSql92Generator::AppendCaseClauses(simba_wstring& io_text, PSNonTerminalPa
 simba_wstring PSSql92Generator::GenerateDerivedColumn(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_DERIVED_COLUMN, __LINE__);
-    simba_wstring out = Visit(in_node->GetChild(PS_DERIVED_COLUMN_VALUE));
+    simba_wstring out = NewText();
+    Write(in_node->GetChild(PS_DERIVED_COLUMN_VALUE), out);
     PSParseNode* alias = in_node->GetChild(PS_DERIVED_COLUMN_ALIAS);
     if (IsAbsent(alias)) { return out; }
     if (PS_DT_IDENTIFIER != alias->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
@@ -1322,7 +1547,8 @@ simba_wstring PSSql92Generator::GenerateDerivedColumn(PSNonTerminalParseNode* in
 simba_wstring PSSql92Generator::GenerateTableReference(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_TABLE_REFERENCE, __LINE__);
-    simba_wstring out = Visit(in_node->GetChild(PS_TABLE_REFERENCE_TABLE));
+    simba_wstring out = NewText();
+    Write(in_node->GetChild(PS_TABLE_REFERENCE_TABLE), out);
     PSParseNode* correlation = in_node->GetChild(PS_TABLE_REFERENCE_CORRELATION);
     if (IsAbsent(correlation)) { return out; }
     AppendKeywordClause(out, KW().AS, GenerateIdentifier(correlation));
@@ -1345,11 +1571,12 @@ simba_wstring PSSql92Generator::GenerateSortSpecification(PSNonTerminalParseNode
 {
     CheckKind(in_node, PS_NT_SORT_SPECIFICATION, __LINE__);
     if (2 != in_node->GetChildCount()) { ThrowInvalidParseTree(__LINE__); }
-    simba_wstring out = Visit(in_node->GetChild(PS_SORT_SPECIFICATION_KEY));
+    simba_wstring out = NewText();
+    Write(in_node->GetChild(PS_SORT_SPECIFICATION_KEY), out);
     PSParseNode* ordering = in_node->GetChild(PS_SORT_SPECIFICATION_ORDERING);
     if (!IsAbsent(ordering)) {
         AppendText(out, KW().BLANK);
-        AppendText(out, Visit(ordering));
+        Write(ordering, out);
     }
     return out;
 }

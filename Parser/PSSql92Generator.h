@@ -11,11 +11,10 @@
 
 #include "Parser/ISqlGenerator.h"
 #include "Parser/PSParseNodes.h"
+#include "Parser/PSParseTreeSqlVisitor.h"
 
 namespace Simba {
 namespace SQLEngine {
-
-class PSParseTreeSqlVisitor;
 
 class PSSql92Generator : public ISqlGenerator {
 public:
@@ -132,6 +131,36 @@ public:
     bool IsUseLimit() const { return m_useLimit; }
 
 protected:
+    // True when this generator's class writes each construct below as this
+    // class does: their texts are then written straight into the text around
+    // them, with no visit and no call of the construct's operation. The
+    // constructs: names, numeric and string literals, column references,
+    // comparisons, AND/OR and arithmetic chains, row value and value lists,
+    // IN predicates. A class that replaces one of their operations answers
+    // false; each class answers for itself alone (a class below it, false).
+    virtual bool WritesInPlace() const;
+
+    // The text of a child at the end of io_text, the text Visit returns.
+    void Write(PSParseNode* in_node, simba_wstring& io_text);
+    void WriteWithSpace(PSParseNode* in_node, simba_wstring& io_text)
+    {
+        Write(in_node, io_text);
+        Put(io_text, u' ');
+    }
+    // Characters at the end of io_text.
+    void Put(simba_wstring& io_text, char16_t in_char)
+    {
+        std::u16string& out = io_text.GetU16String();
+        MakeRoom(out, out.size() + 1);
+        out += in_char;
+    }
+    void Put(simba_wstring& io_text, const char16_t* in_text, std::size_t in_length)
+    {
+        std::u16string& out = io_text.GetU16String();
+        MakeRoom(out, out.size() + in_length);
+        out.append(in_text, in_length);
+    }
+
     // Shared emitters.
     simba_wstring GenerateBinaryOperation(PSNonTerminalParseNode* in_node, const simba_wstring& in_operator);
     simba_wstring GenerateNotOperation(PSNonTerminalParseNode* in_node);
@@ -158,20 +187,23 @@ protected:
 
     void AppendWithSpace(simba_wstring& io_text, const simba_wstring& in_piece)
     {
-        MakeRoom(io_text.GetU16String(), io_text.GetLength() + in_piece.GetLength() + 1);
-        io_text += in_piece;
-        io_text += u' ';
+        std::u16string& out = io_text.GetU16String();
+        MakeRoom(out, out.size() + in_piece.size() + 1);
+        out.append(in_piece.GetU16String());
+        out += u' ';
     }
     void AppendWithDot(simba_wstring& io_text, const simba_wstring& in_piece)
     {
-        MakeRoom(io_text.GetU16String(), io_text.GetLength() + in_piece.GetLength() + 1);
-        io_text += in_piece;
-        io_text += u'.';
+        std::u16string& out = io_text.GetU16String();
+        MakeRoom(out, out.size() + in_piece.size() + 1);
+        out.append(in_piece.GetU16String());
+        out += u'.';
     }
     void AppendText(simba_wstring& io_text, const simba_wstring& in_piece)
     {
-        MakeRoom(io_text.GetU16String(), io_text.GetLength() + in_piece.GetLength());
-        io_text += in_piece;
+        std::u16string& out = io_text.GetU16String();
+        MakeRoom(out, out.size() + in_piece.size());
+        out.append(in_piece.GetU16String());
     }
     // Room for in_needed characters in io_text; a text that grows large
     // moves into a large buffer kept from earlier texts where there is one.
@@ -209,6 +241,25 @@ private:
     // The same for a left-deep chain of set operations.
     simba_wstring GenerateSetOperationChain(PSNonTerminalParseNode* in_node);
     void AppendTypeAttributes(simba_wstring& io_text, PSParseNode* in_parameters);
+    bool InPlace()
+    {
+        if (m_inPlace < 0) { m_inPlace = WritesInPlace() ? 1 : 0; }
+        return m_inPlace != 0;
+    }
+    // The in-place texts: true when the nonterminal's kind is written here.
+    bool WriteNonTerminalInPlace(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
+    void WriteIdentifier(PSParseNode* in_node, simba_wstring& io_text);
+    void WriteStoredString(PSParseNode* in_literal, int in_line, simba_wstring& io_text);
+    void WriteBinaryOperation(PSNonTerminalParseNode* in_node, const simba_wstring& in_operator,
+                              simba_wstring& io_text);
+    void WriteChain(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
+    void WriteCommaList(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
+    void WriteRowValueList(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
+    void WriteColumnReference(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
+    void WritePredicateStart(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword, simba_wstring& io_text);
+    void WriteIn(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
+    void WriteKeywordClause(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword, std::size_t in_child,
+                            simba_wstring& io_text);
     // The WHEN ... THEN ... clauses, the ELSE clause where there is one, and END.
     void AppendCaseClauses(simba_wstring& io_text, PSNonTerminalParseNode* in_node, std::size_t in_clauses,
                            PSNonTerminalType in_listKind, PSNonTerminalType in_clauseKind, std::size_t in_else);
@@ -218,8 +269,14 @@ private:
     static const std::size_t TEXT_SLACK = 64;
 
     PSRootParseNode* m_parseTree;
+    // The visitor, held here: a generator costs no allocation of its own.
+    PSParseTreeSqlVisitor m_ownVisitor;
     PSParseTreeSqlVisitor* m_visitor;
     bool m_useLimit;
+    // WritesInPlace(), asked once: -1 before.
+    int m_inPlace;
+    // The links of the chains being written, innermost last.
+    std::vector<PSNonTerminalParseNode*> m_chainLinks;
     // Buffers of texts already appended, for reuse.
     std::vector<std::u16string> m_spareTexts;
     // Buffers of large texts, for texts that grow large.

@@ -40,7 +40,6 @@ std::size_t Clamp(simba_int32 v, std::size_t max)
 
 }  // namespace
 
-simba_wstring::simba_wstring() : m_isNull(true) {}
 
 simba_wstring::simba_wstring(const char* in_utf8) : m_isNull(in_utf8 == nullptr)
 {

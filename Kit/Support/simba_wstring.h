@@ -22,7 +22,7 @@ class simba_wstring {
 public:
     static constexpr simba_int32 npos = -1;
 
-    simba_wstring();                     // null
+    simba_wstring() : m_isNull(true) {}  // null
     simba_wstring(const char* in_utf8);  // null when in_utf8 is null
     simba_wstring(const char* in_utf8, std::size_t in_length);
     simba_wstring(const std::string& in_utf8);

@@ -8,6 +8,10 @@
 // application leaves it: no allocator settings are changed.
 //
 // Run:  build/bench/parse/zv_bench_parse [seconds per measurement]   (default 2)
+// One statement for a profiler, runs times after two warm-up runs:
+//       build/bench/parse/zv_bench_parse --one in|or|in10k|select1|typicalN parse|rewrite|pg [runs]
+//       under valgrind --tool=callgrind --toggle-collect='*RunMeasured*' the
+//       instructions of the measured runs alone (not the warm-up).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -183,11 +187,74 @@ double Median(std::vector<double> in_values)
     return n % 2 == 1 ? in_values[n / 2] : (in_values[n / 2 - 1] + in_values[n / 2]) / 2;
 }
 
+// in_runs rewrites or parses of one statement.
+inline std::size_t RunStatement(const Simba::SQLEngine::PSParserLimits& in_limits, const std::string& in_statement,
+                                const simba_wstring& in_wide, const std::string& in_mode, int in_runs)
+{
+    std::size_t sink = 0;
+    for (int i = 0; i < in_runs; ++i) {
+        if (in_mode == "rewrite") {
+            sink += Simba::RurevEduve::RewriteStatement(nullptr, in_limits, in_statement).size();
+        } else if (in_mode == "parse") {
+            std::unique_ptr<PSRootParseNode> root(Simba::SQLEngine::ParseSqlStatement(in_limits, in_wide));
+            sink += root->GetNodeList().size();
+#if defined(ZV_HAVE_PG_QUERY)
+        } else if (in_mode == "pg") {
+            sink += PgRawParseOnce(in_statement) ? 1 : 0;
+#endif
+        }
+    }
+    return sink;
+}
+
+// The measured runs of --one, a function of its own for a profiler's filter.
+__attribute__((noinline)) std::size_t RunMeasured(const Simba::SQLEngine::PSParserLimits& in_limits,
+                                                  const std::string& in_statement, const simba_wstring& in_wide,
+                                                  const std::string& in_mode, int in_runs)
+{
+    return RunStatement(in_limits, in_statement, in_wide, in_mode, in_runs);
+}
+
+int RunOne(const Simba::SQLEngine::PSParserLimits& in_limits, int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: zv_bench_parse --one in|or|in10k|select1|typicalN parse|rewrite|pg [runs]\n");
+        return 2;
+    }
+    const std::string name = argv[2];
+    const std::string mode = argv[3];
+    const int runs = argc > 4 ? std::atoi(argv[4]) : 10;
+    const std::vector<std::string> longOnes = LongStatements();
+    const std::vector<std::string> typical = TypicalStatements();
+    std::string statement;
+    if (name == "in") {
+        statement = longOnes[0];
+    } else if (name == "or") {
+        statement = longOnes[1];
+    } else if (name == "in10k") {
+        statement = longOnes[2];
+    } else if (name == "select1") {
+        statement = "SELECT 1";
+    } else if (name.compare(0, 7, "typical") == 0 && name.size() > 7) {
+        const std::size_t index = static_cast<std::size_t>(std::atoi(name.c_str() + 7));
+        if (index >= typical.size()) { return 2; }
+        statement = typical[index];
+    } else {
+        return 2;
+    }
+    const simba_wstring wide = simba_wstring::FromUTF8(statement);
+    RunStatement(in_limits, statement, wide, mode, 2);
+    const std::size_t sink = RunMeasured(in_limits, statement, wide, mode, runs);
+    std::printf("%s %s: %d runs, %zu bytes, sink %zu\n", name.c_str(), mode.c_str(), runs, statement.size(), sink);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const double total = argc > 1 ? std::atof(argv[1]) : 2.0;
+    const bool one = argc > 1 && std::string(argv[1]) == "--one";
+    const double total = (argc > 1 && !one) ? std::atof(argv[1]) : 2.0;
     Properties properties;
     properties[62].reset(AttributeData::MakeNewWStringAttributeData(simba_wstring("")));
     properties[80].reset(AttributeData::MakeNewWStringAttributeData(simba_wstring("N")));
@@ -203,6 +270,7 @@ int main(int argc, char** argv)
     auto reader = [&properties](simba_int32 id) -> const AttributeData* { return properties.at(id).get(); };
 
     const Simba::SQLEngine::PSParserLimits limits = Simba::SQLEngine::ReadParserLimits(reader, false);
+    if (one) { return RunOne(limits, argc, argv); }
 
     const Workload typical = Load(TypicalStatements());
     const Workload longOnes = Load(LongStatements());

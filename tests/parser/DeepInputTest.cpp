@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -60,6 +61,53 @@ TEST(DeepInput, LongChainsAreOneLevelRealNestingIsRefused)
     const std::string deepRight = "SELECT a FROM t WHERE a = 0 OR " + Repeat("NOT (", PS_MAX_TREE_DEPTH + 10) +
                                   "a = 1" + Repeat(")", PS_MAX_TREE_DEPTH + 10);
     EXPECT_EQ("statement nested too deeply", ParseFailure(deepRight).params.at(0));
+}
+
+// The depth of a tree as the parser measures it: a left operand that
+// continues a chain is no level of its own.
+std::size_t Depth(PSParseNode* in_node)
+{
+    if (in_node->GetDataType() != PS_DT_NONTERMINAL) { return 1; }
+    std::size_t below = 0;
+    for (simba_uint64 i = 0; i < in_node->GetChildCount(); ++i) {
+        PSParseNode* child = in_node->GetChild(i);
+        const std::size_t depth = Depth(child) - ((i == 0 && ContinuesChain(in_node, child)) ? 1 : 0);
+        below = std::max(below, depth);
+    }
+    return 1 + below;
+}
+
+TEST(DeepInput, RefusedExactlyWhenDeeperThanTheLimit)
+{
+    // The tree is measured only where the heights of its nodes say that it
+    // may be too deep; row limits moved into a select after the select was
+    // built below another node count too.
+    const std::vector<std::pair<std::string, std::string>> forms = {
+        {"SELECT ", " FROM t"},
+        {"SELECT ", " FROM t ORDER BY 1 LIMIT 1"},
+        {"SELECT a FROM t WHERE b IN (SELECT ", " FROM u ORDER BY 1 LIMIT 1) LIMIT 2"},
+        {"SELECT a FROM t WHERE b = 1 OR c = 2 OR ", " = 3"},
+    };
+    for (const auto& form : forms) {
+        std::size_t lastDepth = 0;
+        bool refused = false;
+        for (std::size_t k = PS_MAX_TREE_DEPTH - 12; k < PS_MAX_TREE_DEPTH + 4 && !refused; ++k) {
+            const std::string sql = form.first + Repeat("-(", k) + "x" + Repeat(")", k) + form.second;
+            try {
+                std::unique_ptr<PSRootParseNode> root(
+                    ParseSqlStatement(Properties().Reader(), simba_wstring(sql), false));
+                ASSERT_TRUE(root && root->GetRoot());
+                lastDepth = Depth(root->GetRoot());
+            } catch (const SESqlEngineException& e) {
+                ASSERT_FALSE(e.GetMessageParams().empty());
+                EXPECT_EQ("statement nested too deeply", ParserTest::Narrow(e.GetMessageParams()[0])) << form.first;
+                refused = true;
+            }
+        }
+        EXPECT_TRUE(refused) << form.first;
+        // One level of "-(" more than the deepest tree that was kept is refused.
+        EXPECT_EQ(PS_MAX_TREE_DEPTH, lastDepth) << form.first;
+    }
 }
 
 TEST(DeepInput, ModerateChainsStillParse)

@@ -22,7 +22,9 @@ table gives medians with [min..max] and pairwise ratios taken run by run.
 Unless --no-instructions, each C fetch mode then runs once more per contender
 under valgrind's callgrind, counting the client's instructions (Driver Manager,
 driver and the loop) from the execute to the last row, per row (select1: the
-statement loop, per statement). --big-rows adds one run of
+statement loop, per statement); pyodbc runs twice more per real server, on
+every row and on one, and the whole process's difference is counted per row.
+--big-rows adds one run of
 this driver on a table of that many rows, for the peak memory.
 """
 import argparse
@@ -55,7 +57,7 @@ MODES = {
     "parallel": FETCH_CONTENDERS,
 }
 LONG_MODES = ("textpieces", "textbound")
-COUNTED_MODES = ("getdata", "bindcol", "select1") + LONG_MODES
+COUNTED_MODES = ("getdata", "bindcol", "select1", "pyodbc") + LONG_MODES
 RATIOS = [("zelvar", "pg"), ("zelvar", "pg-declarefetch"), ("zelvar-replay", "pg"), ("zelvar", "floor")]
 
 
@@ -225,6 +227,26 @@ class Bench:
         return r
 
 
+def count_pyodbc(bench, contender):
+    """pyodbc's client instructions per row: the whole process (Python, pyodbc,
+    Driver Manager, driver and its threads) on every row less the same on one
+    row, so start-up and connect drop out. Real servers only: the replay
+    server answers every query with all rows."""
+    cs = bench.cs[contender].replace("{PostgreSQLBench}", "{PostgreSQLBenchW}")
+    figures = []
+    for query in (QUERY, QUERY + " where id <= 1"):
+        log = os.path.join(bench.work, "callgrind.log")
+        argv = ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", f"--log-file={log}",
+                "/usr/bin/python3", os.path.join(HERE, "fetch_pyodbc.py"), cs, query]
+        out = subprocess.run(argv, env=bench.env, check=True, stdout=subprocess.PIPE, timeout=3600).stdout.decode()
+        rows = float(dict(kv.split("=", 1) for kv in out.split())["rows"])
+        m = re.search(r"Collected : (\d+)", open(log).read())
+        figures.append((int(m.group(1)) if m else 0, rows))
+    (all_instr, all_rows), (one_instr, one_rows) = figures
+    per_row = (all_instr - one_instr) / (all_rows - one_rows) if all_rows > one_rows else 0.0
+    return {"mode": "pyodbc", "rows": all_rows, "instructions_per_row": per_row}
+
+
 def rate(r):
     return r.get("rows_per_second") or r.get("statements_per_second")
 
@@ -326,7 +348,9 @@ def main():
                 if mode not in COUNTED_MODES:
                     continue
                 for c in [c for c in MODES[mode] if c in bench.cs]:
-                    r = bench.run_one(mode, c, counted=True)
+                    if mode == "pyodbc" and c == "zelvar-replay":
+                        continue
+                    r = count_pyodbc(bench, c) if mode == "pyodbc" else bench.run_one(mode, c, counted=True)
                     results[("instructions", mode, c)] = [r]
                     unit = "statement" if mode == "select1" else "row"
                     print(f"callgrind {mode:10} {c:16} {r['instructions_per_row']:>12,.0f} instr/{unit}", flush=True)

@@ -12,10 +12,6 @@
 #include <new>
 #include <stdexcept>
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace Simba {
 namespace ODBC {
 
@@ -46,6 +42,28 @@ SQLRETURN Handle::OtherValue(SqlStateId state, const char* message)
     const std::string text = message ? message : "";
     if (Support::IsWarningSqlState(Support::GetSqlState(state))) return Warn(state, text);
     Throw(state, text);
+}
+
+void HandleMutex::LockSlow()
+{
+    std::unique_lock<std::mutex> guard(m_waitMutex);
+    // Counted before the last try: an unlock after it sees the waiter.
+    m_waiters.fetch_add(1, std::memory_order_seq_cst);
+    bool free = false;
+    while (!m_locked.compare_exchange_strong(free, true, std::memory_order_seq_cst)) {
+        free = false;
+        m_wake.wait(guard);
+    }
+    m_waiters.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void HandleMutex::WakeOne()
+{
+    // Taking the wait mutex orders the wake after a waiter's last try.
+    {
+        std::lock_guard<std::mutex> guard(m_waitMutex);
+    }
+    m_wake.notify_one();
 }
 
 // ---- handle heap ------------------------------------------------------
@@ -81,11 +99,6 @@ struct HandleHeap {
         if (released.size() > kQuarantine) {
             slot = released.front();
             released.pop_front();
-#if defined(__SANITIZE_THREAD__)
-            // The reused slot's lock starts a new life: the thread checker
-            // would otherwise join the lock orders of its old and new handle.
-            __tsan_mutex_destroy(&reinterpret_cast<HandleSlot*>(slot)->mutex, 0);
-#endif
         } else {
             int n = chunkCount.load(std::memory_order_relaxed);
             if (n == 0 || carved * kStride == chunks[n - 1].bytes) {

@@ -8,11 +8,13 @@
 #include <sqlext.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace Simba {
 namespace ODBC {
@@ -24,12 +26,63 @@ enum class HandleType : int {
     Desc = SQL_HANDLE_DESC
 };
 
+// A handle's lock: recursive, taken once or more by every call on the
+// handle. Taking it free and giving it back are a few atomic steps; a thread
+// that finds it held waits on a condition variable.
+class HandleMutex {
+public:
+    void lock()
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        // Only this thread can have stored its own id.
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return;
+        }
+        bool free = false;
+        if (!m_locked.compare_exchange_strong(free, true, std::memory_order_acquire)) LockSlow();
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+    }
+    bool try_lock()
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return true;
+        }
+        bool free = false;
+        if (!m_locked.compare_exchange_strong(free, true, std::memory_order_acquire)) return false;
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+        return true;
+    }
+    void unlock()
+    {
+        if (--m_depth) return;
+        m_owner.store(std::thread::id(), std::memory_order_relaxed);
+        m_locked.store(false, std::memory_order_seq_cst);
+        if (m_waiters.load(std::memory_order_seq_cst)) WakeOne();
+    }
+
+private:
+    void LockSlow();
+    void WakeOne();
+
+    std::atomic<bool> m_locked{false};
+    std::atomic<std::thread::id> m_owner{std::thread::id()};
+    unsigned m_depth = 0;  // the owner's only
+    std::atomic<unsigned> m_waiters{0};
+    std::mutex m_waitMutex;
+    std::condition_variable m_wake;
+};
+
 // The slot of the handle heap that holds one handle object. The heap keeps
 // its memory for the life of the process and reuses a slot only long after
 // its handle was freed, so the header tells an application's pointer apart
 // (a live handle of a type, a freed one, or none) without a lookup.
 struct HandleSlot {
-    std::recursive_mutex mutex;
+    HandleMutex mutex;
     std::atomic<uint32_t> tag{0};    // the type tag of the registered handle; 0: none
     std::atomic<bool> freed{false};  // set when the registry drops the handle
 
@@ -53,7 +106,7 @@ public:
 
     const HandleType type;
     HandleSlot& slot;
-    std::recursive_mutex& mutex;
+    HandleMutex& mutex;
     std::atomic<bool>& freed;  // set when the registry drops the handle
     DiagList diag;
     int odbcVersion = SQL_OV_ODBC3;  // of the environment

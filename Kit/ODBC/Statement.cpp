@@ -118,7 +118,7 @@ void ResetStatement(Statement& s)
 
 void FreeStatement(Statement& s)
 {
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<HandleMutex> lock(s.mutex);
     ResetStatement(s);
     Registry::Remove(&s);
 }
@@ -673,7 +673,7 @@ SQLRETURN Cancel(SQLHSTMT h)
         } catch (...) {
             // The record takes the statement lock: a call running on another
             // thread has been asked to stop and is waited for.
-            std::lock_guard<std::recursive_mutex> lock(s.mutex);
+            std::lock_guard<HandleMutex> lock(s.mutex);
             return RecordCurrentException(s);
         }
     };

@@ -294,7 +294,7 @@ public:
 
     void ReadViews(ColumnCell* cells, size_t n) override
     {
-        if (!m_cellReads) return RowSource::ReadViews(cells, n);
+        if (!m_cellReads) return ReadThroughSqlData(cells, n);
         if (n) m_result->ReadCells(&cells->cell, n, sizeof(ColumnCell));
     }
 
@@ -305,6 +305,9 @@ public:
     }
 
 private:
+    // Kept out of line: ReadViews stays a jump to the result's ReadCells.
+    [[gnu::noinline]] void ReadThroughSqlData(ColumnCell* cells, size_t n) { RowSource::ReadViews(cells, n); }
+
     DSI::IResult* m_result;
     const std::vector<ColumnDesc>& m_cols;
     const bool m_cellReads;

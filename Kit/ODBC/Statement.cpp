@@ -479,6 +479,16 @@ template<class F> SQLRETURN RunText(SQLHSTMT h, const StrArg& sql, F body)
     });
 }
 
+// The state a conversion for SQLGetData left: an error raised, a warning
+// recorded; returns the call's code.
+[[gnu::noinline]] SQLRETURN GetDataState(Statement& s, const ConvResult& r, SQLUSMALLINT col)
+{
+    const SQLLEN row = static_cast<SQLLEN>(s.currentRowInRowset + 1);
+    if (r.rc == SQL_ERROR) throw OdbcError{r.state, std::string(), static_cast<SQLINTEGER>(col), row};
+    s.AddDiag(r.state, std::string(), row, col);
+    return r.rc;
+}
+
 }  // namespace
 
 namespace Api {
@@ -557,11 +567,15 @@ SQLRETURN ExtendedFetch(SQLHSTMT h, SQLUSMALLINT orientation, SQLLEN, SQLULEN* r
 SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER ptr, SQLLEN bufLen, SQLLEN* ind)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) -> SQLRETURN {
-        if (!s.cursorOpen) Throw(s.executed ? DIAG_INVALID_CURSOR_STATE : DIAG_FUNC_SQNCE_ERR);
-        if (!s.fetchedWithFetch && !s.fetchedWithExtended) Throw(DIAG_INVALID_CURSOR_STATE);
-        if (s.rowsetRows == 0) Throw(DIAG_INVALID_CURSOR_STATE);
-        if (col == 0 || col > s.rows->Columns().size()) Throw(DIAG_INVALID_DESC_INDEX);
-        if (bufLen < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
+        // A rowset comes only from a fetch, which gives every column a converter.
+        const size_t ncols = s.getDataConverters.size();
+        if (!s.cursorOpen || s.rowsetRows == 0 || col == 0 || col > ncols || bufLen < 0) {
+            if (!s.cursorOpen) Throw(s.executed ? DIAG_INVALID_CURSOR_STATE : DIAG_FUNC_SQNCE_ERR);
+            if (!s.fetchedWithFetch && !s.fetchedWithExtended) Throw(DIAG_INVALID_CURSOR_STATE);
+            if (s.rowsetRows == 0) Throw(DIAG_INVALID_CURSOR_STATE);
+            if (col == 0 || col > ncols) Throw(DIAG_INVALID_DESC_INDEX);
+            Throw(DIAG_INVALID_STR_OR_BUF_LEN);
+        }
         SQLSMALLINT precision = 38, scale = 0;
         if (cType == SQL_ARD_TYPE) {
             if (col > static_cast<size_t>(s.ard->Count())) Throw(DIAG_INVALID_DESC_INDEX);
@@ -580,7 +594,6 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         }
         ChunkState& chunk = s.getDataChunk;
         if (chunk.done) return SQL_NO_DATA;
-        const SQLLEN rowNo = static_cast<SQLLEN>(s.currentRowInRowset + 1);
         if (conv.appType != cType) {
             conv = ChooseConverter(s.rows->StorageType(col - 1), s.rows->Columns()[col - 1].sqlType, cType);
             // Pieces in another C type start the value again: the progress
@@ -595,7 +608,7 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
                 try {
                     std::rethrow_exception(kept.failure);
                 } catch (...) {
-                    return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
+                    return CellFailure(s, static_cast<SQLLEN>(s.currentRowInRowset + 1), static_cast<SQLINTEGER>(col));
                 }
             }
             cell = &kept.c.cell;
@@ -609,7 +622,7 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
             try {
                 s.rows->ReadViews(&s.getDataCell, 1);
             } catch (...) {
-                return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
+                return CellFailure(s, static_cast<SQLLEN>(s.currentRowInRowset + 1), static_cast<SQLINTEGER>(col));
             }
             s.getDataValueColumn = col;
         }
@@ -621,15 +634,9 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         t.indPtr = ind;
         t.precision = precision;
         t.scale = scale;
-        ConvResult r = ConvertCell(conv, *cell, t, &chunk, s.getDataScratch);
-        if (r.rc == SQL_NO_DATA) return SQL_NO_DATA;
-        if (r.state) {
-            if (r.rc == SQL_ERROR)
-                throw OdbcError{r.state, std::string(), static_cast<SQLINTEGER>(col),
-                                static_cast<SQLLEN>(s.currentRowInRowset + 1)};
-            s.AddDiag(r.state, std::string(), static_cast<SQLLEN>(s.currentRowInRowset + 1), col);
-        }
-        return r.rc;
+        const ConvResult r = ConvertCell(conv, *cell, t, &chunk, s.getDataScratch);
+        if (!r.state) return r.rc;
+        return GetDataState(s, r, col);
     });
 }
 

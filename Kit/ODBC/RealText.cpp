@@ -57,8 +57,9 @@ bool ShortDecimal(double d, char* out, size_t& len)
     for (int s = 0; s <= 8; ++s) {
         const double x = a * kPow10[s];
         if (x >= 1e15) return false;
-        if (x != std::floor(x)) continue;
+        // x is below 1e15 and not negative: truncation is its floor.
         const uint64_t n = static_cast<uint64_t>(x);
+        if (static_cast<double>(n) != x) continue;
         if (static_cast<double>(n) / kPow10[s] != a) return false;
         if (a >= 1e-4) {
             // Laid out without an exponent: the integer part, then the

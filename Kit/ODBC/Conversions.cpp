@@ -1261,8 +1261,7 @@ bool ViewOf(const ColumnConverter& conv, const SqlData& d, CellView& v)
     return true;
 }
 
-ConvResult ConvertCell(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
-                       ConvScratch& scratch)
+ConvResult ConvertCellAside(const CellView& v, const ConvTarget& t, ChunkState* chunk)
 {
     if (chunk && chunk->done) return NoData();
     if (v.isNull) {
@@ -1271,15 +1270,7 @@ ConvResult ConvertCell(const ColumnConverter& conv, const CellView& v, const Con
         if (chunk) chunk->done = true;
         return Ok();
     }
-    if (!conv.write) return Fail(DIAG_INVALID_APP_BUFFER_TYPE);
-    Ctx c{v, t, chunk, conv.cType, scratch};
-    ConvResult r = conv.write(c);
-    if (chunk) {
-        chunk->started = true;
-        // Fixed-size targets are returned whole: the next SQLGetData has no data.
-        if (r.rc != SQL_ERROR && !conv.pieces) chunk->done = true;
-    }
-    return r;
+    return Fail(DIAG_INVALID_APP_BUFFER_TYPE);
 }
 
 }  // namespace ODBC

@@ -7,6 +7,7 @@
 #include "Kit/ODBC/Statement.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <new>
@@ -44,26 +45,48 @@ SQLRETURN Handle::OtherValue(SqlStateId state, const char* message)
     Throw(state, text);
 }
 
+namespace {
+
+// Where a thread waits for a held handle lock: one of a few mutexes and
+// condition variables, by the lock's address. Never destroyed: handles may
+// be freed from static destructors at exit.
+struct WaitPlace {
+    std::mutex mutex;
+    std::condition_variable wake;
+};
+constexpr size_t kWaitPlaces = 16;
+
+WaitPlace& WaitPlaceOf(const void* lock)
+{
+    static WaitPlace* places = new WaitPlace[kWaitPlaces];
+    return places[(reinterpret_cast<uintptr_t>(lock) >> 6) % kWaitPlaces];
+}
+
+}  // namespace
+
 void HandleMutex::LockSlow()
 {
-    std::unique_lock<std::mutex> guard(m_waitMutex);
+    WaitPlace& w = WaitPlaceOf(this);
+    std::unique_lock<std::mutex> guard(w.mutex);
     // Counted before the last try: an unlock after it sees the waiter.
     m_waiters.fetch_add(1, std::memory_order_seq_cst);
     bool free = false;
     while (!m_locked.compare_exchange_strong(free, true, std::memory_order_seq_cst)) {
         free = false;
-        m_wake.wait(guard);
+        w.wake.wait(guard);
     }
     m_waiters.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void HandleMutex::WakeOne()
 {
-    // Taking the wait mutex orders the wake after a waiter's last try.
+    WaitPlace& w = WaitPlaceOf(this);
+    // Taking the wait mutex orders the wake after a waiter's last try. The
+    // place is shared: every waiter there tries its own lock again.
     {
-        std::lock_guard<std::mutex> guard(m_waitMutex);
+        std::lock_guard<std::mutex> guard(w.mutex);
     }
-    m_wake.notify_one();
+    w.wake.notify_all();
 }
 
 // ---- handle heap ------------------------------------------------------

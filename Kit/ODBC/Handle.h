@@ -8,7 +8,6 @@
 #include <sqlext.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,7 +27,7 @@ enum class HandleType : int {
 
 // A handle's lock: recursive, taken once or more by every call on the
 // handle. Taking it free and giving it back are a few atomic steps; a thread
-// that finds it held waits on a condition variable.
+// that finds it held waits on a condition variable that a few locks share.
 class HandleMutex {
 public:
     void lock()
@@ -73,8 +72,6 @@ private:
     std::atomic<std::thread::id> m_owner{std::thread::id()};
     unsigned m_depth = 0;  // the owner's only
     std::atomic<unsigned> m_waiters{0};
-    std::mutex m_waitMutex;
-    std::condition_variable m_wake;
 };
 
 // The slot of the handle heap that holds one handle object. The heap keeps

@@ -7,7 +7,6 @@
 #include "Kit/ODBC/Statement.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <new>
@@ -43,50 +42,6 @@ SQLRETURN Handle::OtherValue(SqlStateId state, const char* message)
     const std::string text = message ? message : "";
     if (Support::IsWarningSqlState(Support::GetSqlState(state))) return Warn(state, text);
     Throw(state, text);
-}
-
-namespace {
-
-// Where a thread waits for a held handle lock: one of a few mutexes and
-// condition variables, by the lock's address. Never destroyed: handles may
-// be freed from static destructors at exit.
-struct WaitPlace {
-    std::mutex mutex;
-    std::condition_variable wake;
-};
-constexpr size_t kWaitPlaces = 16;
-
-WaitPlace& WaitPlaceOf(const void* lock)
-{
-    static WaitPlace* places = new WaitPlace[kWaitPlaces];
-    return places[(reinterpret_cast<uintptr_t>(lock) >> 6) % kWaitPlaces];
-}
-
-}  // namespace
-
-void HandleMutex::LockSlow()
-{
-    WaitPlace& w = WaitPlaceOf(this);
-    std::unique_lock<std::mutex> guard(w.mutex);
-    // Counted before the last try: an unlock after it sees the waiter.
-    m_waiters.fetch_add(1, std::memory_order_seq_cst);
-    bool free = false;
-    while (!m_locked.compare_exchange_strong(free, true, std::memory_order_seq_cst)) {
-        free = false;
-        w.wake.wait(guard);
-    }
-    m_waiters.fetch_sub(1, std::memory_order_relaxed);
-}
-
-void HandleMutex::WakeOne()
-{
-    WaitPlace& w = WaitPlaceOf(this);
-    // Taking the wait mutex orders the wake after a waiter's last try. The
-    // place is shared: every waiter there tries its own lock again.
-    {
-        std::lock_guard<std::mutex> guard(w.mutex);
-    }
-    w.wake.notify_all();
 }
 
 // ---- handle heap ------------------------------------------------------

@@ -26,8 +26,8 @@ enum class HandleType : int {
 };
 
 // A handle's lock: recursive, taken once or more by every call on the
-// handle. Taking it free and giving it back are a few atomic steps; a thread
-// that finds it held waits on a condition variable that a few locks share.
+// handle. A plain mutex with its owner and depth beside it: the owner takes it
+// again without touching the mutex.
 class HandleMutex {
 public:
     void lock()
@@ -38,8 +38,7 @@ public:
             ++m_depth;
             return;
         }
-        bool free = false;
-        if (!m_locked.compare_exchange_strong(free, true, std::memory_order_acquire)) LockSlow();
+        m_mutex.lock();
         m_owner.store(self, std::memory_order_relaxed);
         m_depth = 1;
     }
@@ -50,8 +49,7 @@ public:
             ++m_depth;
             return true;
         }
-        bool free = false;
-        if (!m_locked.compare_exchange_strong(free, true, std::memory_order_acquire)) return false;
+        if (!m_mutex.try_lock()) return false;
         m_owner.store(self, std::memory_order_relaxed);
         m_depth = 1;
         return true;
@@ -60,18 +58,13 @@ public:
     {
         if (--m_depth) return;
         m_owner.store(std::thread::id(), std::memory_order_relaxed);
-        m_locked.store(false, std::memory_order_seq_cst);
-        if (m_waiters.load(std::memory_order_seq_cst)) WakeOne();
+        m_mutex.unlock();
     }
 
 private:
-    void LockSlow();
-    void WakeOne();
-
-    std::atomic<bool> m_locked{false};
+    std::mutex m_mutex;
     std::atomic<std::thread::id> m_owner{std::thread::id()};
     unsigned m_depth = 0;  // the owner's only
-    std::atomic<unsigned> m_waiters{0};
 };
 
 // The slot of the handle heap that holds one handle object. The heap keeps

@@ -20,7 +20,7 @@ the contenders share the machine's state, after --warmup untimed rounds; the
 table gives medians with [min..max] and pairwise ratios taken run by run.
 Unless --no-instructions, each C fetch mode then runs once more per contender
 under valgrind's callgrind, counting the client's instructions (Driver Manager,
-driver and the loop) from the execute to the last row, per row. --big-rows adds one run of
+driver with its frame-reading thread, and the loop) from the execute to the last row, per row. --big-rows adds one run of
 this driver on a table of that many rows, for the peak memory.
 """
 import argparse
@@ -209,8 +209,9 @@ class Bench:
             argv = [self.bench, mode, cs, LONG_QUERY if mode in LONG_MODES else QUERY]
         if counted:
             log = os.path.join(self.work, "callgrind.log")
+            # The driver decodes frames on a reader thread: its jobs count too.
             argv = ["valgrind", "--tool=callgrind", "--collect-atstart=no", "--callgrind-out-file=/dev/null",
-                    f"--log-file={log}"] + argv
+                    "--toggle-collect=*ZVResult::ReaderThreadEntry*", f"--log-file={log}"] + argv
         out = subprocess.run(argv, env=self.env, check=True, stdout=subprocess.PIPE, timeout=3600).stdout.decode()
         fields = dict(kv.split("=", 1) for kv in out.split())
         r = {k: float(v) if k != "mode" else v for k, v in fields.items()}

@@ -1,5 +1,6 @@
 #include "tools/ReplyBudget.h"
 
+#include <cstring>
 #include <string>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
@@ -104,8 +105,16 @@ size_t arrayCost(uint32_t number, uint32_t wire, const unsigned char* body, uint
     const bool varint = number <= 4;
     if (wire != 2) return perElement * (varint ? 2 : 1);
     if (!varint) return static_cast<size_t>(length);
+    // A varint ends at each byte without its high bit: counted eight bytes a step.
     uint64_t elements = 0;
-    for (uint64_t k = 0; k < length; ++k)
+    uint64_t k = 0;
+    for (; k + 8 <= length; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, body + k, 8);
+        // One bit per ending byte, summed into the top byte.
+        elements += (((~w & 0x8080808080808080ull) >> 7) * 0x0101010101010101ull) >> 56;
+    }
+    for (; k < length; ++k)
         if (!(body[k] & 0x80)) ++elements;
     return static_cast<size_t>(elements) * perElement * 2;
 }

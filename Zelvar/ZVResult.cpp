@@ -164,7 +164,7 @@ bool ZVResult::readOneToQueue()
         m_firstSignalled = true;
         if (m_firstResultEvent) m_firstResultEvent->Set();
     }
-    const size_t bytes = ZelvarData::respondParsedSize(*m);
+    const size_t bytes = ZelvarData::ZelvarProtobufResultSet::parsedSize(m);
     if (bytes > m_largestResponse.load()) m_largestResponse = bytes;
     m_queue->Push(std::move(m), bytes);
     return true;

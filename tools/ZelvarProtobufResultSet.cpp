@@ -23,6 +23,12 @@ constexpr size_t kMiB = 1024u * 1024u;
 
 }  // namespace
 
+size_t ZelvarProtobufResultSet::parsedSize(const std::shared_ptr<ZelvarDataMessage::Respond>& m)
+{
+    if (const ChargedRetriever* charge = std::get_deleter<ChargedRetriever>(m)) return charge->bytes;
+    return respondParsedSize(*m);
+}
+
 bool ZelvarProtobufResultSet::waitForBudget(const std::atomic<bool>& quit) const
 {
     if (!budget) return !quit.load();

@@ -57,6 +57,9 @@ public:
     // short is never handed out. Called by one thread at a time. The returned
     // message goes back to the reply pool when its last shared pointer goes.
     std::shared_ptr<ZelvarDataMessage::Respond> getNextMsg(const std::atomic<bool>& quit, bool& last);
+    // The heap a message of getNextMsg holds (respondParsedSize), taken from
+    // its charge when it carries one.
+    static size_t parsedSize(const std::shared_ptr<ZelvarDataMessage::Respond>& m);
 
     // The connection's reply budget (none: frames are not charged). Each
     // frame read by getNextMsg is charged before it is parsed; a frame that

@@ -268,6 +268,7 @@ public:
     DsiRows(DSI::IResult* r, const std::vector<ColumnDesc>& cols)
         : m_result(r), m_cols(cols), m_cellReads(r->HasCellReads())
     {
+        if (m_cellReads) cellResult = r;
         DSI::IColumns* dsiCols = r->GetSelectColumns();
         Support::simba_uint16 n = dsiCols ? dsiCols->GetColumnCount() : 0;
         m_data.reserve(n);
@@ -302,6 +303,7 @@ public:
     {
         if (m_result) m_result->CloseCursor();
         m_result = nullptr;
+        cellResult = nullptr;
     }
 
 private:

@@ -263,6 +263,24 @@ void ResolveBoundColumns(Statement& s)
         status = SQL_ROW_SUCCESS_WITH_INFO;
 }
 
+// The views of n cells of the current row (RowSource::ReadViews), from the
+// result itself when it reads cells.
+inline void ReadRowViews(RowSource& rows, ColumnCell* cells, size_t n)
+{
+    if (DSI::IResult* r = rows.cellResult) {
+        if (n) r->ReadCells(&cells->cell, n, sizeof(ColumnCell));
+        return;
+    }
+    rows.ReadViews(cells, n);
+}
+
+// Moves the row source to its next row (RowSource::Next).
+inline bool NextRow(RowSource& rows)
+{
+    if (DSI::IResult* r = rows.cellResult) return r->Move(DSI::DSI_DIR_NEXT, 0);
+    return rows.Next();
+}
+
 // Delivers the result's current row as row r of the rowset: decodes and
 // converts the bound columns into their buffers. A cell that fails is that
 // cell's error; the outcome goes into the row's status, which is returned.
@@ -274,7 +292,7 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r)
     ColumnCell* const cells = s.boundColumns.data();
     bool allRead = true;
     try {
-        s.rows->ReadViews(cells, n);
+        ReadRowViews(*s.rows, cells, n);
     } catch (...) {
         allRead = false;
     }
@@ -284,7 +302,7 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r)
         if (!read) {
             // A cell failed: each one again on its own, the failures recorded by cell.
             try {
-                s.rows->ReadViews(&b, 1);
+                ReadRowViews(*s.rows, &b, 1);
                 read = true;
             } catch (...) {
                 CellFailure(s, static_cast<SQLLEN>(r + 1), static_cast<SQLINTEGER>(b.Col() + 1));
@@ -318,7 +336,7 @@ void KeepRow(Statement& s)
         ShapeView(kept.conv, kept.c.cell);
         kept.failure = nullptr;
         try {
-            s.rows->ReadViews(&kept.c, 1);
+            ReadRowViews(*s.rows, &kept.c, 1);
         } catch (...) {
             kept.failure = std::current_exception();
             continue;
@@ -417,7 +435,7 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
         for (SQLULEN i = 0; i < arraySize; ++i) {
             if (s.maxRows && s.rowsFetchedTotal >= s.maxRows) break;
             try {
-                if (!s.rows->Next()) {
+                if (!NextRow(*s.rows)) {
                     s.afterEnd = true;
                     break;
                 }
@@ -620,7 +638,7 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
             s.getDataCell.cell.column = static_cast<uint16_t>(col - 1);
             ShapeView(conv, s.getDataCell.cell);
             try {
-                s.rows->ReadViews(&s.getDataCell, 1);
+                ReadRowViews(*s.rows, &s.getDataCell, 1);
             } catch (...) {
                 return CellFailure(s, static_cast<SQLLEN>(s.currentRowInRowset + 1), static_cast<SQLINTEGER>(col));
             }

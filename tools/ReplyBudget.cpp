@@ -134,14 +134,25 @@ template<typename Field> size_t EachField(const unsigned char* data, uint64_t le
 size_t columnCost(const unsigned char* data, uint64_t length)
 {
     size_t n = sizeof(ZelvarDataMessage::Column) + kBlock;
-    const size_t unread =
-        EachField(data, length, [&](uint32_t number, uint32_t wire, const unsigned char* body, uint64_t len) {
-            if (number >= 2 && number <= 6)
-                n += arrayCost(number, wire, body, len);
-            else if ((number == 7 || number == 8) && wire == 2)
-                n += textCost(len);
-        });
-    return n + unread;
+    Scanner s{data, data + length};
+    uint32_t number, wire;
+    const unsigned char* body = nullptr;
+    uint64_t len = 0;
+    for (;;) {
+        // A run of short texts or bytes (a one-byte key and length, whole):
+        // most of a text column, taken without the general field step.
+        while (s.end - s.p >= 2 && (s.p[0] == 0x3A || s.p[0] == 0x42) && s.p[1] < 0x80 &&
+               static_cast<size_t>(s.end - s.p - 2) >= s.p[1]) {
+            n += textCost(s.p[1]);
+            s.p += 2 + s.p[1];
+        }
+        if (!s.field(number, wire, body, len)) break;
+        if (number >= 2 && number <= 6)
+            n += arrayCost(number, wire, body, len);
+        else if ((number == 7 || number == 8) && wire == 2)
+            n += textCost(len);
+    }
+    return n + static_cast<size_t>(s.end - s.p);
 }
 
 size_t rowSetCost(const unsigned char* data, uint64_t length)

@@ -12,6 +12,10 @@
 #include <new>
 #include <stdexcept>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace Simba {
 namespace ODBC {
 
@@ -92,6 +96,12 @@ struct HandleHeap {
         if (released.size() > kQuarantine) {
             slot = released.front();
             released.pop_front();
+#if defined(__SANITIZE_THREAD__)
+            // The reused slot's lock (its std::mutex comes first) starts a new
+            // life: the thread checker would otherwise join the lock orders of
+            // its old and new handle.
+            __tsan_mutex_destroy(&reinterpret_cast<HandleSlot*>(slot)->mutex, 0);
+#endif
         } else {
             int n = chunkCount.load(std::memory_order_relaxed);
             if (n == 0 || carved * kStride == chunks[n - 1].bytes) {

@@ -12,7 +12,7 @@ const int64_t kMicrosPerDay = 86400000000LL;
 const int64_t kMinYear = 1400;
 const int64_t kMaxYear = 10000;
 
-bool CheckClock(const ZVTimestampFields& f, std::string& error)
+bool CheckClock(const ZVTimestampFields& f, const char*& error)
 {
     if (f.hour > 23 || f.minute > 59 || f.second > 59 || f.fraction > 999999999u) {
         error = "Timestamp value out of range";
@@ -22,7 +22,7 @@ bool CheckClock(const ZVTimestampFields& f, std::string& error)
 }
 }  // namespace
 
-bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, std::string& error)
+bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, const char*& error)
 {
     if (v < 0) {
         error = kTimestampYearRange;
@@ -64,7 +64,7 @@ bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, std::string& error)
     return CheckClock(out, error);
 }
 
-bool DecodeEpochSecondsMicros(int64_t v, ZVTimestampFields& out, std::string& error)
+bool DecodeEpochSecondsMicros(int64_t v, ZVTimestampFields& out, const char*& error)
 {
     const uint64_t u = static_cast<uint64_t>(v);
     const time_t seconds = static_cast<time_t>(u >> 32);
@@ -86,6 +86,22 @@ bool DecodeEpochSecondsMicros(int64_t v, ZVTimestampFields& out, std::string& er
         return false;
     }
     return CheckClock(out, error);
+}
+
+bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, std::string& error)
+{
+    const char* why = nullptr;
+    if (DecodeJulianMicros(v, out, why)) return true;
+    error = why;
+    return false;
+}
+
+bool DecodeEpochSecondsMicros(int64_t v, ZVTimestampFields& out, std::string& error)
+{
+    const char* why = nullptr;
+    if (DecodeEpochSecondsMicros(v, out, why)) return true;
+    error = why;
+    return false;
 }
 
 }  // namespace RurevEduve

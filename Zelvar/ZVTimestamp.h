@@ -18,10 +18,12 @@ extern const char* const kTimestampYearRange;
 
 // Servers of release 3.3.0 and newer: microseconds whose day part is a Julian
 // Day Number. False with a message on a value outside the supported range.
+bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, const char*& error);
 bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, std::string& error);
 
 // Older servers: seconds since 1970 (UTC) in the high 32 bits, microseconds
 // in the low 32 bits.
+bool DecodeEpochSecondsMicros(int64_t v, ZVTimestampFields& out, const char*& error);
 bool DecodeEpochSecondsMicros(int64_t v, ZVTimestampFields& out, std::string& error);
 
 }  // namespace RurevEduve

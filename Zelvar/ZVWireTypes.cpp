@@ -37,14 +37,15 @@ void ReadDouble(const Column& c, int r, VersionCheckResult, DSI::DSICell& out) {
 void ReadText(const Column& c, int r, VersionCheckResult, DSI::DSICell& out)
 {
     // Left in the reply, which stays while the row is current.
-    const std::string& text = c.valuestring(r);
+    // The field's own iterator, inline: the indexed accessor is a call into the library.
+    const std::string& text = c.valuestring().begin()[r];
     out.s = text.data();
     out.n = text.size();
 }
 void ReadTimestamp(const Column& c, int r, VersionCheckResult level, DSI::DSICell& out)
 {
     ZVTimestampFields f;
-    std::string error;
+    const char* error = nullptr;
     bool ok;
     if (level == VersionCheckResult::SameOrNewer)
         ok = DecodeJulianMicros(c.value64(r), f, error);

@@ -1,5 +1,6 @@
 #include "tools/ReplyBudget.h"
 
+#include <cstring>
 #include <string>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
@@ -127,8 +128,16 @@ size_t arrayCost(uint32_t number, uint32_t wire, const unsigned char* body, uint
     const bool varint = number <= 4;
     if (wire != 2) return perElement * (varint ? 2 : 1);
     if (!varint) return static_cast<size_t>(length);
+    // A varint ends at each byte without its high bit: counted eight bytes a step.
     uint64_t elements = 0;
-    for (uint64_t k = 0; k < length; ++k)
+    uint64_t k = 0;
+    for (; k + 8 <= length; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, body + k, 8);
+        // One bit per ending byte, summed into the top byte.
+        elements += (((~w & 0x8080808080808080ull) >> 7) * 0x0101010101010101ull) >> 56;
+    }
+    for (; k < length; ++k)
         if (!(body[k] & 0x80)) ++elements;
     return static_cast<size_t>(elements) * perElement * 2;
 }
@@ -148,14 +157,25 @@ template<typename Field> size_t EachField(const unsigned char* data, uint64_t le
 size_t columnCost(const unsigned char* data, uint64_t length)
 {
     size_t n = sizeof(ZelvarDataMessage::Column) + kBlock;
-    const size_t unread =
-        EachField(data, length, [&](uint32_t number, uint32_t wire, const unsigned char* body, uint64_t len) {
-            if (number >= 2 && number <= 6)
-                n += arrayCost(number, wire, body, len);
-            else if ((number == 7 || number == 8) && wire == 2)
-                n += textCost(len);
-        });
-    return n + unread;
+    Scanner s{data, data + length};
+    uint32_t number, wire;
+    const unsigned char* body = nullptr;
+    uint64_t len = 0;
+    for (;;) {
+        // A run of short texts or bytes (a one-byte key and length, whole):
+        // most of a text column, taken without the general field step.
+        while (s.end - s.p >= 2 && (s.p[0] == 0x3A || s.p[0] == 0x42) && s.p[1] < 0x80 &&
+               static_cast<size_t>(s.end - s.p - 2) >= s.p[1]) {
+            n += textCost(s.p[1]);
+            s.p += 2 + s.p[1];
+        }
+        if (!s.field(number, wire, body, len)) break;
+        if (number >= 2 && number <= 6)
+            n += arrayCost(number, wire, body, len);
+        else if ((number == 7 || number == 8) && wire == 2)
+            n += textCost(len);
+    }
+    return n + static_cast<size_t>(s.end - s.p);
 }
 
 size_t rowSetCost(const unsigned char* data, uint64_t length)

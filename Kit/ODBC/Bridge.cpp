@@ -274,6 +274,7 @@ public:
     DsiRows(DSI::IResult* r, const std::vector<ColumnDesc>& cols)
         : m_result(r), m_cols(cols), m_cellReads(r->HasCellReads())
     {
+        if (m_cellReads) cellResult = r;
         DSI::IColumns* dsiCols = r->GetSelectColumns();
         Support::simba_uint16 n = dsiCols ? dsiCols->GetColumnCount() : 0;
         m_data.reserve(n);
@@ -300,7 +301,7 @@ public:
 
     void ReadViews(ColumnCell* cells, size_t n) override
     {
-        if (!m_cellReads) return RowSource::ReadViews(cells, n);
+        if (!m_cellReads) return ReadThroughSqlData(cells, n);
         if (n) m_result->ReadCells(&cells->cell, n, sizeof(ColumnCell));
     }
 
@@ -308,9 +309,13 @@ public:
     {
         if (m_result) m_result->CloseCursor();
         m_result = nullptr;
+        cellResult = nullptr;
     }
 
 private:
+    // Kept out of line: ReadViews stays a jump to the result's ReadCells.
+    [[gnu::noinline]] void ReadThroughSqlData(ColumnCell* cells, size_t n) { RowSource::ReadViews(cells, n); }
+
     DSI::IResult* m_result;
     const std::vector<ColumnDesc>& m_cols;
     const bool m_cellReads;

@@ -31,7 +31,7 @@ Connection::Connection(std::shared_ptr<Environment> e) : Handle(HandleType::Dbc)
 Connection::~Connection()
 {
     dsi.reset();
-    std::lock_guard<std::recursive_mutex> lock(env->mutex);
+    std::lock_guard<HandleMutex> lock(env->mutex);
     auto& v = env->connections;
     const auto it = std::find(v.begin(), v.end(), this);
     if (it != v.end()) v.erase(it);

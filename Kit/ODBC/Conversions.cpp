@@ -119,7 +119,7 @@ ConvResult Warn(SqlStateId s) { return ConvResult{SQL_SUCCESS_WITH_INFO, s}; }
 ConvResult Fail(SqlStateId s) { return ConvResult{SQL_ERROR, s}; }
 ConvResult NoData() { return ConvResult{SQL_NO_DATA, SqlStateId{}}; }
 
-void PutLength(const Ctx& c, SQLLEN len)
+[[gnu::always_inline]] inline void PutLength(const Ctx& c, SQLLEN len)
 {
     AppBuffer::Length(c.t.lenPtr, len);
     if (c.t.indPtr && c.t.indPtr != c.t.lenPtr) AppBuffer::Length(c.t.indPtr, 0);
@@ -296,9 +296,16 @@ ConvResult TextToChar(Ctx& c) { return TextPieces(c, PieceForm::Narrow, NarrowTe
 
 bool IsAscii(const char* p, size_t n)
 {
-    unsigned char any = 0;
-    for (size_t k = 0; k < n; ++k) any |= static_cast<unsigned char>(p[k]);
-    return any < 0x80;
+    // Eight bytes a step, then the rest.
+    uint64_t any = 0;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + k, 8);
+        any |= w;
+    }
+    for (; k < n; ++k) any |= static_cast<unsigned char>(p[k]);
+    return (any & 0x8080808080808080ull) == 0;
 }
 
 // UTF-8 text that is all ASCII has one UTF-16 unit per byte: it is widened
@@ -387,14 +394,14 @@ size_t FormatNumberTo(const CellView& v, char* out)
 
 // Whether a whole text of up to maxLen characters goes straight into the
 // application's buffer: it fits with its terminator, narrow or wide.
-bool FitsWhole(const Ctx& c, bool wide, size_t maxLen)
+[[gnu::always_inline]] inline bool FitsWhole(const Ctx& c, bool wide, size_t maxLen)
 {
     const SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
     return c.t.buf && c.t.bufLen >= static_cast<SQLLEN>(maxLen + 1) * unit;
 }
 
 // Ends a whole text the formatter wrote in place.
-ConvResult EndInPlace(Ctx& c, size_t len)
+[[gnu::always_inline]] inline ConvResult EndInPlace(Ctx& c, size_t len)
 {
     static_cast<char*>(c.t.buf)[len] = '\0';
     PutLength(c, static_cast<SQLLEN>(len));
@@ -418,7 +425,7 @@ ConvResult EndWideInPlace(Ctx& c, size_t len)
 
 // Ends a whole text that formatter writes straight into a buffer that
 // FitsWhole found large enough, narrow or wide.
-template<class F> ConvResult WriteInPlace(Ctx& c, bool wide, F formatter)
+template<class F> [[gnu::always_inline]] inline ConvResult WriteInPlace(Ctx& c, bool wide, F formatter)
 {
     const size_t len = formatter(static_cast<char*>(c.t.buf));
     return wide ? EndWideInPlace(c, len) : EndInPlace(c, len);
@@ -553,6 +560,19 @@ ConvResult TextToInt(Ctx& c, const IntRange& r)
 
 ConvResult ToInt(Ctx& c)
 {
+    // A signed integer cell into a 64- or 32-bit signed target: stored as it is.
+    if (c.v.kind == CellView::Integer && !c.v.isUnsigned) {
+        if (c.cType == SQL_C_SBIGINT) {
+            AppBuffer::Value(c.t.buf, static_cast<int64_t>(c.v.i));
+            PutLength(c, 8);
+            return Ok();
+        }
+        if ((c.cType == SQL_C_SLONG || c.cType == SQL_C_LONG) && c.v.i >= INT32_MIN && c.v.i <= INT32_MAX) {
+            AppBuffer::Value(c.t.buf, static_cast<int32_t>(c.v.i));
+            PutLength(c, 4);
+            return Ok();
+        }
+    }
     bool isInt = true;
     int64_t i = c.v.i;
     double d = 0;
@@ -1241,8 +1261,7 @@ bool ViewOf(const ColumnConverter& conv, const SqlData& d, CellView& v)
     return true;
 }
 
-ConvResult ConvertCell(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
-                       ConvScratch& scratch)
+ConvResult ConvertCellAside(const CellView& v, const ConvTarget& t, ChunkState* chunk)
 {
     if (chunk && chunk->done) return NoData();
     if (v.isNull) {
@@ -1251,15 +1270,7 @@ ConvResult ConvertCell(const ColumnConverter& conv, const CellView& v, const Con
         if (chunk) chunk->done = true;
         return Ok();
     }
-    if (!conv.write) return Fail(DIAG_INVALID_APP_BUFFER_TYPE);
-    Ctx c{v, t, chunk, conv.cType, scratch};
-    ConvResult r = conv.write(c);
-    if (chunk) {
-        chunk->started = true;
-        // Fixed-size targets are returned whole: the next SQLGetData has no data.
-        if (r.rc != SQL_ERROR && !conv.pieces) chunk->done = true;
-    }
-    return r;
+    return Fail(DIAG_INVALID_APP_BUFFER_TYPE);
 }
 
 }  // namespace ODBC

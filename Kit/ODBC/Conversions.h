@@ -99,20 +99,33 @@ inline void ShapeView(const ColumnConverter& conv, CellView& v)
 // Reads the cell d as conv reads it into v; false (and v.isNull) for NULL.
 bool ViewOf(const ColumnConverter& conv, const Support::SqlData& d, CellView& v);
 
+// ConvertCell's rare cases: the value already returned, a NULL cell, a C
+// type without a converter.
+ConvResult ConvertCellAside(const CellView& v, const ConvTarget& t, ChunkState* chunk);
+
 // Converts the cell v into t (t.cType is ignored: conv holds the C type):
 // SQLGetData's call. chunk holds the progress of pieces for character and
 // binary targets (null: the whole value at once); scratch keeps a converted
-// form between pieces.
-ConvResult ConvertCell(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
-                       ConvScratch& scratch);
+// form between pieces. The value's own path is inline.
+inline ConvResult ConvertCell(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
+                              ConvScratch& scratch)
+{
+    if ((chunk && chunk->done) || v.isNull || !conv.write) return ConvertCellAside(v, t, chunk);
+    ConvCtx c{v, t, chunk, conv.cType, scratch};
+    const ConvResult r = conv.write(c);
+    if (chunk) {
+        chunk->started = true;
+        // Fixed-size targets are returned whole: the next SQLGetData has no data.
+        if (r.rc != SQL_ERROR && !conv.pieces) chunk->done = true;
+    }
+    return r;
+}
 
-// The same for a bound column's cell (no pieces), the value's own path inline.
+// The same for a bound column's cell (no pieces).
 inline ConvResult ConvertBoundCell(const ColumnConverter& conv, const CellView& v, const ConvTarget& t,
                                    ConvScratch& scratch)
 {
-    if (v.isNull || !conv.write) return ConvertCell(conv, v, t, nullptr, scratch);
-    ConvCtx c{v, t, nullptr, conv.cType, scratch};
-    return conv.write(c);
+    return ConvertCell(conv, v, t, nullptr, scratch);
 }
 
 // The C type SQL_C_DEFAULT stands for with a given SQL type.

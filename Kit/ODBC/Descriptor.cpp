@@ -479,7 +479,7 @@ SQLRETURN CopyDesc(SQLHDESC src, SQLHDESC dst)
         if (d.kind == DescKind::IRD) Throw(DIAG_CANT_MODIFY_IRD);
         Descriptor& s = static_cast<Descriptor&>(*from);
         if (&s == &d) return SQL_SUCCESS;
-        std::lock_guard<std::recursive_mutex> lock(s.mutex);
+        std::lock_guard<HandleMutex> lock(s.mutex);
         if (s.kind == DescKind::IRD)
             Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Copying an implementation row descriptor is not supported");
         d.arraySize = s.arraySize;

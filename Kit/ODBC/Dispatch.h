@@ -32,7 +32,7 @@ template<class T, class F> SQLRETURN Dispatch(void* handle, HandleType type, F&&
 {
     HandleSlot* slot = HandleSlot::Live(handle, type);
     if (!slot) return SQL_INVALID_HANDLE;
-    std::lock_guard<std::recursive_mutex> lock(slot->mutex);
+    std::lock_guard<HandleMutex> lock(slot->mutex);
     // Freed by another thread while this call waited for the lock.
     if (!slot->Holds(type)) return SQL_INVALID_HANDLE;
     T& obj = *static_cast<T*>(static_cast<Handle*>(handle));
@@ -61,7 +61,7 @@ SQLRETURN DispatchKeepingDiag(void* handle, HandleType type, HandleLock lock, F&
     try {
         std::shared_ptr<Handle> ref = Registry::Find(handle, type);
         if (!ref) return SQL_INVALID_HANDLE;
-        std::unique_lock<std::recursive_mutex> guard(ref->mutex, std::defer_lock);
+        std::unique_lock<HandleMutex> guard(ref->mutex, std::defer_lock);
         if (lock == HandleLock::Take) guard.lock();
         return body(static_cast<T&>(*ref));
     } catch (...) {

@@ -58,21 +58,36 @@ constexpr size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 constexpr size_t kHeaderBytes = RoundUp(sizeof(HandleSlot), 64);
 constexpr size_t kObjectBytes =
     RoundUp(std::max({sizeof(Environment), sizeof(Connection), sizeof(Statement), sizeof(Descriptor)}), 64);
-constexpr size_t kStride = kHeaderBytes + kObjectBytes;
+constexpr size_t Pow2AtLeast(size_t n)
+{
+    size_t p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+// A power of two, so that the check of a pointer's place in its chunk is a mask.
+constexpr size_t kStride = Pow2AtLeast(kHeaderBytes + kObjectBytes);
 constexpr int kMaxChunks = 32;
 // A freed slot waits behind this many others before it is used again.
 constexpr size_t kQuarantine = 256;
 
-struct HandleHeap {
-    std::mutex mutex;  // allocation and release
+// The chunks of the heap, read by every handle check: constant-initialized
+// and never destroyed, so a check needs no guard of a static.
+struct ChunkTable {
     struct Chunk {
-        uintptr_t base = 0;
-        size_t bytes = 0;
+        uintptr_t base;
+        size_t bytes;
     };
     Chunk chunks[kMaxChunks];
-    std::atomic<int> chunkCount{0};  // chunks[0..chunkCount) are published
-    size_t carved = 0;               // slots handed out of the newest chunk
-    std::deque<char*> released;      // oldest first
+    std::atomic<int> chunkCount;  // chunks[0..chunkCount) are published
+};
+ChunkTable g_chunks{};
+
+struct HandleHeap {
+    std::mutex mutex;  // allocation and release
+    ChunkTable::Chunk* const chunks = g_chunks.chunks;
+    std::atomic<int>& chunkCount = g_chunks.chunkCount;
+    size_t carved = 0;           // slots handed out of the newest chunk
+    std::deque<char*> released;  // oldest first
 
     char* Allocate()
     {
@@ -82,8 +97,9 @@ struct HandleHeap {
             slot = released.front();
             released.pop_front();
 #if defined(__SANITIZE_THREAD__)
-            // The reused slot's lock starts a new life: the thread checker
-            // would otherwise join the lock orders of its old and new handle.
+            // The reused slot's lock (its std::mutex comes first) starts a new
+            // life: the thread checker would otherwise join the lock orders of
+            // its old and new handle.
             __tsan_mutex_destroy(&reinterpret_cast<HandleSlot*>(slot)->mutex, 0);
 #endif
         } else {
@@ -118,21 +134,22 @@ struct HandleHeap {
             // The slot stays unused.
         }
     }
-
-    // The header of the slot whose object starts at p, or null.
-    HandleSlot* SlotAt(const void* p) const noexcept
-    {
-        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-        const int n = chunkCount.load(std::memory_order_acquire);
-        for (int i = 0; i < n; ++i) {
-            const Chunk& c = chunks[i];
-            if (a < c.base || a - c.base >= c.bytes) continue;
-            if ((a - c.base) % kStride != kHeaderBytes) return nullptr;
-            return reinterpret_cast<HandleSlot*>(a - kHeaderBytes);
-        }
-        return nullptr;
-    }
 };
+
+// The header of the slot whose object starts at p, or null.
+HandleSlot* SlotAt(const void* p) noexcept
+{
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    const int n = g_chunks.chunkCount.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i) {
+        const ChunkTable::Chunk& c = g_chunks.chunks[i];
+        const uintptr_t at = a - c.base;  // wraps below the chunk
+        if (at >= c.bytes) continue;
+        if ((at & (kStride - 1)) != kHeaderBytes) return nullptr;
+        return reinterpret_cast<HandleSlot*>(a - kHeaderBytes);
+    }
+    return nullptr;
+}
 
 // Never destroyed: handles may be freed from static destructors at exit.
 HandleHeap& Heap()
@@ -143,7 +160,7 @@ HandleHeap& Heap()
 
 HandleSlot& SlotOfNew(Handle* h)
 {
-    HandleSlot* slot = Heap().SlotAt(h);
+    HandleSlot* slot = SlotAt(h);
     if (!slot) throw std::logic_error("handle made outside the handle heap");
     return *slot;
 }
@@ -152,7 +169,7 @@ HandleSlot& SlotOfNew(Handle* h)
 
 HandleSlot* HandleSlot::Live(const void* p, HandleType t) noexcept
 {
-    HandleSlot* slot = Heap().SlotAt(p);
+    HandleSlot* slot = SlotAt(p);
     return slot && slot->Holds(t) ? slot : nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace Simba {
 namespace ODBC {
@@ -24,12 +25,54 @@ enum class HandleType : int {
     Desc = SQL_HANDLE_DESC
 };
 
+// A handle's lock: recursive, taken once or more by every call on the
+// handle. A plain mutex with its owner and depth beside it: the owner takes it
+// again without touching the mutex.
+class HandleMutex {
+public:
+    void lock()
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        // Only this thread can have stored its own id.
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return;
+        }
+        m_mutex.lock();
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+    }
+    bool try_lock()
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return true;
+        }
+        if (!m_mutex.try_lock()) return false;
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+        return true;
+    }
+    void unlock()
+    {
+        if (--m_depth) return;
+        m_owner.store(std::thread::id(), std::memory_order_relaxed);
+        m_mutex.unlock();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::atomic<std::thread::id> m_owner{std::thread::id()};
+    unsigned m_depth = 0;  // the owner's only
+};
+
 // The slot of the handle heap that holds one handle object. The heap keeps
 // its memory for the life of the process and reuses a slot only long after
 // its handle was freed, so the header tells an application's pointer apart
 // (a live handle of a type, a freed one, or none) without a lookup.
 struct HandleSlot {
-    std::recursive_mutex mutex;
+    HandleMutex mutex;
     std::atomic<uint32_t> tag{0};    // the type tag of the registered handle; 0: none
     std::atomic<bool> freed{false};  // set when the registry drops the handle
 
@@ -53,7 +96,7 @@ public:
 
     const HandleType type;
     HandleSlot& slot;
-    std::recursive_mutex& mutex;
+    HandleMutex& mutex;
     std::atomic<bool>& freed;  // set when the registry drops the handle
     DiagList diag;
     int odbcVersion = SQL_OV_ODBC3;  // of the environment

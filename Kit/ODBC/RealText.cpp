@@ -57,9 +57,30 @@ bool ShortDecimal(double d, char* out, size_t& len)
     for (int s = 0; s <= 8; ++s) {
         const double x = a * kPow10[s];
         if (x >= 1e15) return false;
-        if (x != std::floor(x)) continue;
+        // x is below 1e15 and not negative: truncation is its floor.
         const uint64_t n = static_cast<uint64_t>(x);
+        if (static_cast<double>(n) != x) continue;
         if (static_cast<double>(n) / kPow10[s] != a) return false;
+        if (a >= 1e-4) {
+            // Laid out without an exponent: the integer part, then the
+            // digits after the point without trailing zeros (x may be whole
+            // at an s past the value's own decimals).
+            static const uint32_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+            char* p = out;
+            if (d < 0) *p++ = '-';
+            uint64_t frac = n % kScale[s];
+            p = DecimalTo(p, n / kScale[s]);
+            int places = frac ? s : 0;
+            for (; places && frac % 10 == 0; --places) frac /= 10;
+            if (places) {
+                *p = '.';
+                char* const end = p + 1 + places;
+                for (char* q = end; q > p + 1; frac /= 10) *--q = static_cast<char>('0' + frac % 10);
+                p = end;
+            }
+            len = static_cast<size_t>(p - out);
+            return true;
+        }
         char digits[20];
         int count = static_cast<int>(DecimalTo(digits, n) - digits);
         const int exp10 = count - 1 - s;

@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace Simba {
+namespace DSI {
+class IResult;
+}
 namespace ODBC {
 
 struct ColumnDesc {
@@ -86,6 +89,11 @@ public:
         }
     }
     virtual void Close() {}
+
+    // A result that moves and reads its cells itself (IResult::HasCellReads):
+    // the statement then calls it without this layer. Null otherwise, and
+    // once the source is closed.
+    DSI::IResult* cellResult = nullptr;
 };
 
 // Fills the derived length fields of a column from its type.

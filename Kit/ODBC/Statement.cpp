@@ -118,7 +118,7 @@ void ResetStatement(Statement& s)
 
 void FreeStatement(Statement& s)
 {
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<HandleMutex> lock(s.mutex);
     ResetStatement(s);
     Registry::Remove(&s);
 }
@@ -263,6 +263,24 @@ void ResolveBoundColumns(Statement& s)
         status = SQL_ROW_SUCCESS_WITH_INFO;
 }
 
+// The views of n cells of the current row (RowSource::ReadViews), from the
+// result itself when it reads cells.
+inline void ReadRowViews(RowSource& rows, ColumnCell* cells, size_t n)
+{
+    if (DSI::IResult* r = rows.cellResult) {
+        if (n) r->ReadCells(&cells->cell, n, sizeof(ColumnCell));
+        return;
+    }
+    rows.ReadViews(cells, n);
+}
+
+// Moves the row source to its next row (RowSource::Next).
+inline bool NextRow(RowSource& rows)
+{
+    if (DSI::IResult* r = rows.cellResult) return r->Move(DSI::DSI_DIR_NEXT, 0);
+    return rows.Next();
+}
+
 // Delivers the result's current row as row r of the rowset: decodes and
 // converts the bound columns into their buffers. A cell that fails is that
 // cell's error; the outcome goes into the row's status, which is returned.
@@ -274,7 +292,7 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r)
     ColumnCell* const cells = s.boundColumns.data();
     bool allRead = true;
     try {
-        s.rows->ReadViews(cells, n);
+        ReadRowViews(*s.rows, cells, n);
     } catch (...) {
         allRead = false;
     }
@@ -284,7 +302,7 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r)
         if (!read) {
             // A cell failed: each one again on its own, the failures recorded by cell.
             try {
-                s.rows->ReadViews(&b, 1);
+                ReadRowViews(*s.rows, &b, 1);
                 read = true;
             } catch (...) {
                 CellFailure(s, static_cast<SQLLEN>(r + 1), static_cast<SQLINTEGER>(b.Col() + 1));
@@ -318,7 +336,7 @@ void KeepRow(Statement& s)
         ShapeView(kept.conv, kept.c.cell);
         kept.failure = nullptr;
         try {
-            s.rows->ReadViews(&kept.c, 1);
+            ReadRowViews(*s.rows, &kept.c, 1);
         } catch (...) {
             kept.failure = std::current_exception();
             continue;
@@ -417,7 +435,7 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
         for (SQLULEN i = 0; i < arraySize; ++i) {
             if (s.maxRows && s.rowsFetchedTotal >= s.maxRows) break;
             try {
-                if (!s.rows->Next()) {
+                if (!NextRow(*s.rows)) {
                     s.afterEnd = true;
                     break;
                 }
@@ -477,6 +495,16 @@ template<class F> SQLRETURN RunText(SQLHSTMT h, const StrArg& sql, F body)
         return RunStoppable(
             s, [&] { return body(s, text); }, [&] { ResetStatement(s); });
     });
+}
+
+// The state a conversion for SQLGetData left: an error raised, a warning
+// recorded; returns the call's code.
+[[gnu::noinline]] SQLRETURN GetDataState(Statement& s, const ConvResult& r, SQLUSMALLINT col)
+{
+    const SQLLEN row = static_cast<SQLLEN>(s.currentRowInRowset + 1);
+    if (r.rc == SQL_ERROR) throw OdbcError{r.state, std::string(), static_cast<SQLINTEGER>(col), row};
+    s.AddDiag(r.state, std::string(), row, col);
+    return r.rc;
 }
 
 }  // namespace
@@ -557,11 +585,15 @@ SQLRETURN ExtendedFetch(SQLHSTMT h, SQLUSMALLINT orientation, SQLLEN, SQLULEN* r
 SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER ptr, SQLLEN bufLen, SQLLEN* ind)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) -> SQLRETURN {
-        if (!s.cursorOpen) Throw(s.executed ? DIAG_INVALID_CURSOR_STATE : DIAG_FUNC_SQNCE_ERR);
-        if (!s.fetchedWithFetch && !s.fetchedWithExtended) Throw(DIAG_INVALID_CURSOR_STATE);
-        if (s.rowsetRows == 0) Throw(DIAG_INVALID_CURSOR_STATE);
-        if (col == 0 || col > s.rows->Columns().size()) Throw(DIAG_INVALID_DESC_INDEX);
-        if (bufLen < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
+        // A rowset comes only from a fetch, which gives every column a converter.
+        const size_t ncols = s.getDataConverters.size();
+        if (!s.cursorOpen || s.rowsetRows == 0 || col == 0 || col > ncols || bufLen < 0) {
+            if (!s.cursorOpen) Throw(s.executed ? DIAG_INVALID_CURSOR_STATE : DIAG_FUNC_SQNCE_ERR);
+            if (!s.fetchedWithFetch && !s.fetchedWithExtended) Throw(DIAG_INVALID_CURSOR_STATE);
+            if (s.rowsetRows == 0) Throw(DIAG_INVALID_CURSOR_STATE);
+            if (col == 0 || col > ncols) Throw(DIAG_INVALID_DESC_INDEX);
+            Throw(DIAG_INVALID_STR_OR_BUF_LEN);
+        }
         SQLSMALLINT precision = 38, scale = 0;
         if (cType == SQL_ARD_TYPE) {
             if (col > static_cast<size_t>(s.ard->Count())) Throw(DIAG_INVALID_DESC_INDEX);
@@ -580,7 +612,6 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         }
         ChunkState& chunk = s.getDataChunk;
         if (chunk.done) return SQL_NO_DATA;
-        const SQLLEN rowNo = static_cast<SQLLEN>(s.currentRowInRowset + 1);
         if (conv.appType != cType) {
             conv = ChooseConverter(s.rows->StorageType(col - 1), s.rows->Columns()[col - 1].sqlType, cType);
             // Pieces in another C type start the value again: the progress
@@ -595,7 +626,7 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
                 try {
                     std::rethrow_exception(kept.failure);
                 } catch (...) {
-                    return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
+                    return CellFailure(s, static_cast<SQLLEN>(s.currentRowInRowset + 1), static_cast<SQLINTEGER>(col));
                 }
             }
             cell = &kept.c.cell;
@@ -607,9 +638,9 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
             s.getDataCell.cell.column = static_cast<uint16_t>(col - 1);
             ShapeView(conv, s.getDataCell.cell);
             try {
-                s.rows->ReadViews(&s.getDataCell, 1);
+                ReadRowViews(*s.rows, &s.getDataCell, 1);
             } catch (...) {
-                return CellFailure(s, rowNo, static_cast<SQLINTEGER>(col));
+                return CellFailure(s, static_cast<SQLLEN>(s.currentRowInRowset + 1), static_cast<SQLINTEGER>(col));
             }
             s.getDataValueColumn = col;
         }
@@ -621,15 +652,9 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         t.indPtr = ind;
         t.precision = precision;
         t.scale = scale;
-        ConvResult r = ConvertCell(conv, *cell, t, &chunk, s.getDataScratch);
-        if (r.rc == SQL_NO_DATA) return SQL_NO_DATA;
-        if (r.state) {
-            if (r.rc == SQL_ERROR)
-                throw OdbcError{r.state, std::string(), static_cast<SQLINTEGER>(col),
-                                static_cast<SQLLEN>(s.currentRowInRowset + 1)};
-            s.AddDiag(r.state, std::string(), static_cast<SQLLEN>(s.currentRowInRowset + 1), col);
-        }
-        return r.rc;
+        const ConvResult r = ConvertCell(conv, *cell, t, &chunk, s.getDataScratch);
+        if (!r.state) return r.rc;
+        return GetDataState(s, r, col);
     });
 }
 
@@ -673,7 +698,7 @@ SQLRETURN Cancel(SQLHSTMT h)
         } catch (...) {
             // The record takes the statement lock: a call running on another
             // thread has been asked to stop and is waited for.
-            std::lock_guard<std::recursive_mutex> lock(s.mutex);
+            std::lock_guard<HandleMutex> lock(s.mutex);
             return RecordCurrentException(s);
         }
     };

@@ -21,10 +21,10 @@ the contenders share the machine's state, after --warmup untimed rounds; the
 table gives medians with [min..max] and pairwise ratios taken run by run.
 Unless --no-instructions, each C fetch mode then runs once more per contender
 under valgrind's callgrind, counting the client's instructions (Driver Manager,
-driver and the loop) from the execute to the last row, per row (select1: the
-statement loop, per statement); pyodbc runs twice more per real server, on
-every row and on one, and the whole process's difference is counted per row.
---big-rows adds one run of
+driver with its frame-reading thread, and the loop) from the execute to the
+last row, per row (select1: the statement loop, per statement); pyodbc runs
+twice more per real server, on every row and on one, and the whole process's
+difference is counted per row. --big-rows adds one run of
 this driver on a table of that many rows, for the peak memory.
 """
 import argparse
@@ -215,8 +215,9 @@ class Bench:
             log = os.path.join(self.work, "callgrind.log")
             out = os.path.join(self.args.keep_callgrind, f"callgrind.out.{mode}.{contender}") \
                 if self.args.keep_callgrind else "/dev/null"
+            # The driver decodes frames on a reader thread: its jobs count too.
             argv = ["valgrind", "--tool=callgrind", "--collect-atstart=no", f"--callgrind-out-file={out}",
-                    f"--log-file={log}"] + argv
+                    "--toggle-collect=*ZVResult::ReaderThreadEntry*", f"--log-file={log}"] + argv
         out = subprocess.run(argv, env=self.env, check=True, stdout=subprocess.PIPE, timeout=3600).stdout.decode()
         fields = dict(kv.split("=", 1) for kv in out.split())
         r = {k: float(v) if k != "mode" else v for k, v in fields.items()}

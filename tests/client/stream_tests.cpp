@@ -236,6 +236,23 @@ std::string rowsBytes(int cells, size_t textLength, bool numbers = false)
     return r.SerializeAsString();
 }
 
+// Texts and bytes of every length up to 300: one- and two-byte lengths,
+// inside and outside the string object.
+std::string mixedTextsBytes()
+{
+    Respond r;
+    r.set_type(Respond::RESULT);
+    auto* rows = r.mutable_rows();
+    rows->set_size(3000);
+    auto* c = rows->add_column();
+    c->set_number(0);
+    for (int k = 0; k < 3000; ++k) {
+        c->add_valuestring(std::string(size_t(k % 300), 'x'));
+        if (k % 7 == 0) c->add_valuebytes(std::string(size_t(k % 150), 'y'));
+    }
+    return r.SerializeAsString();
+}
+
 std::string metadataBytes(int columns)
 {
     Respond r;
@@ -277,6 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Budget, EstimateShape,
                          ::testing::Values(Shape{"EmptyTexts", rowsBytes(100000, 0), 15.0},
                                            Shape{"LongTexts", rowsBytes(3, 1 << 20), 1.0},
                                            Shape{"Numbers", rowsBytes(10000, 0, true), 0.5},
+                                           Shape{"MixedTexts", mixedTextsBytes(), 1.0},
                                            Shape{"Metadata", metadataBytes(1000), 1.0}),
                          [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
 
@@ -284,6 +302,10 @@ TEST(EstimateShape, MalformedBytesCostTheirLength)
 {
     const std::string junk("\x32\xff\xff\xff\x0f\x01\x02", 7);
     EXPECT_GE(estimateParsedSize(junk.data(), junk.size()), junk.size());
+    // A row set cut anywhere, inside a text or its length, still costs at least its bytes.
+    const std::string texts = mixedTextsBytes();
+    for (size_t cut : {size_t(5), size_t(9), size_t(100), texts.size() / 2 + 1, texts.size() - 3})
+        EXPECT_GE(estimateParsedSize(texts.data(), cut), cut) << cut;
 }
 
 // A reader holding replies waits while the budget is spent, one holding none

@@ -969,7 +969,8 @@ simba_wstring PSSql92Generator::GenerateJoin(PSNonTerminalParseNode* in_node)
     return GenerateJoinChain(in_node, false);
 }
 
-simba_wstring PSSql92Generator::GenerateCommaList(PSNonTerminalParseNode* in_node)
+// A comma list the generator writes; any other node is refused.
+void PSSql92Generator::CheckCommaList(PSNonTerminalParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
     switch (in_node->GetNonTerminalType()) {
@@ -983,7 +984,11 @@ simba_wstring PSSql92Generator::GenerateCommaList(PSNonTerminalParseNode* in_nod
     case PS_NT_VALUE_LIST: break;
     default: ThrowInvalidArgument(SOURCE, __LINE__);
     }
+}
 
+simba_wstring PSSql92Generator::GenerateCommaList(PSNonTerminalParseNode* in_node)
+{
+    CheckCommaList(in_node);
     const std::size_t count = in_node->GetChildCount();
     // One item is its own text.
     if (1 == count) { return Visit(in_node->GetChild(0)); }
@@ -994,18 +999,7 @@ simba_wstring PSSql92Generator::GenerateCommaList(PSNonTerminalParseNode* in_nod
 
 void PSSql92Generator::WriteCommaList(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
 {
-    CheckNotNull(in_node, __LINE__);
-    switch (in_node->GetNonTerminalType()) {
-    case PS_NT_COALESCE_LIST:
-    case PS_NT_COLUMN_NAME_LIST:
-    case PS_NT_GROUPBY_EXPRESSION_LIST:
-    case PS_NT_PARAMETER_LIST:
-    case PS_NT_ROW_VALUE_LIST:
-    case PS_NT_SELECT_LIST:
-    case PS_NT_SORT_SPECIFICATION_LIST:
-    case PS_NT_VALUE_LIST: break;
-    default: ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    CheckCommaList(in_node);
     const std::size_t count = in_node->GetChildCount();
     for (std::size_t i = 0; i < count; ++i) {
         if (0 != i) { Put(io_text, u", ", 2); }

@@ -254,6 +254,8 @@ private:
                               simba_wstring& io_text);
     void WriteChain(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
     void WriteCommaList(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
+    // Refuses a node that is no comma list the generator writes.
+    void CheckCommaList(PSNonTerminalParseNode* in_node);
     void WriteRowValueList(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
     void WriteColumnReference(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
     void WritePredicateStart(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword, simba_wstring& io_text);

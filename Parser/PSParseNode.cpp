@@ -177,20 +177,6 @@ PSNonTerminalParseNode* PSParseNode::GetAsNonTerminalParseNode()
 
 // ---- PSNonTerminalParseNode ----
 
-PSNonTerminalParseNode::PSNonTerminalParseNode(PSNonTerminalType in_kind)
-    : m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN), m_kind(in_kind), m_height(0),
-      m_kindName(nullptr), m_sqlText(nullptr)
-{
-    m_nonTerminal = true;
-    const simba_wstring* name = nullptr;
-    const simba_wstring* sqlText = nullptr;
-    LookupNonTerminalTexts(in_kind, name, sqlText);
-    if (name == nullptr) { ThrowInvalidArgument(NONTERMINAL, 371); }
-    if (sqlText == nullptr) { ThrowInvalidArgument(NONTERMINAL, 379); }
-    m_kindName = name;
-    m_sqlText = sqlText;
-}
-
 // Copies the texts and kind only; Clone copies the children.
 PSNonTerminalParseNode::PSNonTerminalParseNode(const PSNonTerminalParseNode& in_other)
     : PSParseNode(in_other), m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN),
@@ -232,6 +218,10 @@ void PSNonTerminalParseNode::AddChildren(PSParseNode* in_node)
 }
 
 void PSNonTerminalParseNode::ThrowNoSuchChild() { ThrowInvalidArgument(NONTERMINAL, 472); }
+void PSNonTerminalParseNode::ThrowUnknownKind(bool in_nameMissing)
+{
+    ThrowInvalidArgument(NONTERMINAL, in_nameMissing ? 371 : 379);
+}
 
 void PSNonTerminalParseNode::SetChild(simba_uint64 in_index, PSParseNode* in_node)
 {

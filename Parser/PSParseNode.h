@@ -9,6 +9,7 @@
 #include "Kit/Support/Types.h"
 #include "Kit/Support/simba_wstring.h"
 #include "Parser/IParseTreeVisitor.h"
+#include "Parser/PSNonTerminalMaps.h"
 #include "Parser/PSTypes.h"
 
 namespace Simba {
@@ -89,7 +90,14 @@ protected:
 class PSNonTerminalParseNode : public PSParseNode {
 public:
     // Takes the kind's name and SQL text from the kind tables.
-    explicit PSNonTerminalParseNode(PSNonTerminalType in_kind);
+    explicit PSNonTerminalParseNode(PSNonTerminalType in_kind)
+        : m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN), m_kind(in_kind), m_height(0),
+          m_kindName(nullptr), m_sqlText(nullptr)
+    {
+        m_nonTerminal = true;
+        LookupNonTerminalTexts(in_kind, m_kindName, m_sqlText);
+        if (m_kindName == nullptr || m_sqlText == nullptr) { ThrowUnknownKind(m_kindName == nullptr); }
+    }
     PSNonTerminalParseNode(const PSNonTerminalParseNode& in_other);
     virtual ~PSNonTerminalParseNode();
 
@@ -146,6 +154,7 @@ private:
     }
     void GrowChildren();
     [[noreturn]] static void ThrowNoSuchChild();
+    [[noreturn]] static void ThrowUnknownKind(bool in_nameMissing);
 
     // Most kinds have a few children: they stay inside the node.
     static const simba_uint32 INLINE_CHILDREN = 4;

@@ -209,7 +209,8 @@ std::size_t PSParseTreeBuilder::MaxDepth() const
     return deepest;
 }
 
-template<typename NodeT, typename... Args> NodeT* PSParseTreeBuilder::Register(Args&&... in_args)
+template<typename NodeT, typename... Args>
+__attribute__((always_inline)) inline NodeT* PSParseTreeBuilder::Register(Args&&... in_args)
 {
     void* memory;
     try {

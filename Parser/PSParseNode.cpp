@@ -155,7 +155,6 @@ bool IsQuotedFunctionName(const PSParseNode* in_name)
 
 PSParseNode::PSParseNode(const PSParseNode& in_other) : m_value(in_other.m_value), m_nonTerminal(in_other.m_nonTerminal)
 {}
-PSParseNode::~PSParseNode() {}
 
 void PSParseNode::AddChild(PSParseNode*) { ThrowInvalidOperation("AddChild", BASE, 27); }
 void PSParseNode::AddChildren(PSParseNode*) { ThrowInvalidOperation("AddChildren", BASE, 33); }
@@ -182,11 +181,6 @@ PSNonTerminalParseNode::PSNonTerminalParseNode(const PSNonTerminalParseNode& in_
     : PSParseNode(in_other), m_children(m_inlineChildren), m_childCount(0), m_childCapacity(INLINE_CHILDREN),
       m_kind(in_other.m_kind), m_height(0), m_kindName(in_other.m_kindName), m_sqlText(in_other.m_sqlText)
 {}
-
-PSNonTerminalParseNode::~PSNonTerminalParseNode()
-{
-    if (m_children != m_inlineChildren) { PSKeepChildArray(m_children, m_childCapacity); }
-}
 
 void PSNonTerminalParseNode::GrowChildren()
 {

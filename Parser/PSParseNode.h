@@ -3,6 +3,7 @@
 // never owns its children: every node of a parse belongs to the tree holder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,10 @@ using Simba::Support::simba_uint64;
 using Simba::Support::simba_wstring;
 
 class PSNonTerminalParseNode;
+class PSParseNode;
+
+// Gives a grown child array back (see PSArena.h).
+void PSKeepChildArray(PSParseNode** in_array, std::size_t in_capacity);
 
 // The chains that the grammar builds to the left, by the kind of a nonterminal.
 enum PSChainKind { PS_CHAIN_NONE, PS_CHAIN_OPERATOR, PS_CHAIN_JOIN, PS_CHAIN_SET };
@@ -50,7 +55,7 @@ inline PSChainKind ChainOf(PSNonTerminalType in_kind)
 
 class PSParseNode {
 public:
-    virtual ~PSParseNode();
+    virtual ~PSParseNode() {}
 
     virtual PSDataType GetDataType() const = 0;
     virtual void Accept(IParseTreeVisitor* in_visitor) = 0;
@@ -99,7 +104,10 @@ public:
         if (m_kindName == nullptr || m_sqlText == nullptr) { ThrowUnknownKind(m_kindName == nullptr); }
     }
     PSNonTerminalParseNode(const PSNonTerminalParseNode& in_other);
-    virtual ~PSNonTerminalParseNode();
+    virtual ~PSNonTerminalParseNode()
+    {
+        if (m_children != m_inlineChildren) { PSKeepChildArray(m_children, m_childCapacity); }
+    }
 
     PSDataType GetDataType() const override { return PS_DT_NONTERMINAL; }
     void Accept(IParseTreeVisitor* in_visitor) override;

@@ -11,7 +11,14 @@ PSRootParseNode::PSRootParseNode(PSNonTerminalParseNode* in_root, std::vector<PS
 PSRootParseNode::~PSRootParseNode()
 {
     m_root = nullptr;
-    for (PSParseNode* node : m_nodes) { node->~PSParseNode(); }
+    // A nonterminal's destructor called without a virtual call.
+    for (PSParseNode* node : m_nodes) {
+        if (node->IsNonTerminalNode()) {
+            static_cast<PSNonTerminalParseNode*>(node)->PSNonTerminalParseNode::~PSNonTerminalParseNode();
+        } else {
+            node->~PSParseNode();
+        }
+    }
     PSKeepNodeList(std::move(m_nodes));
 }
 

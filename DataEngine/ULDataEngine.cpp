@@ -25,10 +25,7 @@ ULDataEngine::~ULDataEngine() = default;
 
 IQueryExecutor* ULDataEngine::Prepare(const Simba::Support::simba_wstring& sql)
 try {
-    UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "Prepare");
-    Simba::Support::ILogger* log = GetParentStatement()->GetLog();
-    std::string text = Simba::Support::SettingValue::ConvertToNarrow(sql, "UTF-8");
-    return new ULQueryExecutor(log, m_server, std::move(text), m_currentStop());
+    return NewExecutor(Simba::Support::SettingValue::ConvertToNarrow(sql, "UTF-8"));
 } catch (...) {
     RethrowToKit();
 }
@@ -40,11 +37,16 @@ IQueryExecutor* ULDataEngine::PrepareUtf8(const std::string& sql)
     // Other text takes the wide road, which reads bad bytes as U+FFFD.
     if (bits >= 0x80) return Prepare(Simba::Support::simba_wstring::FromUTF8(sql));
     try {
-        UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "Prepare");
-        return new ULQueryExecutor(GetParentStatement()->GetLog(), m_server, sql, m_currentStop());
+        return NewExecutor(sql);
     } catch (...) {
         RethrowToKit();
     }
+}
+
+IQueryExecutor* ULDataEngine::NewExecutor(std::string text)
+{
+    UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "Prepare");
+    return new ULQueryExecutor(GetParentStatement()->GetLog(), m_server, std::move(text), m_currentStop());
 }
 
 DSIMetadataSource* ULDataEngine::MakeNewMetadataTable(DSIMetadataTableId id,

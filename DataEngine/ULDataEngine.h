@@ -26,6 +26,8 @@ public:
                          const Simba::DSI::DSIMetadataRestrictions& restrictions) override;
 
 private:
+    // The executor of a UTF-8 statement text.
+    Simba::DSI::IQueryExecutor* NewExecutor(std::string text);
     ZVServerLink* m_server;
     StopSignalSource m_currentStop;
 };

@@ -9,6 +9,7 @@
 #include "DataEngine/ULSql92Generator.h"
 #include "DataEngine/ULStatementText.h"
 #include "Kit/Support/TraceWrite.h"
+#include "Kit/Support/UnicodeConvert.h"
 #include "Parser/PSArena.h"
 #include "Parser/ParseSqlStatement.h"
 #include "Parser/SEErrors.h"
@@ -16,6 +17,7 @@
 namespace Simba {
 namespace RurevEduve {
 
+using Simba::Support::AssignUtf8ToUtf16;
 using Simba::Support::simba_wstring;
 using namespace Simba::SQLEngine;
 
@@ -40,19 +42,7 @@ struct WideText {
     // The first in_length bytes of a UTF-8 text.
     WideText(const std::string& in_utf8, std::size_t in_length) : text(PSTakeWideText(in_length))
     {
-        // One pass that the compiler can vectorise: the bytes or'ed together.
-        unsigned char bits = 0;
-        for (std::size_t i = 0; i < in_length; ++i) { bits |= static_cast<unsigned char>(in_utf8[i]); }
-        if (bits < 0x80) {
-            // Character by character: an assignment from other iterators would copy through a temporary.
-            std::u16string& wide = text.GetU16String();
-            wide.resize(in_length);
-            char16_t* out = &wide[0];
-            const char* in = in_utf8.data();
-            for (std::size_t i = 0; i < in_length; ++i) { out[i] = static_cast<unsigned char>(in[i]); }
-        } else {
-            text = simba_wstring::FromUTF8(in_utf8.data(), in_length);
-        }
+        AssignUtf8ToUtf16(text.GetU16String(), in_utf8.data(), in_length);
     }
     ~WideText() { PSKeepWideText(std::move(text.GetU16String())); }
     WideText(const WideText&) = delete;

@@ -9,6 +9,7 @@
 
 #include "Parser/PSGrammarSupport.h"
 #include "Parser/PSSqlParser.hpp"
+#include "Kit/Support/UnicodeConvert.h"
 
 namespace Simba {
 namespace SQLEngine {
@@ -22,22 +23,10 @@ bool IsLiteralOfType(const PSParseNode* in_node, PSLiteralType in_type)
     return in_node->GetDataType() == PS_DT_LITERAL && in_node->GetLiteralType() == in_type;
 }
 
-// Token text as wide text into io_value; ASCII, the common case, without decoding.
+// Token text as wide text into io_value, in the buffer it has.
 void WidenInto(simba_wstring& io_value, const char* in_text)
 {
-    // Widened byte by byte in one pass that also finds any non-ASCII byte;
-    // such a text is decoded again.
-    const std::size_t length = std::strlen(in_text);
-    std::u16string& wide = io_value.GetU16String();
-    wide.resize(length);
-    char16_t* out = &wide[0];
-    unsigned char bits = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(in_text[i]);
-        bits |= c;
-        out[i] = c;
-    }
-    if (bits >= 0x80) { io_value = simba_wstring::FromUTF8(in_text, length); }
+    Support::AssignUtf8ToUtf16(io_value.GetU16String(), in_text, std::strlen(in_text));
 }
 
 simba_wstring Widen(const char* in_text)
@@ -47,22 +36,11 @@ simba_wstring Widen(const char* in_text)
     return wide;
 }
 
-// The statement as UTF-8 into out_text; ASCII without encoding.
+// The statement as UTF-8 into out_text.
 void Narrow(const simba_wstring& in_text, std::string& out_text)
 {
     const std::u16string& text = in_text.GetU16String();
-    char16_t bits = 0;
-    for (char16_t c : text) { bits |= c; }
-    if (bits >= 0x80) {
-        out_text = in_text.GetAsUTF8();
-        return;
-    }
-    // Through plain pointers, so that the loop is vectorised.
-    out_text.resize(text.size());
-    char* out = &out_text[0];
-    const char16_t* in = text.data();
-    const std::size_t length = text.size();
-    for (std::size_t i = 0; i < length; ++i) { out[i] = static_cast<char>(in[i]); }
+    Support::AssignUtf16ToUtf8(out_text, text.data(), text.size());
 }
 
 bool IsLimitValue(const PSParseNode* in_value)

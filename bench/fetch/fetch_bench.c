@@ -8,12 +8,15 @@
  * bindcol: SQLBindCol into SQL_C_CHAR block cursors of 1,000 rows;
  * textpieces: long text cells, SQLGetData in pieces of 8 KB into SQL_C_CHAR;
  * textbound: long text cells bound, 16-row blocks of 64 KB + 1 buffers;
- * parallel: CONNECTIONS threads, each on its own connection, run bindcol at once;
+ * parallel: CONNECTIONS threads, each on its own connection, run bindcol at once,
+ * timed from the moment all are connected to the last one's last row;
  * select1: COUNT times SQLExecDirect "SELECT 1", SQLFetch, SQLGetData, SQLCloseCursor;
  * connect: COUNT times SQLDriverConnect and SQLDisconnect, each timed;
  * floor: COUNT times a bare loopback TCP connect, a Zelvar query request for
  * "SELECT 1", its reply and close: the protocol's own cost of a short statement.
  * Prints one line of key=value figures (client CPU, peak RSS, heap allocations).
+ * Bound buffers are written once before the clock starts (bindcol, parallel):
+ * the first touch of their pages is the application's own cost.
  * Under callgrind (--collect-atstart=no) only the execute and the fetch loop are
  * counted, so the figure it gives over the rows is the client's instructions per row;
  * in select1 and floor, the statement loop, per statement. */
@@ -137,6 +140,10 @@ struct Cells {
     SQLLEN lens[MAXCOLS][BLOCK];
 };
 
+/* Writes every page of the buffers once: the first touch of an application's
+ * pages is its own cost, the same for any driver, and no part of the fetch. */
+static void touch(struct Cells* b) { memset(b, 0, sizeof *b); }
+
 /* Reads the whole result of query on st into b; bind: block cursors of BLOCK rows. */
 static struct FetchRun fetchAll(SQLHSTMT st, const char* query, int bind, int count, long* allocs0, struct Cells* b)
 {
@@ -192,9 +199,10 @@ static void fetchRows(const char* mode, const char* cs, const char* query)
     SQLHSTMT st;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
     long allocs0 = 0;
+    static struct Cells cells;
+    if (bind) touch(&cells);
     const double cpu0 = cpuSeconds();
     const double t0 = now();
-    static struct Cells cells;
     const struct FetchRun r = fetchAll(st, query, bind, 1, &allocs0, &cells);
     const double secs = now() - t0;
     const double cpu = cpuSeconds() - cpu0;
@@ -261,9 +269,13 @@ struct Worker {
     pthread_t thread;
     const char* cs;
     const char* query;
+    pthread_barrier_t* start;
     long long rows;
+    double done;
 };
 
+/* Connects and readies its buffers, then waits for the others: the clock runs
+ * from the execute to the last row, as in bindcol. */
 static void* parallelWorker(void* arg)
 {
     struct Worker* w = arg;
@@ -272,14 +284,19 @@ static void* parallelWorker(void* arg)
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
     struct Cells* cells = malloc(sizeof *cells);
     if (!cells) fail("malloc", 0, NULL);
+    touch(cells);
+    pthread_barrier_wait(w->start);
     w->rows = fetchAll(st, w->query, 1, 0, NULL, cells).rows;
+    w->done = now();
+    pthread_barrier_wait(w->start);
     free(cells);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     disconnect(dbc);
     return NULL;
 }
 
-/* n connections at once, each reading the whole result in blocks. */
+/* n connections at once, each reading the whole result in blocks; timed from
+ * the moment all are connected to the last one's last row. */
 static void fetchParallel(const char* cs, const char* query, int n)
 {
     static struct Worker workers[MAXTHREADS];
@@ -287,22 +304,31 @@ static void fetchParallel(const char* cs, const char* query, int n)
         fprintf(stderr, "parallel takes 1 to %d connections\n", MAXTHREADS);
         exit(2);
     }
-    const double cpu0 = cpuSeconds();
-    const double t0 = now();
+    pthread_barrier_t start;
+    pthread_barrier_init(&start, NULL, (unsigned)n + 1);
     for (int i = 0; i < n; i++) {
         workers[i].cs = cs;
         workers[i].query = query;
+        workers[i].start = &start;
         if (pthread_create(&workers[i].thread, NULL, parallelWorker, &workers[i]) != 0) fail("thread", 0, NULL);
     }
+    pthread_barrier_wait(&start);
+    const double cpu0 = cpuSeconds();
+    const double t0 = now();
+    pthread_barrier_wait(&start);
+    const double cpu = cpuSeconds() - cpu0;
     long long rows = 0;
+    double last = t0;
     for (int i = 0; i < n; i++) {
         pthread_join(workers[i].thread, NULL);
         rows += workers[i].rows;
+        if (workers[i].done > last) last = workers[i].done;
     }
-    const double secs = now() - t0;
+    pthread_barrier_destroy(&start);
+    const double secs = last - t0;
     printf("mode=parallel connections=%d rows=%lld seconds=%.4f rows_per_second=%.0f cpu_seconds=%.3f "
            "peak_rss_mb=%.1f\n",
-           n, rows, secs, secs > 0 ? (double)rows / secs : 0.0, cpuSeconds() - cpu0, peakRssMb());
+           n, rows, secs, secs > 0 ? (double)rows / secs : 0.0, cpu, peakRssMb());
 }
 
 static void selectOne(const char* cs, int count)

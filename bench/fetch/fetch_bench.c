@@ -101,6 +101,34 @@ static double peakRssMb(void)
     return (double)r.ru_maxrss / 1024.0;
 }
 
+/* The machine's CPU time in clock ticks, busy and in all (/proc/stat): every
+ * process counts, so a run can tell whether the cores ran out. */
+struct Ticks {
+    long long busy, all;
+};
+
+static struct Ticks machineTicks(void)
+{
+    struct Ticks t = {0, 0};
+    long long v[8] = {0};
+    FILE* f = fopen("/proc/stat", "r");
+    if (!f) return t;
+    if (fscanf(f, "cpu %lld %lld %lld %lld %lld %lld %lld %lld", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+               &v[7]) == 8) {
+        t.busy = v[0] + v[1] + v[2] + v[5] + v[6] + v[7]; /* user nice system irq softirq steal */
+        t.all = t.busy + v[3] + v[4];                     /* idle iowait */
+    }
+    fclose(f);
+    return t;
+}
+
+/* Cores busy on average between a and b (ticks of 10 ms: rough over short spans). */
+static double busyCores(struct Ticks a, struct Ticks b)
+{
+    const long long all = b.all - a.all;
+    return all > 0 ? (double)sysconf(_SC_NPROCESSORS_ONLN) * (double)(b.busy - a.busy) / (double)all : 0.0;
+}
+
 static int cmpDouble(const void* a, const void* b)
 {
     double x = *(const double*)a, y = *(const double*)b;
@@ -201,16 +229,20 @@ static void fetchRows(const char* mode, const char* cs, const char* query)
     long allocs0 = 0;
     static struct Cells cells;
     if (bind) touch(&cells);
+    const struct Ticks k0 = machineTicks();
     const double cpu0 = cpuSeconds();
     const double t0 = now();
     const struct FetchRun r = fetchAll(st, query, bind, 1, &allocs0, &cells);
     const double secs = now() - t0;
     const double cpu = cpuSeconds() - cpu0;
     const long allocs = atomic_load(&g_allocs) - allocs0;
+    const struct Ticks k1 = machineTicks();
     printf("mode=%s rows=%lld bytes=%lld seconds=%.4f rows_per_second=%.0f first_row_ms=%.3f "
-           "cpu_seconds=%.3f peak_rss_mb=%.1f allocs_per_row=%.3f\n",
+           "cpu_seconds=%.3f peak_rss_mb=%.1f allocs_per_row=%.3f",
            mode, r.rows, r.bytes, secs, secs > 0 ? (double)r.rows / secs : 0.0, r.firstRow * 1e3, cpu, peakRssMb(),
            r.rows > 1 ? (double)allocs / (double)r.rows : 0.0);
+    if (bind) printf(" machine_busy_cores=%.2f", busyCores(k0, k1));
+    printf("\n");
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     disconnect(dbc);
 }
@@ -313,10 +345,12 @@ static void fetchParallel(const char* cs, const char* query, int n)
         if (pthread_create(&workers[i].thread, NULL, parallelWorker, &workers[i]) != 0) fail("thread", 0, NULL);
     }
     pthread_barrier_wait(&start);
+    const struct Ticks k0 = machineTicks();
     const double cpu0 = cpuSeconds();
     const double t0 = now();
     pthread_barrier_wait(&start);
     const double cpu = cpuSeconds() - cpu0;
+    const struct Ticks k1 = machineTicks();
     long long rows = 0;
     double last = t0;
     for (int i = 0; i < n; i++) {
@@ -327,8 +361,8 @@ static void fetchParallel(const char* cs, const char* query, int n)
     pthread_barrier_destroy(&start);
     const double secs = last - t0;
     printf("mode=parallel connections=%d rows=%lld seconds=%.4f rows_per_second=%.0f cpu_seconds=%.3f "
-           "peak_rss_mb=%.1f\n",
-           n, rows, secs, secs > 0 ? (double)rows / secs : 0.0, cpu, peakRssMb());
+           "peak_rss_mb=%.1f machine_busy_cores=%.2f\n",
+           n, rows, secs, secs > 0 ? (double)rows / secs : 0.0, cpu, peakRssMb(), busyCores(k0, k1));
 }
 
 static void selectOne(const char* cs, int count)

@@ -18,7 +18,10 @@ bindcol on --connections connections at once (rows/s of them all). Contenders:
   floor            SELECT 1 only: bare loopback TCP connect, request, reply and close
 Every run goes through every mode and contender in turn (rotated each run), so
 the contenders share the machine's state, after --warmup untimed rounds; the
-table gives medians with [min..max] and pairwise ratios taken run by run.
+table gives medians with [min..max] and pairwise ratios taken run by run,
+and for parallel the machine's cores busy (every process, the servers' too)
+while one connection and while all of them read: once all are busy, more
+connections cannot add rows/s.
 Unless --no-instructions, each C fetch mode then runs once more per contender
 under valgrind's callgrind, counting the client's instructions (Driver Manager,
 driver with its frame-reading thread, and the loop) from the execute to the
@@ -299,6 +302,11 @@ def report(results, args):
         if rp and r1:
             print(f"| parallel | {c}: {args.connections} connections / one (bindcol) "
                   f"| {fmt([rate(x) / rate(y) for x, y in zip(rp, r1)], 2)}× |")
+            b1 = [r["machine_busy_cores"] for r in r1 if "machine_busy_cores" in r]
+            bp = [r["machine_busy_cores"] for r in rp if "machine_busy_cores" in r]
+            if b1 and bp:
+                print(f"| parallel | {c}: machine's cores busy (every process), one connection / "
+                      f"{args.connections} | {fmt(b1, 1)} / {fmt(bp, 1)} of {os.cpu_count()} |")
     big = results.get(("big", "zelvar"))
     if big:
         print("\n| rows | mode | rows/s | peak RSS MB |\n|---|---|---|---|")

@@ -1,6 +1,6 @@
 /* One contender's run of the fetch benchmark, through the unixODBC Driver Manager.
  *   fetch_bench getdata|bindcol|textpieces|textbound "CONNECTION STRING" "QUERY"
- *   fetch_bench parallel "CONNECTION STRING" "QUERY" CONNECTIONS
+ *   fetch_bench parallel|processes "CONNECTION STRING" "QUERY" CONNECTIONS
  *   fetch_bench select1 "CONNECTION STRING" COUNT
  *   fetch_bench connect "CONNECTION STRING" COUNT
  *   fetch_bench floor HOST PORT COUNT
@@ -10,6 +10,9 @@
  * textbound: long text cells bound, 16-row blocks of 64 KB + 1 buffers;
  * parallel: CONNECTIONS threads, each on its own connection, run bindcol at once,
  * timed from the moment all are connected to the last one's last row;
+ * processes: the same with each connection in a process of its own (no Driver
+ * Manager, driver state or heap shared): beside parallel, what the threads of
+ * one process cost each other (peak RSS: the largest process's);
  * select1: COUNT times SQLExecDirect "SELECT 1", SQLFetch, SQLGetData, SQLCloseCursor;
  * connect: COUNT times SQLDriverConnect and SQLDisconnect, each timed;
  * floor: COUNT times a bare loopback TCP connect, a Zelvar query request for
@@ -31,6 +34,7 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -365,6 +369,130 @@ static void fetchParallel(const char* cs, const char* query, int n)
            n, rows, secs, secs > 0 ? (double)rows / secs : 0.0, cpu, peakRssMb(), busyCores(k0, k1));
 }
 
+struct ProcessResult {
+    long long rows;
+    double done, cpu;
+};
+
+static void writeAll(int fd, const void* p, size_t n)
+{
+    const char* c = p;
+    while (n > 0) {
+        ssize_t k = write(fd, c, n);
+        if (k <= 0) _exit(1);
+        c += k;
+        n -= (size_t)k;
+    }
+}
+
+/* All n bytes from a pipe; false at its end before them. */
+static int readPipe(int fd, void* p, size_t n)
+{
+    char* c = p;
+    while (n > 0) {
+        ssize_t k = read(fd, c, n);
+        if (k <= 0) return 0;
+        c += k;
+        n -= (size_t)k;
+    }
+    return 1;
+}
+
+/* One connection of processes: connects, readies its buffers, says so on
+ * ready, reads the result once go comes, and hands its figures back. */
+static void processWorker(const char* cs, const char* query, int ready, int go, int result)
+{
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+    SQLHDBC dbc = connectTo(cs);
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    struct Cells* cells = malloc(sizeof *cells);
+    if (!cells) fail("malloc", 0, NULL);
+    touch(cells);
+    const char c = 1;
+    writeAll(ready, &c, 1);
+    close(ready);
+    unsigned char g;
+    if (!readPipe(go, &g, 1)) _exit(1);
+    const double cpu0 = cpuSeconds();
+    struct ProcessResult r;
+    r.rows = fetchAll(st, query, 1, 0, NULL, cells).rows;
+    r.done = now();
+    r.cpu = cpuSeconds() - cpu0;
+    writeAll(result, &r, sizeof r);
+    free(cells);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    disconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    _exit(0);
+}
+
+/* n connections at once, each in a process of its own, timed as parallel. */
+static void fetchProcesses(const char* cs, const char* query, int n)
+{
+    if (n < 1 || n > MAXTHREADS) {
+        fprintf(stderr, "processes takes 1 to %d connections\n", MAXTHREADS);
+        exit(2);
+    }
+    int ready[2], go[2], result[2];
+    if (pipe(ready) || pipe(go) || pipe(result)) fail("pipe", 0, NULL);
+    pid_t pids[MAXTHREADS];
+    fflush(stdout);
+    for (int i = 0; i < n; i++) {
+        pids[i] = fork();
+        if (pids[i] < 0) fail("fork", 0, NULL);
+        if (pids[i] == 0) {
+            close(ready[0]);
+            close(go[1]);
+            close(result[0]);
+            processWorker(cs, query, ready[1], go[0], result[1]);
+        }
+    }
+    close(ready[1]);
+    close(go[0]);
+    close(result[1]);
+    unsigned char c[MAXTHREADS];
+    /* A worker that failed closes its end unwritten: the read comes up short. */
+    const int allReady = readPipe(ready[0], c, (size_t)n);
+    const struct Ticks k0 = machineTicks();
+    const double t0 = now();
+    if (allReady) {
+        memset(c, 1, sizeof c);
+        writeAll(go[1], c, (size_t)n);
+    }
+    close(go[1]);
+    long long rows = 0;
+    double last = t0, cpu = 0;
+    int complete = allReady;
+    for (int i = 0; i < n && complete; i++) {
+        struct ProcessResult r;
+        if (!readPipe(result[0], &r, sizeof r)) {
+            complete = 0;
+            break;
+        }
+        rows += r.rows;
+        cpu += r.cpu;
+        if (r.done > last) last = r.done;
+    }
+    const struct Ticks k1 = machineTicks();
+    for (int i = 0; i < n; i++) {
+        int status = 0;
+        if (waitpid(pids[i], &status, 0) != pids[i] || !WIFEXITED(status) || WEXITSTATUS(status) != 0) complete = 0;
+    }
+    if (!complete) {
+        fprintf(stderr, "a worker process failed\n");
+        exit(1);
+    }
+    const double secs = last - t0;
+    struct rusage children;
+    getrusage(RUSAGE_CHILDREN, &children);
+    printf("mode=processes connections=%d rows=%lld seconds=%.4f rows_per_second=%.0f cpu_seconds=%.3f "
+           "peak_rss_mb=%.1f machine_busy_cores=%.2f\n",
+           n, rows, secs, secs > 0 ? (double)rows / secs : 0.0, cpu, (double)children.ru_maxrss / 1024.0,
+           busyCores(k0, k1));
+}
+
 static void selectOne(const char* cs, int count)
 {
     SQLHDBC dbc = connectTo(cs);
@@ -496,7 +624,7 @@ int main(int argc, char** argv)
     if (argc < 4) {
         fprintf(stderr,
                 "usage: %s getdata|bindcol|textpieces|textbound CONNECTION-STRING QUERY\n"
-                "       %s parallel CONNECTION-STRING QUERY CONNECTIONS\n"
+                "       %s parallel|processes CONNECTION-STRING QUERY CONNECTIONS\n"
                 "       %s select1|connect CONNECTION-STRING COUNT\n"
                 "       %s floor HOST PORT COUNT\n",
                 argv[0], argv[0], argv[0], argv[0]);
@@ -506,6 +634,10 @@ int main(int argc, char** argv)
     if (strcmp(mode, "floor") == 0) {
         if (argc < 5) return 2;
         protocolFloor(argv[2], atoi(argv[3]), atoi(argv[4]));
+        return 0;
+    }
+    if (strcmp(mode, "processes") == 0 && argc > 4) {
+        fetchProcesses(argv[2], argv[3], atoi(argv[4])); /* forks before any handle exists */
         return 0;
     }
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);

@@ -2,7 +2,7 @@
 """Fetch benchmark: this driver against PostgreSQL's ODBC driver, same machine, same data.
 
     bench/fetch/run.sh [BUILD-DIR] [ROWS] [--runs N] [--warmup N] [--statements N] [--connects N]
-                       [--big-rows N] [--modes getdata,bindcol,pyodbc,select1,connect,textpieces,textbound,parallel]
+                       [--big-rows N] [--modes getdata,bindcol,pyodbc,select1,connect,textpieces,textbound,parallel,processes]
                        [--no-peer] [--text-width N] [--long-rows N] [--connections N] [--no-instructions]
                        [--keep-callgrind DIR]
 
@@ -10,7 +10,10 @@ A generated table of ROWS rows x 6 columns (BIGINT, INTEGER, DOUBLE, VARCHAR of
 12 characters or --text-width N bytes, at most 500, TIMESTAMP, SMALLINT) is read
 to SQL_C_CHAR. textpieces and textbound read --long-rows rows of one 64 KB
 VARCHAR (SQLGetData in 8 KB pieces; bound, 16-row blocks); parallel runs
-bindcol on --connections connections at once (rows/s of them all). Contenders:
+bindcol on --connections connections at once (rows/s of them all), processes
+the same with each connection in a process of its own (nothing of the Driver
+Manager, the driver or the heap shared: beside parallel, what the threads of
+one process cost each other). Contenders:
   zelvar           this driver against zelvar_testserver (streaming, SQLite behind it)
   zelvar-replay    this driver against fetch_replay (pre-encoded frames: the client alone)
   pg               PostgreSQL's ODBC driver, default settings (ANSI; Unicode for pyodbc)
@@ -58,6 +61,7 @@ MODES = {
     "textpieces": FETCH_CONTENDERS,
     "textbound": FETCH_CONTENDERS,
     "parallel": FETCH_CONTENDERS,
+    "processes": FETCH_CONTENDERS,
 }
 LONG_MODES = ("textpieces", "textbound")
 COUNTED_MODES = ("getdata", "bindcol", "select1", "pyodbc") + LONG_MODES
@@ -210,8 +214,8 @@ class Bench:
             argv = [self.bench, "select1", cs, str(self.args.statements)]
         elif mode == "connect":
             argv = [self.bench, "connect", cs, str(self.args.connects)]
-        elif mode == "parallel":
-            argv = [self.bench, "parallel", cs, QUERY, str(self.args.connections)]
+        elif mode in ("parallel", "processes"):
+            argv = [self.bench, mode, cs, QUERY, str(self.args.connections)]
         else:
             argv = [self.bench, mode, cs, LONG_QUERY if mode in LONG_MODES else QUERY]
         if counted:
@@ -307,6 +311,10 @@ def report(results, args):
             if b1 and bp:
                 print(f"| parallel | {c}: machine's cores busy (every process), one connection / "
                       f"{args.connections} | {fmt(b1, 1)} / {fmt(bp, 1)} of {os.cpu_count()} |")
+        rs = results.get(("processes", c))
+        if rs and rp:
+            print(f"| processes | {c}: {args.connections} connections in as many processes / in threads of one "
+                  f"(parallel) | {fmt([rate(x) / rate(y) for x, y in zip(rs, rp)], 2)}× |")
     big = results.get(("big", "zelvar"))
     if big:
         print("\n| rows | mode | rows/s | peak RSS MB |\n|---|---|---|---|")

@@ -620,17 +620,22 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
             if (col == 0 || col > ncols) Throw(DIAG_INVALID_DESC_INDEX);
             Throw(DIAG_INVALID_STR_OR_BUF_LEN);
         }
-        SQLSMALLINT precision = 38, scale = 0;
+        ConvTarget t;
+        t.buf = ptr;
+        t.bufLen = bufLen;
+        t.lenPtr = ind;
+        t.indPtr = ind;
         if (cType == SQL_ARD_TYPE) {
             if (col > static_cast<size_t>(s.ard->Count())) Throw(DIAG_INVALID_DESC_INDEX);
             DescRecord& rec = s.ard->Rec(static_cast<SQLSMALLINT>(col));
             cType = rec.conciseType;
-            precision = rec.precision;
-            scale = rec.scale;
+            t.precision = rec.precision;
+            t.scale = rec.scale;
         }
         ColumnConverter& conv = s.getDataConverters[col - 1];
+        const bool retype = conv.appType != cType;
         // A converter that writes was chosen for a known type.
-        if ((conv.appType != cType || !conv.write) && !IsKnownCType(cType)) Throw(DIAG_INVALID_APP_BUFFER_TYPE);
+        if ((retype || !conv.write) && !IsKnownCType(cType)) Throw(DIAG_INVALID_APP_BUFFER_TYPE);
         // Only the column last read keeps its progress.
         if (col != s.lastGetDataColumn) {
             s.getDataChunk = ChunkState();
@@ -638,7 +643,7 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         }
         ChunkState& chunk = s.getDataChunk;
         if (chunk.done) return SQL_NO_DATA;
-        if (conv.appType != cType) {
+        if (retype) {
             conv = ChooseConverter(s.rows->StorageType(col - 1), s.rows->Columns()[col - 1].sqlType, cType);
             // Pieces in another C type start the value again: the progress
             // so far counts units of the other form.
@@ -656,16 +661,8 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
                 return CellFailure(s, static_cast<SQLLEN>(s.currentRowInRowset + 1), static_cast<SQLINTEGER>(col));
             }
         }
-        const CellView* cell = &kept.c.cell;
-        ConvTarget t;
         t.cType = conv.cType;
-        t.buf = ptr;
-        t.bufLen = bufLen;
-        t.lenPtr = ind;
-        t.indPtr = ind;
-        t.precision = precision;
-        t.scale = scale;
-        const ConvResult r = ConvertCell(conv, *cell, t, &chunk, s.getDataScratch);
+        const ConvResult r = ConvertCell(conv, kept.c.cell, t, &chunk, s.getDataScratch);
         if (!r.state) return r.rc;
         return GetDataState(s, r, col);
     });

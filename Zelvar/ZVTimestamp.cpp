@@ -38,21 +38,25 @@ bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, const char*& error)
         error = kTimestampYearRange;
         return false;
     }
-    const uint32_t z = static_cast<uint32_t>(zs);
-    const uint32_t era = z / 146097;
-    const uint32_t doe = z - era * 146097;
-    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const uint32_t mp = (5 * doy + 2) / 153;
-    const uint32_t m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = static_cast<int64_t>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+    // Centuries, then the year of the century and the day of the year (from
+    // March), each by one multiplication: years of 365.25 days, then months
+    // of 30.6 days as 2141 / 65536 of a day.
+    const uint32_t n1 = 4 * static_cast<uint32_t>(zs) + 3;
+    const uint32_t century = n1 / 146097;
+    const uint32_t dayOfCentury = n1 % 146097 / 4;
+    const uint64_t p2 = uint64_t{2939745} * (4 * dayOfCentury + 3);
+    const uint32_t yearOfCentury = static_cast<uint32_t>(p2 >> 32);
+    const uint32_t dayOfYear = static_cast<uint32_t>(p2) / 2939745 / 4;
+    const uint32_t n3 = 2141 * dayOfYear + 197913;
+    const bool janFeb = dayOfYear >= 306;  // the months that end the March year
+    const int64_t y = static_cast<int64_t>(100 * century + yearOfCentury + (janFeb ? 1 : 0));
     if (y < kMinYear || y > kMaxYear) {
         error = kTimestampYearRange;
         return false;
     }
     out.year = static_cast<decltype(out.year)>(y);
-    out.month = m;
-    out.day = doy - (153 * mp + 2) / 5 + 1;
+    out.month = (n3 >> 16) - (janFeb ? 12 : 0);
+    out.day = (n3 & 0xFFFF) / 2141 + 1;
     // Under a day: seconds fit 32 bits.
     const uint32_t secs = static_cast<uint32_t>(t / 1000000u);
     const uint32_t micros = static_cast<uint32_t>(t - static_cast<uint64_t>(secs) * 1000000u);

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Simba {
 namespace ODBC {
 
@@ -56,7 +60,22 @@ size_t AppBuffer::AsciiWTextPiece(const char* text, size_t size, size_t offset, 
     size_t n = std::min(size - offset, static_cast<size_t>(capUnits - 1));
     SQLWCHAR* out = static_cast<SQLWCHAR*>(buf);
     const unsigned char* in = reinterpret_cast<const unsigned char*>(text + offset);
-    for (size_t i = 0; i < n; ++i) out[i] = in[i];
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight bytes a step, each byte a little-endian unit; the last step ends
+    // at the text's end, over units already written.
+    if (n >= 8) {
+        const __m128i zero = _mm_setzero_si128();
+        auto widen8 = [&](size_t k) {
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(b, zero));
+        };
+        for (; i + 8 <= n; i += 8) widen8(i);
+        if (i < n) widen8(n - 8);
+        i = n;
+    }
+#endif
+    for (; i < n; ++i) out[i] = in[i];
     out[n] = 0;
     return n;
 }

@@ -296,13 +296,19 @@ ConvResult TextToChar(Ctx& c) { return TextPieces(c, PieceForm::Narrow, NarrowTe
 
 bool IsAscii(const char* p, size_t n)
 {
-    // Eight bytes a step, then the rest.
+    // Eight bytes a step, the last step ending at the end; shorter text byte by byte.
     uint64_t any = 0;
     size_t k = 0;
     for (; k + 8 <= n; k += 8) {
         uint64_t w;
         std::memcpy(&w, p + k, 8);
         any |= w;
+    }
+    if (k < n && n >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p + n - 8, 8);
+        any |= w;
+        k = n;
     }
     for (; k < n; ++k) any |= static_cast<unsigned char>(p[k]);
     return (any & 0x8080808080808080ull) == 0;

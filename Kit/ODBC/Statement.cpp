@@ -70,10 +70,11 @@ void CloseCursorInternal(Statement& s)
     s.rows.reset();
     s.keptRow.clear();
     s.rowsetKept = false;
+    s.rowRead = false;
+    s.keptFailures = false;
     s.boundConverters.clear();
     s.boundColumns.clear();
     s.getDataConverters.clear();
-    s.getDataValueColumn = 0;
     s.pendingFailure = nullptr;
     s.rowsetRows = 0;
     s.cursorOpen = false;
@@ -318,31 +319,56 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r)
     return status;
 }
 
-// Keeps every cell of the current row (bound or not) for SQLGetData once the
-// result has moved on: the block's first row. Text is copied; a cell that
+// Reads every cell of the current row (bound or not) for SQLGetData, once
+// per row: text stays in the result while the row is current, or is copied
+// (copy) for a block's first row, since the result moves on. A cell that
 // cannot be decoded keeps its failure.
-void KeepRow(Statement& s)
+void KeepRow(Statement& s, bool copy)
 {
     const size_t ncols = s.rows->Columns().size();
-    if (s.keptRow.size() != ncols) s.keptRow.assign(ncols, Statement::KeptCell());
-    for (size_t k = 0; k < ncols; ++k) {
-        Statement::KeptCell& kept = s.keptRow[k];
-        const SQLSMALLINT storage = s.rows->StorageType(k);
-        // How a cell is read depends on its storage alone; every storage reads as text.
-        if (kept.conv.storageType != storage || !kept.conv.read)
-            kept.conv = ChooseConverter(storage, s.rows->Columns()[k].sqlType, SQL_C_CHAR);
-        kept.c.conv = &kept.conv;
-        kept.c.cell.column = static_cast<uint16_t>(k);
-        ShapeView(kept.conv, kept.c.cell);
-        kept.failure = nullptr;
-        try {
-            ReadRowViews(*s.rows, &kept.c, 1);
-        } catch (...) {
-            kept.failure = std::current_exception();
-            continue;
+    if (s.keptRow.size() != ncols) {
+        // Once per result. How a cell is read depends on its storage alone;
+        // every storage reads as text.
+        s.keptRow.assign(ncols, Statement::KeptCell());
+        s.keptFailures = false;
+        for (size_t k = 0; k < ncols; ++k) {
+            Statement::KeptCell& kept = s.keptRow[k];
+            kept.conv = ChooseConverter(s.rows->StorageType(k), s.rows->Columns()[k].sqlType, SQL_C_CHAR);
+            kept.c.conv = &kept.conv;
+            kept.c.cell.column = static_cast<uint16_t>(k);
+            ShapeView(kept.conv, kept.c.cell);
         }
+    }
+    s.rowRead = true;
+    Statement::KeptCell* const cells = s.keptRow.data();
+    if (s.keptFailures) {
+        for (size_t k = 0; k < ncols; ++k) cells[k].failure = nullptr;
+        s.keptFailures = false;
+    }
+    bool allRead = false;
+    if (DSI::IResult* r = s.rows->cellResult) {
+        try {
+            if (ncols) r->ReadCells(&cells->c.cell, ncols, sizeof(Statement::KeptCell));
+            allRead = true;
+        } catch (...) {
+            // Each cell again on its own below.
+        }
+    }
+    if (!allRead) {
+        for (size_t k = 0; k < ncols; ++k) {
+            try {
+                ReadRowViews(*s.rows, &cells[k].c, 1);
+            } catch (...) {
+                cells[k].failure = std::current_exception();
+                s.keptFailures = true;
+            }
+        }
+    }
+    if (!copy) return;
+    for (size_t k = 0; k < ncols; ++k) {
+        Statement::KeptCell& kept = cells[k];
         CellView& v = kept.c.cell;
-        if (v.isNull) continue;
+        if (kept.failure || v.isNull) continue;
         if (v.s) {
             kept.text.assign(v.s, v.n);
             v.s = kept.text.data();
@@ -414,7 +440,7 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
     if (arraySize == 0) arraySize = 1;
     s.getDataChunk = ChunkState();
     s.lastGetDataColumn = 0;
-    s.getDataValueColumn = 0;
+    s.rowRead = false;
     s.rowsetRows = 0;
     s.currentRowInRowset = 0;
     s.rowNumber = s.rowsFetchedTotal + 1;
@@ -447,7 +473,7 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
                 stopped = true;
                 break;
             }
-            if (s.rowsetKept && n == 0) KeepRow(s);
+            if (s.rowsetKept && n == 0) KeepRow(s, true);
             const SQLUSMALLINT st = DeliverRow(s, n);
             if (st == SQL_ROW_ERROR) ++errors;
             if (st != SQL_ROW_SUCCESS) anyInfo = true;
@@ -594,17 +620,22 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
             if (col == 0 || col > ncols) Throw(DIAG_INVALID_DESC_INDEX);
             Throw(DIAG_INVALID_STR_OR_BUF_LEN);
         }
-        SQLSMALLINT precision = 38, scale = 0;
+        ConvTarget t;
+        t.buf = ptr;
+        t.bufLen = bufLen;
+        t.lenPtr = ind;
+        t.indPtr = ind;
         if (cType == SQL_ARD_TYPE) {
             if (col > static_cast<size_t>(s.ard->Count())) Throw(DIAG_INVALID_DESC_INDEX);
             DescRecord& rec = s.ard->Rec(static_cast<SQLSMALLINT>(col));
             cType = rec.conciseType;
-            precision = rec.precision;
-            scale = rec.scale;
+            t.precision = rec.precision;
+            t.scale = rec.scale;
         }
         ColumnConverter& conv = s.getDataConverters[col - 1];
+        const bool retype = conv.appType != cType;
         // A converter that writes was chosen for a known type.
-        if ((conv.appType != cType || !conv.write) && !IsKnownCType(cType)) Throw(DIAG_INVALID_APP_BUFFER_TYPE);
+        if ((retype || !conv.write) && !IsKnownCType(cType)) Throw(DIAG_INVALID_APP_BUFFER_TYPE);
         // Only the column last read keeps its progress.
         if (col != s.lastGetDataColumn) {
             s.getDataChunk = ChunkState();
@@ -612,47 +643,26 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         }
         ChunkState& chunk = s.getDataChunk;
         if (chunk.done) return SQL_NO_DATA;
-        if (conv.appType != cType) {
+        if (retype) {
             conv = ChooseConverter(s.rows->StorageType(col - 1), s.rows->Columns()[col - 1].sqlType, cType);
             // Pieces in another C type start the value again: the progress
             // so far counts units of the other form.
             chunk = ChunkState();
         }
-        const CellView* cell = &s.getDataCell.cell;
-        if (s.rowsetKept) {
-            // The result has moved past the block's first row: its cells were kept.
-            const Statement::KeptCell& kept = s.keptRow[col - 1];
-            if (kept.failure) {
-                try {
-                    std::rethrow_exception(kept.failure);
-                } catch (...) {
-                    return CellFailure(s, static_cast<SQLLEN>(s.currentRowInRowset + 1), static_cast<SQLINTEGER>(col));
-                }
-            }
-            cell = &kept.c.cell;
-        } else if (s.getDataValueColumn != col) {
-            // The cell is read once; later pieces convert the same value. A
-            // cell's form does not depend on the C type it is read into.
-            s.getDataValueColumn = 0;
-            s.getDataCell.conv = &conv;
-            s.getDataCell.cell.column = static_cast<uint16_t>(col - 1);
-            ShapeView(conv, s.getDataCell.cell);
+        // The row's cells are read at its first SQLGetData; later calls and
+        // pieces convert the same values. A block's first row was kept at the
+        // fetch. A cell's form does not depend on the C type it is read into.
+        if (!s.rowRead) KeepRow(s, false);
+        const Statement::KeptCell& kept = s.keptRow[col - 1];
+        if (kept.failure) {
             try {
-                ReadRowViews(*s.rows, &s.getDataCell, 1);
+                std::rethrow_exception(kept.failure);
             } catch (...) {
                 return CellFailure(s, static_cast<SQLLEN>(s.currentRowInRowset + 1), static_cast<SQLINTEGER>(col));
             }
-            s.getDataValueColumn = col;
         }
-        ConvTarget t;
         t.cType = conv.cType;
-        t.buf = ptr;
-        t.bufLen = bufLen;
-        t.lenPtr = ind;
-        t.indPtr = ind;
-        t.precision = precision;
-        t.scale = scale;
-        const ConvResult r = ConvertCell(conv, *cell, t, &chunk, s.getDataScratch);
+        const ConvResult r = ConvertCell(conv, kept.c.cell, t, &chunk, s.getDataScratch);
         if (!r.state) return r.rc;
         return GetDataState(s, r, col);
     });

@@ -52,9 +52,10 @@ public:
     std::unique_ptr<DSI::IQueryExecutor> executor;
     std::unique_ptr<RowSource> rows;  // the open result
     // Cells are decoded when asked: bound columns at the fetch, the others at
-    // SQLGetData from the result's current row. A block of several rows
-    // keeps the cells of its first row (the SQLGetData row) here, text
-    // copied, each with its decoding failure, since the result has moved on.
+    // the first SQLGetData of a row, all at once, each with its decoding
+    // failure; text stays in the result while the row is current. A block of
+    // several rows keeps the cells of its first row (the SQLGetData row)
+    // here at the fetch, text copied, since the result has moved on.
     struct KeptCell {
         ColumnConverter conv;  // reads the column's cells (as every C type reads them)
         ColumnCell c;
@@ -64,6 +65,8 @@ public:
     };
     std::vector<KeptCell> keptRow;
     bool rowsetKept = false;
+    bool rowRead = false;       // keptRow holds the current row
+    bool keptFailures = false;  // a kept cell holds a failure
     // Per column, the converter of its bound C type and of the C type
     // SQLGetData asked for last; chosen again only when the type changes.
     std::vector<ColumnConverter> boundConverters;
@@ -73,14 +76,12 @@ public:
     // once per block; the row source reads a row's cells into them at once.
     std::vector<ColumnCell> boundColumns;
     ConvScratch boundScratch, getDataScratch;
-    ColumnCell getDataCell;               // the cell SQLGetData is reading
-    SQLUSMALLINT getDataValueColumn = 0;  // its column, 0 for none
-    std::exception_ptr pendingFailure;    // a result failure after delivered rows
-    size_t rowsetRows = 0;                // rows in the current rowset
-    size_t currentRowInRowset = 0;        // GetData row (0-based)
-    SQLULEN rowsFetchedTotal = 0;         // rows delivered so far (for SQL_ATTR_MAX_ROWS)
-    SQLULEN rowNumber = 0;                // number of the first row of the rowset
-    ChunkState getDataChunk;              // SQLGetData progress on lastGetDataColumn
+    std::exception_ptr pendingFailure;  // a result failure after delivered rows
+    size_t rowsetRows = 0;              // rows in the current rowset
+    size_t currentRowInRowset = 0;      // GetData row (0-based)
+    SQLULEN rowsFetchedTotal = 0;       // rows delivered so far (for SQL_ATTR_MAX_ROWS)
+    SQLULEN rowNumber = 0;              // number of the first row of the rowset
+    ChunkState getDataChunk;            // SQLGetData progress on lastGetDataColumn
     SQLUSMALLINT lastGetDataColumn = 0;
 
     // Attributes.

@@ -195,6 +195,31 @@ TEST(TimestampTest, RefusesOutOfRange)
     EXPECT_EQ(1400, f.year);
 }
 
+// Every day of the range against a calendar counted day by day.
+TEST(TimestampTest, EveryDayOfTheRange)
+{
+    int y = 1400, m = 1, d = 1;
+    ZVTimestampFields f;
+    std::string err;
+    for (int64_t day = 2232400; day <= 5373850; ++day) {
+        ASSERT_TRUE(DecodeJulianMicros(day * 86400000000LL + 86399999999LL, f, err)) << day << err;
+        ASSERT_TRUE(f.year == y && f.month == (uint32_t)m && f.day == (uint32_t)d)
+            << day << ": " << f.year << "-" << f.month << "-" << f.day << " for " << y << "-" << m << "-" << d;
+        ASSERT_EQ(23u, f.hour);
+        ASSERT_EQ(999999000u, f.fraction);
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        const int days[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (++d > days[m - 1]) {
+            d = 1;
+            if (++m > 12) {
+                m = 1;
+                ++y;
+            }
+        }
+    }
+    EXPECT_EQ(10001, y);
+}
+
 // Row sets that break the metadata's layout are refused before reading.
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 #include "Zelvar/ZVRowSetCheck.h"

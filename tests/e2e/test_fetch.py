@@ -161,6 +161,14 @@ def test_an_unread_bad_cell_fails_no_fetch(text_cluster):
         with pytest.raises(pyodbc.Error) as err:
             cur.fetchone()
         assert "Year is out of valid range" in str(err.value)
+        # The rows after a bad one read whole again.
+        cur = cn.execute("select n, t from badts order by n")
+        assert tuple(cur.fetchone()) == (1, datetime.datetime(2020, 1, 1, 10))
+        with pytest.raises(pyodbc.Error) as err:
+            cur.fetchone()
+        assert "Year is out of valid range" in str(err.value)
+        assert [tuple(cur.fetchone()) for _ in range(3)] == [(n, datetime.datetime(2020, 1, n, 10)) for n in (3, 4, 5)]
+        assert cur.fetchone() is None
 
 
 @pytest.mark.skipif(not CLIENT, reason="C client not built")

@@ -540,6 +540,52 @@ TEST(WideCellPieces, JoinToTheCellsUtf8)
     EXPECT_EQ(expected, joined);
 }
 
+// ASCII text widened into SQL_C_WCHAR: every length up to 40 in every buffer
+// up to two units longer, in pieces and whole (bound), each piece cut at
+// the buffer with 01004, joining to the text; nothing past the buffer, and
+// a text that turns non-ASCII in its last byte widened as UTF-8.
+TEST(AsciiWideText, EveryLengthInEveryBuffer)
+{
+    for (bool lastIsWide : {false, true})
+        for (size_t len = 0; len <= 40; ++len) {
+            std::string text;
+            for (size_t k = 0; k < len; ++k) text.push_back(static_cast<char>(1 + (k * 37) % 127));
+            if (lastIsWide && len >= 2) text.replace(len - 2, 2, "\xc3\xa9");
+            const std::u16string want = Utf8ToUtf16(text);
+            SqlData v(SQL_VARCHAR);
+            v.SetChars(text);
+            for (SQLLEN units = 1; units <= static_cast<SQLLEN>(want.size()) + 2; ++units)
+                for (bool pieces : {true, false}) {
+                    ConvScratch scratch;
+                    ConvTarget t;
+                    t.cType = SQL_C_WCHAR;
+                    SQLLEN ind = 0;
+                    t.lenPtr = t.indPtr = &ind;
+                    t.bufLen = units * 2;
+                    ChunkState chunk;
+                    std::u16string joined;
+                    for (int call = 0; call < 100; ++call) {
+                        Guarded buf(static_cast<size_t>(t.bufLen));
+                        t.buf = buf.data();
+                        const ConvResult r = ConvertToC(v, t, pieces ? &chunk : nullptr, scratch);
+                        ASSERT_TRUE(buf.GuardsIntact()) << len << " " << units;
+                        if (r.rc == SQL_NO_DATA) break;
+                        const size_t left = want.size() - joined.size();
+                        ASSERT_EQ(static_cast<SQLLEN>(left * 2), ind) << len << " " << units;
+                        const size_t got = std::min(left, static_cast<size_t>(units - 1));
+                        const char16_t* w = reinterpret_cast<const char16_t*>(buf.data());
+                        ASSERT_EQ(want.substr(joined.size(), got), std::u16string(w, got)) << len << " " << units;
+                        ASSERT_EQ(0, w[got]);
+                        ASSERT_EQ(got < left ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS, r.rc) << len << " " << units;
+                        if (got < left) ASSERT_STREQ("01004", StateOf(r));
+                        joined += std::u16string(w, got);
+                        if (!pieces || units == 1) break;
+                    }
+                    if (pieces && units > 1) EXPECT_EQ(want, joined) << len << " " << units;
+                }
+        }
+}
+
 // Integers either side of every power of ten, narrow and wide, and through
 // a view as the fetch loop reads them.
 TEST(IntegerText, EveryDigitCountAsPrintfWritesIt)

@@ -1259,6 +1259,11 @@ TEST_F(Odbc, NumericWithPrecisionAndScaleFromTheDescriptor)
             unsigned long long m = 0;
             for (int i = 7; i >= 0; --i) m = (m << 8) | n.val[i];
             EXPECT_EQ(c.magnitude, m) << c.setting << " " << c.scale;
+            // SQLGetData into the descriptor's type takes its precision and scale too.
+            SQL_NUMERIC_STRUCT g{};
+            SQLLEN gind = 0;
+            EXPECT_EQ(c.rc, SQLGetData(stmt, 1, SQL_ARD_TYPE, &g, sizeof g, &gind)) << c.setting << " " << c.scale;
+            EXPECT_EQ(0, std::memcmp(&n, &g, sizeof n)) << c.setting << " " << c.scale;
         } else {
             EXPECT_EQ("22003", FirstDiag(SQL_HANDLE_STMT, stmt).state);
         }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace Simba::ODBC;
 
@@ -174,3 +175,26 @@ TEST(RealText, FixedValues)
 }
 
 }  // namespace
+
+// Integer digits as std::to_chars writes them, and not a byte past them:
+// every value below two million, either side of each power of ten, sampled
+// 32- and 64-bit values.
+TEST(RealText, DecimalDigitsOfIntegers)
+{
+    std::vector<uint64_t> values{UINT32_MAX, uint64_t{UINT32_MAX} + 1, UINT64_MAX};
+    for (uint64_t u = 0; u < 2000000; ++u) values.push_back(u);
+    for (uint64_t p = 10; p <= 10000000000000000000ull; p *= 10) {
+        values.insert(values.end(), {p - 1, p, p + 1});
+        if (p > UINT64_MAX / 10) break;
+    }
+    std::mt19937_64 rng(7);
+    for (int k = 0; k < 200000; ++k) values.push_back(k % 2 ? rng() >> (rng() % 64) : static_cast<uint32_t>(rng()));
+    for (uint64_t u : values) {
+        char want[24], got[24];
+        std::memset(got, '#', sizeof got);
+        char* const wantEnd = std::to_chars(want, want + sizeof want, u).ptr;
+        char* const gotEnd = DecimalTo(got, u);
+        ASSERT_EQ(std::string(+want, wantEnd), std::string(+got, gotEnd)) << u;
+        for (const char* q = gotEnd; q < got + sizeof got; ++q) ASSERT_EQ('#', *q) << u;
+    }
+}

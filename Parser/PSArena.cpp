@@ -62,13 +62,22 @@ struct Kept {
     std::vector<std::u16string> largeWideTexts;
     bool ended = false;
 };
-// Each function looks it up once (a look-up of a thread_local in a shared
-// library is a call).
 thread_local Kept t_kept;
+
+// This thread's copy, looked up once per function: a look-up of a
+// thread_local in a shared library is a call, and the compiler would repeat
+// it after every call it makes unless the address comes from where it cannot
+// see.
+Kept& ThreadKept()
+{
+    Kept* kept = &t_kept;
+    asm("" : "+r"(kept));
+    return *kept;
+}
 
 char* TakeBlock(std::size_t in_size)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     std::vector<char*>& pool = in_size == FIRST_BLOCK_SIZE ? kept.firstBlocks : kept.fullBlocks;
     if (!kept.ended && !pool.empty()) {
         char* block = pool.back();
@@ -80,7 +89,7 @@ char* TakeBlock(std::size_t in_size)
 
 void GiveBack(char* in_block, std::size_t in_size)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     if (!kept.ended) {
         std::vector<char*>* pool = nullptr;
         std::size_t bound = 0;
@@ -183,7 +192,7 @@ std::size_t ArrayBits(std::size_t in_capacity)
 
 PSParseNode** PSTakeChildArray(std::size_t in_capacity)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     const std::size_t bits = ArrayBits(in_capacity);
     if (bits != 0 && !kept.ended && !kept.childArrays[bits].empty()) {
         PSParseNode** array = kept.childArrays[bits].back();
@@ -195,7 +204,7 @@ PSParseNode** PSTakeChildArray(std::size_t in_capacity)
 
 void PSKeepChildArray(PSParseNode** in_array, std::size_t in_capacity)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     const std::size_t bits = ArrayBits(in_capacity);
     if (bits != 0 && !kept.ended && kept.childArrays[bits].size() < KEPT_ARRAYS_OF_A_SIZE) {
         if (kept.childArrays[bits].capacity() == 0) { kept.childArrays[bits].reserve(KEPT_ARRAYS_OF_A_SIZE); }
@@ -207,7 +216,7 @@ void PSKeepChildArray(PSParseNode** in_array, std::size_t in_capacity)
 
 std::vector<PSParseNode*> PSTakeNodeList(std::size_t in_capacity)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     std::vector<PSParseNode*> list;
     if (!kept.ended && kept.nodeList.capacity() >= in_capacity) { list.swap(kept.nodeList); }
     list.clear();
@@ -217,7 +226,7 @@ std::vector<PSParseNode*> PSTakeNodeList(std::size_t in_capacity)
 
 void PSKeepNodeList(std::vector<PSParseNode*>&& io_list)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     if (kept.ended || io_list.capacity() > KEPT_NODE_LIST_CAPACITY || io_list.capacity() <= kept.nodeList.capacity()) {
         return;
     }
@@ -227,7 +236,7 @@ void PSKeepNodeList(std::vector<PSParseNode*>&& io_list)
 
 std::string PSTakeText(std::size_t in_capacity)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     std::string text;
     if (!kept.ended) {
         // The smallest kept text that is large enough.
@@ -250,7 +259,7 @@ std::string PSTakeText(std::size_t in_capacity)
 
 void PSKeepText(std::string&& io_text)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     // Short texts live inside the string.
     if (kept.ended || io_text.capacity() <= 15 || io_text.capacity() > KEPT_TEXT_CAPACITY) { return; }
     std::vector<std::string>& texts = kept.texts;
@@ -269,7 +278,7 @@ void PSKeepText(std::string&& io_text)
 
 void PSLendWideTexts(std::vector<std::u16string>& out_small, std::vector<std::u16string>& out_large)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     if (kept.ended) { return; }
     out_small.swap(kept.smallWideTexts);
     out_large.swap(kept.largeWideTexts);
@@ -277,7 +286,7 @@ void PSLendWideTexts(std::vector<std::u16string>& out_small, std::vector<std::u1
 
 void PSReturnWideTexts(std::vector<std::u16string>& io_small, std::vector<std::u16string>& io_large)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     if (kept.ended) { return; }
     if (kept.smallWideTexts.empty() && kept.largeWideTexts.empty()) {
         io_small.swap(kept.smallWideTexts);
@@ -302,7 +311,7 @@ void PSReturnWideTexts(std::vector<std::u16string>& io_small, std::vector<std::u
 
 std::u16string PSTakeWideText(std::size_t in_capacity)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     std::u16string text;
     if (!kept.ended) {
         std::vector<std::u16string>& large = kept.largeWideTexts;
@@ -327,7 +336,7 @@ std::u16string PSTakeWideText(std::size_t in_capacity)
 
 void PSKeepWideText(std::u16string&& io_text)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     const std::size_t capacity = io_text.capacity();
     if (kept.ended || capacity <= 7 || capacity * sizeof(char16_t) > KEPT_TEXT_CAPACITY) { return; }
     io_text.clear();

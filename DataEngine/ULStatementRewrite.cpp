@@ -97,8 +97,13 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
     try {
         std::string text;
         {
-            ULSql92Generator generator(true, true);
-            WideText generated(generator.GenerateSqlStatement(tree->GetRoot()));
+            // The generator gives its buffers back to the thread before the
+            // text it wrote joins them.
+            auto generate = [&tree] {
+                ULSql92Generator generator(true, true);
+                return generator.GenerateSqlStatement(tree->GetRoot());
+            };
+            WideText generated(generate());
             // ASCII, the common case, narrowed into a text of its exact length.
             const std::u16string& wide = generated.text.GetU16String();
             char16_t bits = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace Simba {
@@ -111,12 +112,13 @@ void GiveBack(char* in_block, std::size_t in_size)
 
 }  // namespace
 
-PSArena::PSArena() : m_cursor(nullptr), m_left(0) {}
+PSArena::PSArena() : m_first{nullptr, 0}, m_cursor(nullptr), m_left(0) {}
 
 PSArena::~PSArena() { Release(); }
 
 PSArena::PSArena(PSArena&& in_other) noexcept
-    : m_blocks(std::move(in_other.m_blocks)), m_cursor(in_other.m_cursor), m_left(in_other.m_left)
+    : m_first(in_other.m_first), m_blocks(std::move(in_other.m_blocks)), m_cursor(in_other.m_cursor),
+      m_left(in_other.m_left)
 {
     in_other.Reset();
 }
@@ -125,6 +127,7 @@ PSArena& PSArena::operator=(PSArena&& in_other) noexcept
 {
     if (this != &in_other) {
         Release();
+        m_first = in_other.m_first;
         m_blocks = std::move(in_other.m_blocks);
         m_cursor = in_other.m_cursor;
         m_left = in_other.m_left;
@@ -135,6 +138,7 @@ PSArena& PSArena::operator=(PSArena&& in_other) noexcept
 
 void PSArena::Reset()
 {
+    m_first = Block{nullptr, 0};
     m_blocks.clear();
     m_cursor = nullptr;
     m_left = 0;
@@ -150,16 +154,21 @@ void* PSArena::Carve(std::size_t in_size, bool in_aligned)
     const std::size_t size = in_aligned ? RoundUp(in_size == 0 ? 1 : in_size) : (in_size == 0 ? 1 : in_size);
     if (size > m_left) {
         // The first block is small, every later one full size.
-        const std::size_t blockSize = m_blocks.empty() ? FIRST_BLOCK_SIZE : FULL_BLOCK_SIZE;
+        const std::size_t blockSize = m_first.memory == nullptr ? FIRST_BLOCK_SIZE : FULL_BLOCK_SIZE;
         if (size > blockSize / 4) {
             // A large piece gets a block of its own; the current block stays in use.
-            m_blocks.push_back(Block{nullptr, size});
-            m_blocks.back().memory = new char[size];
-            return m_blocks.back().memory;
+            std::unique_ptr<char[]> memory(new char[size]);
+            AddBlock(Block{memory.get(), size});
+            return memory.release();
         }
-        m_blocks.push_back(Block{nullptr, blockSize});
-        m_blocks.back().memory = TakeBlock(blockSize);
-        m_cursor = m_blocks.back().memory;
+        char* memory = TakeBlock(blockSize);
+        try {
+            AddBlock(Block{memory, blockSize});
+        } catch (...) {
+            GiveBack(memory, blockSize);
+            throw;
+        }
+        m_cursor = memory;
         m_left = blockSize;
     }
     char* piece = m_cursor;
@@ -168,11 +177,22 @@ void* PSArena::Carve(std::size_t in_size, bool in_aligned)
     return piece;
 }
 
+void PSArena::AddBlock(const Block& in_block)
+{
+    if (m_first.memory == nullptr) {
+        m_first = in_block;
+    } else {
+        m_blocks.push_back(in_block);
+    }
+}
+
 void PSArena::Release()
 {
     // Later blocks first, so the first ones are taken again first.
     for (std::size_t i = m_blocks.size(); i-- > 0;) { GiveBack(m_blocks[i].memory, m_blocks[i].size); }
     m_blocks.clear();
+    if (m_first.memory != nullptr) { GiveBack(m_first.memory, m_first.size); }
+    m_first = Block{nullptr, 0};
     m_cursor = nullptr;
     m_left = 0;
 }

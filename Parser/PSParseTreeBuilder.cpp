@@ -88,7 +88,7 @@ PSRootParseNode* PSParseTreeBuilder::Parse()
         m_scannerText = PSTakeText(length + 2);
         m_scannerText.assign(m_statement.c_str(), length);
         m_scannerText.append(2, '\0');
-        m_scanner = PSScannerStartInPlace(&m_scannerText[0], m_scannerText.size());
+        m_scanner = PSScannerStartInPlace(&m_scannerText[0], m_scannerText.size(), &m_scannerMemory);
     } catch (...) {
         throw PSParserLogicException(simba_wstring("LexerScannerInitFail"));
     }

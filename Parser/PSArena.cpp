@@ -27,8 +27,8 @@ const std::size_t KEPT_FIRST_BLOCKS = 4;
 const std::size_t KEPT_FULL_BLOCKS = 128;
 #endif
 
-// Child arrays of 2^10 to 2^17 entries are kept, a few of each size.
-const std::size_t SMALLEST_KEPT_ARRAY_BITS = 10;
+// Child arrays of 2^3 to 2^17 entries are kept, a few of each size.
+const std::size_t SMALLEST_KEPT_ARRAY_BITS = 3;
 const std::size_t LARGEST_KEPT_ARRAY_BITS = 17;
 #if defined(__SANITIZE_ADDRESS__)
 const std::size_t KEPT_ARRAYS_OF_A_SIZE = 0;

@@ -63,15 +63,25 @@ struct Kept {
     std::vector<std::u16string> largeWideTexts;
     bool ended = false;
 };
-thread_local Kept t_kept;
+// Where this thread's copy is: a plain pointer, found with one look-up (a
+// look-up of a thread_local in a shared library is a call, two for one with
+// a destructor).
+thread_local Kept* t_keptAt = nullptr;
 
-// This thread's copy, looked up once per function: a look-up of a
-// thread_local in a shared library is a call, and the compiler would repeat
-// it after every call it makes unless the address comes from where it cannot
-// see.
+__attribute__((noinline)) Kept* FirstKept()
+{
+    thread_local Kept t_kept;
+    t_keptAt = &t_kept;
+    return &t_kept;
+}
+
+// This thread's copy, looked up once per function: the compiler would look
+// it up again after every call it makes unless the address comes from where
+// it cannot see.
 Kept& ThreadKept()
 {
-    Kept* kept = &t_kept;
+    Kept* kept = t_keptAt;
+    if (kept == nullptr) { kept = FirstKept(); }
     asm("" : "+r"(kept));
     return *kept;
 }

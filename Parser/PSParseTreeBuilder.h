@@ -47,6 +47,8 @@ const std::size_t PS_MAX_TREE_DEPTH = 2000;
 class PSParseTreeBuilder {
 public:
     PSParseTreeBuilder(PSParserLimits* in_limits, const simba_wstring& in_statement);
+    // Over in_length bytes of ASCII text, as over the same text widened.
+    PSParseTreeBuilder(PSParserLimits* in_limits, const char* in_ascii, std::size_t in_length);
     ~PSParseTreeBuilder();
 
     PSParseTreeBuilder(const PSParseTreeBuilder&) = delete;

@@ -145,11 +145,15 @@ try {
     const ZelvarData::StopSignal* stop = m_stop.get();
     if (m_results) m_results->Reset();
     // A short reply is read here in full, without a reader thread.
-    if (ZVResult* current = sentForThisExecute ? result : CurrentResult()) current->ReadFirstResult();
+    ZVResult* current = sentForThisExecute ? result : CurrentResult();
+    if (current) current->ReadFirstResult();
     // The reader or a cancel signals the event; a stop raised elsewhere
     // (SQLCancel on the statement, the query time-out) is seen within 100 ms.
-    while (!m_firstResultEvent.Wait(100))
-        if (stop->load()) break;
+    // A first result read here has signalled it already.
+    if (current == nullptr || !current->FirstResultSignalled()) {
+        while (!m_firstResultEvent.Wait(100))
+            if (stop->load()) break;
+    }
     const bool cancelled = m_cancelled.load() || stop->load();
     ULLogText(m_log, LOG_INFO, kClass, "Execute",
               cancelled ? "Query has been canceled" : "finished waiting until first result arrived");

@@ -77,8 +77,16 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
 {
     std::unique_ptr<PSRootParseNode> tree;
     try {
-        WideText statement(in_sql, LengthWithoutTrailingSemicolons(in_sql));
-        tree.reset(ParseSqlStatement(in_limits, statement.text));
+        const std::size_t length = LengthWithoutTrailingSemicolons(in_sql);
+        unsigned char bits = 0;
+        for (std::size_t i = 0; i < length; ++i) { bits |= static_cast<unsigned char>(in_sql[i]); }
+        if (bits < 0x80) {
+            // ASCII, the common case, parsed as it is.
+            tree.reset(ParseAsciiSqlStatement(in_limits, in_sql, length));
+        } else {
+            WideText statement(in_sql, length);
+            tree.reset(ParseSqlStatement(in_limits, statement.text));
+        }
     } catch (const SESqlEngineException& e) {
         if (SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION != e.GetDiagState()) {
             // The same diagnostic state, component, key, parameters, row and column.
@@ -97,8 +105,13 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
     try {
         std::string text;
         {
-            ULSql92Generator generator(true, true);
-            WideText generated(generator.GenerateSqlStatement(tree->GetRoot()));
+            // The generator gives its buffers back to the thread before the
+            // text it wrote joins them.
+            auto generate = [&tree] {
+                ULSql92Generator generator(true, true);
+                return generator.GenerateSqlStatement(tree->GetRoot());
+            };
+            WideText generated(generate());
             // ASCII, the common case, narrowed into a text of its exact length.
             const std::u16string& wide = generated.text.GetU16String();
             char16_t bits = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace Simba {
@@ -26,8 +27,8 @@ const std::size_t KEPT_FIRST_BLOCKS = 4;
 const std::size_t KEPT_FULL_BLOCKS = 128;
 #endif
 
-// Child arrays of 2^10 to 2^17 entries are kept, a few of each size.
-const std::size_t SMALLEST_KEPT_ARRAY_BITS = 10;
+// Child arrays of 2^3 to 2^17 entries are kept, a few of each size.
+const std::size_t SMALLEST_KEPT_ARRAY_BITS = 3;
 const std::size_t LARGEST_KEPT_ARRAY_BITS = 17;
 #if defined(__SANITIZE_ADDRESS__)
 const std::size_t KEPT_ARRAYS_OF_A_SIZE = 0;
@@ -62,13 +63,32 @@ struct Kept {
     std::vector<std::u16string> largeWideTexts;
     bool ended = false;
 };
-// Each function looks it up once (a look-up of a thread_local in a shared
-// library is a call).
-thread_local Kept t_kept;
+// Where this thread's copy is: a plain pointer, found with one look-up (a
+// look-up of a thread_local in a shared library is a call, two for one with
+// a destructor).
+thread_local Kept* t_keptAt = nullptr;
+
+__attribute__((noinline)) Kept* FirstKept()
+{
+    thread_local Kept t_kept;
+    t_keptAt = &t_kept;
+    return &t_kept;
+}
+
+// This thread's copy, looked up once per function: the compiler would look
+// it up again after every call it makes unless the address comes from where
+// it cannot see.
+Kept& ThreadKept()
+{
+    Kept* kept = t_keptAt;
+    if (kept == nullptr) { kept = FirstKept(); }
+    asm("" : "+r"(kept));
+    return *kept;
+}
 
 char* TakeBlock(std::size_t in_size)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     std::vector<char*>& pool = in_size == FIRST_BLOCK_SIZE ? kept.firstBlocks : kept.fullBlocks;
     if (!kept.ended && !pool.empty()) {
         char* block = pool.back();
@@ -80,7 +100,7 @@ char* TakeBlock(std::size_t in_size)
 
 void GiveBack(char* in_block, std::size_t in_size)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     if (!kept.ended) {
         std::vector<char*>* pool = nullptr;
         std::size_t bound = 0;
@@ -102,12 +122,13 @@ void GiveBack(char* in_block, std::size_t in_size)
 
 }  // namespace
 
-PSArena::PSArena() : m_cursor(nullptr), m_left(0) {}
+PSArena::PSArena() : m_first{nullptr, 0}, m_cursor(nullptr), m_left(0) {}
 
 PSArena::~PSArena() { Release(); }
 
 PSArena::PSArena(PSArena&& in_other) noexcept
-    : m_blocks(std::move(in_other.m_blocks)), m_cursor(in_other.m_cursor), m_left(in_other.m_left)
+    : m_first(in_other.m_first), m_blocks(std::move(in_other.m_blocks)), m_cursor(in_other.m_cursor),
+      m_left(in_other.m_left)
 {
     in_other.Reset();
 }
@@ -116,6 +137,7 @@ PSArena& PSArena::operator=(PSArena&& in_other) noexcept
 {
     if (this != &in_other) {
         Release();
+        m_first = in_other.m_first;
         m_blocks = std::move(in_other.m_blocks);
         m_cursor = in_other.m_cursor;
         m_left = in_other.m_left;
@@ -126,6 +148,7 @@ PSArena& PSArena::operator=(PSArena&& in_other) noexcept
 
 void PSArena::Reset()
 {
+    m_first = Block{nullptr, 0};
     m_blocks.clear();
     m_cursor = nullptr;
     m_left = 0;
@@ -141,16 +164,21 @@ void* PSArena::Carve(std::size_t in_size, bool in_aligned)
     const std::size_t size = in_aligned ? RoundUp(in_size == 0 ? 1 : in_size) : (in_size == 0 ? 1 : in_size);
     if (size > m_left) {
         // The first block is small, every later one full size.
-        const std::size_t blockSize = m_blocks.empty() ? FIRST_BLOCK_SIZE : FULL_BLOCK_SIZE;
+        const std::size_t blockSize = m_first.memory == nullptr ? FIRST_BLOCK_SIZE : FULL_BLOCK_SIZE;
         if (size > blockSize / 4) {
             // A large piece gets a block of its own; the current block stays in use.
-            m_blocks.push_back(Block{nullptr, size});
-            m_blocks.back().memory = new char[size];
-            return m_blocks.back().memory;
+            std::unique_ptr<char[]> memory(new char[size]);
+            AddBlock(Block{memory.get(), size});
+            return memory.release();
         }
-        m_blocks.push_back(Block{nullptr, blockSize});
-        m_blocks.back().memory = TakeBlock(blockSize);
-        m_cursor = m_blocks.back().memory;
+        char* memory = TakeBlock(blockSize);
+        try {
+            AddBlock(Block{memory, blockSize});
+        } catch (...) {
+            GiveBack(memory, blockSize);
+            throw;
+        }
+        m_cursor = memory;
         m_left = blockSize;
     }
     char* piece = m_cursor;
@@ -159,11 +187,22 @@ void* PSArena::Carve(std::size_t in_size, bool in_aligned)
     return piece;
 }
 
+void PSArena::AddBlock(const Block& in_block)
+{
+    if (m_first.memory == nullptr) {
+        m_first = in_block;
+    } else {
+        m_blocks.push_back(in_block);
+    }
+}
+
 void PSArena::Release()
 {
     // Later blocks first, so the first ones are taken again first.
     for (std::size_t i = m_blocks.size(); i-- > 0;) { GiveBack(m_blocks[i].memory, m_blocks[i].size); }
     m_blocks.clear();
+    if (m_first.memory != nullptr) { GiveBack(m_first.memory, m_first.size); }
+    m_first = Block{nullptr, 0};
     m_cursor = nullptr;
     m_left = 0;
 }
@@ -183,7 +222,7 @@ std::size_t ArrayBits(std::size_t in_capacity)
 
 PSParseNode** PSTakeChildArray(std::size_t in_capacity)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     const std::size_t bits = ArrayBits(in_capacity);
     if (bits != 0 && !kept.ended && !kept.childArrays[bits].empty()) {
         PSParseNode** array = kept.childArrays[bits].back();
@@ -195,7 +234,7 @@ PSParseNode** PSTakeChildArray(std::size_t in_capacity)
 
 void PSKeepChildArray(PSParseNode** in_array, std::size_t in_capacity)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     const std::size_t bits = ArrayBits(in_capacity);
     if (bits != 0 && !kept.ended && kept.childArrays[bits].size() < KEPT_ARRAYS_OF_A_SIZE) {
         if (kept.childArrays[bits].capacity() == 0) { kept.childArrays[bits].reserve(KEPT_ARRAYS_OF_A_SIZE); }
@@ -207,7 +246,7 @@ void PSKeepChildArray(PSParseNode** in_array, std::size_t in_capacity)
 
 std::vector<PSParseNode*> PSTakeNodeList(std::size_t in_capacity)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     std::vector<PSParseNode*> list;
     if (!kept.ended && kept.nodeList.capacity() >= in_capacity) { list.swap(kept.nodeList); }
     list.clear();
@@ -217,7 +256,7 @@ std::vector<PSParseNode*> PSTakeNodeList(std::size_t in_capacity)
 
 void PSKeepNodeList(std::vector<PSParseNode*>&& io_list)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     if (kept.ended || io_list.capacity() > KEPT_NODE_LIST_CAPACITY || io_list.capacity() <= kept.nodeList.capacity()) {
         return;
     }
@@ -227,7 +266,7 @@ void PSKeepNodeList(std::vector<PSParseNode*>&& io_list)
 
 std::string PSTakeText(std::size_t in_capacity)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     std::string text;
     if (!kept.ended) {
         // The smallest kept text that is large enough.
@@ -250,7 +289,7 @@ std::string PSTakeText(std::size_t in_capacity)
 
 void PSKeepText(std::string&& io_text)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     // Short texts live inside the string.
     if (kept.ended || io_text.capacity() <= 15 || io_text.capacity() > KEPT_TEXT_CAPACITY) { return; }
     std::vector<std::string>& texts = kept.texts;
@@ -269,7 +308,7 @@ void PSKeepText(std::string&& io_text)
 
 void PSLendWideTexts(std::vector<std::u16string>& out_small, std::vector<std::u16string>& out_large)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     if (kept.ended) { return; }
     out_small.swap(kept.smallWideTexts);
     out_large.swap(kept.largeWideTexts);
@@ -277,7 +316,7 @@ void PSLendWideTexts(std::vector<std::u16string>& out_small, std::vector<std::u1
 
 void PSReturnWideTexts(std::vector<std::u16string>& io_small, std::vector<std::u16string>& io_large)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     if (kept.ended) { return; }
     if (kept.smallWideTexts.empty() && kept.largeWideTexts.empty()) {
         io_small.swap(kept.smallWideTexts);
@@ -302,7 +341,7 @@ void PSReturnWideTexts(std::vector<std::u16string>& io_small, std::vector<std::u
 
 std::u16string PSTakeWideText(std::size_t in_capacity)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     std::u16string text;
     if (!kept.ended) {
         std::vector<std::u16string>& large = kept.largeWideTexts;
@@ -327,7 +366,7 @@ std::u16string PSTakeWideText(std::size_t in_capacity)
 
 void PSKeepWideText(std::u16string&& io_text)
 {
-    Kept& kept = t_kept;
+    Kept& kept = ThreadKept();
     const std::size_t capacity = io_text.capacity();
     if (kept.ended || capacity <= 7 || capacity * sizeof(char16_t) > KEPT_TEXT_CAPACITY) { return; }
     io_text.clear();

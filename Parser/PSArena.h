@@ -57,7 +57,10 @@ private:
 
     void* Carve(std::size_t in_size, bool in_aligned);
     void Reset();
+    void AddBlock(const Block& in_block);
 
+    // The first block, then the later ones.
+    Block m_first;
     std::vector<Block> m_blocks;
     char* m_cursor;
     std::size_t m_left;

@@ -16,8 +16,9 @@ bool PSTextEqualsIgnoreCase(const char* in_text, const char* in_word);
 // Scanner start and teardown (in the generated scanner). A start that fails
 // returns a handle without a scanner.
 PSScannerHandle PSScannerStart(const char* in_text, std::size_t in_length);
-// The same over io_text itself, whose last two of in_size bytes are NULs.
-PSScannerHandle PSScannerStartInPlace(char* io_text, std::size_t in_size);
+// The same over io_text itself, whose last two of in_size bytes are NULs;
+// the scanner's blocks are carved from io_memory (when given), which outlives it.
+PSScannerHandle PSScannerStartInPlace(char* io_text, std::size_t in_size, PSScannerMemory* io_memory = nullptr);
 void PSScannerStop(PSScannerHandle& io_handle);
 
 [[noreturn]] void PSScannerFatalError(const char* in_message);

@@ -63,6 +63,18 @@ PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_ws
     m_nodes = PSTakeNodeList(std::min<std::size_t>(m_statement.size() / 2 + 16, 1 << 20));
 }
 
+PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const char* in_ascii, std::size_t in_length)
+    : m_root(nullptr), m_limits(in_limits), m_nextParameterIndex(0), m_limitMoves(0), m_ruleCounts(nullptr)
+{
+    if (in_limits == nullptr) {
+        throw SEInvalidArgumentException({simba_wstring("PSParseTreeBuilder"), simba_wstring("74")});
+    }
+    m_statement = PSTakeText(in_length + 1);
+    m_statement.assign(in_ascii, in_length);
+    if (!in_limits->IsLimitsOnly()) { in_limits->CheckStatementLength(in_length); }
+    m_nodes = PSTakeNodeList(std::min<std::size_t>(m_statement.size() / 2 + 16, 1 << 20));
+}
+
 PSParseTreeBuilder::~PSParseTreeBuilder()
 {
     for (PSParseNode* node : m_nodes) { node->~PSParseNode(); }
@@ -88,7 +100,7 @@ PSRootParseNode* PSParseTreeBuilder::Parse()
         m_scannerText = PSTakeText(length + 2);
         m_scannerText.assign(m_statement.c_str(), length);
         m_scannerText.append(2, '\0');
-        m_scanner = PSScannerStartInPlace(&m_scannerText[0], m_scannerText.size());
+        m_scanner = PSScannerStartInPlace(&m_scannerText[0], m_scannerText.size(), &m_scannerMemory);
     } catch (...) {
         throw PSParserLogicException(simba_wstring("LexerScannerInitFail"));
     }

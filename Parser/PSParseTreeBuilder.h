@@ -31,6 +31,14 @@ struct PSScannerHandle {
     void* buffer = nullptr;
 };
 
+// Room for a scanner's own small blocks, so that starting one takes nothing
+// from the heap; what does not fit comes from the heap.
+struct PSScannerMemory {
+    static constexpr std::size_t SIZE = 1024;
+    alignas(std::max_align_t) unsigned char bytes[SIZE];
+    std::size_t used = 0;
+};
+
 // Trees deeper than this are refused as a parse failure, so the statement is
 // sent as written and nothing walks a tree deep enough to exhaust the stack.
 // A left-deep chain of AND, OR, +, -, *, / or || counts as one level.
@@ -39,6 +47,8 @@ const std::size_t PS_MAX_TREE_DEPTH = 2000;
 class PSParseTreeBuilder {
 public:
     PSParseTreeBuilder(PSParserLimits* in_limits, const simba_wstring& in_statement);
+    // Over in_length bytes of ASCII text, as over the same text widened.
+    PSParseTreeBuilder(PSParserLimits* in_limits, const char* in_ascii, std::size_t in_length);
     ~PSParseTreeBuilder();
 
     PSParseTreeBuilder(const PSParseTreeBuilder&) = delete;
@@ -116,6 +126,7 @@ private:
 
     PSParseNode* m_root;
     PSScannerHandle m_scanner;
+    PSScannerMemory m_scannerMemory;
     std::string m_scannerText;
     std::vector<PSParseNode*> m_nodes;
     std::string m_statement;

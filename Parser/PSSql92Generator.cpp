@@ -350,7 +350,7 @@ void PSSql92Generator::KeepBuffer(std::u16string&& io_buffer)
 {
     // Only buffers of their own are worth keeping (short texts live inside the string).
     const std::size_t capacity = io_buffer.capacity();
-    if (capacity <= 15) { return; }
+    if (capacity <= std::u16string().capacity()) { return; }
     if (capacity < PS_LARGE_WIDE_TEXT) {
         if (m_spareTexts.size() < MAX_SPARE_TEXTS) { m_spareTexts.push_back(std::move(io_buffer)); }
     } else {

@@ -24,6 +24,15 @@ PSRootParseNode* ParseSqlStatement(const PSParserLimits& in_limits, const simba_
     return builder.Parse();
 }
 
+PSRootParseNode* ParseAsciiSqlStatement(const PSParserLimits& in_limits, const std::string& in_text,
+                                        std::size_t in_length)
+{
+    BuildNonTerminalNameMaps();
+    PSParserLimits limits(in_limits);
+    PSParseTreeBuilder builder(&limits, in_text.data(), in_length);
+    return builder.Parse();
+}
+
 PSRootParseNode* ParseSqlStatement(const PSParserLimits::PropertyReader& in_getProperty,
                                    const simba_wstring& in_statement, bool in_limitsOnly)
 {

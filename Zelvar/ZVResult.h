@@ -76,6 +76,8 @@ public:
     void ReadFirstResult();
     // True once the cursor was closed or the end of the reply was fetched.
     bool IsFinished() const { return m_isCloseCursor.load() || m_endReached; }
+    // True once the first result (or the end of the reply) has come.
+    bool FirstResultSignalled() const { return m_firstSignalled.load(); }
 
 protected:
     void DoCloseCursor() override;

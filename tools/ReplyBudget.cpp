@@ -35,6 +35,9 @@ bool ReplyBudget::takeIfFits(size_t bytes)
 
 bool ReplyBudget::charge(size_t bytes, const std::atomic<bool>& stop, const std::function<bool()>& mayWait)
 {
+    // Room at once, the common case, without a wait's callbacks.
+    if (stop.load()) return false;
+    if (takeIfFits(bytes)) return true;
     bool taken = false;
     if (!waitUntil(stop, mayWait, [&] { return taken = takeIfFits(bytes); })) {
         if (taken) release(bytes);

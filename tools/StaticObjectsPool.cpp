@@ -1,8 +1,10 @@
 #include "tools/StaticObjectsPool.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
+#include <type_traits>
 
 namespace ZelvarData {
 
@@ -18,18 +20,25 @@ ReceiveBuffer::~ReceiveBuffer() { std::free(data); }
 
 boost::posix_time::ptime poolLocalTime()
 {
+    // Plain bytes, so the thread's copy needs no constructor: one look-up
+    // of it instead of two.
+    using Time = boost::posix_time::ptime;
+    static_assert(std::is_trivially_copyable<Time>::value, "a time copies as bytes");
     struct Clock {
-        std::time_t second = -1;
-        boost::posix_time::ptime value;
+        std::time_t second;
+        alignas(Time) unsigned char value[sizeof(Time)];
     };
-    thread_local Clock clock;  // one look-up of the thread's copy
+    thread_local Clock clock = {-1, {}};
     Clock& c = clock;
     const std::time_t now = std::time(nullptr);
     if (now != c.second) {
-        c.value = boost::posix_time::second_clock::local_time();
+        const Time value = boost::posix_time::second_clock::local_time();
+        std::memcpy(c.value, &value, sizeof value);
         c.second = now;
     }
-    return c.value;
+    Time value;
+    std::memcpy(&value, c.value, sizeof value);
+    return value;
 }
 
 namespace {

@@ -172,49 +172,65 @@ int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::strin
         // encoded in number order, so the pieces are the whole request's
         // encoding without a copy of the statement. Each thread fills its
         // pieces' messages again, their memory reused.
-        thread_local ZelvarDataMessage::Request head, tail;
-        thread_local ZelvarDataMessage::Query queryHead, queryTail;
-        thread_local std::string headBytes, tailBytes;
-        head.Clear();
-        head.set_type(ZelvarDataMessage::Request::QUERY);
-        queryHead.Clear();
-        queryHead.set_format(ZelvarDataMessage::Query::SQL);
-        queryTail.Clear();
-        queryTail.set_outputformat(ZelvarDataMessage::Query::CSV);
-        queryTail.mutable_priority()->set_requestmode(force != 0 ? ZelvarDataMessage::Query_QueryPriority::Force
-                                                                 : ZelvarDataMessage::Query_QueryPriority::NonForce);
-        tail.Clear();
-        tail.mutable_sessionid()->assign(sessionId.c_str());
-        tail.mutable_hosts()->assign(hosts);
+        struct Pieces {
+            ZelvarDataMessage::Request head, tail;
+            ZelvarDataMessage::Query queryHead, queryTail;
+            std::string bytes;
+        };
+        thread_local Pieces pieces;
+        // The thread's copy is looked up once: the compiler would look it up
+        // again after every call unless the address comes from where it
+        // cannot see.
+        Pieces* pp = &pieces;
+        asm("" : "+r"(pp));
+        Pieces& p = *pp;
+        p.head.Clear();
+        p.head.set_type(ZelvarDataMessage::Request::QUERY);
+        p.queryHead.Clear();
+        p.queryHead.set_format(ZelvarDataMessage::Query::SQL);
+        p.queryTail.Clear();
+        p.queryTail.set_outputformat(ZelvarDataMessage::Query::CSV);
+        p.queryTail.mutable_priority()->set_requestmode(force != 0 ? ZelvarDataMessage::Query_QueryPriority::Force
+                                                                   : ZelvarDataMessage::Query_QueryPriority::NonForce);
+        p.tail.Clear();
+        p.tail.mutable_sessionid()->assign(sessionId.c_str());
+        p.tail.mutable_hosts()->assign(hosts);
 
         const uint32_t textTag = WireFormatLite::MakeTag(ZelvarDataMessage::Query::kSqlQueryFieldNumber,
                                                          WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
         const uint32_t queryTag = WireFormatLite::MakeTag(ZelvarDataMessage::Request::kQueryFieldNumber,
                                                           WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
-        size_t queryLength = queryHead.ByteSizeLong() + CodedOutputStream::VarintSize32(textTag) +
-                             CodedOutputStream::VarintSize64(sql.size()) + sql.size() + queryTail.ByteSizeLong();
-        size_t length = head.ByteSizeLong() + CodedOutputStream::VarintSize32(queryTag) +
-                        CodedOutputStream::VarintSize64(queryLength) + queryLength + tail.ByteSizeLong();
+        // Each piece's size is counted once; the pieces are then written with
+        // the sizes counted.
+        const size_t headSize = p.head.ByteSizeLong(), queryHeadSize = p.queryHead.ByteSizeLong();
+        const size_t queryTailSize = p.queryTail.ByteSizeLong(), tailSize = p.tail.ByteSizeLong();
+        const size_t queryLength = queryHeadSize + CodedOutputStream::VarintSize32(textTag) +
+                                   CodedOutputStream::VarintSize64(sql.size()) + sql.size() + queryTailSize;
+        const size_t length = headSize + CodedOutputStream::VarintSize32(queryTag) +
+                              CodedOutputStream::VarintSize64(queryLength) + queryLength + tailSize;
         if (length > static_cast<size_t>(INT_MAX))
             throw ZVException(
                 ExceptionMessage(),
                 ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, "Request too large: %zu bytes", length),
                 "ZelvarData::ZVSocketClient::sendQuery", "ZVSocketClient", 110);
-        headBytes.clear();
-        head.AppendPartialToString(&headBytes);
-        char varints[16];
-        uint8_t* end = CodedOutputStream::WriteVarint32ToArray(queryTag, reinterpret_cast<uint8_t*>(varints));
+        // Both pieces in one buffer: the head first, with room for the four
+        // varints, then the tail.
+        const size_t headRoom = headSize + queryHeadSize + 4 * 10;
+        if (p.bytes.size() < headRoom + queryTailSize + tailSize) p.bytes.resize(headRoom + queryTailSize + tailSize);
+        uint8_t* const start = reinterpret_cast<uint8_t*>(&p.bytes[0]);
+        uint8_t* end = p.head.SerializeWithCachedSizesToArray(start);
+        end = CodedOutputStream::WriteVarint32ToArray(queryTag, end);
         end = CodedOutputStream::WriteVarint64ToArray(queryLength, end);
-        headBytes.append(varints, reinterpret_cast<char*>(end) - varints);
-        queryHead.AppendPartialToString(&headBytes);
-        end = CodedOutputStream::WriteVarint32ToArray(textTag, reinterpret_cast<uint8_t*>(varints));
+        end = p.queryHead.SerializeWithCachedSizesToArray(end);
+        end = CodedOutputStream::WriteVarint32ToArray(textTag, end);
         end = CodedOutputStream::WriteVarint64ToArray(sql.size(), end);
-        headBytes.append(varints, reinterpret_cast<char*>(end) - varints);
-        tailBytes.clear();
-        queryTail.AppendPartialToString(&tailBytes);
-        tail.AppendPartialToString(&tailBytes);
+        uint8_t* const tailStart = start + headRoom;
+        uint8_t* tailEnd = p.queryTail.SerializeWithCachedSizesToArray(tailStart);
+        tailEnd = p.tail.SerializeWithCachedSizesToArray(tailEnd);
         const TCPSocket::Piece body[3] = {
-            {headBytes.data(), headBytes.size()}, {sql.data(), sql.size()}, {tailBytes.data(), tailBytes.size()}};
+            {reinterpret_cast<const char*>(start), static_cast<size_t>(end - start)},
+            {sql.data(), sql.size()},
+            {reinterpret_cast<const char*>(tailStart), static_cast<size_t>(tailEnd - tailStart)}};
         SocketBuffer::sendGathered(*socket, body, 3, true, 0, stop);
         holder = std::move(socket);
         return 0;

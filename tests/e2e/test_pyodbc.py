@@ -130,6 +130,16 @@ def test_every_wire_type_and_both_timestamp_encodings(version):
         assert cur.description[6][3] == 4096 or cur.description[6][4] == 4096
 
 
+def test_column_names_reach_the_application_whole(main_cluster):
+    names = ["plain", "Ünïcödé ✓ русский", "中文 😀", "é" * 40]
+    sql = "select " + ", ".join(f'id as "{n}"' for n in names) + " from customers where id = 1"
+    with connect(main_cluster.hosts) as cn:
+        for _ in range(2):
+            cur = cn.execute(sql)
+            assert [d[0] for d in cur.description] == names
+            assert tuple(cur.fetchone()) == (1,) * len(names)
+
+
 def test_unrecognised_server_version_fails_timestamp_cells():
     with cluster(1, common_options=["--version", "OtherServer 1.0"]) as c, connect(c.hosts) as cn:
         assert cn.execute("select i from alltypes order by rowid").fetchone()[0] == -42

@@ -65,7 +65,7 @@ struct PSParserErrorInfo {
     simba_wstring message;         // the parser's message, e.g. "syntax error"
     simba_int32 errorColumn = -1;  // -1 when no column is recorded
 
-    PSParserErrorInfo() : message("") {}
+    PSParserErrorInfo() { message.Clear(); }  // empty, not null
 };
 
 class SESqlEngineException : public Simba::Support::ErrorException {

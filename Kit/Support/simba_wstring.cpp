@@ -40,18 +40,20 @@ std::size_t Clamp(simba_int32 v, std::size_t max)
 
 }  // namespace
 
-
 simba_wstring::simba_wstring(const char* in_utf8) : m_isNull(in_utf8 == nullptr)
 {
-    if (in_utf8) m_str = Utf8ToUtf16(in_utf8, std::strlen(in_utf8));
+    if (in_utf8) AssignUtf8ToUtf16(m_str, in_utf8, std::strlen(in_utf8));
 }
 
 simba_wstring::simba_wstring(const char* in_utf8, std::size_t in_length) : m_isNull(in_utf8 == nullptr)
 {
-    if (in_utf8) m_str = Utf8ToUtf16(in_utf8, in_length);
+    if (in_utf8) AssignUtf8ToUtf16(m_str, in_utf8, in_length);
 }
 
-simba_wstring::simba_wstring(const std::string& in_utf8) : m_str(Utf8ToUtf16(in_utf8)), m_isNull(false) {}
+simba_wstring::simba_wstring(const std::string& in_utf8) : m_isNull(false)
+{
+    AssignUtf8ToUtf16(m_str, in_utf8.data(), in_utf8.size());
+}
 
 simba_wstring::simba_wstring(const char16_t* in_utf16) : m_isNull(in_utf16 == nullptr)
 {

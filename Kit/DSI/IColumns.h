@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "Kit/DSI/DSITypes.h"
 #include "Kit/Support/SqlTypeMetadata.h"
 #include "Kit/Support/Types.h"
@@ -116,7 +118,8 @@ public:
     void Clear();
 
 private:
-    std::vector<IColumn*> m_columns;
+    // A few columns held inline: most results are narrow.
+    boost::container::small_vector<IColumn*, 4> m_columns;
 };
 
 }  // namespace DSI

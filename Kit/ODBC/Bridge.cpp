@@ -239,16 +239,18 @@ void DescribeColumns(DSI::IResult* r, std::vector<ColumnDesc>& out)
         DSI::IColumn* col = cols->GetColumn(i);
         Support::SqlTypeMetadata* md = col->GetMetadata();
         ColumnDesc& c = out[i];
-        AssignText(c.name, col->GetName());
-        AssignText(c.label, col->GetLabel());
+        const DSI::DSIColumnMetadata& rec = col->GetColumnMetadata();
+        AssignText(c.name, rec.m_name);
+        // The label, or the name when the label is empty (as GetLabel, without its copy).
+        AssignText(c.label, rec.m_label.IsEmpty() ? rec.m_name : rec.m_label);
         c.baseColumnName = c.name;
-        AssignText(c.catalogName, col->GetCatalogName());
-        AssignText(c.schemaName, col->GetSchemaName());
-        AssignText(c.tableName, col->GetTableName());
+        AssignText(c.catalogName, rec.m_catalogName);
+        AssignText(c.schemaName, rec.m_schemaName);
+        AssignText(c.tableName, rec.m_tableName);
         c.typeName = md->GetTypeNameText();
         c.literalPrefix = md->GetLiteralPrefixText();
         c.literalSuffix = md->GetLiteralSuffixText();
-        AssignText(c.localTypeName, col->GetColumnMetadata().m_localTypeName);
+        AssignText(c.localTypeName, rec.m_localTypeName);
         c.sqlType = md->GetSqlType();
         c.columnSize = col->GetColumnSize();
         c.decimalDigits = col->GetDecimalDigits();

@@ -227,13 +227,16 @@ void AssignText(std::string& out, const simba_wstring& in)
     Support::AssignUtf16ToUtf8(out, wide.data(), wide.size());
 }
 
-// The columns of a result as the application sees them, into out (whose
-// memory serves again); described once per prepared statement.
-void DescribeColumns(DSI::IResult* r, std::vector<ColumnDesc>& out)
+// The columns of a result as the application sees them, into the statement's
+// described columns (whose texts' memory serves again, also that of the last
+// statement's dropped ones); described once per prepared statement.
+void DescribeColumns(DSI::IResult* r, Statement& s)
 {
+    std::vector<ColumnDesc>& out = s.preparedColumns;
+    if (out.empty()) out.swap(s.spareColumns);
     DSI::IColumns* cols = r->GetSelectColumns();
     Support::simba_uint16 n = cols ? cols->GetColumnCount() : 0;
-    out.clear();
+    // Every field below is written, so kept entries start over.
     out.resize(n);
     for (Support::simba_uint16 i = 0; i < n; ++i) {
         DSI::IColumn* col = cols->GetColumn(i);
@@ -262,6 +265,7 @@ void DescribeColumns(DSI::IResult* r, std::vector<ColumnDesc>& out)
         c.caseSensitive = col->IsCaseSensitive();
         c.isUnsigned = md->IsUnsigned();
         c.autoUnique = col->IsAutoUnique();
+        c.fixedPrecScale = false;
         c.unnamed = col->IsUnnamed();
         c.searchable = static_cast<SQLSMALLINT>(col->GetSearchable());
         c.updatable = static_cast<SQLSMALLINT>(col->GetUpdatable());
@@ -350,7 +354,7 @@ void OpenResult(Statement& s)
     DSI::IResult* r = results->GetCurrentResult();
     if (!r) return;
     DSI::IColumns* cols = r->GetSelectColumns();
-    if (s.preparedColumns.size() != (cols ? cols->GetColumnCount() : 0u)) DescribeColumns(r, s.preparedColumns);
+    if (s.preparedColumns.size() != (cols ? cols->GetColumnCount() : 0u)) DescribeColumns(r, s);
     s.rows.reset(new DsiRows(r, s.preparedColumns));
 }
 
@@ -363,7 +367,7 @@ void Prepare(Statement& s, const std::string& text)
     // The columns are known once the statement is prepared.
     if (DSI::QueryResults* results = s.executor->GetResults()) {
         results->Reset();
-        if (DSI::IResult* r = results->GetCurrentResult()) DescribeColumns(r, s.preparedColumns);
+        if (DSI::IResult* r = results->GetCurrentResult()) DescribeColumns(r, s);
     }
 }
 

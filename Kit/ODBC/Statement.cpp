@@ -88,7 +88,7 @@ void CloseCursorInternal(Statement& s)
     if (s.catalogResult) {
         s.catalogResult = false;
         s.executed = false;
-        s.preparedColumns.clear();
+        s.DropColumns();
     }
 }
 
@@ -113,7 +113,7 @@ void ResetStatement(Statement& s)
 {
     DropExecution(s);
     s.prepared = false;
-    s.preparedColumns.clear();
+    s.DropColumns();
     s.sql.clear();
 }
 

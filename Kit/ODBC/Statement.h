@@ -107,6 +107,13 @@ public:
     const std::vector<ColumnDesc>& Columns() const;
     size_t NumCols() const { return rows ? rows->Columns().size() : preparedColumns.size(); }
     std::vector<ColumnDesc> preparedColumns;  // described before execution
+    // Descriptions dropped with their statement, kept so the next one's texts reuse their memory.
+    std::vector<ColumnDesc> spareColumns;
+    void DropColumns()
+    {
+        preparedColumns.swap(spareColumns);
+        preparedColumns.clear();
+    }
 
     bool Odbc3() const { return odbcVersion != SQL_OV_ODBC2; }
 };

@@ -75,7 +75,12 @@ bool ShortDecimal(double d, char* out, size_t& len)
             if (places) {
                 *p = '.';
                 char* const end = p + 1 + places;
-                for (char* q = end; q > p + 1; frac /= 10) *--q = static_cast<char>('0' + frac % 10);
+                char* q = end;
+                for (; q - (p + 1) >= 2; frac /= 100) {
+                    q -= 2;
+                    std::memcpy(q, kDigitPairs + 2 * (frac % 100), 2);
+                }
+                if (q > p + 1) *--q = static_cast<char>('0' + frac);
                 p = end;
             }
             len = static_cast<size_t>(p - out);

@@ -385,17 +385,21 @@ try {
     if (m_traceRows || GetTraceLevel() != 0) UL_ENTRANCE(m_log, "ZVResult", "ReadCells");
     if (m_rowIndex < 0 || m_rowIndex >= m_rowCount) NoCurrentColumn(count ? first->column : 0);
     const int r = m_rowIndex;
-    const auto& reply = m_current->rows();
+    // Held in locals: the cells written could alias the members.
+    const ZelvarDataMessage::Column* const* const columns = m_current->rows().column().data();
+    const ZVWireType* const* const types = m_types.data();
+    const size_t ntypes = m_types.size();
+    const ZelvarData::VersionCheckResult level = m_timestampLevel;
     char* at = reinterpret_cast<char*>(first);
     for (size_t k = 0; k < count; ++k, at += stride) {
         DSICell& out = *reinterpret_cast<DSICell*>(at);
         const simba_uint16 column = out.column;
-        if (column >= m_types.size()) NoCurrentColumn(column);
-        const ZelvarDataMessage::Column& c = reply.column(column);
+        if (column >= ntypes) NoCurrentColumn(column);
+        const ZelvarDataMessage::Column& c = *columns[column];
         out.isNull = c.isnull(r);
         if (out.isNull) continue;
         out.isUnsigned = false;
-        m_types[column]->read(c, r, m_timestampLevel, out);
+        types[column]->read(c, r, level, out);
     }
 } catch (...) {
     RethrowToKit();

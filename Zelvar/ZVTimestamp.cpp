@@ -65,7 +65,8 @@ bool DecodeJulianMicros(int64_t v, ZVTimestampFields& out, const char*& error)
     out.minute = minutes - out.hour * 60;
     out.second = secs - minutes * 60;
     out.fraction = micros * 1000;
-    return CheckClock(out, error);
+    // Under a day, the clock is in range by construction.
+    return true;
 }
 
 bool DecodeEpochSecondsMicros(int64_t v, ZVTimestampFields& out, const char*& error)

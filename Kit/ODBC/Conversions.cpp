@@ -372,7 +372,6 @@ ConvResult WholeText(Ctx& c, const char* p, size_t len, bool wide, size_t mustFi
 {
     SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
     SQLLEN need = static_cast<SQLLEN>(len + 1) * unit;
-    if (c.chunk && c.chunk->done) return NoData();
     bool cut = c.t.buf && c.t.bufLen < need;
     if (cut && c.t.bufLen < static_cast<SQLLEN>(mustFit + 1) * unit) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
     SQLLEN total = 0;
@@ -439,7 +438,6 @@ template<class F> [[gnu::always_inline]] inline ConvResult WriteInPlace(Ctx& c, 
 
 ConvResult NumberToChar(Ctx& c, bool wide)
 {
-    if (c.chunk && c.chunk->done) return NoData();
     if (FitsWhole(c, wide, 32)) return WriteInPlace(c, wide, [&c](char* out) { return FormatNumberTo(c.v, out); });
     char buf[32];
     size_t len = FormatNumberTo(c.v, buf);
@@ -452,7 +450,6 @@ ConvResult NumToWChar(Ctx& c) { return NumberToChar(c, true); }
 // floating-point cases.
 ConvResult IntegerToChar(Ctx& c, bool wide)
 {
-    if (c.chunk && c.chunk->done) return NoData();
     if (FitsWhole(c, wide, 21)) return WriteInPlace(c, wide, [&c](char* out) { return FormatIntegerTo(c.v, out); });
     return NumberToChar(c, wide);
 }
@@ -463,7 +460,6 @@ size_t FormatTimestampTo(const SQL_TIMESTAMP_STRUCT& ts, char* out);
 
 ConvResult TsToCharImpl(Ctx& c, bool wide)
 {
-    if (c.chunk && c.chunk->done) return NoData();
     if (FitsWhole(c, wide, 64))
         return WriteInPlace(c, wide, [&c](char* out) { return FormatTimestampTo(c.v.ts, out); });
     char buf[64];
@@ -1033,7 +1029,6 @@ ConvResult FixedToBinary(Ctx& c)
             std::memcpy(raw, &c.v.d, n);
         }
     }
-    if (c.chunk && c.chunk->done) return NoData();
     if (c.t.buf && c.t.bufLen < static_cast<SQLLEN>(n)) return Fail(DIAG_NUMERIC_OUT_OF_RANGE);
     AppBuffer::Fixed(c.t.buf, raw, n);
     PutLength(c, static_cast<SQLLEN>(n));

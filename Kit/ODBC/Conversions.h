@@ -106,7 +106,8 @@ ConvResult ConvertCellAside(const CellView& v, const ConvTarget& t, ChunkState* 
 // Converts the cell v into t (t.cType is ignored: conv holds the C type):
 // SQLGetData's call. chunk holds the progress of pieces for character and
 // binary targets (null: the whole value at once); scratch keeps a converted
-// form between pieces. The value's own path is inline.
+// form between pieces. The value's own path is inline; a converter is
+// reached only for a value not yet returned whole.
 inline ConvResult ConvertCell(const ColumnConverter& conv, const CellView& v, const ConvTarget& t, ChunkState* chunk,
                               ConvScratch& scratch)
 {

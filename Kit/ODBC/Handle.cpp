@@ -136,19 +136,30 @@ struct HandleHeap {
     }
 };
 
-// The header of the slot whose object starts at p, or null.
-HandleSlot* SlotAt(const void* p) noexcept
+// Whether p lies in a chunk of the heap; at is then its offset in the
+// chunk's slots. The first chunk, where most handles are, is tried first.
+[[gnu::always_inline]] inline bool InHeap(const void* p, uintptr_t& at) noexcept
 {
     const uintptr_t a = reinterpret_cast<uintptr_t>(p);
     const int n = g_chunks.chunkCount.load(std::memory_order_acquire);
-    for (int i = 0; i < n; ++i) {
-        const ChunkTable::Chunk& c = g_chunks.chunks[i];
-        const uintptr_t at = a - c.base;  // wraps below the chunk
-        if (at >= c.bytes) continue;
-        if ((at & (kStride - 1)) != kHeaderBytes) return nullptr;
-        return reinterpret_cast<HandleSlot*>(a - kHeaderBytes);
+    if (n <= 0) return false;
+    const ChunkTable::Chunk* c = g_chunks.chunks;
+    at = a - c->base;  // wraps below the chunk
+    if (at < c->bytes) return true;
+    const ChunkTable::Chunk* const end = c + n;
+    while (++c != end) {
+        at = a - c->base;
+        if (at < c->bytes) return true;
     }
-    return nullptr;
+    return false;
+}
+
+// The header of the slot whose object starts at p, or null.
+HandleSlot* SlotAt(const void* p) noexcept
+{
+    uintptr_t at;
+    if (!InHeap(p, at) || (at & (kStride - 1)) != kHeaderBytes) return nullptr;
+    return reinterpret_cast<HandleSlot*>(reinterpret_cast<uintptr_t>(p) - kHeaderBytes);
 }
 
 // Never destroyed: handles may be freed from static destructors at exit.
@@ -169,8 +180,10 @@ HandleSlot& SlotOfNew(Handle* h)
 
 HandleSlot* HandleSlot::Live(const void* p, HandleType t) noexcept
 {
-    HandleSlot* slot = SlotAt(p);
-    return slot && slot->Holds(t) ? slot : nullptr;
+    uintptr_t at;
+    if (!InHeap(p, at) || (at & (kStride - 1)) != kHeaderBytes) return nullptr;
+    HandleSlot* const slot = reinterpret_cast<HandleSlot*>(reinterpret_cast<uintptr_t>(p) - kHeaderBytes);
+    return slot->Holds(t) ? slot : nullptr;
 }
 
 Handle::Handle(HandleType t) : type(t), slot(SlotOfNew(this)), mutex(slot.mutex), freed(slot.freed) {}

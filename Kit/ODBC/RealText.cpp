@@ -75,7 +75,12 @@ bool ShortDecimal(double d, char* out, size_t& len)
             if (places) {
                 *p = '.';
                 char* const end = p + 1 + places;
-                for (char* q = end; q > p + 1; frac /= 10) *--q = static_cast<char>('0' + frac % 10);
+                char* q = end;
+                for (; q - (p + 1) >= 2; frac /= 100) {
+                    q -= 2;
+                    std::memcpy(q, kDigitPairs + 2 * (frac % 100), 2);
+                }
+                if (q > p + 1) *--q = static_cast<char>('0' + frac);
                 p = end;
             }
             len = static_cast<size_t>(p - out);
@@ -95,6 +100,9 @@ bool ShortDecimal(double d, char* out, size_t& len)
 
 size_t FormatRealTo(double d, bool single, char* out)
 {
+    size_t len = 0;
+    // Short decimals first: a normal value is no NaN or infinity.
+    if (!single && std::isnormal(d) && ShortDecimal(d, out, len)) return len;
     if (std::isnan(d)) {
         std::memcpy(out, "NaN", 3);
         return 3;
@@ -107,8 +115,6 @@ size_t FormatRealTo(double d, bool single, char* out)
         std::memcpy(out, "-Infinity", 9);
         return 9;
     }
-    size_t len = 0;
-    if (!single && std::isnormal(d) && ShortDecimal(d, out, len)) return len;
     // The shortest digits that read back as the value (as a float for a
     // single), laid out as "%.15g" ("%.7g") lays out up to 15 (7) digits and
     // "%.17g" ("%.9g") more.

@@ -533,6 +533,27 @@ template<class F> SQLRETURN RunText(SQLHSTMT h, const StrArg& sql, F body)
     return r.rc;
 }
 
+// SQL_ARD_TYPE: the C type of the column's ARD record, its precision and
+// scale into t.
+[[gnu::noinline]] SQLSMALLINT ArdType(Statement& s, SQLUSMALLINT col, ConvTarget& t)
+{
+    if (col > static_cast<size_t>(s.ard->Count())) Throw(DIAG_INVALID_DESC_INDEX);
+    const DescRecord& rec = s.ard->Rec(static_cast<SQLSMALLINT>(col));
+    t.precision = rec.precision;
+    t.scale = rec.scale;
+    return rec.conciseType;
+}
+
+// The failure a kept cell holds, recorded as its diagnostic.
+[[gnu::noinline]] SQLRETURN KeptFailure(Statement& s, const Statement::KeptCell& kept, SQLUSMALLINT col) noexcept
+{
+    try {
+        std::rethrow_exception(kept.failure);
+    } catch (...) {
+        return CellFailure(s, static_cast<SQLLEN>(s.currentRowInRowset + 1), static_cast<SQLINTEGER>(col));
+    }
+}
+
 }  // namespace
 
 namespace Api {
@@ -625,13 +646,7 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         t.bufLen = bufLen;
         t.lenPtr = ind;
         t.indPtr = ind;
-        if (cType == SQL_ARD_TYPE) {
-            if (col > static_cast<size_t>(s.ard->Count())) Throw(DIAG_INVALID_DESC_INDEX);
-            DescRecord& rec = s.ard->Rec(static_cast<SQLSMALLINT>(col));
-            cType = rec.conciseType;
-            t.precision = rec.precision;
-            t.scale = rec.scale;
-        }
+        if (cType == SQL_ARD_TYPE) cType = ArdType(s, col, t);
         ColumnConverter& conv = s.getDataConverters[col - 1];
         const bool retype = conv.appType != cType;
         // A converter that writes was chosen for a known type.
@@ -654,13 +669,7 @@ SQLRETURN GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER pt
         // fetch. A cell's form does not depend on the C type it is read into.
         if (!s.rowRead) KeepRow(s, false);
         const Statement::KeptCell& kept = s.keptRow[col - 1];
-        if (kept.failure) {
-            try {
-                std::rethrow_exception(kept.failure);
-            } catch (...) {
-                return CellFailure(s, static_cast<SQLLEN>(s.currentRowInRowset + 1), static_cast<SQLINTEGER>(col));
-            }
-        }
+        if (kept.failure) return KeptFailure(s, kept, col);
         t.cType = conv.cType;
         const ConvResult r = ConvertCell(conv, kept.c.cell, t, &chunk, s.getDataScratch);
         if (!r.state) return r.rc;

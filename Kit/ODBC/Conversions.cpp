@@ -1205,7 +1205,7 @@ size_t FormatTimestampTo(const SQL_TIMESTAMP_STRUCT& ts, char* out)
         len = n < 0 ? 0 : std::min(static_cast<size_t>(n), static_cast<size_t>(47));
     }
     if (ts.fraction) {
-        char f[16];
+        char f[16] = {};
         unsigned v = static_cast<unsigned>(ts.fraction);
         size_t fl;
         if (v <= 999999999u) {

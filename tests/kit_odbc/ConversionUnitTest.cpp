@@ -577,11 +577,15 @@ TEST(AsciiWideText, EveryLengthInEveryBuffer)
                         ASSERT_EQ(want.substr(joined.size(), got), std::u16string(w, got)) << len << " " << units;
                         ASSERT_EQ(0, w[got]);
                         ASSERT_EQ(got < left ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS, r.rc) << len << " " << units;
-                        if (got < left) ASSERT_STREQ("01004", StateOf(r));
+                        if (got < left) {
+                            ASSERT_STREQ("01004", StateOf(r));
+                        }
                         joined += std::u16string(w, got);
                         if (!pieces || units == 1) break;
                     }
-                    if (pieces && units > 1) EXPECT_EQ(want, joined) << len << " " << units;
+                    if (pieces && units > 1) {
+                        EXPECT_EQ(want, joined) << len << " " << units;
+                    }
                 }
         }
 }

@@ -752,8 +752,8 @@ TEST_P(SharedDatabase, ReadersSeeEveryAcknowledgedWrite)
         readers.emplace_back([&, i] {
             auto pool = connect();
             int before = 0;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            while (std::chrono::steady_clock::now() < deadline) {
+            // Until one read after the writer is done: the writer always ends.
+            for (;;) {
                 const bool finished = done.load();
                 const int floor = std::max(before, acknowledged.load());
                 const Texts got = column(*pool, "SELECT count(*) FROM w");

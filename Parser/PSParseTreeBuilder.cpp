@@ -51,27 +51,32 @@ bool IsLimitValue(const PSParseNode* in_value)
 }  // namespace
 
 PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_wstring& in_statement)
-    : m_root(nullptr), m_limits(in_limits), m_nextParameterIndex(0), m_limitMoves(0), m_ruleCounts(nullptr)
+    : PSParseTreeBuilder(in_limits, in_statement.size())
 {
-    if (in_limits == nullptr) {
-        throw SEInvalidArgumentException({simba_wstring("PSParseTreeBuilder"), simba_wstring("74")});
-    }
-    m_statement = PSTakeText(in_statement.size() + 1);
     Narrow(in_statement, m_statement);
-    if (!in_limits->IsLimitsOnly()) { in_limits->CheckStatementLength(in_statement.size()); }
-    // About one node for every two bytes of SQL, so the list rarely grows.
-    m_nodes = PSTakeNodeList(std::min<std::size_t>(m_statement.size() / 2 + 16, 1 << 20));
+    TakeNodeList();
 }
 
 PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const char* in_ascii, std::size_t in_length)
+    : PSParseTreeBuilder(in_limits, in_length)
+{
+    m_statement.assign(in_ascii, in_length);
+    TakeNodeList();
+}
+
+PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, std::size_t in_length)
     : m_root(nullptr), m_limits(in_limits), m_nextParameterIndex(0), m_limitMoves(0), m_ruleCounts(nullptr)
 {
     if (in_limits == nullptr) {
         throw SEInvalidArgumentException({simba_wstring("PSParseTreeBuilder"), simba_wstring("74")});
     }
     m_statement = PSTakeText(in_length + 1);
-    m_statement.assign(in_ascii, in_length);
     if (!in_limits->IsLimitsOnly()) { in_limits->CheckStatementLength(in_length); }
+}
+
+void PSParseTreeBuilder::TakeNodeList()
+{
+    // About one node for every two bytes of SQL, so the list rarely grows.
     m_nodes = PSTakeNodeList(std::min<std::size_t>(m_statement.size() / 2 + 16, 1 << 20));
 }
 

@@ -115,6 +115,11 @@ public:
     std::string MarkStatement(simba_int32 in_errorColumn) const;
 
 private:
+    // Checks the limits and the statement's length in_length, and takes room
+    // for its text; the constructors above then fill it.
+    PSParseTreeBuilder(PSParserLimits* in_limits, std::size_t in_length);
+    void TakeNodeList();
+
     // The byte in front of every copied token text.
     static const char PLAIN_TEXT_MARK = 0;
     static const char QUOTED_TEXT_MARK = 1;

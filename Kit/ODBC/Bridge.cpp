@@ -24,6 +24,8 @@
 #include "Kit/Support/SqlData.h"
 #include "Kit/Support/UnicodeConvert.h"
 
+#include <cstring>
+
 namespace Simba {
 namespace ODBC {
 
@@ -227,6 +229,13 @@ void AssignText(std::string& out, const simba_wstring& in)
     Support::AssignUtf16ToUtf8(out, wide.data(), wide.size());
 }
 
+// A fixed text into a narrow one; unchanged when it holds the text already.
+void AssignText(std::string& out, const char* in)
+{
+    const size_t n = std::strlen(in);
+    if (out.size() != n || std::memcmp(out.data(), in, n) != 0) out.assign(in, n);
+}
+
 // The columns of a result as the application sees them, into the statement's
 // described columns (whose texts' memory serves again, also that of the last
 // statement's dropped ones); described once per prepared statement.
@@ -246,13 +255,13 @@ void DescribeColumns(DSI::IResult* r, Statement& s)
         AssignText(c.name, rec.m_name);
         // The label, or the name when the label is empty (as GetLabel, without its copy).
         AssignText(c.label, rec.m_label.IsEmpty() ? rec.m_name : rec.m_label);
-        c.baseColumnName = c.name;
+        if (c.baseColumnName != c.name) c.baseColumnName = c.name;
         AssignText(c.catalogName, rec.m_catalogName);
         AssignText(c.schemaName, rec.m_schemaName);
         AssignText(c.tableName, rec.m_tableName);
-        c.typeName = md->GetTypeNameText();
-        c.literalPrefix = md->GetLiteralPrefixText();
-        c.literalSuffix = md->GetLiteralSuffixText();
+        AssignText(c.typeName, md->GetTypeNameText());
+        AssignText(c.literalPrefix, md->GetLiteralPrefixText());
+        AssignText(c.literalSuffix, md->GetLiteralSuffixText());
         AssignText(c.localTypeName, rec.m_localTypeName);
         c.sqlType = md->GetSqlType();
         c.columnSize = col->GetColumnSize();
@@ -274,7 +283,8 @@ void DescribeColumns(DSI::IResult* r, Statement& s)
 
 // The rows of a DSI result over the statement's described columns (which
 // the statement keeps, and changes only after dropping its rows); each column
-// keeps one SqlData that every row's cell is retrieved into.
+// of a result that does not read its own cells keeps one SqlData that every
+// row's cell is retrieved into.
 class DsiRows : public RowSource {
 public:
     DsiRows(DSI::IResult* r, const std::vector<ColumnDesc>& cols)
@@ -283,9 +293,13 @@ public:
         if (m_cellReads) cellResult = r;
         DSI::IColumns* dsiCols = r->GetSelectColumns();
         Support::simba_uint16 n = dsiCols ? dsiCols->GetColumnCount() : 0;
-        m_data.reserve(n);
+        m_types.reserve(n);
+        if (!m_cellReads) m_data.reserve(n);
         for (Support::simba_uint16 i = 0; i < n; ++i) {
-            m_data.emplace_back(dsiCols->GetColumn(i)->GetMetadata());
+            const Support::SqlTypeMetadata* md = dsiCols->GetColumn(i)->GetMetadata();
+            m_types.push_back(md->GetSqlType());
+            if (m_cellReads) continue;
+            m_data.emplace_back(md);
             // Text may stay in the result's row: a cell lives no longer than its row.
             m_data.back().AllowCharsView(true);
         }
@@ -295,7 +309,7 @@ public:
 
     bool Next() override { return m_result && m_result->Move(DSI::DSI_DIR_NEXT, 0); }
 
-    SQLSMALLINT StorageType(size_t col) const override { return m_data.at(col).GetSqlType(); }
+    SQLSMALLINT StorageType(size_t col) const override { return m_types.at(col); }
 
     const SqlData& Read(size_t col) override
     {
@@ -325,7 +339,8 @@ private:
     DSI::IResult* m_result;
     const std::vector<ColumnDesc>& m_cols;
     const bool m_cellReads;
-    std::vector<SqlData> m_data;
+    boost::container::small_vector<SQLSMALLINT, 16> m_types;  // each column's storage type
+    std::vector<SqlData> m_data;                              // only without cell reads
 };
 
 class DsiMetadataCursor : public MetadataCursor {

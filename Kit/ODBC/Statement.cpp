@@ -329,7 +329,8 @@ void KeepRow(Statement& s, bool copy)
     if (s.keptRow.size() != ncols) {
         // Once per result. How a cell is read depends on its storage alone;
         // every storage reads as text.
-        s.keptRow.assign(ncols, Statement::KeptCell());
+        s.keptRow.clear();
+        s.keptRow.resize(ncols);
         s.keptFailures = false;
         for (size_t k = 0; k < ncols; ++k) {
             Statement::KeptCell& kept = s.keptRow[k];

@@ -118,17 +118,20 @@ std::string Utf16ToUtf8(const char16_t* in_text, std::size_t in_length)
 
 void AssignUtf16ToUtf8(std::string& out, const char16_t* in_text, std::size_t in_length)
 {
-    out.clear();
-    if (!in_text) return;
-    if (in_length == 0) return;
+    if (!in_text || in_length == 0) {
+        out.clear();
+        return;
+    }
     char16_t bits = 0;
     for (std::size_t k = 0; k < in_length; ++k) bits |= in_text[k];
     if (bits < 0x80) {
-        out.resize(in_length);
+        // A text of the same length (a name described again) is written over in place.
+        if (out.size() != in_length) out.resize(in_length);
         char* to = &out[0];
         for (std::size_t k = 0; k < in_length; ++k) to[k] = static_cast<char>(in_text[k]);
         return;
     }
+    out.clear();
     out.reserve(in_length);
     for (std::size_t i = 0; i < in_length; ++i) {
         char32_t u = in_text[i];

@@ -25,6 +25,14 @@ TEST_P(Utf8ToWide, ConvertsAndNeverThrows)
     EXPECT_EQ(w.GetU16String(), c.utf16);
     // Valid text reads back as it was.
     if (c.utf16.find(u'\uFFFD') == std::u16string::npos) { EXPECT_EQ(w.GetAsUTF8(), c.utf8); }
+    // Narrowed into a string that holds other text already (shorter, as long, longer, not ASCII):
+    // the same text as a fresh one.
+    const std::string fresh = Utf16ToUtf8(c.utf16);
+    for (std::string before : {std::string(), std::string(c.utf16.size(), 'q'), std::string(40, 'w'),
+                               std::string("\xC3\xA9\xC3\xA9\xC3\xA9")}) {
+        AssignUtf16ToUtf8(before, c.utf16.data(), c.utf16.size());
+        EXPECT_EQ(before, fresh);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToWide,

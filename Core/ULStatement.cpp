@@ -43,7 +43,10 @@ void ULStatement::ClearCancel()
 
 ZelvarData::StopSignalPtr ULStatement::CurrentStopSignal()
 {
-    std::lock_guard<std::mutex> lock(m_stopLock);
+    // Read without the lock: m_stop is replaced only by ClearCancel, on the
+    // thread that runs the statement's calls (one at a time, under the
+    // handle's lock), and this is called there too. OnCancel on another
+    // thread only reads it, under the lock that orders it against ClearCancel.
     return m_stop;
 }
 

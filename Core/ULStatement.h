@@ -19,7 +19,8 @@ public:
     void OnCancel() override;
     // Starts a new stop signal for the next statement sent.
     void ClearCancel() override;
-    // The signal that the executor or catalog source made now watches.
+    // The signal that the executor or catalog source made now watches (on
+    // the thread that runs the statement's calls).
     ZelvarData::StopSignalPtr CurrentStopSignal();
 
 private:

@@ -77,7 +77,9 @@ std::unique_ptr<Simba::DSI::QueryResults> ULQueryExecutor::Send()
 
 ZVResult* ULQueryExecutor::CurrentResult() const
 {
-    std::lock_guard<std::mutex> lock(m_resultsLock);
+    // Only the executing thread replaces m_results (the constructor and
+    // Execute); it reads it without the lock, which orders the replacement
+    // against CancelExecute on another thread.
     if (!m_results || m_results->GetResultCount() == 0) return nullptr;
     return static_cast<ZVResult*>(m_results->GetResult(0));
 }

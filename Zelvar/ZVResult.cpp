@@ -47,12 +47,9 @@ ErrorException DriverError(DiagState state, const char* key, const std::string& 
 
 ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xEvent* firstResultEvent,
                    ZelvarData::StopSignalPtr stop)
-    // Under the connection's reply budget the queue is bounded by its count
-    // only; a result without one keeps a budget of its own.
-    : m_log(log), m_stream(stream), m_queue(QueueCapacity, stream && stream->getBudget() ? 0 : QueueByteBudget),
-      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_rowIndex(0), m_rowCount(0), m_needNext(true),
-      m_isCloseCursor(*m_stop), m_receiveFailed(false), m_firstSignalled(false), m_endReached(false),
-      m_readerStarted(false), m_rowsFetched(0), m_firstResultTime(0),
+    : m_log(log), m_stream(stream), m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_rowIndex(0),
+      m_rowCount(0), m_needNext(true), m_isCloseCursor(*m_stop), m_receiveFailed(false), m_firstSignalled(false),
+      m_endReached(false), m_readerStarted(false), m_rowsFetched(0), m_firstResultTime(0),
       m_timestampLevel(ZelvarData::VersionCheckResult::Unknown), m_firstResultEvent(firstResultEvent)
 {
     UL_ENTRANCE(m_log, "ZVResult", "ZVResult");
@@ -60,7 +57,8 @@ ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xE
     const bool shared = m_stream && m_stream->getBudget();
     // The reader waits for the budget only while the application has
     // queued replies to take: results of a connection never wait on each other.
-    if (shared) m_stream->setBudgetWait([this] { return m_queue.Count() > 0; });
+    // The queue is made before the reader starts and goes after it ended.
+    if (shared) m_stream->setBudgetWait([this] { return m_queue && m_queue->Count() > 0; });
     readMetaData();
 }
 
@@ -99,9 +97,12 @@ ZVResult::~ZVResult()
 void ZVResult::StopReader()
 {
     if (!m_readerStarted) return;
+    m_first.reset();
     if (!m_endReached) {
         ULLogText(m_log, LOG_TRACE, kClass, "~ZVResult", "pop result");
-        while (m_queue.Pop()) {}
+        if (m_queue) {
+            while (m_queue->Pop()) {}
+        }
         m_endReached = true;
     }
     // The reader pushes its end marker and then returns: once it has
@@ -117,8 +118,14 @@ void ZVResult::ReadFirstResult()
     if (m_readerStarted) return;
     m_readerStarted = true;
     // The calling thread reads up to the first result itself; a pool thread
-    // reads the rest only when the reply goes on.
-    if (readOneToQueue() && m_stream && !m_stream->atEnd()) {
+    // reads the rest only when the reply goes on, through the queue.
+    RespondPtr first;
+    size_t bytes = 0;
+    if (readOne(first, bytes) && m_stream && !m_stream->atEnd()) {
+        // Under the connection's reply budget the queue is bounded by its
+        // count only; a result without one keeps a budget of its own.
+        m_queue.emplace(QueueCapacity, m_stream->getBudget() ? 0 : QueueByteBudget);
+        m_queue->Push(std::move(first), bytes);
         try {
             m_reader = ReaderPool::Run(&ZVResult::ReaderThreadEntry, this);
             return;
@@ -127,6 +134,7 @@ void ZVResult::ReadFirstResult()
             throw;
         }
     }
+    m_first = std::move(first);
     endReader();
 }
 
@@ -142,12 +150,12 @@ void ZVResult::readRowstoQueue()
     endReader();
 }
 
-bool ZVResult::readOneToQueue()
+bool ZVResult::readOne(RespondPtr& m, size_t& bytes)
 {
-    RespondPtr m;
     // Nothing more is read while the queue holds its byte budget, or while
     // the connection's replies hold theirs and this queue is not empty.
-    if (!m_queue.WaitForRoom(m_isCloseCursor) || !m_stream->waitForBudget(m_isCloseCursor)) return false;
+    const bool room = m_queue ? m_queue->WaitForRoom(m_isCloseCursor) : !m_isCloseCursor.load();
+    if (!room || !m_stream->waitForBudget(m_isCloseCursor)) return false;
     try {
         m = GetNextRespond();
     } catch (const std::exception& e) {
@@ -166,9 +174,17 @@ bool ZVResult::readOneToQueue()
         if (m_firstResultEvent) m_firstResultEvent->Set();
     }
     // A charged message carries its parsed size.
-    const size_t bytes = m.get_deleter().budget ? m.get_deleter().bytes : ZelvarData::respondParsedSize(*m);
+    bytes = m.get_deleter().budget ? m.get_deleter().bytes : ZelvarData::respondParsedSize(*m);
     if (bytes > m_largestResponse.load()) m_largestResponse = bytes;
-    m_queue.Push(std::move(m), bytes);
+    return true;
+}
+
+bool ZVResult::readOneToQueue()
+{
+    RespondPtr m;
+    size_t bytes = 0;
+    if (!readOne(m, bytes)) return false;
+    m_queue->Push(std::move(m), bytes);
     return true;
 }
 
@@ -187,7 +203,7 @@ void ZVResult::endReader()
     ULLogText(m_log, LOG_INFO, kClass, "readRowstoQueue", "readRowstoQueue has ended");
     // The end marker goes last: once the destructor has taken it, nothing
     // here touches the result any more.
-    m_queue.Push(RespondPtr());
+    if (m_queue) m_queue->Push(RespondPtr());
 }
 
 void ZVResult::readMetaData()
@@ -303,7 +319,9 @@ try {
         m_rowIndex = 0;
         m_rowCount = 0;
         m_current.reset();
-        if (!m_queue.Pop(m_current, m_isCloseCursor)) {
+        if (!m_queue) {
+            m_current = std::move(m_first);  // then the end
+        } else if (!m_queue->Pop(m_current, m_isCloseCursor)) {
             // Stopped while waiting: the cursor is closed, the reader ends.
             m_needNext = true;
             ULLogText(m_log, LOG_INFO, kClass, "MoveToNextRow", "Terminated - reason: Is Close Cursor is on");

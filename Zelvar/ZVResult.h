@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ protected:
 private:
     static void ReaderThreadEntry(void* arg);
     void readRowstoQueue();
+    // Reads the next response into m (bytes: its parsed size); false once
+    // the reply ended, failed or was stopped.
+    bool readOne(RespondPtr& m, size_t& bytes);
     // Queues the next response; false once the reply ended, failed or was stopped.
     bool readOneToQueue();
     // Pushes the end marker after the last response.
@@ -121,7 +125,11 @@ private:
     Simba::DSI::DSIResultSetColumns m_columns;
     std::vector<const ZVWireType*> m_types;  // each column's wire type and reader
     std::unique_ptr<ZelvarData::ZelvarProtobufResultSet> m_stream;
-    RespondQueue m_queue;
+    // Made only when a reader thread takes the reply on. A reply read in full
+    // by the thread that executes holds its one response in m_first instead:
+    // no other thread reads or writes it.
+    std::optional<RespondQueue> m_queue;
+    RespondPtr m_first;
     ZelvarData::StopSignalPtr m_stop;
     RespondPtr m_current;
     int32_t m_rowIndex;

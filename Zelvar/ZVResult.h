@@ -123,7 +123,7 @@ private:
 
     Simba::Support::ILogger* m_log;
     Simba::DSI::DSIResultSetColumns m_columns;
-    std::vector<const ZVWireType*> m_types;  // each column's wire type and reader
+    ZVWireTypeList m_types;  // each column's wire type and reader
     std::unique_ptr<ZelvarData::ZelvarProtobufResultSet> m_stream;
     // Made only when a reader thread takes the reply on. A reply read in full
     // by the thread that executes holds its one response in m_first instead:

@@ -12,8 +12,7 @@ bool ColumnHasRows(const ZelvarDataMessage::Column& c, const ZVWireType& type, i
     return c.isnull_size() >= n && type.hasRows(c, n);
 }
 
-bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const std::vector<const ZVWireType*>& types,
-                 std::string& reason)
+bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const ZVWireTypeList& types, std::string& reason)
 {
     const int n = rows.size();
     if (n < 0) {

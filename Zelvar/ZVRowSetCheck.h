@@ -2,7 +2,6 @@
 // Checks a row set against the result's column types before any row is read.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "Zelvar/ZVWireTypes.h"
 
@@ -21,8 +20,7 @@ bool ColumnHasRows(const ZelvarDataMessage::Column& column, const ZVWireType& ty
 // True when the row set may be read: size >= 0, one Column per described
 // column (types: each one's wire type), every needed list at least size
 // long. Otherwise false with a reason.
-bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const std::vector<const ZVWireType*>& types,
-                 std::string& reason);
+bool CheckRowSet(const ZelvarDataMessage::RowSet& rows, const ZVWireTypeList& types, std::string& reason);
 
 }  // namespace RurevEduve
 }  // namespace Simba

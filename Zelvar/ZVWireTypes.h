@@ -4,6 +4,8 @@
 // column's entry once, when the columns are described.
 #include <cstdint>
 
+#include <boost/container/small_vector.hpp>
+
 #include "Kit/DSI/DSICell.h"
 #include "tools/VersionCheckResult.h"
 
@@ -27,6 +29,9 @@ struct ZVWireType {
     // True when the value list the reader takes holds n entries.
     bool (*hasRows)(const ZelvarDataMessage::Column& c, int n);
 };
+
+// A result's column types, one entry per column (short lists held inline).
+using ZVWireTypeList = boost::container::small_vector<const ZVWireType*, 8>;
 
 // The entry of a wire ColumnType; an unknown type's entry has SQL type 0
 // and a reader that refuses the cell.

@@ -100,7 +100,7 @@ double HostPool::now() const { return clock ? clock() : currentTimeSeconds(); }
 
 std::string HostPool::getSessionId() const
 {
-    boost::mutex::scoped_lock lock(sessionMutex);
+    std::lock_guard<std::mutex> lock(sessionMutex);
     return sessionId;
 }
 
@@ -226,7 +226,7 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
         if (!stopRaised(stop) && h.client->openSession(session, version, instance, user, password, driverVersion, error,
                                                        stop, &outcome, replyMillis)) {
             {
-                boost::mutex::scoped_lock lock(sessionMutex);
+                std::lock_guard<std::mutex> lock(sessionMutex);
                 sessionId = session;
             }
             serverVersion = version;
@@ -258,7 +258,7 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
     }
     if (!answered) {
         {
-            boost::mutex::scoped_lock lock(sessionMutex);
+            std::lock_guard<std::mutex> lock(sessionMutex);
             sessionId = "1";
         }
         lastError = "connection to all hosts failed / all hosts marked as non-responsive : " + collected;
@@ -272,7 +272,7 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
 bool HostPool::do_setSession(const std::string& id, bool startReconnect)
 {
     {
-        boost::mutex::scoped_lock lock(sessionMutex);
+        std::lock_guard<std::mutex> lock(sessionMutex);
         sessionId = id;
     }
     if (reconnectControl) {
@@ -288,7 +288,7 @@ void HostPool::pickRandomStartHost()
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     int32_t pick;
     {
-        boost::mutex::scoped_lock lock(mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         if (hosts.empty()) return;
         roundRobinIndex = static_cast<int32_t>(std::rand() % static_cast<int>(hosts.size()));
         pick = roundRobinIndex;
@@ -298,7 +298,7 @@ void HostPool::pickRandomStartHost()
 
 int32_t HostPool::nextRoundRobinIndex()
 {
-    boost::mutex::scoped_lock lock(mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     roundRobinIndex = nextAliveIndex(roundRobinIndex);
     return roundRobinIndex;
 }
@@ -374,7 +374,7 @@ int32_t HostPool::attempt(int32_t index, bool force, const std::string& query, c
     thread_local std::string sessionCopy;
     std::string& session = sessionCopy;
     {
-        boost::mutex::scoped_lock lock(sessionMutex);
+        std::lock_guard<std::mutex> lock(sessionMutex);
         session.assign(sessionId);
     }
     if (h.client->sendQuery(session, query, hostsToSend, socket, force ? 1 : 0, stop) != 0) {

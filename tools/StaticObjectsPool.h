@@ -6,13 +6,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
-#include <boost/thread/mutex.hpp>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 
@@ -82,7 +83,7 @@ public:
     static Handle getObject()
     {
         State& s = state();
-        boost::mutex::scoped_lock lock(s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         if (s.entries.empty()) return Handle(PoolTraits<T>::create());
         T* object = s.entries.back().object.release();
         s.entries.pop_back();
@@ -120,7 +121,7 @@ public:
     {
         State& s = state();
         std::vector<std::unique_ptr<T>> doomed;
-        boost::mutex::scoped_lock lock(s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         size_t k = 0;
         while (k < s.entries.size() && (now - s.entries[k].released).total_seconds() >= MaxIdleSeconds) ++k;
         for (size_t i = 0; i < k; ++i) doomed.push_back(std::move(s.entries[i].object));
@@ -148,7 +149,7 @@ public:
     static size_t pooledCount()
     {
         State& s = state();
-        boost::mutex::scoped_lock lock(s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         return s.entries.size();
     }
     static bool cleanupThreadStarted() { return state().threadStarted.load(); }
@@ -156,13 +157,13 @@ public:
     static void ageEntries(long seconds)
     {
         State& s = state();
-        boost::mutex::scoped_lock lock(s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         for (auto& e : s.entries) e.released -= boost::posix_time::seconds(seconds);
     }
     static std::vector<boost::posix_time::ptime> releaseTimes()
     {
         State& s = state();
-        boost::mutex::scoped_lock lock(s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         std::vector<boost::posix_time::ptime> times;
         for (const auto& e : s.entries) times.push_back(e.released);
         return times;
@@ -170,7 +171,7 @@ public:
     static void drain()
     {
         State& s = state();
-        boost::mutex::scoped_lock lock(s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         s.entries.clear();
     }
     static void setThreadStarter(ThreadStarter starter) { state().starter.store(starter ? starter : &startDetached); }
@@ -181,9 +182,9 @@ private:
         boost::posix_time::ptime released;
     };
     struct State {
-        boost::mutex mutex;
+        std::mutex mutex;
         std::vector<Entry> entries;
-        boost::mutex startMutex;
+        std::mutex startMutex;
         std::atomic<bool> threadStarted{false};
         std::atomic<ThreadStarter> starter{&startDetached};
     };
@@ -193,7 +194,7 @@ private:
     {
         try {
             boost::posix_time::ptime now = poolLocalTime();
-            boost::mutex::scoped_lock lock(s.mutex);
+            std::lock_guard<std::mutex> lock(s.mutex);
             s.entries.push_back(Entry{std::unique_ptr<T>(object), now});
         } catch (...) {
             delete object;
@@ -213,7 +214,7 @@ private:
     {
         if (s.threadStarted.load()) return;
         try {
-            boost::mutex::scoped_lock lock(s.startMutex);
+            std::lock_guard<std::mutex> lock(s.startMutex);
             if (s.threadStarted.load()) return;
             s.starter.load()(&StaticObjectsPool::cleanupThread);
             s.threadStarted.store(true);

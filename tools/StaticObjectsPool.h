@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,9 +39,9 @@ struct ReceiveBuffer {
 
 template<typename T> struct PoolTraits;
 
-// The local time in whole seconds, converted once per second and thread:
-// hand-backs come many times a second.
-boost::posix_time::ptime poolLocalTime();
+// The local time of a clock reading in whole seconds, as
+// second_clock::local_time() gives it at that second.
+boost::posix_time::ptime poolLocalTime(std::time_t when);
 
 // The heap a parsed reply holds: the message, its sub-messages, the value
 // arrays and the text outside the strings' own storage. Walks the cells but
@@ -123,7 +124,8 @@ public:
         std::vector<std::unique_ptr<T>> doomed;
         std::lock_guard<std::mutex> lock(s.mutex);
         size_t k = 0;
-        while (k < s.entries.size() && (now - s.entries[k].released).total_seconds() >= MaxIdleSeconds) ++k;
+        while (k < s.entries.size() && (now - poolLocalTime(s.entries[k].released)).total_seconds() >= MaxIdleSeconds)
+            ++k;
         for (size_t i = 0; i < k; ++i) doomed.push_back(std::move(s.entries[i].object));
         s.entries.erase(s.entries.begin(), s.entries.begin() + static_cast<std::ptrdiff_t>(k));
         doomed.clear();
@@ -158,14 +160,14 @@ public:
     {
         State& s = state();
         std::lock_guard<std::mutex> lock(s.mutex);
-        for (auto& e : s.entries) e.released -= boost::posix_time::seconds(seconds);
+        for (auto& e : s.entries) e.released -= seconds;
     }
     static std::vector<boost::posix_time::ptime> releaseTimes()
     {
         State& s = state();
         std::lock_guard<std::mutex> lock(s.mutex);
         std::vector<boost::posix_time::ptime> times;
-        for (const auto& e : s.entries) times.push_back(e.released);
+        for (const auto& e : s.entries) times.push_back(poolLocalTime(e.released));
         return times;
     }
     static void drain()
@@ -179,7 +181,7 @@ public:
 private:
     struct Entry {
         std::unique_ptr<T> object;
-        boost::posix_time::ptime released;
+        std::time_t released;  // the clock reading; its local time is taken by the passes
     };
     struct State {
         std::mutex mutex;
@@ -193,7 +195,7 @@ private:
     static void keep(State& s, T* object) noexcept
     {
         try {
-            boost::posix_time::ptime now = poolLocalTime();
+            const std::time_t now = std::time(nullptr);
             std::lock_guard<std::mutex> lock(s.mutex);
             s.entries.push_back(Entry{std::unique_ptr<T>(object), now});
         } catch (...) {

@@ -298,6 +298,8 @@ void HostPool::pickRandomStartHost()
 
 int32_t HostPool::nextRoundRobinIndex()
 {
+    // A single server follows itself whatever the index: no turn to take.
+    if (hosts.size() == 1) return hosts[0]->alive.load(std::memory_order_relaxed) ? 0 : -1;
     std::lock_guard<std::mutex> lock(mutex);
     roundRobinIndex = nextAliveIndex(roundRobinIndex);
     return roundRobinIndex;
@@ -421,7 +423,8 @@ bool LoadAwareHostPool::do_query(const std::string& query, ZelvarProtobufResultS
 {
     const std::string& text = hostsToSend(sendHosts);
     int32_t start = nextRoundRobinIndex();
-    if (countLiveHosts(start) < 2) return HostPool::do_roundRobinQuery(query, stream, sendHosts, start, stop);
+    if (hosts.size() < 2 || countLiveHosts(start) < 2)
+        return HostPool::do_roundRobinQuery(query, stream, sendHosts, start, stop);
     std::vector<int32_t> live = getAliveHosts(start);
     if (live.size() < 2) return HostPool::do_roundRobinQuery(query, stream, sendHosts, start, stop);
     for (int32_t i : live) {

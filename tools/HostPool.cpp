@@ -61,7 +61,6 @@ int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& r
     uint32_t aux = 0;
     uint32_t length =
         SocketBuffer::receive(socket, buffer->data, buffer->capacity, last, aux, stop ? *stop : never, interrupted);
-    respond.Clear();
     if (interrupted && stopRaised(stop)) return 3;
     if (interrupted || !parseRespond(respond, buffer->data, length)) {
         std::string text = "Error - protobuf parse respond failure from server: " + serverAddress(socket);

@@ -61,7 +61,6 @@ int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& r
     uint32_t aux = 0;
     uint32_t length =
         SocketBuffer::receive(socket, buffer->data, buffer->capacity, last, aux, stop ? *stop : never, interrupted);
-    respond.Clear();
     if (interrupted && stopRaised(stop)) return 3;
     if (interrupted || !parseRespond(respond, buffer->data, length)) {
         std::string text = "Error - protobuf parse respond failure from server: " + serverAddress(socket);
@@ -100,7 +99,7 @@ double HostPool::now() const { return clock ? clock() : currentTimeSeconds(); }
 
 std::string HostPool::getSessionId() const
 {
-    boost::mutex::scoped_lock lock(sessionMutex);
+    std::lock_guard<std::mutex> lock(sessionMutex);
     return sessionId;
 }
 
@@ -226,7 +225,7 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
         if (!stopRaised(stop) && h.client->openSession(session, version, instance, user, password, driverVersion, error,
                                                        stop, &outcome, replyMillis)) {
             {
-                boost::mutex::scoped_lock lock(sessionMutex);
+                std::lock_guard<std::mutex> lock(sessionMutex);
                 sessionId = session;
             }
             serverVersion = version;
@@ -258,7 +257,7 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
     }
     if (!answered) {
         {
-            boost::mutex::scoped_lock lock(sessionMutex);
+            std::lock_guard<std::mutex> lock(sessionMutex);
             sessionId = "1";
         }
         lastError = "connection to all hosts failed / all hosts marked as non-responsive : " + collected;
@@ -272,7 +271,7 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
 bool HostPool::do_setSession(const std::string& id, bool startReconnect)
 {
     {
-        boost::mutex::scoped_lock lock(sessionMutex);
+        std::lock_guard<std::mutex> lock(sessionMutex);
         sessionId = id;
     }
     if (reconnectControl) {
@@ -288,7 +287,7 @@ void HostPool::pickRandomStartHost()
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     int32_t pick;
     {
-        boost::mutex::scoped_lock lock(mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         if (hosts.empty()) return;
         roundRobinIndex = static_cast<int32_t>(std::rand() % static_cast<int>(hosts.size()));
         pick = roundRobinIndex;
@@ -298,7 +297,9 @@ void HostPool::pickRandomStartHost()
 
 int32_t HostPool::nextRoundRobinIndex()
 {
-    boost::mutex::scoped_lock lock(mutex);
+    // A single server follows itself whatever the index: no turn to take.
+    if (hosts.size() == 1) return hosts[0]->alive.load(std::memory_order_relaxed) ? 0 : -1;
+    std::lock_guard<std::mutex> lock(mutex);
     roundRobinIndex = nextAliveIndex(roundRobinIndex);
     return roundRobinIndex;
 }
@@ -374,7 +375,7 @@ int32_t HostPool::attempt(int32_t index, bool force, const std::string& query, c
     thread_local std::string sessionCopy;
     std::string& session = sessionCopy;
     {
-        boost::mutex::scoped_lock lock(sessionMutex);
+        std::lock_guard<std::mutex> lock(sessionMutex);
         session.assign(sessionId);
     }
     if (h.client->sendQuery(session, query, hostsToSend, socket, force ? 1 : 0, stop) != 0) {
@@ -421,7 +422,8 @@ bool LoadAwareHostPool::do_query(const std::string& query, ZelvarProtobufResultS
 {
     const std::string& text = hostsToSend(sendHosts);
     int32_t start = nextRoundRobinIndex();
-    if (countLiveHosts(start) < 2) return HostPool::do_roundRobinQuery(query, stream, sendHosts, start, stop);
+    if (hosts.size() < 2 || countLiveHosts(start) < 2)
+        return HostPool::do_roundRobinQuery(query, stream, sendHosts, start, stop);
     std::vector<int32_t> live = getAliveHosts(start);
     if (live.size() < 2) return HostPool::do_roundRobinQuery(query, stream, sendHosts, start, stop);
     for (int32_t i : live) {

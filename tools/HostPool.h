@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <boost/thread/mutex.hpp>
-
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 #include "tools/Socket.h"
 #include "tools/StaticObjectsPool.h"
@@ -155,11 +153,11 @@ protected:
     int32_t roundRobinIndex;
     ReconnectControl* reconnectControl;
     std::string hostsText;
-    mutable boost::mutex mutex;
+    mutable std::mutex mutex;
     std::string lastError;
     std::vector<ConnectFailure> connectFailures;
 
-    mutable boost::mutex sessionMutex;  // sessionId against the reconnect thread
+    mutable std::mutex sessionMutex;  // sessionId against the reconnect thread
     std::atomic<uint64_t> sweepsDone{0};
     uint32_t pauseSteps = PauseSteps;
     uint32_t pauseStepMillis = PauseStepMillis;

@@ -88,6 +88,11 @@ struct Scanner {
 
     bool varint(uint64_t& v)
     {
+        // Keys, lengths and small values: one byte.
+        if (p < end && !(*p & 0x80)) {
+            v = *p++;
+            return true;
+        }
         v = 0;
         for (int shift = 0; shift < 64 && p < end; shift += 7) {
             const unsigned char b = *p++;

@@ -1,10 +1,9 @@
 #include "tools/StaticObjectsPool.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <new>
-#include <type_traits>
+#include <stdexcept>
 
 namespace ZelvarData {
 
@@ -18,27 +17,11 @@ ReceiveBuffer::ReceiveBuffer(uint64_t size) : capacity(size), data(nullptr)
 
 ReceiveBuffer::~ReceiveBuffer() { std::free(data); }
 
-boost::posix_time::ptime poolLocalTime()
+boost::posix_time::ptime poolLocalTime(std::time_t when)
 {
-    // Plain bytes, so the thread's copy needs no constructor: one look-up
-    // of it instead of two.
-    using Time = boost::posix_time::ptime;
-    static_assert(std::is_trivially_copyable<Time>::value, "a time copies as bytes");
-    struct Clock {
-        std::time_t second;
-        alignas(Time) unsigned char value[sizeof(Time)];
-    };
-    thread_local Clock clock = {-1, {}};
-    Clock& c = clock;
-    const std::time_t now = std::time(nullptr);
-    if (now != c.second) {
-        const Time value = boost::posix_time::second_clock::local_time();
-        std::memcpy(c.value, &value, sizeof value);
-        c.second = now;
-    }
-    Time value;
-    std::memcpy(&value, c.value, sizeof value);
-    return value;
+    std::tm local;
+    if (!::localtime_r(&when, &local)) throw std::runtime_error("could not convert to local time");
+    return boost::posix_time::ptime_from_tm(local);
 }
 
 namespace {

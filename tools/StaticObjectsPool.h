@@ -6,13 +6,15 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
-#include <boost/thread/mutex.hpp>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 
@@ -37,9 +39,9 @@ struct ReceiveBuffer {
 
 template<typename T> struct PoolTraits;
 
-// The local time in whole seconds, converted once per second and thread:
-// hand-backs come many times a second.
-boost::posix_time::ptime poolLocalTime();
+// The local time of a clock reading in whole seconds, as
+// second_clock::local_time() gives it at that second.
+boost::posix_time::ptime poolLocalTime(std::time_t when);
 
 // The heap a parsed reply holds: the message, its sub-messages, the value
 // arrays and the text outside the strings' own storage. Walks the cells but
@@ -82,7 +84,7 @@ public:
     static Handle getObject()
     {
         State& s = state();
-        boost::mutex::scoped_lock lock(s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         if (s.entries.empty()) return Handle(PoolTraits<T>::create());
         T* object = s.entries.back().object.release();
         s.entries.pop_back();
@@ -120,9 +122,10 @@ public:
     {
         State& s = state();
         std::vector<std::unique_ptr<T>> doomed;
-        boost::mutex::scoped_lock lock(s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         size_t k = 0;
-        while (k < s.entries.size() && (now - s.entries[k].released).total_seconds() >= MaxIdleSeconds) ++k;
+        while (k < s.entries.size() && (now - poolLocalTime(s.entries[k].released)).total_seconds() >= MaxIdleSeconds)
+            ++k;
         for (size_t i = 0; i < k; ++i) doomed.push_back(std::move(s.entries[i].object));
         s.entries.erase(s.entries.begin(), s.entries.begin() + static_cast<std::ptrdiff_t>(k));
         doomed.clear();
@@ -148,7 +151,7 @@ public:
     static size_t pooledCount()
     {
         State& s = state();
-        boost::mutex::scoped_lock lock(s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         return s.entries.size();
     }
     static bool cleanupThreadStarted() { return state().threadStarted.load(); }
@@ -156,21 +159,21 @@ public:
     static void ageEntries(long seconds)
     {
         State& s = state();
-        boost::mutex::scoped_lock lock(s.mutex);
-        for (auto& e : s.entries) e.released -= boost::posix_time::seconds(seconds);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (auto& e : s.entries) e.released -= seconds;
     }
     static std::vector<boost::posix_time::ptime> releaseTimes()
     {
         State& s = state();
-        boost::mutex::scoped_lock lock(s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         std::vector<boost::posix_time::ptime> times;
-        for (const auto& e : s.entries) times.push_back(e.released);
+        for (const auto& e : s.entries) times.push_back(poolLocalTime(e.released));
         return times;
     }
     static void drain()
     {
         State& s = state();
-        boost::mutex::scoped_lock lock(s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         s.entries.clear();
     }
     static void setThreadStarter(ThreadStarter starter) { state().starter.store(starter ? starter : &startDetached); }
@@ -178,12 +181,12 @@ public:
 private:
     struct Entry {
         std::unique_ptr<T> object;
-        boost::posix_time::ptime released;
+        std::time_t released;  // the clock reading; its local time is taken by the passes
     };
     struct State {
-        boost::mutex mutex;
+        std::mutex mutex;
         std::vector<Entry> entries;
-        boost::mutex startMutex;
+        std::mutex startMutex;
         std::atomic<bool> threadStarted{false};
         std::atomic<ThreadStarter> starter{&startDetached};
     };
@@ -192,8 +195,8 @@ private:
     static void keep(State& s, T* object) noexcept
     {
         try {
-            boost::posix_time::ptime now = poolLocalTime();
-            boost::mutex::scoped_lock lock(s.mutex);
+            const std::time_t now = std::time(nullptr);
+            std::lock_guard<std::mutex> lock(s.mutex);
             s.entries.push_back(Entry{std::unique_ptr<T>(object), now});
         } catch (...) {
             delete object;
@@ -213,7 +216,7 @@ private:
     {
         if (s.threadStarted.load()) return;
         try {
-            boost::mutex::scoped_lock lock(s.startMutex);
+            std::lock_guard<std::mutex> lock(s.startMutex);
             if (s.threadStarted.load()) return;
             s.starter.load()(&StaticObjectsPool::cleanupThread);
             s.threadStarted.store(true);

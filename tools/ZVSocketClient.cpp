@@ -171,11 +171,14 @@ int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::strin
         // statement from the caller's text and the bytes after it: fields are
         // encoded in number order, so the pieces are the whole request's
         // encoding without a copy of the statement. Each thread fills its
-        // pieces' messages again, their memory reused.
+        // pieces' messages again, their memory reused: the same fields each
+        // time, so nothing is left over from the last request. The two head
+        // messages never change and are filled and sized once.
         struct Pieces {
             ZelvarDataMessage::Request head, tail;
             ZelvarDataMessage::Query queryHead, queryTail;
             std::string bytes;
+            size_t headSize = 0, queryHeadSize = 0;
         };
         thread_local Pieces pieces;
         // The thread's copy is looked up once: the compiler would look it up
@@ -184,15 +187,15 @@ int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::strin
         Pieces* pp = &pieces;
         asm("" : "+r"(pp));
         Pieces& p = *pp;
-        p.head.Clear();
-        p.head.set_type(ZelvarDataMessage::Request::QUERY);
-        p.queryHead.Clear();
-        p.queryHead.set_format(ZelvarDataMessage::Query::SQL);
-        p.queryTail.Clear();
-        p.queryTail.set_outputformat(ZelvarDataMessage::Query::CSV);
+        if (p.headSize == 0) {
+            p.head.set_type(ZelvarDataMessage::Request::QUERY);
+            p.queryHead.set_format(ZelvarDataMessage::Query::SQL);
+            p.queryTail.set_outputformat(ZelvarDataMessage::Query::CSV);
+            p.headSize = p.head.ByteSizeLong();
+            p.queryHeadSize = p.queryHead.ByteSizeLong();
+        }
         p.queryTail.mutable_priority()->set_requestmode(force != 0 ? ZelvarDataMessage::Query_QueryPriority::Force
                                                                    : ZelvarDataMessage::Query_QueryPriority::NonForce);
-        p.tail.Clear();
         p.tail.mutable_sessionid()->assign(sessionId.c_str());
         p.tail.mutable_hosts()->assign(hosts);
 
@@ -202,7 +205,7 @@ int32_t ZVSocketClient::sendQuery(const std::string& sessionId, const std::strin
                                                           WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
         // Each piece's size is counted once; the pieces are then written with
         // the sizes counted.
-        const size_t headSize = p.head.ByteSizeLong(), queryHeadSize = p.queryHead.ByteSizeLong();
+        const size_t headSize = p.headSize, queryHeadSize = p.queryHeadSize;
         const size_t queryTailSize = p.queryTail.ByteSizeLong(), tailSize = p.tail.ByteSizeLong();
         const size_t queryLength = queryHeadSize + CodedOutputStream::VarintSize32(textTag) +
                                    CodedOutputStream::VarintSize64(sql.size()) + sql.size() + queryTailSize;

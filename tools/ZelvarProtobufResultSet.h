@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
+
+#include <boost/container/small_vector.hpp>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 #include "tools/ReplyBudget.h"
@@ -86,7 +87,8 @@ public:
 
 private:
     int32_t streamIndex = 0;
-    std::vector<ResultStream> streams;
+    // One server takes most queries: its stream lives inside the result set.
+    boost::container::small_vector<ResultStream, 1> streams;
     ReplyBudgetPtr budget;
     std::function<bool()> budgetWait;
 };

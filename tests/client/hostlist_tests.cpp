@@ -159,6 +159,26 @@ TEST_F(RoundRobin, RandomStartLandsOnALiveServer)
     }
 }
 
+// A lone server: the next one is itself while it is live, suspect or not,
+// as the general search over the ring finds it.
+TEST(RoundRobinOneServer, NextIsItselfWhileLive)
+{
+    struct Case {
+        bool alive, suspect;
+        int32_t next;
+    };
+    const Case cases[] = {{true, false, 0}, {true, true, 0}, {false, false, -1}, {false, true, -1}};
+    for (const Case& c : cases) {
+        HostPool pool{"db", "u", "p", "v"};
+        ASSERT_TRUE(pool.setHosts("a:2000", false));
+        pool.hostAt(0).alive.store(c.alive);
+        pool.hostAt(0).suspect->store(c.suspect);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(pool.nextRoundRobinIndex(), c.next) << c.alive << c.suspect;
+        EXPECT_EQ(pool.nextAliveIndex(-1), c.next) << c.alive << c.suspect;
+        EXPECT_EQ(pool.nextAliveIndex(0), c.next) << c.alive << c.suspect;
+    }
+}
+
 TEST(SessionId, SetSessionWithoutThread)
 {
     HostPool pool("db", "u", "p", "v");

@@ -99,7 +99,7 @@ double HostPool::now() const { return clock ? clock() : currentTimeSeconds(); }
 
 std::string HostPool::getSessionId() const
 {
-    std::lock_guard<std::mutex> lock(sessionMutex);
+    std::lock_guard<boost::mutex> lock(sessionMutex);
     return sessionId;
 }
 
@@ -225,7 +225,7 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
         if (!stopRaised(stop) && h.client->openSession(session, version, instance, user, password, driverVersion, error,
                                                        stop, &outcome, replyMillis)) {
             {
-                std::lock_guard<std::mutex> lock(sessionMutex);
+                std::lock_guard<boost::mutex> lock(sessionMutex);
                 sessionId = session;
             }
             serverVersion = version;
@@ -257,7 +257,7 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
     }
     if (!answered) {
         {
-            std::lock_guard<std::mutex> lock(sessionMutex);
+            std::lock_guard<boost::mutex> lock(sessionMutex);
             sessionId = "1";
         }
         lastError = "connection to all hosts failed / all hosts marked as non-responsive : " + collected;
@@ -271,7 +271,7 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
 bool HostPool::do_setSession(const std::string& id, bool startReconnect)
 {
     {
-        std::lock_guard<std::mutex> lock(sessionMutex);
+        std::lock_guard<boost::mutex> lock(sessionMutex);
         sessionId = id;
     }
     if (reconnectControl) {
@@ -287,7 +287,7 @@ void HostPool::pickRandomStartHost()
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     int32_t pick;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<boost::mutex> lock(mutex);
         if (hosts.empty()) return;
         roundRobinIndex = static_cast<int32_t>(std::rand() % static_cast<int>(hosts.size()));
         pick = roundRobinIndex;
@@ -299,7 +299,7 @@ int32_t HostPool::nextRoundRobinIndex()
 {
     // A single server follows itself whatever the index: no turn to take.
     if (hosts.size() == 1) return hosts[0]->alive.load(std::memory_order_relaxed) ? 0 : -1;
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<boost::mutex> lock(mutex);
     roundRobinIndex = nextAliveIndex(roundRobinIndex);
     return roundRobinIndex;
 }
@@ -375,7 +375,7 @@ int32_t HostPool::attempt(int32_t index, bool force, const std::string& query, c
     thread_local std::string sessionCopy;
     std::string& session = sessionCopy;
     {
-        std::lock_guard<std::mutex> lock(sessionMutex);
+        std::lock_guard<boost::mutex> lock(sessionMutex);
         session.assign(sessionId);
     }
     if (h.client->sendQuery(session, query, hostsToSend, socket, force ? 1 : 0, stop) != 0) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/thread/mutex.hpp>
+
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 #include "tools/Socket.h"
 #include "tools/StaticObjectsPool.h"
@@ -153,11 +155,11 @@ protected:
     int32_t roundRobinIndex;
     ReconnectControl* reconnectControl;
     std::string hostsText;
-    mutable std::mutex mutex;
+    mutable boost::mutex mutex;
     std::string lastError;
     std::vector<ConnectFailure> connectFailures;
 
-    mutable std::mutex sessionMutex;  // sessionId against the reconnect thread
+    mutable boost::mutex sessionMutex;  // sessionId against the reconnect thread
     std::atomic<uint64_t> sweepsDone{0};
     uint32_t pauseSteps = PauseSteps;
     uint32_t pauseStepMillis = PauseStepMillis;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/thread/mutex.hpp>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
 
@@ -84,7 +85,7 @@ public:
     static Handle getObject()
     {
         State& s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<boost::mutex> lock(s.mutex);
         if (s.entries.empty()) return Handle(PoolTraits<T>::create());
         T* object = s.entries.back().object.release();
         s.entries.pop_back();
@@ -122,7 +123,7 @@ public:
     {
         State& s = state();
         std::vector<std::unique_ptr<T>> doomed;
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<boost::mutex> lock(s.mutex);
         size_t k = 0;
         while (k < s.entries.size() && (now - poolLocalTime(s.entries[k].released)).total_seconds() >= MaxIdleSeconds)
             ++k;
@@ -151,7 +152,7 @@ public:
     static size_t pooledCount()
     {
         State& s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<boost::mutex> lock(s.mutex);
         return s.entries.size();
     }
     static bool cleanupThreadStarted() { return state().threadStarted.load(); }
@@ -159,13 +160,13 @@ public:
     static void ageEntries(long seconds)
     {
         State& s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<boost::mutex> lock(s.mutex);
         for (auto& e : s.entries) e.released -= seconds;
     }
     static std::vector<boost::posix_time::ptime> releaseTimes()
     {
         State& s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<boost::mutex> lock(s.mutex);
         std::vector<boost::posix_time::ptime> times;
         for (const auto& e : s.entries) times.push_back(poolLocalTime(e.released));
         return times;
@@ -173,7 +174,7 @@ public:
     static void drain()
     {
         State& s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<boost::mutex> lock(s.mutex);
         s.entries.clear();
     }
     static void setThreadStarter(ThreadStarter starter) { state().starter.store(starter ? starter : &startDetached); }
@@ -184,9 +185,9 @@ private:
         std::time_t released;  // the clock reading; its local time is taken by the passes
     };
     struct State {
-        std::mutex mutex;
+        boost::mutex mutex;
         std::vector<Entry> entries;
-        std::mutex startMutex;
+        boost::mutex startMutex;
         std::atomic<bool> threadStarted{false};
         std::atomic<ThreadStarter> starter{&startDetached};
     };
@@ -196,7 +197,7 @@ private:
     {
         try {
             const std::time_t now = std::time(nullptr);
-            std::lock_guard<std::mutex> lock(s.mutex);
+            std::lock_guard<boost::mutex> lock(s.mutex);
             s.entries.push_back(Entry{std::unique_ptr<T>(object), now});
         } catch (...) {
             delete object;
@@ -216,7 +217,7 @@ private:
     {
         if (s.threadStarted.load()) return;
         try {
-            std::lock_guard<std::mutex> lock(s.startMutex);
+            std::lock_guard<boost::mutex> lock(s.startMutex);
             if (s.threadStarted.load()) return;
             s.starter.load()(&StaticObjectsPool::cleanupThread);
             s.threadStarted.store(true);

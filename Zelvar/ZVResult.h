@@ -31,9 +31,9 @@ namespace RurevEduve {
 
 class ZVResult : public Simba::DSI::DSISimpleResultSet {
 public:
-    static const int32_t QueueCapacity = 100;
+    static constexpr int32_t QueueCapacity = 100;
     // Parsed bytes the queue may hold before the reader waits.
-    static const size_t QueueByteBudget = 256u * 1024u * 1024u;
+    static constexpr size_t QueueByteBudget = 256u * 1024u * 1024u;
     // Replies describing more columns are refused.
     static const int32_t MaxColumns = 32767;
 

@@ -73,15 +73,19 @@ void* operator new(std::size_t in_size)
     return p;
 }
 void* operator new[](std::size_t in_size) { return operator new(in_size); }
-void operator delete(void* in_p) noexcept
+namespace {
+// Every replaced delete frees here.
+void Release(void* in_p) noexcept
 {
     const bool large = in_p != nullptr && malloc_usable_size(in_p) >= LARGE;
     std::free(in_p);
     Observe(large);
 }
-void operator delete[](void* in_p) noexcept { operator delete(in_p); }
-void operator delete(void* in_p, std::size_t) noexcept { operator delete(in_p); }
-void operator delete[](void* in_p, std::size_t) noexcept { operator delete(in_p); }
+}  // namespace
+void operator delete(void* in_p) noexcept { Release(in_p); }
+void operator delete[](void* in_p) noexcept { Release(in_p); }
+void operator delete(void* in_p, std::size_t) noexcept { Release(in_p); }
+void operator delete[](void* in_p, std::size_t) noexcept { Release(in_p); }
 #endif
 
 namespace {

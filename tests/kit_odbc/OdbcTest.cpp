@@ -1532,7 +1532,7 @@ TEST_P(BlockFailure, RowsBeforeTheFailureAreDelivered)
     EXPECT_EQ(c.status, std::vector<SQLUSMALLINT>(status, status + N));
     for (SQLULEN i = 0; i < fetched; ++i) {
         EXPECT_EQ(static_cast<SQLBIGINT>(i + 1), ids[i]);
-        if (status[i] == SQL_ROW_SUCCESS) EXPECT_EQ("row" + std::to_string(i + 1), names[i]);
+        if (status[i] == SQL_ROW_SUCCESS) { EXPECT_EQ("row" + std::to_string(i + 1), names[i]); }
     }
     Diag d = FirstDiag(SQL_HANDLE_STMT, stmt);
     EXPECT_NE(std::string::npos, d.message.find("refuses the statement")) << d.message;
@@ -1541,7 +1541,7 @@ TEST_P(BlockFailure, RowsBeforeTheFailureAreDelivered)
     EXPECT_EQ(3, row);
     fetched = 99;
     EXPECT_EQ(c.secondRc, SQLFetch(stmt)) << Describe(SQL_HANDLE_STMT, stmt);
-    if (c.secondRc != SQL_ERROR) EXPECT_EQ(c.secondFetched, fetched);
+    if (c.secondRc != SQL_ERROR) { EXPECT_EQ(c.secondFetched, fetched); }
 }
 
 INSTANTIATE_TEST_SUITE_P(

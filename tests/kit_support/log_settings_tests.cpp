@@ -182,7 +182,7 @@ TEST_P(LogSettings, LinesGoToTheirFileWithTheirLevel)
         return;
     }
     EXPECT_EQ(Mode(file), 0600u);
-    if (c.folder != Folder::Given) EXPECT_EQ(Mode(folder), 0700u);
+    if (c.folder != Folder::Given) { EXPECT_EQ(Mode(folder), 0700u); }
     EXPECT_EQ(text.find("a debug line"), std::string::npos);
     EXPECT_NE(LineWith(text, "an info line").find(" INFO "), std::string::npos) << text;
     EXPECT_NE(LineWith(text, "a warning line").find(" WARNING "), std::string::npos) << text;

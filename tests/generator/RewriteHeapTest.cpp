@@ -21,6 +21,8 @@
 #define ZV_OWN_ALLOCATOR 1
 #endif
 
+// The hooks and the statements exist only where the test runs.
+#if ZV_OWN_ALLOCATOR
 namespace {
 
 // Changes of the program break and of the count of mapped chunks seen while watching.
@@ -64,7 +66,6 @@ const std::size_t LARGE = 32 * 1024;
 
 }  // namespace
 
-#if ZV_OWN_ALLOCATOR
 void* operator new(std::size_t in_size)
 {
     void* p = std::malloc(in_size == 0 ? 1 : in_size);
@@ -86,7 +87,6 @@ void operator delete(void* in_p) noexcept { Release(in_p); }
 void operator delete[](void* in_p) noexcept { Release(in_p); }
 void operator delete(void* in_p, std::size_t) noexcept { Release(in_p); }
 void operator delete[](void* in_p, std::size_t) noexcept { Release(in_p); }
-#endif
 
 namespace {
 
@@ -113,6 +113,11 @@ std::string JoinChain(int in_joins)
     }
     return sql;
 }
+
+}  // namespace
+#endif
+
+namespace {
 
 TEST(RewriteHeap, RepeatedLongStatementDoesNotGrowTheHeap)
 {

@@ -78,8 +78,8 @@ std::unique_ptr<Simba::DSI::QueryResults> ULQueryExecutor::Send()
 ZVResult* ULQueryExecutor::CurrentResult() const
 {
     // Only the executing thread replaces m_results (the constructor and
-    // Execute); it reads it without the lock, which orders the replacement
-    // against CancelExecute on another thread.
+    // Execute, under the lock); it calls this without the lock, another
+    // thread (CancelExecute) under it.
     if (!m_results || m_results->GetResultCount() == 0) return nullptr;
     return static_cast<ZVResult*>(m_results->GetResult(0));
 }
@@ -92,8 +92,7 @@ try {
         // Raising the signal stops a send under way as well as the result.
         std::lock_guard<std::mutex> lock(m_resultsLock);
         m_stop->store(true);
-        if (m_results && m_results->GetResultCount() > 0)
-            static_cast<ZVResult*>(m_results->GetResult(0))->RequestClose();
+        if (ZVResult* current = CurrentResult()) current->RequestClose();
     }
     m_firstResultEvent.Set();
 } catch (...) {

@@ -43,7 +43,7 @@ public:
 private:
     // Sends the statement and builds its result in a new results container.
     std::unique_ptr<Simba::DSI::QueryResults> Send();
-    // The result, for the executing thread only.
+    // The result: without m_resultsLock on the executing thread only.
     ZVResult* CurrentResult() const;
 
     Simba::Support::ILogger* m_log;

@@ -3,6 +3,22 @@ zelvar_add_odbc_driver(zelvarodbc zv_driver_core zv_parser zv_setup zv_platform 
 # Nothing inside the library calls the installer entry: make the linker take it.
 target_link_options(zelvarodbc PRIVATE "LINKER:--undefined=ConfigDSN")
 
+# A release build of GCC optimises the library across its parts at link
+# time. The parts keep their plain code as well (fat objects), so the tests
+# that link them link as before.
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND NOT (ZELVAR_SANITIZE OR ZELVAR_TSAN OR ZELVAR_FUZZ))
+  include(CheckIPOSupported)
+  check_ipo_supported(RESULT zv_link_time_optimisation LANGUAGES C CXX)
+  if(zv_link_time_optimisation)
+    foreach(part zv_odbc zv_driver_core zv_parser zv_setup zv_platform zv_tools zv_proto zv_kit)
+      target_compile_options(${part} PRIVATE -flto=auto -ffat-lto-objects)
+    endforeach()
+    target_compile_options(zelvarodbc PRIVATE -flto=auto)
+    target_link_options(zelvarodbc PRIVATE -flto=auto)
+  endif()
+endif()
+
 # log4cplus starts threads when it is loaded: it lives in a module of its
 # own, loaded only when the client library's log is initialised.
 add_library(zelvarodbc_log4cplus MODULE $<TARGET_OBJECTS:zv_log4cplus>)

@@ -560,21 +560,30 @@ ConvResult TextToInt(Ctx& c, const IntRange& r)
     return x.fraction ? Warn(DIAG_FRACTIONAL_TRUNC) : Ok();
 }
 
+// Stores a fixed-size value whole.
+template<class T> [[gnu::always_inline]] inline ConvResult PutFixed(Ctx& c, T v)
+{
+    AppBuffer::Value(c.t.buf, v);
+    PutLength(c, sizeof v);
+    return Ok();
+}
+
+ConvResult AnyToInt(Ctx& c);
+
+// The common cases are kept short: the rest goes out of line.
 ConvResult ToInt(Ctx& c)
 {
     // A signed integer cell into a 64- or 32-bit signed target: stored as it is.
     if (c.v.kind == CellView::Integer && !c.v.isUnsigned) {
-        if (c.cType == SQL_C_SBIGINT) {
-            AppBuffer::Value(c.t.buf, static_cast<int64_t>(c.v.i));
-            PutLength(c, 8);
-            return Ok();
-        }
-        if ((c.cType == SQL_C_SLONG || c.cType == SQL_C_LONG) && c.v.i >= INT32_MIN && c.v.i <= INT32_MAX) {
-            AppBuffer::Value(c.t.buf, static_cast<int32_t>(c.v.i));
-            PutLength(c, 4);
-            return Ok();
-        }
+        if (c.cType == SQL_C_SBIGINT) return PutFixed(c, static_cast<int64_t>(c.v.i));
+        if ((c.cType == SQL_C_SLONG || c.cType == SQL_C_LONG) && c.v.i >= INT32_MIN && c.v.i <= INT32_MAX)
+            return PutFixed(c, static_cast<int32_t>(c.v.i));
     }
+    return AnyToInt(c);
+}
+
+[[gnu::noinline]] ConvResult AnyToInt(Ctx& c)
+{
     bool isInt = true;
     int64_t i = c.v.i;
     double d = 0;
@@ -641,7 +650,7 @@ ConvResult ToBit(Ctx& c)
     return PutBit(c, d >= 1 ? 1 : 0, !(d == 0 || d == 1));
 }
 
-ConvResult ToFloatImpl(Ctx& c, bool single)
+[[gnu::noinline]] ConvResult ToFloatImpl(Ctx& c, bool single)
 {
     bool isInt = false;
     int64_t i = 0;
@@ -664,7 +673,11 @@ ConvResult ToFloatImpl(Ctx& c, bool single)
     return Ok();
 }
 ConvResult ToFloat(Ctx& c) { return ToFloatImpl(c, true); }
-ConvResult ToDouble(Ctx& c) { return ToFloatImpl(c, false); }
+ConvResult ToDouble(Ctx& c)
+{
+    if (c.v.kind == CellView::Real) return PutFixed(c, c.v.d);
+    return ToFloatImpl(c, false);
+}
 
 // Turns a numeric literal ("-1.5e-3", " 12.50 ") into its digits and the
 // number of them after the decimal point; the sign is dropped. The exponent
@@ -975,12 +988,18 @@ ConvResult ToTime(Ctx& c)
     return PutDateTime(c, SQL_TIME_STRUCT{ts.hour, ts.minute, ts.second}, ts.fraction != 0);
 }
 
-ConvResult ToTimestamp(Ctx& c)
+[[gnu::noinline]] ConvResult AnyToTimestamp(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
     bool ht;
     if (SqlStateId st = SourceTimestamp(c, Needs::Either, ts, ht)) return Fail(st);
     return PutDateTime(c, ts, false);
+}
+
+ConvResult ToTimestamp(Ctx& c)
+{
+    if (c.v.kind == CellView::Timestamp) return PutFixed(c, c.v.ts);
+    return AnyToTimestamp(c);
 }
 
 // Fixed-size binary image of a number or timestamp.

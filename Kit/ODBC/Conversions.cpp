@@ -261,6 +261,23 @@ ConvResult Restricted(Ctx&) { return Fail(DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATI
 // unit by unit, or bytes.
 enum class PieceForm { Narrow, Wide, AsciiWide, Binary };
 
+// Whether a whole text of up to maxLen characters goes straight into the
+// application's buffer: it fits with its terminator, narrow or wide.
+[[gnu::always_inline]] inline bool FitsWhole(const Ctx& c, bool wide, size_t maxLen)
+{
+    const SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
+    return c.t.buf && c.t.bufLen >= static_cast<SQLLEN>(maxLen + 1) * unit;
+}
+
+// Ends a whole text the formatter wrote in place.
+[[gnu::always_inline]] inline ConvResult EndInPlace(Ctx& c, size_t len)
+{
+    static_cast<char*>(c.t.buf)[len] = '\0';
+    PutLength(c, static_cast<SQLLEN>(len));
+    if (c.chunk) c.chunk->done = true;
+    return Ok();
+}
+
 // Text pieces: used for text sources into CHAR/WCHAR and binary targets.
 // narrow holds the text for every form but Wide, which takes w.
 ConvResult TextPieces(Ctx& c, PieceForm form, std::string_view narrow, std::u16string_view w)
@@ -292,7 +309,17 @@ ConvResult TextPieces(Ctx& c, PieceForm form, std::string_view narrow, std::u16s
 
 const char* const kHex = "0123456789ABCDEF";
 
-ConvResult TextToChar(Ctx& c) { return TextPieces(c, PieceForm::Narrow, NarrowText(c), {}); }
+ConvResult TextToChar(Ctx& c)
+{
+    // The whole text at the first call, when it fits with its terminator.
+    if (c.v.kind == CellView::Text && Fresh(c) && FitsWhole(c, false, c.v.n)) {
+        AppBuffer::TextPiece(c.v.s, c.v.n, 0, c.t.buf, c.t.bufLen);
+        PutLength(c, static_cast<SQLLEN>(c.v.n));
+        if (c.chunk) c.chunk->done = true;
+        return Ok();
+    }
+    return TextPieces(c, PieceForm::Narrow, NarrowText(c), {});
+}
 
 bool IsAscii(const char* p, size_t n)
 {
@@ -319,7 +346,16 @@ bool IsAscii(const char* p, size_t n)
 ConvResult TextToWChar(Ctx& c)
 {
     if (c.v.kind == CellView::Text) {
-        if (Fresh(c)) c.scratch.ascii = IsAscii(c.v.s, c.v.n);
+        if (Fresh(c)) {
+            c.scratch.ascii = IsAscii(c.v.s, c.v.n);
+            // The whole text at the first call, when it fits with its terminator.
+            if (c.scratch.ascii && FitsWhole(c, true, c.v.n)) {
+                AppBuffer::AsciiWTextPiece(c.v.s, c.v.n, 0, c.t.buf, c.t.bufLen);
+                PutLength(c, static_cast<SQLLEN>(c.v.n * sizeof(SQLWCHAR)));
+                if (c.chunk) c.chunk->done = true;
+                return Ok();
+            }
+        }
         if (c.scratch.ascii) return TextPieces(c, PieceForm::AsciiWide, std::string_view(c.v.s, c.v.n), {});
     }
     return TextPieces(c, PieceForm::Wide, {}, WideText(c));
@@ -395,23 +431,6 @@ size_t FormatNumberTo(const CellView& v, char* out)
 {
     if (v.kind != CellView::Integer) return FormatRealTo(v.d, v.sqlType == SQL_REAL, out);
     return FormatIntegerTo(v, out);
-}
-
-// Whether a whole text of up to maxLen characters goes straight into the
-// application's buffer: it fits with its terminator, narrow or wide.
-[[gnu::always_inline]] inline bool FitsWhole(const Ctx& c, bool wide, size_t maxLen)
-{
-    const SQLLEN unit = wide ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 1;
-    return c.t.buf && c.t.bufLen >= static_cast<SQLLEN>(maxLen + 1) * unit;
-}
-
-// Ends a whole text the formatter wrote in place.
-[[gnu::always_inline]] inline ConvResult EndInPlace(Ctx& c, size_t len)
-{
-    static_cast<char*>(c.t.buf)[len] = '\0';
-    PutLength(c, static_cast<SQLLEN>(len));
-    if (c.chunk) c.chunk->done = true;
-    return Ok();
 }
 
 // The same in a wide buffer: the text is widened where it stands, from the

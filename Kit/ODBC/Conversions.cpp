@@ -269,13 +269,19 @@ enum class PieceForm { Narrow, Wide, AsciiWide, Binary };
     return c.t.buf && c.t.bufLen >= static_cast<SQLLEN>(maxLen + 1) * unit;
 }
 
+// Ends a value returned whole at once: its length, and no piece after it.
+[[gnu::always_inline]] inline ConvResult EndWhole(Ctx& c, SQLLEN bytes)
+{
+    PutLength(c, bytes);
+    if (c.chunk) c.chunk->done = true;
+    return Ok();
+}
+
 // Ends a whole text the formatter wrote in place.
 [[gnu::always_inline]] inline ConvResult EndInPlace(Ctx& c, size_t len)
 {
     static_cast<char*>(c.t.buf)[len] = '\0';
-    PutLength(c, static_cast<SQLLEN>(len));
-    if (c.chunk) c.chunk->done = true;
-    return Ok();
+    return EndWhole(c, static_cast<SQLLEN>(len));
 }
 
 // Text pieces: used for text sources into CHAR/WCHAR and binary targets.
@@ -314,9 +320,7 @@ ConvResult TextToChar(Ctx& c)
     // The whole text at the first call, when it fits with its terminator.
     if (c.v.kind == CellView::Text && Fresh(c) && FitsWhole(c, false, c.v.n)) {
         AppBuffer::TextPiece(c.v.s, c.v.n, 0, c.t.buf, c.t.bufLen);
-        PutLength(c, static_cast<SQLLEN>(c.v.n));
-        if (c.chunk) c.chunk->done = true;
-        return Ok();
+        return EndWhole(c, static_cast<SQLLEN>(c.v.n));
     }
     return TextPieces(c, PieceForm::Narrow, NarrowText(c), {});
 }
@@ -351,9 +355,7 @@ ConvResult TextToWChar(Ctx& c)
             // The whole text at the first call, when it fits with its terminator.
             if (c.scratch.ascii && FitsWhole(c, true, c.v.n)) {
                 AppBuffer::AsciiWTextPiece(c.v.s, c.v.n, 0, c.t.buf, c.t.bufLen);
-                PutLength(c, static_cast<SQLLEN>(c.v.n * sizeof(SQLWCHAR)));
-                if (c.chunk) c.chunk->done = true;
-                return Ok();
+                return EndWhole(c, static_cast<SQLLEN>(c.v.n * sizeof(SQLWCHAR)));
             }
         }
         if (c.scratch.ascii) return TextPieces(c, PieceForm::AsciiWide, std::string_view(c.v.s, c.v.n), {});
@@ -442,9 +444,7 @@ ConvResult EndWideInPlace(Ctx& c, size_t len)
     SQLWCHAR* out = static_cast<SQLWCHAR*>(c.t.buf);
     out[len] = 0;
     for (size_t i = len; i-- > 0;) out[i] = p[i];
-    PutLength(c, static_cast<SQLLEN>(len * sizeof(SQLWCHAR)));
-    if (c.chunk) c.chunk->done = true;
-    return Ok();
+    return EndWhole(c, static_cast<SQLLEN>(len * sizeof(SQLWCHAR)));
 }
 
 // Ends a whole text that formatter writes straight into a buffer that

@@ -399,14 +399,12 @@ void ExpireCall(Statement& s)
 
 }  // namespace
 
-uint64_t BeginStoppable(Statement& s)
+uint64_t ArmQueryTimeout(Statement& s)
 {
-    s.stopState.store(Statement::kRunning);
-    if (s.queryTimeout == 0) return 0;
     return CallTimer::Arm(std::chrono::seconds(s.queryTimeout), [&s] { ExpireCall(s); });
 }
 
-unsigned EndStoppable(Statement& s, uint64_t ticket)
+unsigned EndStoppableCall(Statement& s, uint64_t ticket)
 {
     if (ticket) CallTimer::Disarm(ticket);
     const unsigned v = s.stopState.exchange(0);

@@ -127,11 +127,26 @@ void FreeStatement(Statement& s);
 void FreeStatements(Connection& c);
 SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray, SQLULEN* rowsFetched);
 
+// The query time-out's arming; the end of a call with a time-out or a stop.
+uint64_t ArmQueryTimeout(Statement& s);
+unsigned EndStoppableCall(Statement& s, uint64_t ticket);
+
 // Marks a call under way for SQLCancel and arms the query time-out; returns
 // the time-out's ticket (0: none).
-uint64_t BeginStoppable(Statement& s);
+inline uint64_t BeginStoppable(Statement& s)
+{
+    s.stopState.store(Statement::kRunning);
+    return s.queryTimeout == 0 ? 0 : ArmQueryTimeout(s);
+}
 // Ends the call; its Stop bits without kRunning (0: it ran to its end).
-unsigned EndStoppable(Statement& s, uint64_t ticket);
+inline unsigned EndStoppable(Statement& s, uint64_t ticket)
+{
+    if (ticket) return EndStoppableCall(s, ticket);
+    // No time-out and no stop: nothing to wait for.
+    unsigned expected = Statement::kRunning;
+    if (s.stopState.compare_exchange_strong(expected, 0)) return 0;
+    return EndStoppableCall(s, 0);
+}
 // Reports a stopped call: HY008, or HYT00 after the time-out.
 [[noreturn]] void ThrowStopped(unsigned stop);
 

@@ -51,33 +51,25 @@ struct WideText {
     simba_wstring text;
 };
 
-// The driver binds no parameters: a statement with a marker never runs.
-void RefuseParameterMarkers(const std::string& in_sql)
+// The driver binds no parameters: a statement that needs them never runs.
+[[noreturn]] void RefuseParameters()
 {
-    if (PSHasParameterMarker(in_sql)) {
-        throw Simba::Support::ErrorException(Simba::Support::DIAG_OPTL_FEAT_NOT_IMPLD, Simba::Support::DRIVER_ERROR,
-                                             simba_wstring("ParametersNotTaken"));
-    }
+    throw Simba::Support::ErrorException(Simba::Support::DIAG_OPTL_FEAT_NOT_IMPLD, Simba::Support::DRIVER_ERROR,
+                                         simba_wstring("ParametersNotTaken"));
 }
 
-// The length of the statement without the semicolons and blanks that end it.
-std::size_t LengthWithoutTrailingSemicolons(const std::string& in_sql)
+void RefuseParameterMarkers(const std::string& in_sql)
 {
-    std::size_t end = in_sql.size();
-    while (end > 0) {
-        const char c = in_sql[end - 1];
-        if (c != ';' && c != ' ' && c != '\t' && c != '\r' && c != '\n') { break; }
-        --end;
-    }
-    return end;
+    if (PSHasParameterMarker(in_sql)) { RefuseParameters(); }
 }
 
 // Parses and writes anew a statement other than DROP VIEW.
 std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits, const std::string& in_sql)
 {
     std::unique_ptr<PSRootParseNode> tree;
+    // The statement without the semicolons, blanks and comments that end it.
+    const std::size_t length = PSStatementLength(in_sql);
     try {
-        const std::size_t length = LengthWithoutTrailingSemicolons(in_sql);
         unsigned char bits = 0;
         for (std::size_t i = 0; i < length; ++i) { bits |= static_cast<unsigned char>(in_sql[i]); }
         if (bits < 0x80) {
@@ -88,7 +80,8 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
             tree.reset(ParseSqlStatement(in_limits, statement.text));
         }
     } catch (const SESqlEngineException& e) {
-        if (SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION != e.GetDiagState()) {
+        // An empty statement is no statement to send.
+        if ((SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION != e.GetDiagState()) || (0 == length)) {
             // The same diagnostic state, component, key, parameters, row and column.
             throw SESqlEngineException(e);
         }
@@ -101,6 +94,8 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
         // No tree to write: nothing to rewrite.
         return in_sql;
     }
+    // An omitted procedure argument is a parameter too.
+    if (tree->HoldsParameter()) { RefuseParameters(); }
 
     try {
         std::string text;
@@ -112,17 +107,26 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
                 return generator.GenerateSqlStatement(tree->GetRoot());
             };
             WideText generated(generate());
-            // ASCII, the common case, narrowed into a text of its exact length.
             const std::u16string& wide = generated.text.GetU16String();
             char16_t bits = 0;
-            for (char16_t c : wide) { bits |= c; }
+            std::size_t opened = 0;
+            for (char16_t c : wide) {
+                bits |= c;
+                opened += (c == u'(') ? 1 : 0;
+            }
+            // A text nested too deeply to be read again goes as written, as
+            // a tree too deep to be written does.
+            if ((opened > PS_MAX_TEXT_NESTING) && (PSTextNesting(wide) > PS_MAX_TEXT_NESTING)) {
+                ThrowInvalidOperation("GenerateSqlStatement", "ULStatementRewrite", __LINE__);
+            }
+            // ASCII, the common case, narrowed into a text of its exact length.
             if (bits < 0x80) {
                 // Through plain pointers, so that the loop is vectorised.
                 text.resize(wide.size());
                 char* out = &text[0];
                 const char16_t* in = wide.data();
-                const std::size_t length = wide.size();
-                for (std::size_t i = 0; i < length; ++i) { out[i] = static_cast<char>(in[i]); }
+                const std::size_t size = wide.size();
+                for (std::size_t i = 0; i < size; ++i) { out[i] = static_cast<char>(in[i]); }
             } else {
                 text = Simba::Support::ToAnsiString(generated.text);
             }

@@ -12,13 +12,17 @@ namespace RurevEduve {
 //
 // A statement with a "?" parameter marker is refused before anything else
 // (HYC00, key "ParametersNotTaken"): the driver binds no parameters.
-// A DROP VIEW goes as written, without parsing. Semicolons and blanks that end
-// the statement are not parsed. Any other statement is parsed
-// under the connection's limits (read through in_getProperty) and written anew
-// by the driver's generator. It goes as written when the parser rejects it
-// with diagnostic state 55 (a syntax error, an exceeded limit, a reserved
-// word ...) or when the generator cannot write it. Any other parse failure
-// raises: an SQL-engine failure as a copy of it, any other exception as it is.
+// A DROP VIEW goes as written, without parsing. Semicolons, blanks and
+// comments that end the statement are not parsed; a statement of nothing else
+// is refused as the syntax error it is (diagnostic state 55). Any other
+// statement is parsed under the connection's limits (read through
+// in_getProperty) and written anew by the driver's generator; one whose tree
+// holds a parameter (an omitted procedure argument) is refused as a marker is.
+// It goes as written when the parser rejects it with diagnostic state 55 (a
+// syntax error, an exceeded limit, a reserved word ...), when the generator
+// cannot write it, or when the text written would nest parentheses deeper than
+// PS_MAX_TEXT_NESTING. Any other parse failure raises: an SQL-engine failure as
+// a copy of it, any other exception as it is.
 std::string RewriteStatement(Simba::Support::ILogger* in_log,
                              const Simba::SQLEngine::PSParserLimits::PropertyReader& in_getProperty,
                              const std::string& in_sql);

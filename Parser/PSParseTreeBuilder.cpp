@@ -65,7 +65,8 @@ PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const char* in
 }
 
 PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, std::size_t in_length)
-    : m_root(nullptr), m_limits(in_limits), m_nextParameterIndex(0), m_limitMoves(0), m_ruleCounts(nullptr)
+    : m_root(nullptr), m_limits(in_limits), m_nextParameterIndex(0), m_parameterNodes(0), m_limitMoves(0),
+      m_ruleCounts(nullptr)
 {
     if (in_limits == nullptr) {
         throw SEInvalidArgumentException({simba_wstring("PSParseTreeBuilder"), simba_wstring("74")});
@@ -148,7 +149,13 @@ PSRootParseNode* PSParseTreeBuilder::Parse()
     }
     PSNonTerminalParseNode* root =
         m_root->GetDataType() == PS_DT_NONTERMINAL ? m_root->GetAsNonTerminalParseNode() : nullptr;
-    PSRootParseNode* holder = new PSRootParseNode(root, std::move(m_nodes), std::move(m_nodeArena));
+    // Every parameter node the grammar makes joins the tree; one taken out
+    // again is no longer in the node list.
+    const bool parameters =
+        m_parameterNodes != 0 && std::any_of(m_nodes.begin(), m_nodes.end(), [](const PSParseNode* in_node) {
+            return in_node->GetDataType() == PS_DT_PARAMETER;
+        });
+    PSRootParseNode* holder = new PSRootParseNode(root, std::move(m_nodes), std::move(m_nodeArena), parameters);
     m_nodes.clear();
     m_root = nullptr;
     return holder;
@@ -280,6 +287,7 @@ PSParseNode* PSParseTreeBuilder::CreateScalarOrAggrFnNode(const char* in_name, b
 
 PSParseNode* PSParseTreeBuilder::CreateParameterNode(bool in_omittedArgument)
 {
+    ++m_parameterNodes;
     if (in_omittedArgument) { return Register<PSParameterParseNode>(static_cast<simba_uint16>(0xFFFF), true); }
     PSParseNode* node = Register<PSParameterParseNode>(m_nextParameterIndex, false);
     if (node != nullptr) { ++m_nextParameterIndex; }

@@ -141,6 +141,8 @@ private:
     PSArena m_textArena;
     std::vector<void*> m_parserStacks;
     simba_uint16 m_nextParameterIndex;
+    // Parameter nodes made, "?" and omitted procedure arguments alike.
+    std::size_t m_parameterNodes;
     // Row limits moved into a select: each may have made the tree one level
     // deeper than the heights of the nodes above that select say.
     std::size_t m_limitMoves;

@@ -4,8 +4,8 @@ namespace Simba {
 namespace SQLEngine {
 
 PSRootParseNode::PSRootParseNode(PSNonTerminalParseNode* in_root, std::vector<PSParseNode*>&& in_nodes,
-                                 PSArena&& in_memory)
-    : m_root(in_root), m_nodes(std::move(in_nodes)), m_memory(std::move(in_memory))
+                                 PSArena&& in_memory, bool in_holdsParameter)
+    : m_root(in_root), m_holdsParameter(in_holdsParameter), m_nodes(std::move(in_nodes)), m_memory(std::move(in_memory))
 {}
 
 PSRootParseNode::~PSRootParseNode()

@@ -18,15 +18,20 @@ public:
 
     PSNonTerminalParseNode* GetRoot() const { return m_root; }
     const std::vector<PSParseNode*>& GetNodeList() const { return m_nodes; }
+    // True when the tree holds a parameter node: a "?" marker or an omitted
+    // procedure argument.
+    bool HoldsParameter() const { return m_holdsParameter; }
 
     PSRootParseNode(const PSRootParseNode&) = delete;
     PSRootParseNode& operator=(const PSRootParseNode&) = delete;
 
 private:
     friend class PSParseTreeBuilder;
-    PSRootParseNode(PSNonTerminalParseNode* in_root, std::vector<PSParseNode*>&& in_nodes, PSArena&& in_memory);
+    PSRootParseNode(PSNonTerminalParseNode* in_root, std::vector<PSParseNode*>&& in_nodes, PSArena&& in_memory,
+                    bool in_holdsParameter);
 
     PSNonTerminalParseNode* m_root;
+    bool m_holdsParameter;
     std::vector<PSParseNode*> m_nodes;
     // Where the nodes live.
     PSArena m_memory;

@@ -363,36 +363,84 @@ std::size_t QuotedLength(const std::string& in_text, std::size_t in_at, char in_
     return longest;
 }
 
+// Walks the statement's bytes as the scanner splits them, up to a NUL:
+// in_piece(from, to) for each quoted token, "--(*" and "*)--" whole and for
+// every other byte outside comments alone; a block comment never closed is
+// one piece, as it is an invalid token. Stops where in_piece returns true.
+template<typename Piece> void WalkStatement(const std::string& in_text, Piece in_piece)
+{
+    const std::size_t size = in_text.size();
+    auto at = [&in_text, size](std::size_t i) { return i < size ? in_text[i] : '\0'; };
+    std::size_t i = 0;
+    while (i < size && in_text[i] != '\0') {
+        const char c = in_text[i];
+        std::size_t next = i + 1;
+        if ((c == '-' && at(i + 1) == '-' && at(i + 2) == '(' && at(i + 3) == '*') ||
+            (c == '*' && at(i + 1) == ')' && at(i + 2) == '-' && at(i + 3) == '-')) {
+            next = i + 4;
+        } else if ((c == '-' && at(i + 1) == '-') || (c == '#' && at(i + 1) == '#')) {
+            while (i < size && in_text[i] != '\0' && in_text[i] != '\n') { ++i; }
+            continue;
+        } else if (c == '/' && at(i + 1) == '*') {
+            std::size_t j = i + 2;
+            while (j < size && in_text[j] != '\0' && !(in_text[j] == '*' && at(j + 1) == '/')) { ++j; }
+            if (j < size && in_text[j] != '\0') {
+                i = j + 2;
+                continue;
+            }
+            next = j;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const std::size_t length = QuotedLength(in_text, i, c == '[' ? ']' : c, c == '[' ? '[' : '\0');
+            next = i + (length == 0 ? 1 : length);
+        }
+        if (in_piece(i, next)) { return; }
+        i = next;
+    }
+}
+
+// Semicolons and the blanks that may end a statement: the scanner's
+// blanks but 0x8D (a word there) and the form feed and vertical tab.
+inline bool EndsStatement(char in_c)
+{
+    return in_c == ';' || in_c == ' ' || in_c == '\t' || in_c == '\r' || in_c == '\n' || in_c == '\f' || in_c == '\v';
+}
+
 }  // namespace
 
 bool PSHasParameterMarker(const std::string& in_text)
 {
     // Without a '?' anywhere there is nothing to look at more closely.
     if (in_text.find('?') == std::string::npos) { return false; }
+    bool found = false;
+    WalkStatement(in_text, [&in_text, &found](std::size_t in_from, std::size_t in_to) {
+        found = in_to == in_from + 1 && in_text[in_from] == '?';
+        return found;
+    });
+    return found;
+}
+
+std::size_t PSStatementLength(const std::string& in_text)
+{
+    // Without a comment or a NUL, the common case, the statement ends at its
+    // last byte that ends no statement.
+    const char* text = in_text.data();
     const std::size_t size = in_text.size();
-    auto at = [&in_text, size](std::size_t i) { return i < size ? in_text[i] : '\0'; };
-    std::size_t i = 0;
-    while (i < size && in_text[i] != '\0') {
-        const char c = in_text[i];
-        if (c == '?') { return true; }
-        if (c == '-' && at(i + 1) == '-' && at(i + 2) == '(' && at(i + 3) == '*') {
-            i += 4;
-        } else if ((c == '-' && at(i + 1) == '-') || (c == '#' && at(i + 1) == '#')) {
-            while (i < size && in_text[i] != '\0' && in_text[i] != '\n') { ++i; }
-        } else if (c == '/' && at(i + 1) == '*') {
-            i += 2;
-            while (i < size && in_text[i] != '\0' && !(in_text[i] == '*' && at(i + 1) == '/')) { ++i; }
-            i = i < size && in_text[i] != '\0' ? i + 2 : i;
-        } else if (c == '*' && at(i + 1) == ')' && at(i + 2) == '-' && at(i + 3) == '-') {
-            i += 4;
-        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            const std::size_t length = QuotedLength(in_text, i, c == '[' ? ']' : c, c == '[' ? '[' : '\0');
-            i += length == 0 ? 1 : length;
-        } else {
-            ++i;
-        }
+    bool special = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        special |= (c == '-') | (c == '#') | (c == '/') | (c == '\0');
     }
-    return false;
+    if (!special) {
+        std::size_t end = size;
+        while (end > 0 && EndsStatement(text[end - 1])) { --end; }
+        return end;
+    }
+    std::size_t end = 0;
+    WalkStatement(in_text, [text, &end](std::size_t in_from, std::size_t in_to) {
+        if (in_to != in_from + 1 || !EndsStatement(text[in_from])) { end = in_to; }
+        return false;
+    });
+    return end;
 }
 
 }  // namespace SQLEngine

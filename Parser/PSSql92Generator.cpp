@@ -267,6 +267,27 @@ std::vector<PSNonTerminalParseNode*> LeftChain(PSNonTerminalParseNode* in_node, 
         return text;                                                                                                   \
     }
 
+std::size_t PSTextNesting(const std::u16string& in_text)
+{
+    // Names are written in double quotes and literals in single ones, an
+    // inner quote doubled: each quote enters or leaves its quoted text.
+    char16_t quote = 0;
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    for (char16_t c : in_text) {
+        if (quote != 0) {
+            if (c == quote) { quote = 0; }
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'(') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == u')' && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 // ---------------------------------------------------------------------------
 // Frame.
 
@@ -411,11 +432,7 @@ void PSSql92Generator::Write(PSParseNode* in_node, simba_wstring& io_text)
             switch (in_node->GetLiteralType()) {
             case PS_LITERAL_APPROX_NUM:
             case PS_LITERAL_DECIMAL:
-            case PS_LITERAL_USINT: {
-                const std::u16string& digits = in_node->GetStringValue().GetU16String();
-                Put(io_text, digits.data(), digits.size());
-                return;
-            }
+            case PS_LITERAL_USINT: WriteNumericLiteral(in_node, io_text); return;
             case PS_LITERAL_CHAR_STR: WriteStoredString(in_node, __LINE__, io_text); return;
             default: break;
             }
@@ -448,19 +465,12 @@ bool PSSql92Generator::WriteNonTerminalInPlace(PSNonTerminalParseNode* in_node, 
     }
     case PS_NT_ROW_VALUE_LIST: {
         PSParseTreeSqlVisitor::Nesting nesting(*m_visitor);
-        // One value, the common case, is its own text.
-        if (1 == in_node->ChildCount()) {
-            Write(in_node->ChildAt(0), io_text);
-        } else {
-            WriteRowValueList(in_node, io_text);
-        }
+        WriteRowValueList(in_node, io_text);
         return true;
     }
     case PS_NT_VALUE_LIST: {
         PSParseTreeSqlVisitor::Nesting nesting(*m_visitor);
-        Put(io_text, u'(');
-        WriteCommaList(in_node, io_text);
-        Put(io_text, u')');
+        WriteValueList(in_node, io_text);
         return true;
     }
     case PS_NT_IN: {
@@ -817,7 +827,21 @@ simba_wstring PSSql92Generator::GenerateQuantifiedComparison(PSNonTerminalParseN
     return out;
 }
 
-PS_GENERATE_AS(GenerateValueList, PS_NT_VALUE_LIST, Parenthesized(GenerateCommaList(in_node)))
+simba_wstring PSSql92Generator::GenerateValueList(PSNonTerminalParseNode* in_node)
+{
+    CheckKind(in_node, PS_NT_VALUE_LIST, __LINE__);
+    simba_wstring out = NewText();
+    WriteValueList(in_node, out);
+    return out;
+}
+
+void PSSql92Generator::WriteValueList(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
+{
+    Put(io_text, u'(');
+    WriteCommaList(in_node, io_text);
+    Put(io_text, u')');
+}
+
 PS_GENERATE_AS(GenerateAnd, PS_NT_AND, GenerateChain(in_node))
 PS_GENERATE_AS(GenerateOr, PS_NT_OR, GenerateChain(in_node))
 PS_GENERATE_AS(GenerateAvg, PS_NT_AVG, GenerateAggregate(in_node))
@@ -833,53 +857,16 @@ PS_GENERATE_AS(GenerateVarPop, PS_NT_VAR_POP, GenerateAggregate(in_node))
 simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* in_node)
 {
     CheckKind(in_node, PS_NT_COLUMN_REFERENCE, __LINE__);
-    if (InPlace()) {
-        simba_wstring out = NewText();
-        WriteColumnReference(in_node, out);
-        return out;
-    }
-
-    // A bare column name is the identifier's own text.
-    if (IsAbsent(in_node->GetChild(PS_COLUMN_REFERENCE_CATALOG)) &&
-        IsAbsent(in_node->GetChild(PS_COLUMN_REFERENCE_SCHEMA)) &&
-        IsAbsent(in_node->GetChild(PS_COLUMN_REFERENCE_TABLE))) {
-        PSParseNode* column = in_node->GetChild(PS_COLUMN_REFERENCE_COLUMN);
-        CheckNotNull(column, __LINE__);
-        if (PS_DT_IDENTIFIER == column->GetDataType()) { return GenerateIdentifier(column); }
-    }
-
     simba_wstring out = NewText();
-    for (std::size_t i = PS_COLUMN_REFERENCE_CATALOG; i <= PS_COLUMN_REFERENCE_TABLE; ++i) {
-        AppendNameQualifier(out, in_node->GetChild(i));
-    }
-
-    PSParseNode* column = in_node->GetChild(PS_COLUMN_REFERENCE_COLUMN);
-    CheckNotNull(column, __LINE__);
-    if (PS_DT_FLAG == column->GetDataType()) {
-        if (PS_FLAG_STAR != column->GetFlagValue()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-        AppendText(out, KW().STAR);
-    } else if (PS_DT_IDENTIFIER == column->GetDataType()) {
-        AppendText(out, GenerateIdentifier(column));
-    } else {
-        ThrowInvalidArgument(SOURCE, __LINE__);
-    }
+    WriteColumnReference(in_node, out);
     return out;
 }
 
 void PSSql92Generator::WriteColumnReference(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
 {
-    // As GenerateColumnReference writes it, the parts' names in place.
     const std::size_t start = io_text.size();
     for (std::size_t i = PS_COLUMN_REFERENCE_CATALOG; i <= PS_COLUMN_REFERENCE_TABLE; ++i) {
-        PSParseNode* part = in_node->GetChild(i);
-        if (IsAbsent(part)) {
-            // An absent part between written ones keeps its dot ("c..t").
-            if (io_text.size() != start) { Put(io_text, u'.'); }
-            continue;
-        }
-        if (PS_DT_IDENTIFIER != part->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-        WriteIdentifier(part, io_text);
-        Put(io_text, u'.');
+        AppendNameQualifier(io_text, in_node->GetChild(i), start);
     }
 
     PSParseNode* column = in_node->GetChild(PS_COLUMN_REFERENCE_COLUMN);
@@ -888,7 +875,7 @@ void PSSql92Generator::WriteColumnReference(PSNonTerminalParseNode* in_node, sim
         if (PS_FLAG_STAR != column->GetFlagValue()) { ThrowInvalidArgument(SOURCE, __LINE__); }
         Put(io_text, u'*');
     } else if (PS_DT_IDENTIFIER == column->GetDataType()) {
-        WriteIdentifier(column, io_text);
+        WriteName(column, io_text);
     } else {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
@@ -1020,15 +1007,25 @@ simba_wstring PSSql92Generator::GenerateAggregate(PSNonTerminalParseNode* in_nod
     return out;
 }
 
-void PSSql92Generator::AppendNameQualifier(simba_wstring& io_text, PSParseNode* in_part)
+void PSSql92Generator::AppendNameQualifier(simba_wstring& io_text, PSParseNode* in_part, std::size_t in_start)
 {
     if (IsAbsent(in_part)) {
         // An absent part between written ones keeps its dot ("c..t").
-        if (!io_text.IsEmpty()) { AppendText(io_text, KW().DOT); }
+        if (io_text.size() != in_start) { Put(io_text, u'.'); }
         return;
     }
     if (PS_DT_IDENTIFIER != in_part->GetDataType()) { ThrowInvalidArgument(SOURCE, __LINE__); }
-    AppendWithDot(io_text, GenerateIdentifier(in_part));
+    WriteName(in_part, io_text);
+    Put(io_text, u'.');
+}
+
+void PSSql92Generator::WriteName(PSParseNode* in_name, simba_wstring& io_text)
+{
+    if (InPlace()) {
+        WriteIdentifier(in_name, io_text);
+    } else {
+        AppendText(io_text, GenerateIdentifier(in_name));
+    }
 }
 
 simba_wstring PSSql92Generator::GenerateQualifiedName(PSNonTerminalParseNode* in_node)
@@ -1046,7 +1043,7 @@ simba_wstring PSSql92Generator::GenerateQualifiedName(PSNonTerminalParseNode* in
 
     PSParseNode* name = in_node->GetChild(PS_QUALIFIED_NAME_NAME);
     if ((nullptr == name) || (PS_DT_IDENTIFIER != name->GetDataType())) { ThrowInvalidArgument(SOURCE, __LINE__); }
-    AppendText(out, GenerateIdentifier(name));
+    WriteName(name, out);
     return out;
 }
 
@@ -1105,7 +1102,15 @@ simba_wstring PSSql92Generator::GenerateNumericLiteral(PSParseNode* in_node)
     if ((PS_LITERAL_APPROX_NUM != type) && (PS_LITERAL_DECIMAL != type) && (PS_LITERAL_USINT != type)) {
         ThrowInvalidArgument(SOURCE, __LINE__);
     }
-    return in_node->GetStringValue();
+    simba_wstring out = NewText();
+    WriteNumericLiteral(in_node, out);
+    return out;
+}
+
+void PSSql92Generator::WriteNumericLiteral(PSParseNode* in_node, simba_wstring& io_text)
+{
+    const std::u16string& digits = in_node->GetStringValue().GetU16String();
+    Put(io_text, digits.data(), digits.size());
 }
 
 simba_wstring PSSql92Generator::GenerateCharacterLiteral(PSParseNode* in_node)
@@ -1409,12 +1414,14 @@ simba_wstring PSSql92Generator::GenerateParameterList(PSNonTerminalParseNode* in
 simba_wstring PSSql92Generator::GenerateRowValueList(PSNonTerminalParseNode* in_node)
 {
     CheckNotNull(in_node, __LINE__);
-    if (in_node->GetChildCount() < 2) { return GenerateCommaList(in_node); }
-    return Parenthesized(GenerateCommaList(in_node));
+    simba_wstring out = NewText();
+    WriteRowValueList(in_node, out);
+    return out;
 }
 
 void PSSql92Generator::WriteRowValueList(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
 {
+    // One value, the common case, is its own text.
     if (in_node->GetChildCount() < 2) {
         WriteCommaList(in_node, io_text);
         return;

@@ -16,6 +16,15 @@
 namespace Simba {
 namespace SQLEngine {
 
+// A text that nests parentheses deeper than this is not sent: a parser (this
+// one's stack holds 10,000 entries, PostgreSQL's about as many) could not
+// read it again. Left-deep chains are written with a parenthesis per term.
+const std::size_t PS_MAX_TEXT_NESTING = 4000;
+
+// The deepest nesting of parentheses in a text the generator wrote, those
+// in its quoted names and literals not counted.
+std::size_t PSTextNesting(const std::u16string& in_text);
+
 class PSSql92Generator : public ISqlGenerator {
 public:
     // in_flag has no effect on the output; in_useLimit writes a row limit
@@ -138,6 +147,8 @@ protected:
     // comparisons, AND/OR and arithmetic chains, row value and value lists,
     // IN predicates. A class that replaces one of their operations answers
     // false; each class answers for itself alone (a class below it, false).
+    // Both ways run the construct's one writer (its operation calls it too),
+    // so they write the same text.
     virtual bool WritesInPlace() const;
 
     // The text of a child at the end of io_text, the text Visit returns.
@@ -175,8 +186,9 @@ protected:
     simba_wstring GenerateCommaList(PSNonTerminalParseNode* in_node);
     simba_wstring GenerateAggregate(PSNonTerminalParseNode* in_node);
     simba_wstring GenerateQualifiedName(PSNonTerminalParseNode* in_node);
-    // A catalog, schema or table part of a name with its dot.
-    void AppendNameQualifier(simba_wstring& io_text, PSParseNode* in_part);
+    // A catalog, schema or table part of a name with its dot; an absent part
+    // is its dot alone once anything was written after in_start.
+    void AppendNameQualifier(simba_wstring& io_text, PSParseNode* in_part, std::size_t in_start = 0);
 
     // The text of a child, written through the visitor.
     simba_wstring Visit(PSParseNode* in_node);
@@ -249,6 +261,9 @@ private:
     // The in-place texts: true when the nonterminal's kind is written here.
     bool WriteNonTerminalInPlace(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
     void WriteIdentifier(PSParseNode* in_node, simba_wstring& io_text);
+    // A name of a qualified name or column reference, as GenerateIdentifier writes it.
+    void WriteName(PSParseNode* in_name, simba_wstring& io_text);
+    void WriteNumericLiteral(PSParseNode* in_node, simba_wstring& io_text);
     void WriteStoredString(PSParseNode* in_literal, int in_line, simba_wstring& io_text);
     void WriteBinaryOperation(PSNonTerminalParseNode* in_node, const simba_wstring& in_operator,
                               simba_wstring& io_text);
@@ -257,6 +272,7 @@ private:
     // Refuses a node that is no comma list the generator writes.
     void CheckCommaList(PSNonTerminalParseNode* in_node);
     void WriteRowValueList(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
+    void WriteValueList(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
     void WriteColumnReference(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
     void WritePredicateStart(PSNonTerminalParseNode* in_node, const simba_wstring& in_keyword, simba_wstring& io_text);
     void WriteIn(PSNonTerminalParseNode* in_node, simba_wstring& io_text);

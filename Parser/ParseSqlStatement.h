@@ -40,5 +40,11 @@ PSRootParseNode* ParseAsciiSqlStatement(const PSParserLimits& in_limits, const s
 // comment, a literal or a quoted name is none. in_text is UTF-8 (read up to a NUL).
 bool PSHasParameterMarker(const std::string& in_text);
 
+// The length of the statement without what may follow its last token: the
+// semicolons, the blanks (form feeds too) and the comments that end it; 0 for
+// an empty statement. A block comment never closed stays (an invalid token).
+// in_text is UTF-8 (read up to a NUL).
+std::size_t PSStatementLength(const std::string& in_text);
+
 }  // namespace SQLEngine
 }  // namespace Simba

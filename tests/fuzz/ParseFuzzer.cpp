@@ -2,8 +2,9 @@
 // under the limits this driver's connections report, then the driver's
 // generator. Every outcome must be a tree or an SQL-engine/kit exception, and
 // every text the generator writes (the text that would be sent) must parse
-// again, with one exemption (LeftOperandLimits); crashes, leaks and sanitizer
-// reports fail.
+// again, with one exemption (LeftOperandLimits), and be the text a subclass
+// that replaces nothing writes (every construct through its operation, none
+// in place); crashes, leaks and sanitizer reports fail.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +90,48 @@ private:
     const std::set<const Simba::SQLEngine::PSParseNode*>& m_limits;
 };
 
+// The driver's generator with no operation of its own: it writes every
+// construct through its operation and the visitor.
+class PerNodeGenerator : public Simba::RurevEduve::ULSql92Generator {
+public:
+    PerNodeGenerator() : ULSql92Generator(true, true) {}
+};
+
+// True when the exception is the refusal of a tree nested too deeply for
+// the thread's stack, which the two ways of writing reach at other depths.
+bool IsDepthRefusal(const Simba::Support::ErrorException& in_e)
+{
+    const std::vector<simba_wstring>& params = in_e.GetMessageParams();
+    return !params.empty() && params[0] == simba_wstring("VisitNonTerminalParseNode");
+}
+
+// Both ways of writing a tree must give the same text.
+void CompareWithPerNode(Simba::SQLEngine::PSParseNode* in_root, const simba_wstring& in_statement,
+                        const simba_wstring* in_generated, const Simba::Support::ErrorException* in_failure)
+{
+    simba_wstring perNode;
+    try {
+        PerNodeGenerator generator;
+        perNode = generator.GenerateSqlStatement(in_root);
+    } catch (const Simba::Support::ErrorException& e) {
+        if (in_failure != nullptr || IsDepthRefusal(e)) { return; }
+        std::fprintf(stderr, "only the per-node generator fails: %s\n  statement: %s\n", e.what(),
+                     in_statement.GetAsUTF8().c_str());
+        std::abort();
+    }
+    if (in_failure != nullptr) {
+        if (IsDepthRefusal(*in_failure)) { return; }
+        std::fprintf(stderr, "only the in-place generator fails: %s\n  statement: %s\n", in_failure->what(),
+                     in_statement.GetAsUTF8().c_str());
+        std::abort();
+    }
+    if (perNode != *in_generated) {
+        std::fprintf(stderr, "the two generators differ\n  statement: %s\n  in place: %s\n  per node: %s\n",
+                     in_statement.GetAsUTF8().c_str(), in_generated->GetAsUTF8().c_str(), perNode.GetAsUTF8().c_str());
+        std::abort();
+    }
+}
+
 [[noreturn]] void Unparsable(const char* in_what, const simba_wstring& in_statement, const simba_wstring& in_generated)
 {
     std::fprintf(stderr, "generated text does not parse: %s\n  statement: %s\n  generated: %s\n", in_what,
@@ -108,12 +151,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         simba_wstring generated;
         try {
             root.reset(Simba::SQLEngine::ParseSqlStatement(reader, statement, limitsOnly));
-            if (!root || root->GetRoot() == nullptr) { continue; }
-            Simba::RurevEduve::ULSql92Generator generator(true, true);
-            generated = generator.GenerateSqlStatement(root->GetRoot());
         } catch (const Simba::Support::ErrorException&) {
             continue;
         }
+        if (!root || root->GetRoot() == nullptr) { continue; }
+        try {
+            Simba::RurevEduve::ULSql92Generator generator(true, true);
+            generated = generator.GenerateSqlStatement(root->GetRoot());
+        } catch (const Simba::Support::ErrorException& e) {
+            CompareWithPerNode(root->GetRoot(), statement, nullptr, &e);
+            continue;
+        }
+        CompareWithPerNode(root->GetRoot(), statement, &generated, nullptr);
         try {
             std::unique_ptr<Simba::SQLEngine::PSRootParseNode> again(
                 Simba::SQLEngine::ParseSqlStatement(reader, generated, limitsOnly));

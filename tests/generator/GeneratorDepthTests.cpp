@@ -137,42 +137,135 @@ TEST(GeneratorDepth, DeepestParsedNestingDoesNotOverflow)
     EXPECT_EQ(REFUSED, small);
 }
 
-// A long left-deep chain is no nesting: a BI tool's 100,000-term OR chain,
-// or a long arithmetic chain, is rewritten by the real rewrite step on a
-// 256 KiB thread stack.
-TEST(GeneratorDepth, LongChainsAreRewrittenOnASmallStack)
+// A long left-deep chain is no nesting for the generator: a BI tool's OR
+// chain, or a long arithmetic chain, is written by the real rewrite step on a
+// 256 KiB thread stack. The text nests a parenthesis per term: it is sent up
+// to the bound of a text's nesting, and a 100,000-term chain goes as written.
+TEST(GeneratorDepth, LongChainsAreWrittenOnASmallStack)
 {
-    const std::size_t terms = 100000;
-    std::string orChain = "select top 5 a from t where a = 0";
-    std::string expectedOr = "SELECT \"a\" FROM \"t\" WHERE " + std::string(terms - 1, '(') + "\"a\" = 0";
-    std::string sum = "select {fn abs(a)}";
-    std::string expectedSum = "SELECT " + std::string(terms, '(') + "abs(\"a\")";
-    for (std::size_t i = 1; i < terms; ++i) {
-        orChain += " or a = " + std::to_string(i);
-        expectedOr += " OR \"a\" = " + std::to_string(i) + ")";
-        const char* op = (i % 2 == 0) ? " - " : " + ";
-        sum += op + std::to_string(i);
-        expectedSum += op + std::to_string(i) + ")";
-    }
-    expectedOr += " LIMIT 5";
-    sum += " - b from t";
-    expectedSum += " - \"b\") FROM \"t\"";
+    for (std::size_t nesting : {PS_MAX_TEXT_NESTING, std::size_t(100000)}) {
+        // nesting + 1 terms of OR; nesting - 1 terms of + and - around abs(a).
+        std::string orChain = "select top 5 a from t where a = 0";
+        std::string expectedOr = "SELECT \"a\" FROM \"t\" WHERE " + std::string(nesting, '(') + "\"a\" = 0";
+        std::string sum = "select {fn abs(a)}";
+        std::string expectedSum = "SELECT " + std::string(nesting - 1, '(') + "abs(\"a\")";
+        for (std::size_t i = 1; i <= nesting; ++i) {
+            orChain += " or a = " + std::to_string(i);
+            expectedOr += " OR \"a\" = " + std::to_string(i) + ")";
+            if (i + 1 < nesting) {
+                const char* op = (i % 2 == 0) ? " - " : " + ";
+                sum += op + std::to_string(i);
+                expectedSum += op + std::to_string(i) + ")";
+            }
+        }
+        expectedOr += " LIMIT 5";
+        sum += " - b from t";
+        expectedSum += " - \"b\") FROM \"t\"";
+        if (nesting > PS_MAX_TEXT_NESTING) {
+            expectedOr = orChain;
+            expectedSum = sum;
+        }
 
-    auto limits = [](simba_int32 in_id) { return DriverLimitProperty(in_id); };
-    std::string sentOr;
-    std::string sentSum;
-    RunOnStack(256 * 1024, [&] {
-        sentOr = Simba::RurevEduve::RewriteStatement(nullptr, limits, orChain);
-        sentSum = Simba::RurevEduve::RewriteStatement(nullptr, limits, sum);
-    });
-    EXPECT_TRUE(expectedOr == sentOr) << sentOr.substr(0, 60) << " ... " << sentOr.substr(sentOr.size() - 60);
-    EXPECT_TRUE(expectedSum == sentSum) << sentSum.substr(0, 60) << " ... " << sentSum.substr(sentSum.size() - 60);
+        auto limits = [](simba_int32 in_id) { return DriverLimitProperty(in_id); };
+        std::string sentOr;
+        std::string sentSum;
+        RunOnStack(256 * 1024, [&] {
+            sentOr = Simba::RurevEduve::RewriteStatement(nullptr, limits, orChain);
+            sentSum = Simba::RurevEduve::RewriteStatement(nullptr, limits, sum);
+        });
+        EXPECT_TRUE(expectedOr == sentOr)
+            << nesting << ": " << sentOr.substr(0, 60) << " ... " << sentOr.substr(sentOr.size() - 60);
+        EXPECT_TRUE(expectedSum == sentSum)
+            << nesting << ": " << sentSum.substr(0, 60) << " ... " << sentSum.substr(sentSum.size() - 60);
+    }
 #if !defined(__SANITIZE_ADDRESS__)
     // Within the bound of a million-number IN list (the sanitizer's own memory would hide it).
     struct rusage usage;
     ASSERT_EQ(0, getrusage(RUSAGE_SELF, &usage));
     EXPECT_LT(usage.ru_maxrss / 1024, 600) << "peak MB";
 #endif
+}
+
+// What the rewrite sends for in_sql: true when it is the text as written,
+// false when it is a rewrite, which must parse again.
+bool SentAsWritten(const std::string& in_sql)
+{
+    auto limits = [](simba_int32 in_id) { return DriverLimitProperty(in_id); };
+    const std::string sent = Simba::RurevEduve::RewriteStatement(nullptr, limits, in_sql);
+    if (sent == in_sql) { return true; }
+    try {
+        EXPECT_TRUE(Parse(sent)) << sent.substr(0, 80);
+    } catch (const Simba::Support::ErrorException& e) {
+        ADD_FAILURE() << "the text sent does not parse: " << e.what() << ": " << sent.substr(0, 80);
+    }
+    return false;
+}
+
+// A chain of in_terms terms: in_first, then in_link with the term's number
+// in_terms - 1 times, each "#" of in_link replaced by it, then in_last.
+std::string Chain(const std::string& in_first, const std::string& in_link, const std::string& in_last,
+                  std::size_t in_terms)
+{
+    std::string sql = in_first;
+    for (std::size_t i = 1; i < in_terms; ++i) {
+        const std::string n = std::to_string(i);
+        for (char c : in_link) {
+            if (c == '#') {
+                sql += n;
+            } else {
+                sql += c;
+            }
+        }
+    }
+    return sql + in_last;
+}
+
+// A text that would nest parentheses deeper than a parser's stack could read
+// goes as written; up to the bound it is rewritten and parses again.
+TEST(GeneratorDepth, TextNestedDeeperThanTheBoundGoesAsWritten)
+{
+    // n + 1 terms of OR nest n parentheses.
+    for (std::size_t nesting : {PS_MAX_TEXT_NESTING - 1, PS_MAX_TEXT_NESTING, PS_MAX_TEXT_NESTING + 1}) {
+        const std::string sql = Chain("select a from t where a = 0", " or a = #", "", nesting + 1);
+        EXPECT_EQ(nesting > PS_MAX_TEXT_NESTING, SentAsWritten(sql)) << nesting;
+    }
+    // A LEFT JOIN chain of n joins nests n: the same bound.
+    for (std::size_t nesting : {PS_MAX_TEXT_NESTING - 1, PS_MAX_TEXT_NESTING + 1}) {
+        const std::string sql = Chain("select t0.a from t0", " left join t# on t0.a = t#.a", "", nesting + 1);
+        EXPECT_EQ(nesting > PS_MAX_TEXT_NESTING, SentAsWritten(sql)) << nesting;
+    }
+    // Parentheses in literals and quoted names are not nesting.
+    const std::string parentheses(2 * PS_MAX_TEXT_NESTING, '(');
+    EXPECT_FALSE(SentAsWritten("select '" + parentheses + "', \"((\"\"(\" from t"));
+    EXPECT_FALSE(SentAsWritten("select a from t where b = '" + parentheses + "' or \"'\" = '\"' or 'it''s' = ')'"));
+
+    // Chains of 10,000 terms of every kind: the text sent parses, or is the
+    // statement as written; those written with parentheses go as written.
+    const std::size_t terms = 10000;
+    struct {
+        std::string sql;
+        bool nested;
+    } chains[] = {
+        {Chain("select a from t where a = 0", " or a = #", "", terms), true},
+        {Chain("select a from t where a = 0", " and b = #", "", terms), true},
+        {Chain("select a", " + #", " from t", terms), true},
+        {Chain("select a", " - #", " from t", terms), true},
+        {Chain("select a", " * #", " from t", terms), true},
+        {Chain("select a", " / #", " from t", terms), true},
+        {Chain("select a", " || 'x#'", " from t", terms), false},
+        {Chain("select t0.a from t0", " left join t# on t0.a = t#.a", "", terms), true},
+        {Chain("select t0.a from t0", " join t# on t0.a = t#.a", "", terms), true},
+        {Chain("select t0.a from t0", " cross join t#", "", terms), true},
+        {Chain("select a from t0", " union select a from t#", "", terms), true},
+        {Chain("select a from t0", " union all select a from t#", "", terms), true},
+        {Chain("select a from t0", " except select a from t#", "", terms), true},
+        {"select " + std::string(PS_MAX_TEXT_NESTING, '(') + "a" + std::string(PS_MAX_TEXT_NESTING, ')') + " from t",
+         false},
+    };
+    for (const auto& chain : chains) {
+        const bool asWritten = SentAsWritten(chain.sql);
+        if (chain.nested) { EXPECT_TRUE(asWritten) << chain.sql.substr(0, 60); }
+    }
 }
 
 // Left-deep JOIN and set-operation chains are no nesting either: thousands

@@ -39,6 +39,35 @@ TEST_P(DriverText, GeneratesExpectedText)
     EXPECT_EQ(GetParam().expected, Generate(generator, GetParam().sql));
 }
 
+// Subclasses that replace no operation: every construct is written through
+// its operation and the visitor, not in place, and must come out the same.
+class PerNodeGenerator : public PSSql92Generator {
+public:
+    using PSSql92Generator::PSSql92Generator;
+};
+class PerNodeDriverGenerator : public ULSql92Generator {
+public:
+    using ULSql92Generator::ULSql92Generator;
+};
+
+TEST_P(LimitModeText, PerNodeGeneratorWritesTheSame)
+{
+    PerNodeGenerator generator(true, true);
+    EXPECT_EQ(GetParam().expected, Generate(generator, GetParam().sql));
+}
+
+TEST_P(TopModeText, PerNodeGeneratorWritesTheSame)
+{
+    PerNodeGenerator generator(true, false);
+    EXPECT_EQ(GetParam().expected, Generate(generator, GetParam().sql));
+}
+
+TEST_P(DriverText, PerNodeGeneratorWritesTheSame)
+{
+    PerNodeDriverGenerator generator(true, true);
+    EXPECT_EQ(GetParam().expected, Generate(generator, GetParam().sql));
+}
+
 // ---------------------------------------------------------------------------
 // Queries, clauses, joins and set operations.
 INSTANTIATE_TEST_SUITE_P(

@@ -81,13 +81,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SentCase{"drop view vw", nullptr}, SentCase{"DROP   VIEW vw", nullptr},
                       SentCase{"DROP,VIEW vw", nullptr}, SentCase{"drop view vw cascade", nullptr},
                       // Syntax errors and other state-55 refusals of the parser.
-                      SentCase{"select from t", nullptr}, SentCase{"", nullptr},
-                      // Semicolons and blanks that end a statement are not parsed.
+                      SentCase{"select from t", nullptr},
+                      // Semicolons, blanks and comments that end a statement are not parsed.
                       SentCase{"select * from t;", "SELECT * FROM \"t\""},
                       SentCase{"select top 1 'caf\xC3\xA9' from t; ", "SELECT 'caf\xC3\xA9' FROM \"t\" LIMIT 1"},
                       SentCase{"select a from t ; ;\r\n\t", "SELECT \"a\" FROM \"t\""},
-                      SentCase{"select ';' from t;", "SELECT ';' FROM \"t\""}, SentCase{";", nullptr},
-                      SentCase{"select * from t; select 1", nullptr}, SentCase{"select * from t; -- done", nullptr},
+                      SentCase{"select ';' from t;", "SELECT ';' FROM \"t\""},
+                      SentCase{"select * from t; select 1", nullptr},
+                      SentCase{"select * from t; -- done", "SELECT * FROM \"t\""},
+                      SentCase{"select top 1 a from t; -- done", "SELECT \"a\" FROM \"t\" LIMIT 1"},
+                      SentCase{"select top 1 a from t; -- c", "SELECT \"a\" FROM \"t\" LIMIT 1"},
+                      SentCase{"select top 1 a from t;\f", "SELECT \"a\" FROM \"t\" LIMIT 1"},
+                      SentCase{"select top 1 a from t\f;\v\n", "SELECT \"a\" FROM \"t\" LIMIT 1"},
+                      SentCase{"select top 1 a from t /* done */", "SELECT \"a\" FROM \"t\" LIMIT 1"},
+                      SentCase{"select top 1 a from t; /* c */ ; -- d\n ## e", "SELECT \"a\" FROM \"t\" LIMIT 1"},
+                      SentCase{"select a /* ; */ from t -- ;\n where a = ';--' ; -- c",
+                               "SELECT \"a\" FROM \"t\" WHERE \"a\" = ';--'"},
+                      SentCase{"select \"a;\" from t; -- c", "SELECT \"a;\" FROM \"t\""},
+                      SentCase{"select * from t; -- done\nselect 1", nullptr},
+                      SentCase{"select * from t; /* never closed", nullptr},
+                      SentCase{"select * from t\f where a = 1", nullptr},
                       // A comment never closed is a scanner error: the text goes as written.
                       SentCase{"select a from t where b = 1 /* unterminated", nullptr},
                       SentCase{"select a from t /* closed */ where b = 1 /*", nullptr},
@@ -115,6 +128,15 @@ TEST(StatementRewrite, ParameterMarkersAreRefused)
         "select --(*vendor(Microsoft),product(ODBC) fn f(?) *)-- from t",
         "select 'a' ? 'b'",
         "select a from t -- note\n where b = ?",
+        // An omitted procedure argument is a parameter as well.
+        "{call p(1,,3)}",
+        "{call p(,)}",
+        "{call p(,1)}",
+        "{call p(1,)}",
+        "{call p(1,,3)}; -- c",
+        "{? = call p(1)}",
+        "--(*vendor(Microsoft),product(ODBC) call p(,) *)--",
+        "--(*vendor(Microsoft),product(ODBC) call s.p(1,) *)--",
     };
     for (const char* sql : refused) {
         try {
@@ -135,8 +157,31 @@ TEST(StatementRewrite, ParameterMarkersAreRefused)
         {"select a /* ? */ from t -- ?", "SELECT \"a\" FROM \"t\""},
         {"select a from t ## ?", "SELECT \"a\" FROM \"t\""},
         {"select [x]]?] from t", "SELECT \"x]?\" FROM \"t\""},
+        {"{call p(1, 2)}", "{CALL \"p\" (1, 2) }"},
+        {"{call p()}", "{CALL \"p\" () }"},
+        {"{call p(',,')}", "{CALL \"p\" (',,') }"},
+        {"--(*vendor(Microsoft),product(ODBC) call p(1) *)--", "{CALL \"p\" (1) }"},
     };
     for (const auto& c : taken) { EXPECT_EQ(c.sent, RewriteStatement(nullptr, DriverProperties(), c.sql)) << c.sql; }
+}
+
+// An empty statement is refused as a syntax error before anything is sent.
+TEST(StatementRewrite, EmptyStatementsAreRefused)
+{
+    const std::string empty[] = {"",         ";",       "  ;  ",  " ;\f; \v",
+                                 "\f",       ";;",      "; -- c", "-- only a comment",
+                                 "/* c */;", "## c\n;", "\n;\r",  std::string("\0select 1", 9)};
+    for (const std::string& sql : empty) {
+        try {
+            RewriteStatement(nullptr, DriverProperties(), sql);
+            ADD_FAILURE() << "[" << sql << "] was not refused";
+        } catch (const SESqlEngineException& e) {
+            EXPECT_EQ(Simba::SQLEngine::SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION, e.GetDiagState()) << sql;
+            EXPECT_EQ("ParsingFailure", Utf8(e.GetMessageKey())) << sql;
+        }
+    }
+    // A comment never closed is no empty statement: it goes as written.
+    EXPECT_EQ("; /* c", RewriteStatement(nullptr, DriverProperties(), "; /* c"));
 }
 
 TEST(StatementRewrite, DropViewIsNotParsed)

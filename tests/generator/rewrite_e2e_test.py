@@ -109,9 +109,13 @@ def test_syntax_error_goes_as_written(cn, server):
 
 
 @pytest.mark.parametrize("sql, expected", [
-    # Semicolons and blanks that end a statement are not parsed: the rewrite is sent.
+    # Semicolons, blanks and comments that end a statement are not parsed: the rewrite is sent.
     ("select top 1 'caf\u00e9' from t; ", "SELECT 'caf\u00e9' FROM \"t\" LIMIT 1"),
     ("select a from t where a = 2 ;\n", 'SELECT "a" FROM "t" WHERE "a" = 2'),
+    ("select top 1 a from t; -- c", 'SELECT "a" FROM "t" LIMIT 1'),
+    ("select top 1 a from t;\f", 'SELECT "a" FROM "t" LIMIT 1'),
+    ("select top 1 a from t /* c */ ;", 'SELECT "a" FROM "t" LIMIT 1'),
+    ("select ';' from t where a = 2 ; -- c", "SELECT ';' FROM \"t\" WHERE \"a\" = 2"),
     # A block comment never closed is a scanner error: the text goes as written.
     ("select a from t where a = 2 /* unterminated", None),
 ])
@@ -121,17 +125,47 @@ def test_statement_ends(cn, server, sql, expected):
     assert len(rows) == 1
 
 
-def test_statements_with_parameter_markers_are_refused_before_sending(cn, server):
+@pytest.mark.parametrize("sql, state", [
+    # An empty statement is a syntax error.
+    (";", "42000"),
+    ("  ;  ", "42000"),
+    ("-- c\n;", "42000"),
+])
+def test_empty_statements_are_refused_before_sending(cn, server, sql, state):
     before = len(queries(server))
     cur = cn.cursor()
     with pytest.raises(pyodbc.Error) as refused:
-        cur.execute("select a from t where a = ?", 1)
+        cur.execute(sql)
+    assert refused.value.args[0] == state
+    assert queries(server)[before:] == []
+
+
+@pytest.mark.parametrize("sql, params", [
+    ("select a from t where a = ?", [1]),
+    ("insert into t(a, b) values (?, ?)", [(7, "seven"), (8, "eight")]),
+    # An omitted procedure argument is a parameter too.
+    ("{call p(1,,3)}", None),
+    ("{call p(,1)}", None),
+    ("{call p(1,)}", None),
+    ("{call p(,)}", None),
+    ("--(*vendor(Microsoft),product(ODBC) call p(1,,3) *)--", None),
+])
+def test_statements_with_parameter_markers_are_refused_before_sending(cn, server, sql, params):
+    before = len(queries(server))
+    cur = cn.cursor()
+    with pytest.raises(pyodbc.Error) as refused:
+        if params is None:
+            cur.execute(sql)
+        elif isinstance(params[0], tuple):
+            cur.executemany(sql, params)
+        else:
+            cur.execute(sql, *params)
     assert refused.value.args[0] == "HYC00"
     assert "Statements of this driver take no parameters" in str(refused.value)
-    with pytest.raises(pyodbc.Error) as refused:
-        cur.executemany("insert into t(a, b) values (?, ?)", [(7, "seven"), (8, "eight")])
-    assert refused.value.args[0] == "HYC00"
     assert queries(server)[before:] == []
+
+
+def test_question_marks_in_literals_are_no_markers(cn, server):
     # A "?" in a literal or a quoted name is no marker.
     rows, sent = run_and_log(cn, server, "select 'why?' from t where a = 1")
     assert sent == "SELECT 'why?' FROM \"t\" WHERE \"a\" = 1"
@@ -200,6 +234,31 @@ def test_long_or_chain_is_rewritten_on_a_small_thread_stack(cn, server):
     assert outcome["sent"] == [expected]
     if "rows" in outcome:
         assert sorted(r[0] for r in outcome["rows"]) == [1, 2]
+
+
+def chain(first, link, last, terms):
+    return first + "".join(link.replace("#", str(i)) for i in range(1, terms)) + last
+
+
+@pytest.mark.parametrize("sql", [
+    chain("select a from t where a = 0", " or a = #", "", 10000),
+    chain("select a from t where a = 0", " and b = 'x#'", "", 10000),
+    chain("select a", " + #", " from t", 10000),
+    chain("select t0.a from t t0", " left join t t# on t0.a = t#.a", "", 10000),
+], ids=["or", "and", "plus", "left join"])
+def test_chains_of_ten_thousand_terms_go_as_written(cn, server, sql):
+    # Rewritten, each would nest a parenthesis per term, deeper than a
+    # parser reads; the server's own engine may refuse the chain.
+    before = len(queries(server))
+    cur = cn.cursor()
+    try:
+        cur.execute(sql)
+        cur.fetchall()
+    except pyodbc.Error:
+        pass
+    finally:
+        cur.close()
+    assert queries(server)[before:] == [sql]
 
 
 def test_drop_view_goes_as_written(cn, server):

@@ -66,28 +66,43 @@ void RefuseParameterMarkers(const std::string& in_sql)
 // Parses and writes anew a statement other than DROP VIEW.
 std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits, const std::string& in_sql)
 {
-    std::unique_ptr<PSRootParseNode> tree;
-    // The statement without the semicolons, blanks and comments that end it.
-    const std::size_t length = PSStatementLength(in_sql);
-    try {
+    // The first in_length bytes of the statement.
+    auto parse = [&in_limits, &in_sql](std::size_t in_length) {
         unsigned char bits = 0;
-        for (std::size_t i = 0; i < length; ++i) { bits |= static_cast<unsigned char>(in_sql[i]); }
+        for (std::size_t i = 0; i < in_length; ++i) { bits |= static_cast<unsigned char>(in_sql[i]); }
         if (bits < 0x80) {
             // ASCII, the common case, parsed as it is.
-            tree.reset(ParseAsciiSqlStatement(in_limits, in_sql, length));
-        } else {
-            WideText statement(in_sql, length);
-            tree.reset(ParseSqlStatement(in_limits, statement.text));
+            return ParseAsciiSqlStatement(in_limits, in_sql, in_length);
         }
-    } catch (const SESqlEngineException& e) {
-        // An empty statement is no statement to send.
-        if ((SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION != e.GetDiagState()) || (0 == length)) {
-            // The same diagnostic state, component, key, parameters, row and column.
-            throw SESqlEngineException(e);
+        WideText statement(in_sql, in_length);
+        return ParseSqlStatement(in_limits, statement.text);
+    };
+
+    std::unique_ptr<PSRootParseNode> tree;
+    // Without the semicolons and blanks that end it; the scanner skips the
+    // comments after them, but not what they follow.
+    std::size_t length = PSTrimmedLength(in_sql);
+    for (;;) {
+        try {
+            tree.reset(parse(length));
+            break;
+        } catch (const SESqlEngineException& e) {
+            // Where comments end the statement, it is parsed again without
+            // them and the semicolons and blanks before them; an empty
+            // statement is no statement to send.
+            const bool syntax = SE_DIAG_SYNTAX_ERROR_OR_ACCESS_VIOLATION == e.GetDiagState();
+            const std::size_t end = syntax ? PSStatementLength(in_sql) : 0;
+            if (!syntax || (0 == end)) {
+                // The same diagnostic state, component, key, parameters, row and column.
+                throw SESqlEngineException(e);
+            }
+            if (end == length) {
+                LogCommandInfo(in_log, "Continue with pass through mod after parser exception :" +
+                                           std::to_string(e.GetDiagState()));
+                return in_sql;
+            }
+            length = end;
         }
-        LogCommandInfo(in_log,
-                       "Continue with pass through mod after parser exception :" + std::to_string(e.GetDiagState()));
-        return in_sql;
     }
 
     if (!tree || (nullptr == tree->GetRoot())) {
@@ -109,14 +124,10 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
             WideText generated(generate());
             const std::u16string& wide = generated.text.GetU16String();
             char16_t bits = 0;
-            std::size_t opened = 0;
-            for (char16_t c : wide) {
-                bits |= c;
-                opened += (c == u'(') ? 1 : 0;
-            }
+            for (char16_t c : wide) { bits |= c; }
             // A text nested too deeply to be read again goes as written, as
-            // a tree too deep to be written does.
-            if ((opened > PS_MAX_TEXT_NESTING) && (PSTextNesting(wide) > PS_MAX_TEXT_NESTING)) {
+            // a tree too deep to be written does; nesting n takes 2n parentheses.
+            if ((wide.size() > 2 * PS_MAX_TEXT_NESTING) && (PSTextNesting(wide) > PS_MAX_TEXT_NESTING)) {
                 ThrowInvalidOperation("GenerateSqlStatement", "ULStatementRewrite", __LINE__);
             }
             // ASCII, the common case, narrowed into a text of its exact length.

@@ -419,22 +419,16 @@ bool PSHasParameterMarker(const std::string& in_text)
     return found;
 }
 
+std::size_t PSTrimmedLength(const std::string& in_text)
+{
+    std::size_t end = in_text.size();
+    while (end > 0 && EndsStatement(in_text[end - 1])) { --end; }
+    return end;
+}
+
 std::size_t PSStatementLength(const std::string& in_text)
 {
-    // Without a comment or a NUL, the common case, the statement ends at its
-    // last byte that ends no statement.
     const char* text = in_text.data();
-    const std::size_t size = in_text.size();
-    bool special = false;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = text[i];
-        special |= (c == '-') | (c == '#') | (c == '/') | (c == '\0');
-    }
-    if (!special) {
-        std::size_t end = size;
-        while (end > 0 && EndsStatement(text[end - 1])) { --end; }
-        return end;
-    }
     std::size_t end = 0;
     WalkStatement(in_text, [text, &end](std::size_t in_from, std::size_t in_to) {
         if (in_to != in_from + 1 || !EndsStatement(text[in_from])) { end = in_to; }

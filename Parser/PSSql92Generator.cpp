@@ -1019,15 +1019,6 @@ void PSSql92Generator::AppendNameQualifier(simba_wstring& io_text, PSParseNode* 
     Put(io_text, u'.');
 }
 
-void PSSql92Generator::WriteName(PSParseNode* in_name, simba_wstring& io_text)
-{
-    if (InPlace()) {
-        WriteIdentifier(in_name, io_text);
-    } else {
-        AppendText(io_text, GenerateIdentifier(in_name));
-    }
-}
-
 simba_wstring PSSql92Generator::GenerateQualifiedName(PSNonTerminalParseNode* in_node)
 {
     if (!IsNonTerminalOfKind(in_node, PS_NT_TABLE_NAME) && !IsNonTerminalOfKind(in_node, PS_NT_PROCEDURE_NAME)) {
@@ -1105,12 +1096,6 @@ simba_wstring PSSql92Generator::GenerateNumericLiteral(PSParseNode* in_node)
     simba_wstring out = NewText();
     WriteNumericLiteral(in_node, out);
     return out;
-}
-
-void PSSql92Generator::WriteNumericLiteral(PSParseNode* in_node, simba_wstring& io_text)
-{
-    const std::u16string& digits = in_node->GetStringValue().GetU16String();
-    Put(io_text, digits.data(), digits.size());
 }
 
 simba_wstring PSSql92Generator::GenerateCharacterLiteral(PSParseNode* in_node)
@@ -1419,9 +1404,14 @@ simba_wstring PSSql92Generator::GenerateRowValueList(PSNonTerminalParseNode* in_
     return out;
 }
 
-void PSSql92Generator::WriteRowValueList(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
+__attribute__((always_inline)) inline void PSSql92Generator::WriteRowValueList(PSNonTerminalParseNode* in_node,
+                                                                               simba_wstring& io_text)
 {
     // One value, the common case, is its own text.
+    if (1 == in_node->ChildCount()) {
+        Write(in_node->ChildAt(0), io_text);
+        return;
+    }
     if (in_node->GetChildCount() < 2) {
         WriteCommaList(in_node, io_text);
         return;

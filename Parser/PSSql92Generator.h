@@ -262,8 +262,19 @@ private:
     bool WriteNonTerminalInPlace(PSNonTerminalParseNode* in_node, simba_wstring& io_text);
     void WriteIdentifier(PSParseNode* in_node, simba_wstring& io_text);
     // A name of a qualified name or column reference, as GenerateIdentifier writes it.
-    void WriteName(PSParseNode* in_name, simba_wstring& io_text);
-    void WriteNumericLiteral(PSParseNode* in_node, simba_wstring& io_text);
+    void WriteName(PSParseNode* in_name, simba_wstring& io_text)
+    {
+        if (InPlace()) {
+            WriteIdentifier(in_name, io_text);
+        } else {
+            AppendText(io_text, GenerateIdentifier(in_name));
+        }
+    }
+    void WriteNumericLiteral(PSParseNode* in_node, simba_wstring& io_text)
+    {
+        const std::u16string& digits = in_node->GetStringValue().GetU16String();
+        Put(io_text, digits.data(), digits.size());
+    }
     void WriteStoredString(PSParseNode* in_literal, int in_line, simba_wstring& io_text);
     void WriteBinaryOperation(PSNonTerminalParseNode* in_node, const simba_wstring& in_operator,
                               simba_wstring& io_text);

@@ -46,5 +46,10 @@ bool PSHasParameterMarker(const std::string& in_text);
 // in_text is UTF-8 (read up to a NUL).
 std::size_t PSStatementLength(const std::string& in_text);
 
+// The same without the semicolons and blanks that end it only, looked at
+// from its end: the statement that PSStatementLength gives where no comment
+// follows its last token, and the same statement to the scanner otherwise.
+std::size_t PSTrimmedLength(const std::string& in_text);
+
 }  // namespace SQLEngine
 }  // namespace Simba

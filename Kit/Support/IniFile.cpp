@@ -215,14 +215,24 @@ IniFileLock::IniFileLock(const std::string& iniPath, int waitMs)
             fd = -1;
         }
     }
-    if (fd < 0) {
-        // No lock file to be had: the data file itself, which the writer may write.
-        fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return;
-    }
-    if (!LockWithin(fd, LOCK_EX, deadline, m_timedOut)) {
-        ::close(fd);
-        return;
+    if (fd >= 0) {
+        if (!LockWithin(fd, LOCK_EX, deadline, m_timedOut)) {
+            ::close(fd);
+            return;
+        }
+    } else {
+        // No lock file to be had: the data file itself, which the writer may write;
+        // again on the file a writer before renamed into its place.
+        for (;;) {
+            fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return;
+            if (!LockWithin(fd, LOCK_EX, deadline, m_timedOut)) {
+                ::close(fd);
+                return;
+            }
+            if (SameFileName(file, fd)) break;
+            ::close(fd);
+        }
     }
     // The owner (or root) keeps the lock file's access that of the data file.
     if (SameFileName(lockPath, fd)) MatchLockAccess(fd, file);

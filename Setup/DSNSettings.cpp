@@ -45,14 +45,7 @@ std::u16string DSNTextFromUtf8(const std::string& text)
                    : (c >= 0xE0 && c <= 0xEF) ? 3
                    : (c >= 0xF0 && c <= 0xF4) ? 4
                                               : 0;
-        bool ok = n > 0 && i + n <= text.size();
-        for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (ok && n > 2) {
-            // No overlong form, no surrogate, nothing above U+10FFFF.
-            const unsigned char d = static_cast<unsigned char>(text[i + 1]);
-            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) && !(c == 0xF0 && d < 0x90) &&
-                 !(c == 0xF4 && d >= 0x90);
-        }
+        bool ok = n > 0 && i + n <= text.size() && Simba::Support::IsValidUtf8(text.substr(i, n));
         if (!ok) {
             out += u'\x1A';
             ++i;

@@ -172,7 +172,13 @@ bool TerminalUiBackend::RunForm(HWND dialog)
         }
         std::string shown = password ? (value.empty() ? "" : "(set; Enter keeps it)") : Printable(value, false);
         std::string typed;
-        if (!ReadLine("  " + label + (shown.empty() ? "" : " [" + shown + "]") + ": ", typed, !password)) return false;
+        for (;;) {
+            if (!ReadLine("  " + label + (shown.empty() ? "" : " [" + shown + "]") + ": ", typed, !password))
+                return false;
+            if (Simba::Support::IsValidUtf8(typed)) break;
+            // Bytes of another encoding are not stored as replacement characters.
+            Write("  That is not UTF-8 text; type it again.\n");
+        }
         // A lone "-" empties a field that holds a value.
         if (typed == "-" && !value.empty())
             UiType(dialog, f.id, u"");

@@ -105,7 +105,17 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
         case ODBC_REMOVE_SYS_DSN: {
             auto it = attributeMap.find(simba_wstring(u"DSN"));
             simba_wstring name = it == attributeMap.end() ? simba_wstring(u"") : it->second;
-            if (DSNSettings::Remove(name)) return TRUE;
+            try {
+                if (DSNSettings::Remove(name)) return TRUE;
+            } catch (const ConfigDialogException& e) {
+                // The file could not be written: its reason.
+                simba_wstring text(u"The data source ");
+                text += name;
+                text += simba_wstring(u" could not be removed. ");
+                text += ErrorText(e);
+                PostError(ODBC_ERROR_REMOVE_DSN_FAILED, text);
+                return FALSE;
+            }
             if (name.IsEmpty()) {
                 PostError(ODBC_ERROR_INVALID_DSN, u"No data source is named: the DSN attribute is missing.");
             } else if (!DSNSettings::Exists(name)) {

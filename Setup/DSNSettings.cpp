@@ -8,9 +8,12 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using Simba::Support::simba_wstring;
@@ -42,14 +45,7 @@ std::u16string DSNTextFromUtf8(const std::string& text)
                    : (c >= 0xE0 && c <= 0xEF) ? 3
                    : (c >= 0xF0 && c <= 0xF4) ? 4
                                               : 0;
-        bool ok = n > 0 && i + n <= text.size();
-        for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (ok && n > 2) {
-            // No overlong form, no surrogate, nothing above U+10FFFF.
-            const unsigned char d = static_cast<unsigned char>(text[i + 1]);
-            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) && !(c == 0xF0 && d < 0x90) &&
-                 !(c == 0xF4 && d >= 0x90);
-        }
+        bool ok = n > 0 && i + n <= text.size() && Simba::Support::IsValidUtf8(text.substr(i, n));
         if (!ok) {
             out += u'\x1A';
             ++i;
@@ -132,8 +128,7 @@ int ReadProfileString(const std::string& section, const char* key, const std::st
 // installer file's lock across processes.
 class IniWriteLock {
 public:
-    explicit IniWriteLock(const std::string& ini)
-        : m_guard(Mutex()), m_lock(ini, Simba::Support::IniFileLock::Mode::Exclusive, kLockWaitMs)
+    explicit IniWriteLock(const std::string& ini) : m_guard(Mutex()), m_lock(ini, kLockWaitMs)
     {
         // Nothing to lock where the file neither exists nor can be made: the write
         // then fails and is reported.
@@ -201,27 +196,11 @@ using IniView = std::vector<std::pair<std::string, IniEntries>>;
 bool ReadIniView(const std::string& path, IniView& view, const std::string& only)
 {
     view.clear();
-    auto list = [&](const char* section, std::vector<std::string>& names) {
-        // Lists grow until they fit (a megabyte at most).
-        for (size_t size = 4096; size <= (1u << 20); size *= 2) {
-            std::vector<char> buffer(size, '\0');
-            int n =
-                SQLGetPrivateProfileString(section, nullptr, "", buffer.data(), static_cast<int>(size), path.c_str());
-            if (n < 0) return false;
-            if (static_cast<size_t>(n) + 2 >= size) continue;
-            for (size_t pos = 0; pos < static_cast<size_t>(n) && buffer[pos] != '\0';) {
-                names.emplace_back(buffer.data() + pos);
-                pos += names.back().size() + 1;
-            }
-            return true;
-        }
-        return false;
-    };
     std::vector<std::string> sections;
-    if (!list(nullptr, sections)) return false;
+    if (!Simba::Support::ReadProfileNames(nullptr, path, sections)) return false;
     for (const std::string& section : sections) {
         std::vector<std::string> keys;
-        if (SameName(section, only) && !list(section.c_str(), keys)) return false;
+        if (SameName(section, only) && !Simba::Support::ReadProfileNames(section.c_str(), path, keys)) return false;
         IniEntries entries;
         for (const std::string& key : keys) {
             std::vector<char> value(4096, '\0');
@@ -260,6 +239,8 @@ std::string CheckSaved(const std::string& path, void* context)
     bool exists = false;
     if (!Simba::Support::ReadWholeFile(path, bytes, exists, error)) return error;
     if (bytes != check.bytes) return "the file reads back cut or changed";
+    // A file written in place has the name of the one read before.
+    Simba::Support::ClearInstallerCache();
     IniView view;
     if (!ReadIniView(path, view, check.section)) return "the file written cannot be read back";
     IniView others;
@@ -271,8 +252,10 @@ std::string CheckSaved(const std::string& path, void* context)
             others.push_back(section);
         }
     }
-    if (saved == nullptr) return "the data source is missing from the file read back";
-    if (KeyMap(*saved) != KeyMap(check.expected)) return "the data source reads back with other keys";
+    if (!check.section.empty()) {
+        if (saved == nullptr) return "the data source is missing from the file read back";
+        if (KeyMap(*saved) != KeyMap(check.expected)) return "the data source reads back with other keys";
+    }
     if (others != check.others) return "other data sources read back changed";
     return std::string();
 }
@@ -284,9 +267,13 @@ std::string EditIni(const std::string& bytes, const std::string& section, const 
                     const std::string& gone)
 {
     std::vector<IniLine> lines = SplitIni(bytes);
-    std::string sectionText = "[" + section + "]\n";
+    // Lines written end as the file's first line does.
+    const size_t firstEnd = bytes.find('\n');
+    const std::string eol =
+        firstEnd != std::string::npos && firstEnd > 0 && bytes[firstEnd - 1] == '\r' ? "\r\n" : "\n";
+    std::string sectionText = "[" + section + "]" + eol;
     for (const auto& e : entries)
-        if (!e.second.empty()) sectionText += e.first + "=" + e.second + "\n";
+        if (!e.second.empty()) sectionText += e.first + "=" + e.second + eol;
 
     std::string out;
     bool written = false;
@@ -333,20 +320,19 @@ std::string EditIni(const std::string& bytes, const std::string& section, const 
                 for (size_t k = 0; k < entries.size(); ++k) {
                     if (!SameName(line.name, entries[k].first)) continue;
                     keep = false;
-                    if (!done[k] && !entries[k].second.empty())
-                        out += entries[k].first + "=" + entries[k].second + "\n";
+                    if (!done[k] && !entries[k].second.empty()) out += entries[k].first + "=" + entries[k].second + eol;
                     done[k] = true;
                     break;
                 }
             }
             if (keep) {
                 out += line.text;
-                if (!line.text.empty() && line.text.back() != '\n') out += "\n";
+                if (!line.text.empty() && line.text.back() != '\n') out += eol;
             }
             if (j == lastProperty) {
                 for (size_t k = 0; k < entries.size(); ++k)
                     if (!done[k] && !entries[k].second.empty()) {
-                        out += entries[k].first + "=" + entries[k].second + "\n";
+                        out += entries[k].first + "=" + entries[k].second + eol;
                         done[k] = true;
                     }
             }
@@ -354,8 +340,8 @@ std::string EditIni(const std::string& bytes, const std::string& section, const 
         i = end;
     }
     if (!written && !section.empty()) {
-        if (!out.empty() && out.back() != '\n') out += "\n";
-        if (!out.empty()) out += "\n";
+        if (!out.empty() && out.back() != '\n') out += eol;
+        if (!out.empty()) out += eol;
         out += sectionText;
     }
     return out;
@@ -382,7 +368,65 @@ bool IsPortNumber(const std::string& text)
     for (char c : text)
         if (c < '0' || c > '9') return false;
     long port = std::strtol(text.c_str(), nullptr, 10);
-    return port >= 1 && port <= 65535;
+    return port >= 1024 && port <= 65535;
+}
+
+ConfigDialogException FileError(const std::string& ini, const std::string& reason)
+{
+    return ConfigDialogException(u"FileError",
+                                 {Simba::Support::FromAnsiString(ini), Simba::Support::FromAnsiString(reason)});
+}
+
+const int kSaveTries = 6;
+
+// One save or removal of the writable odbc.ini under the writers' lock: the
+// file's settled bytes and the installer's view of them (the keys of section
+// only) go to edit, which fills the check (false: nothing to write); the new
+// bytes are saved. When another program wrote the file meanwhile, all again, a
+// few times. A failure of the file throws "FileError" with its reason.
+bool EditIniFile(const std::string& only,
+                 const std::function<bool(const std::string& bytes, const IniView& view, SaveCheck& check)>& edit)
+{
+    using namespace Simba::Support;
+    const std::string ini = ResolveIniPath(WritableOdbcIniPath());
+    IniWriteLock lock(ini);
+    for (int attempt = 0; attempt < kSaveTries; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10 + 20 * attempt + std::rand() % 20));
+        std::string bytes, error;
+        FileStamp stamp;
+        ReadResult read = ReadSettledFile(ini, bytes, stamp, error);
+        if (read == ReadResult::Failed) throw FileError(ini, error);
+        if (read == ReadResult::Changed) continue;
+        IniView view;
+        ClearInstallerCache();
+        if (stamp.exists && !ReadIniView(ini, view, only)) throw FileError(ini, "the file cannot be read");
+        if (StampOf(ini) != stamp) continue;
+        SaveCheck check;
+        if (!edit(bytes, view, check)) return false;
+        SaveResult saved = SaveFile(ini, stamp, bytes, check.bytes, &CheckSaved, &check, error);
+        ClearInstallerCache();
+        if (saved == SaveResult::Saved) return true;
+        if (saved == SaveResult::Failed) throw FileError(ini, error);
+    }
+    throw FileError(ini, "the file changed while it was saved");
+}
+
+// A data source's section as the installer reads it from the odbc.ini files,
+// one whole file each.
+DSNSettingsMap ReadStoredSection(const simba_wstring& name)
+{
+    struct Read {
+        const simba_wstring& name;
+        DSNSettingsMap section;
+    } read{name, {}};
+    Simba::Support::ClearInstallerCache();
+    Simba::Support::ReadInstallerFilesStable(
+        [](void* context) {
+            Read& r = *static_cast<Read*>(context);
+            r.section = DSNSettings::ReadIniSection(r.name, u"odbc.ini");
+        },
+        &read);
+    return read.section;
 }
 
 }  // namespace
@@ -442,10 +486,7 @@ void DSNSettings::ApplyAttributes(const DSNSettingsMap& attributes)
 void DSNSettings::LoadDSN()
 {
     if (m_dsnName.IsNull()) return;
-    // A save under way is waited for (bounded); saves replace the file whole.
-    Simba::Support::IniReadLock lock;
-    Simba::Support::ClearInstallerCache();
-    for (const auto& pair : ReadIniSection(m_dsnName, u"odbc.ini")) {
+    for (const auto& pair : ReadStoredSection(m_dsnName)) {
         if (IsKey(pair.first, KEY_DSN) || IsKey(pair.first, KEY_SETUP)) continue;
         Set(pair.first, pair.second);
     }
@@ -473,18 +514,10 @@ DSNSettingsMap DSNSettings::ReadIniSection(const simba_wstring& section, const s
     const std::string sectionText = ToAnsiString(section);
     const std::string fileText = ToAnsiString(file);
 
-    std::vector<char> keys(kInitialBuffer, '\0');
-    int count = ReadProfileString(sectionText, nullptr, fileText, keys);
-    if (count <= 0) return result;
-    // The names are NUL-terminated; the list ends at an empty name or at the text read.
-    size_t end = std::min(static_cast<size_t>(count), keys.size() - 1);
-    keys[end] = '\0';
-
+    std::vector<std::string> keys;
+    if (!Simba::Support::ReadProfileNames(sectionText.c_str(), fileText, keys)) return result;
     std::vector<char> value(kInitialBuffer, '\0');
-    size_t pos = 0;
-    while (pos < end && keys[pos] != '\0') {
-        std::string key(keys.data() + pos);
-        pos += key.size() + 1;
+    for (const std::string& key : keys) {
         int n = ReadProfileString(sectionText, key.c_str(), fileText, value);
         size_t len = n <= 0 ? 0 : std::min(static_cast<size_t>(n), value.size() - 1);
         result[FromIniText(key)] = FromIniText(std::string(value.data(), len));
@@ -514,7 +547,7 @@ void DSNSettings::Save()
         if (!IniLineHolds(key, value)) throw ConfigDialogException(u"WriteError", {pair.first});
         if (IsKey(pair.first, KEY_PORT) && !value.empty() && !IsPortNumber(value))
             throw ConfigDialogException(
-                u"WriteError", {pair.first, simba_wstring(u"Not a port number from 1 to 65535: ") + pair.second});
+                u"WriteError", {pair.first, simba_wstring(u"Not a port number from 1024 to 65535: ") + pair.second});
         if (IsKey(pair.first, KEY_DRIVER)) {
             if (value.empty()) continue;
             hasDriver = true;
@@ -526,85 +559,53 @@ void DSNSettings::Save()
     if (!m_oldDsnName.IsNull() && !m_oldDsnName.IsEmpty() && !m_oldDsnName.IsEqual(m_dsnName, false))
         gone = ToAnsiString(m_oldDsnName);
 
-    const std::string ini = Simba::Support::ResolveIniPath(Simba::Support::WritableOdbcIniPath());
-    IniWriteLock lock(ini);
-    std::string bytes, error;
-    bool exists = false;
-    if (!Simba::Support::ReadWholeFile(ini, bytes, exists, error))
-        throw ConfigDialogException(u"WriteError", {KEY_DSN, Simba::Support::FromAnsiString(error)});
-    SaveCheck check;
-    check.section = dsn;
-    check.gone = gone;
-    IniView old;
-    Simba::Support::ClearInstallerCache();
-    if (exists && !ReadIniView(ini, old, dsn))
-        throw ConfigDialogException(u"WriteError", {KEY_DSN, simba_wstring(u"The file cannot be read")});
-    const IniEntries* stored = nullptr;
-    for (const auto& section : old) {
-        if (SameName(section.first, dsn)) {
-            if (stored == nullptr) stored = &section.second;
-        } else if (gone.empty() || !SameName(section.first, gone)) {
-            check.others.push_back(section);
+    const simba_wstring confirmed = m_replaceConfirmed;
+    const bool adding = m_adding;
+    const simba_wstring name = m_dsnName;
+    EditIniFile(dsn, [&](const std::string& bytes, const IniView& old, SaveCheck& check) {
+        check.section = dsn;
+        check.gone = gone;
+        const IniEntries* stored = nullptr;
+        for (const auto& section : old) {
+            if (SameName(section.first, dsn)) {
+                if (stored == nullptr) stored = &section.second;
+            } else if (gone.empty() || !SameName(section.first, gone)) {
+                check.others.push_back(section);
+            }
         }
-    }
-    // An add over a data source already stored replaces it only when confirmed.
-    if (stored != nullptr && m_adding && (m_replaceConfirmed.IsNull() || !m_replaceConfirmed.IsEqual(m_dsnName, false)))
-        throw ConfigDialogException(u"DSNExists", {m_dsnName});
-    // Replacing writes the section whole; updating keeps what this store does not
-    // hold (a password written by hand).
-    const bool replace = m_adding || stored == nullptr;
-    check.expected = Updated(replace ? IniEntries() : *stored, entries);
-    check.bytes = EditIni(bytes, dsn, entries, replace, gone);
-    if (!Simba::Support::ReplaceFileAtomically(ini, check.bytes, &CheckSaved, &check, error))
-        throw ConfigDialogException(u"WriteError", {KEY_DSN, Simba::Support::FromAnsiString(error)});
-    Simba::Support::ClearInstallerCache();
+        // An add over a data source already stored replaces it only when confirmed.
+        if (stored != nullptr && adding && (confirmed.IsNull() || !confirmed.IsEqual(name, false)))
+            throw ConfigDialogException(u"DSNExists", {name});
+        // Replacing writes the section whole; updating keeps what this store does
+        // not hold (a password written by hand).
+        const bool replace = adding || stored == nullptr;
+        check.expected = Updated(replace ? IniEntries() : *stored, entries);
+        check.bytes = EditIni(bytes, dsn, entries, replace, gone);
+        return true;
+    });
     if (!gone.empty()) m_oldDsnName = m_dsnName;
 }
 
-bool DSNSettings::Exists(const simba_wstring& name)
-{
-    Simba::Support::IniReadLock lock;
-    Simba::Support::ClearInstallerCache();
-    return !ReadIniSection(name, u"odbc.ini").empty();
-}
+bool DSNSettings::Exists(const simba_wstring& name) { return !ReadStoredSection(name).empty(); }
 
 bool DSNSettings::Remove(const simba_wstring& name)
 {
     const std::string dsn = ToAnsiString(name);
     if (dsn.empty() || HasControlCharacter(dsn)) return false;
-    const std::string ini = Simba::Support::ResolveIniPath(Simba::Support::WritableOdbcIniPath());
-    IniWriteLock lock(ini);
-    std::string bytes, error;
-    bool exists = false;
-    if (!Simba::Support::ReadWholeFile(ini, bytes, exists, error) || !exists) return false;
     // The installer's way of removing, on a copy: the sections of the name go,
     // the rest of the file stays as it is.
-    SaveCheck check;
-    IniView old;
-    Simba::Support::ClearInstallerCache();
-    if (!ReadIniView(ini, old, std::string())) return false;
-    bool found = false;
-    for (const auto& section : old) {
-        if (SameName(section.first, dsn))
-            found = true;
-        else
-            check.others.push_back(section);
-    }
-    if (!found) return false;
-    check.bytes = EditIni(bytes, std::string(), IniEntries(), true, dsn);
-    auto removed = [](const std::string& path, void* context) -> std::string {
-        const SaveCheck& c = *static_cast<const SaveCheck*>(context);
-        std::string bytes, error;
-        bool exists = false;
-        if (!Simba::Support::ReadWholeFile(path, bytes, exists, error)) return error;
-        if (bytes != c.bytes) return "the file reads back cut or changed";
-        IniView view;
-        if (!ReadIniView(path, view, std::string())) return "the file written cannot be read back";
-        return view == c.others ? std::string() : std::string("other data sources read back changed");
-    };
-    bool done = Simba::Support::ReplaceFileAtomically(ini, check.bytes, removed, &check, error);
-    Simba::Support::ClearInstallerCache();
-    return done;
+    return EditIniFile(std::string(), [&](const std::string& bytes, const IniView& old, SaveCheck& check) {
+        bool found = false;
+        for (const auto& section : old) {
+            if (SameName(section.first, dsn))
+                found = true;
+            else
+                check.others.push_back(section);
+        }
+        check.gone = dsn;
+        check.bytes = EditIni(bytes, std::string(), IniEntries(), true, dsn);
+        return found;
+    });
 }
 
 void DSNSettings::ToConnectionSettings(Simba::Support::DSIConnSettingRequestMap& out) const

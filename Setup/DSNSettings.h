@@ -65,15 +65,20 @@ public:
                                          const Simba::Support::simba_wstring& file);
 
     // Writes the data source to ODBC.INI; throws ConfigDialogException
-    // "WriteError" with the key that could not be written (and the reason when
-    // the file could not be). Every key and value is checked before anything is
-    // written. A configured data source keeps the keys this store does not hold;
-    // an added one replaces one stored under the name whole, once confirmed
-    // (else "DSNExists" with the name). The password is not written: it is given
-    // at connect time. The new file replaces the old one in one rename after it
-    // was read back and found right, so a failed save (a full disk) leaves the old
-    // bytes. Saves and removals of one INI file are serialised, also across
-    // processes; reads of the setup and the driver wait for them.
+    // "WriteError" with the key that could not be written, "FileError" with the
+    // file and the reason when the file could not be. Every key and value is
+    // checked before anything is written. A configured data source keeps the keys
+    // this store does not hold; an added one replaces one stored under the name
+    // whole, once confirmed (else "DSNExists" with the name). The password is not
+    // written: it is given at connect time. Saves and removals of one INI file are
+    // serialised, also across processes, on a lock file only those who may write
+    // the file can take; a file the user may not write is refused. The whole new
+    // file is read back and found right before it replaces the old one in one
+    // rename (or, where the owner, group or ACL could not be kept, the folder is
+    // not writable or the file has several links, is written over it in place),
+    // so a failed save (a full disk) leaves the old bytes. Another program that
+    // writes the file meanwhile (unixODBC takes no lock) makes it start over, a
+    // few times ("the file changed while it was saved").
     void Save();
     // An add: Save replaces, but only what ConfirmReplace allowed.
     void SetAdding(bool adding) { m_adding = adding; }
@@ -84,8 +89,8 @@ public:
     // True when the data source is stored (in the files the installer reads).
     static bool Exists(const Simba::Support::simba_wstring& name);
     // Removes the data source's sections under the same serialisation and checks
-    // as Save; false when none is stored under the name or the file cannot be
-    // written.
+    // as Save; false when none is stored under the name; "FileError" when the
+    // file cannot be written.
     static bool Remove(const Simba::Support::simba_wstring& name);
 
     // Replaces the connection settings map's content with the store's pairs.

@@ -23,7 +23,7 @@ $SUDO apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends \
   libexpat1-dev \
   libpg-query-dev \
   python3 python3-pyodbc python3-pytest \
-  locales \
+  locales util-linux \
   postgresql odbc-postgresql \
   valgrind \
   libgtest-dev libgmock-dev \

@@ -32,7 +32,35 @@ run_odbcinst() {
   fi
 }
 
+# The data-source file odbcinst writes for the scope (-l system, -h user).
+dsn_ini() {
+  odbcinst -j | sed -n "s/^$( [ "$1" = -l ] && echo SYSTEM || echo USER ) DATA SOURCES\.*: //p"
+}
+
+# Takes the writers' lock of the data-source file $1 (the setup's lock) on fd 9
+# until the script ends: its lock file, made as the setup makes it (the file's
+# owner and group, read and write for those who may write the file, nothing for
+# the others); the file itself where no lock file can be had.
+lock_ini() {
+  local ini lock perm mode= d
+  ini=$(readlink -m "$1")
+  lock=$ini.lock
+  [ -e "$lock" ] || [ -L "$lock" ] || (umask 077; set -o noclobber; : >"$lock") 2>/dev/null || true
+  if [ -f "$lock" ] && [ ! -L "$lock" ] && [ -O "$lock" ] && [ -e "$ini" ]; then
+    perm=$(stat -c %a "$ini")
+    perm=$(printf '%03o' $((8#$perm & 8#777)))
+    for d in "${perm:0:1}" "${perm:1:1}" "${perm:2:1}"; do mode=$mode$(( d & 2 ? 6 : 0 )); done
+    chown --reference="$ini" "$lock" 2>/dev/null || chgrp --reference="$ini" "$lock" 2>/dev/null || true
+    chmod "$mode" "$lock" 2>/dev/null || true
+  fi
+  if ! { [ -f "$lock" ] && [ ! -L "$lock" ] && exec 9<>"$lock"; } 2>/dev/null; then
+    exec 9>>"$ini" 2>/dev/null || die 1 "cannot open $ini or its lock file $lock for writing"
+  fi
+  flock -w 30 9 || die 1 "another program kept $lock locked for 30 s; nothing was written"
+}
+
 command -v odbcinst >/dev/null || die 1 "odbcinst not found; install unixODBC (apt-get install unixodbc)"
+command -v flock >/dev/null || die 1 "flock not found; install util-linux"
 
 lib=$default_lib name=ZelvarODBC dsn= server= port= database= uid= scope=-l remove=
 while [ $# -gt 0 ]; do
@@ -55,13 +83,19 @@ for v in "$name" "$dsn" "$server" "$port" "$database" "$uid"; do
 done
 [ -n "$name" ] || die 2 "--name must not be empty"
 if [ -n "$port" ]; then
-  case "$port" in *[!0-9]*) die 2 "--port must be a number from 1 to 65535, not '$port'" ;; esac
-  [ "${#port}" -le 5 ] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] ||
-    die 2 "--port must be a number from 1 to 65535, not '$port'"
+  case "$port" in *[!0-9]*) die 2 "--port must be a number from 1024 to 65535, not '$port'" ;; esac
+  [ "${#port}" -le 5 ] && [ "$port" -ge 1024 ] && [ "$port" -le 65535 ] ||
+    die 2 "--port must be a number from 1024 to 65535, not '$port'"
 fi
+# Everything is checked before anything is registered.
+[ -n "$remove" ] || [ -z "$dsn" ] || [ -n "$server" ] || die 2 "--dsn needs --server"
 
 if [ -n "$remove" ]; then
   if [ -n "$dsn" ]; then
+    ini=$(dsn_ini "$scope")
+    [ -z "$ini" ] || lock_ini "$ini"
+    odbcinst -q -s "$scope" -n "$dsn" >/dev/null 2>&1 ||
+      die 1 "no data source [$dsn] is registered$( [ -z "$ini" ] || echo " in $ini" ); nothing was removed"
     run_odbcinst -u -s "$scope" -n "$dsn"
     echo "Removed DSN [$dsn]"
     exit 0
@@ -93,7 +127,6 @@ run_odbcinst -i -d -r <"$tmp"
 echo "Registered driver [$name] -> $lib"
 
 if [ -n "$dsn" ]; then
-  [ -n "$server" ] || die 2 "--dsn needs --server"
   {
     echo "[$dsn]"
     echo "Description=Zelvar data source"
@@ -104,8 +137,9 @@ if [ -n "$dsn" ]; then
     [ -z "$uid" ] || echo "UID=$uid"
   } >"$tmp"
   # odbcinst writes only into an INI file that exists.
-  ini=$(odbcinst -j | sed -n "s/^$( [ "$scope" = -l ] && echo SYSTEM || echo USER ) DATA SOURCES\.*: //p")
+  ini=$(dsn_ini "$scope")
   [ -z "$ini" ] || [ -e "$ini" ] || touch "$ini" 2>/dev/null || true
+  [ -z "$ini" ] || lock_ini "$ini"
   run_odbcinst -i -s "$scope" -r <"$tmp"
   echo "Registered DSN [$dsn] (SERVER=$server)"
 fi

@@ -57,25 +57,30 @@ void Put(Settings& s, const std::string& key, const std::string& value, bool ove
 }
 
 // Reads every key of a data source from odbc.ini through the installer library,
-// after a save under way (bounded wait): the keys of one file, not of two.
+// without a lock: read again while a file moved meanwhile, so that the keys come
+// from one whole file, not from two.
 void ReadDsn(const std::string& dsn, Settings& out)
 {
     if (dsn.empty()) return;
-    Support::IniReadLock lock;
-    std::vector<char> keys(8192);
-    int n =
-        SQLGetPrivateProfileString(dsn.c_str(), nullptr, "", keys.data(), static_cast<int>(keys.size()), "odbc.ini");
-    if (n <= 0) return;
-    const char* p = keys.data();
-    const char* end = keys.data() + std::min<size_t>(static_cast<size_t>(n) + 1, keys.size());
-    while (p < end && *p) {
-        std::string key = p;
-        p += key.size() + 1;
-        std::vector<char> value(4096);
-        SQLGetPrivateProfileString(dsn.c_str(), key.c_str(), "", value.data(), static_cast<int>(value.size()),
-                                   "odbc.ini");
-        Put(out, key, value.data(), false);
-    }
+    struct Read {
+        const std::string& dsn;
+        Settings keys;
+    } read{dsn, {}};
+    Support::ReadInstallerFilesStable(
+        [](void* context) {
+            Read& r = *static_cast<Read*>(context);
+            r.keys.clear();
+            std::vector<std::string> names;
+            if (!Support::ReadProfileNames(r.dsn.c_str(), "odbc.ini", names)) return;
+            for (const std::string& key : names) {
+                std::vector<char> value(4096);
+                SQLGetPrivateProfileString(r.dsn.c_str(), key.c_str(), "", value.data(), static_cast<int>(value.size()),
+                                           "odbc.ini");
+                r.keys.emplace_back(key, value.data());
+            }
+        },
+        &read);
+    for (const auto& kv : read.keys) Put(out, kv.first, kv.second, false);
 }
 
 void CheckNotConnected(Connection& c)

@@ -2,18 +2,24 @@
 
 #include <odbcinst.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -34,18 +40,41 @@ std::string Folder(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A name for a new file beside path, unique in this process and among processes.
-std::string NewFileBeside(const std::string& path, const char* tag)
-{
-    static std::atomic<unsigned> counter{0};
-    return path + tag + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
-}
-
-bool SameFile(int fd, const std::string& path)
+// True when path names the file open at fd.
+bool SameFileName(const std::string& path, int fd)
 {
     struct stat a {
     }, b{};
-    return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+FileStamp StampOfStat(const struct stat& st)
+{
+    FileStamp s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.nlink = st.st_nlink;
+    s.size = st.st_size;
+    s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    s.ctimeNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return s;
+}
+
+// The rest of an open file.
+bool ReadFd(int fd, const std::string& path, std::string& bytes, std::string& error)
+{
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = Reason("cannot read", path, errno);
+            return false;
+        }
+        if (n == 0) return true;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
 }
 
 }  // namespace
@@ -100,79 +129,169 @@ std::string ResolveIniPath(const std::string& path)
     return path;
 }
 
+FileStamp StampOf(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return stamp;
+    return StampOfStat(st);
+}
+
 namespace {
 
-// flock on path, waiting until the deadline; -1 when it cannot be opened or the
-// wait ran out. The installer file itself is replaced by each save: a lock on a
-// file no longer there is taken again on the new one.
-int LockPath(const std::string& path, bool lockFile, bool create, int operation,
-             std::chrono::steady_clock::time_point deadline, bool& timedOut)
+const char kAclName[] = "system.posix_acl_access";
+
+// The ACL's extended attribute of a file; empty when it has none.
+std::string AclOf(int fd, const std::string& path)
 {
-    for (;;) {
-        int fd = -1;
-        if (lockFile) {
-            if (create) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0 && (!create || errno == EEXIST)) {
-                fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-                if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            }
-        } else {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        }
-        if (fd < 0) return -1;
-        while (::flock(fd, operation | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-                timedOut = errno == EWOULDBLOCK || errno == EINTR;
-                ::close(fd);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (lockFile || SameFile(fd, path)) return fd;
-        ::close(fd);
+    std::vector<char> buffer(1024);
+    for (int tries = 0; tries < 4; ++tries) {
+        ssize_t n = fd >= 0 ? ::fgetxattr(fd, kAclName, buffer.data(), buffer.size())
+                            : ::getxattr(path.c_str(), kAclName, buffer.data(), buffer.size());
+        if (n >= 0) return std::string(buffer.data(), static_cast<size_t>(n));
+        if (errno != ERANGE) return std::string();
+        buffer.resize(buffer.size() * 4);
     }
+    return std::string();
+}
+
+// The lock file's access from the data file's: read and write for each class
+// (and ACL entry) that may write the data file, nothing for the others.
+void MatchLockAccess(int fd, const std::string& dataPath)
+{
+    struct stat data {
+    }, lock{};
+    if (::stat(dataPath.c_str(), &data) != 0 || ::fstat(fd, &lock) != 0) return;
+    if (lock.st_uid != geteuid() && geteuid() != 0) return;
+    if (lock.st_uid != data.st_uid || lock.st_gid != data.st_gid) {
+        if (::fchown(fd, geteuid() == 0 ? data.st_uid : static_cast<uid_t>(-1), data.st_gid) != 0) {}
+    }
+    mode_t mode = 0;
+    for (int shift : {6, 3, 0})
+        if (data.st_mode & (S_IWOTH << shift)) mode |= (S_IROTH | S_IWOTH) << shift;
+    if (::fchmod(fd, mode) != 0) {}
+    std::string acl = AclOf(-1, dataPath);
+    if (acl.size() < 4) {
+        if (::fremovexattr(fd, kAclName) != 0) {}
+        return;
+    }
+    // Version word, then entries of tag (16 bits), permissions (16 bits), id (32 bits).
+    for (size_t at = 4; at + 8 <= acl.size(); at += 8) {
+        unsigned char& perm = reinterpret_cast<unsigned char&>(acl[at + 2]);
+        perm = (perm & 2) ? 6 : 0;
+    }
+    if (::fsetxattr(fd, kAclName, acl.data(), acl.size(), 0) != 0) {}
+}
+
+// flock on an open file, waiting until the deadline.
+bool LockWithin(int fd, int operation, std::chrono::steady_clock::time_point deadline, bool& timedOut)
+{
+    while (::flock(fd, operation | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            timedOut = errno == EWOULDBLOCK || errno == EINTR;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 }  // namespace
 
-IniFileLock::IniFileLock(const std::string& iniPath, Mode mode, int waitMs)
+IniFileLock::IniFileLock(const std::string& iniPath, int waitMs)
 {
     const std::string file = ResolveIniPath(iniPath);
+    const std::string lockPath = file + ".lock";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    if (mode == Mode::Exclusive) {
-        // A writer holds both: the lock file (made when missing) and the file
-        // itself, which readers lock where no lock file was ever made.
-        m_fd = LockPath(file + ".lock", true, true, LOCK_EX, deadline, m_timedOut);
-        if (m_timedOut) return;
-        m_fileFd = LockPath(file, false, false, LOCK_EX, deadline, m_timedOut);
-        if (m_timedOut && m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-        if (m_fd < 0) std::swap(m_fd, m_fileFd);
-        return;
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) fd = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     }
-    // A reader makes nothing.
-    m_fd = LockPath(file + ".lock", true, false, LOCK_SH, deadline, m_timedOut);
-    if (m_fd < 0 && !m_timedOut) m_fd = LockPath(file, false, false, LOCK_SH, deadline, m_timedOut);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd >= 0) {
+        if (!LockWithin(fd, LOCK_EX, deadline, m_timedOut)) {
+            ::close(fd);
+            return;
+        }
+    } else {
+        // No lock file to be had: the data file itself, which the writer may write;
+        // again on the file a writer before renamed into its place.
+        for (;;) {
+            fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return;
+            if (!LockWithin(fd, LOCK_EX, deadline, m_timedOut)) {
+                ::close(fd);
+                return;
+            }
+            if (SameFileName(file, fd)) break;
+            ::close(fd);
+        }
+    }
+    // The owner (or root) keeps the lock file's access that of the data file.
+    if (SameFileName(lockPath, fd)) MatchLockAccess(fd, file);
+    m_fd = fd;
 }
 
 IniFileLock::~IniFileLock()
 {
-    if (m_fileFd >= 0) ::close(m_fileFd);
     if (m_fd >= 0) ::close(m_fd);
 }
 
-IniReadLock::IniReadLock(int waitMs)
+namespace {
+
+// A file that stands empty or cut at a 4 KB boundary and was written just now
+// may be another program's write in place under way (unixODBC truncates, then
+// writes in 4 KB pieces).
+bool MayBeMidWrite(const FileStamp& s)
 {
-    // Always in the same order, so that two readers never wait for each other.
-    for (const std::string& path : ReadableOdbcIniPaths())
-        m_locks.push_back(new IniFileLock(path, IniFileLock::Mode::Shared, waitMs));
+    if (!s.exists || s.size % 4096 != 0) return false;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    return nowNs - s.mtimeNs < 2000000000LL;
 }
 
-IniReadLock::~IniReadLock()
+const int kReadTries = 8;
+const int kSettleMs = 60;
+
+void PauseBeforeTry(int attempt)
 {
-    for (IniFileLock* lock : m_locks) delete lock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + 10 * attempt + (std::rand() % 10)));
+}
+
+}  // namespace
+
+void ReadInstallerFilesStable(void (*read)(void* context), void* context)
+{
+    const std::vector<std::string> paths = ReadableOdbcIniPaths();
+    auto stamps = [&]() {
+        std::vector<FileStamp> s;
+        for (const std::string& p : paths) s.push_back(StampOf(ResolveIniPath(p)));
+        return s;
+    };
+    for (int attempt = 0;; ++attempt) {
+        std::vector<FileStamp> before = stamps();
+        bool unsettled = false;
+        for (const FileStamp& s : before) unsettled = unsettled || MayBeMidWrite(s);
+        if (unsettled && attempt + 1 < kReadTries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+            if (stamps() != before) {
+                PauseBeforeTry(attempt);
+                continue;
+            }
+        }
+        if (attempt > 0) ClearInstallerCache();
+        read(context);
+        if (attempt + 1 >= kReadTries || stamps() == before) return;
+        PauseBeforeTry(attempt);
+    }
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, bool& exists, std::string& error)
@@ -186,49 +305,212 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, bool& exists, st
         return false;
     }
     exists = true;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    bool done = ReadFd(fd, path, bytes, error);
+    ::close(fd);
+    return done;
+}
+
+ReadResult ReadSettledFile(const std::string& path, std::string& bytes, FileStamp& stamp, std::string& error)
+{
+    for (int attempt = 0; attempt < kReadTries; ++attempt) {
+        if (attempt > 0) PauseBeforeTry(attempt);
+        bytes.clear();
+        stamp = FileStamp();
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) return ReadResult::Read;
+            error = Reason("cannot open", path, errno);
+            return ReadResult::Failed;
+        }
+        struct stat a {
+        }, b{};
+        bool read = ::fstat(fd, &a) == 0 && ReadFd(fd, path, bytes, error);
+        if (read && ::fstat(fd, &b) != 0) read = false;
+        ::close(fd);
+        if (!read) {
+            if (error.empty()) error = Reason("cannot read", path, errno);
+            return ReadResult::Failed;
+        }
+        stamp = StampOfStat(a);
+        if (StampOfStat(b) != stamp || StampOf(path) != stamp) continue;
+        if (MayBeMidWrite(stamp)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+            std::string again;
+            bool exists = false;
+            if (!ReadWholeFile(path, again, exists, error)) return ReadResult::Failed;
+            if (again != bytes || StampOf(path) != stamp) continue;
+        }
+        return ReadResult::Read;
+    }
+    return ReadResult::Changed;
+}
+
+namespace {
+
+bool WriteAllAt(int fd, const std::string& bytes, off_t offset)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = Reason("cannot read", path, errno);
-            ::close(fd);
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
             return false;
         }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
+        done += static_cast<size_t>(n);
     }
-    ::close(fd);
     return true;
 }
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,
-                           std::string (*check)(const std::string&, void*), void* context, std::string& error)
+// Writers' new files beside path: "<name>.new.<pid>.<suffix>". Those of
+// processes that are gone (or of this one, whose writer holds the lock now)
+// are left over from a killed writer.
+void RemoveStaleNewFiles(const std::string& path)
 {
-    const std::string temp = NewFileBeside(path, ".new.");
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const std::string folder = Folder(path);
+    const std::string prefix = path.substr(path.rfind('/') + 1) + ".new.";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (end == name.c_str() + prefix.size() || *end != '.' || pid <= 0) continue;
+        bool gone = pid == getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        struct stat st {};
+        const std::string full = folder + "/" + name;
+        if (gone && ::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+    }
+    ::closedir(dir);
+}
+
+// A new file beside path under a name no other file has, made with O_EXCL.
+int CreateNewFile(const std::string& path, std::string& name)
+{
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    for (int tries = 0; tries < 100; ++tries) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "%u%06x", counter.fetch_add(1), random() & 0xFFFFFF);
+        name = path + ".new." + std::to_string(getpid()) + "." + suffix;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+enum class Kept { Yes, No, Failed };
+
+// The old file's owner, group, mode and ACL on the new file.
+Kept KeepAccess(int fd, const struct stat& old, const std::string& path, std::string& error)
+{
+    if (geteuid() == 0) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) return Kept::No;
+    } else {
+        if (old.st_uid != geteuid()) return Kept::No;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return Kept::No;
+        if (st.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) return Kept::No;
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        error = Reason("cannot set the mode of", path, errno);
+        return Kept::Failed;
+    }
+    const std::string acl = AclOf(-1, path);
+    if (!acl.empty() && ::fsetxattr(fd, kAclName, acl.data(), acl.size(), 0) != 0) return Kept::No;
+    return Kept::Yes;
+}
+
+SaveResult WriteInPlace(const std::string& path, const FileStamp& base, const std::string& oldBytes,
+                        const std::string& bytes, std::string (*check)(const std::string&, void*), void* context,
+                        std::string& error)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = Reason("cannot open", path, errno);
+        return SaveResult::Failed;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = Reason("cannot read the state of", path, errno);
+        return SaveResult::Failed;
+    }
+    if (StampOfStat(st) != base) return SaveResult::Changed;
+    // The room first: a full disk fails before any byte changes.
+    if (bytes.size() > static_cast<size_t>(st.st_size) &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
+        error = Reason("cannot reserve space for", path, errno);
+        return SaveResult::Failed;
+    }
+    auto restore = [&](const std::string& reason) {
+        error = reason;
+        if (WriteAllAt(fd, oldBytes, 0) && ::ftruncate(fd, static_cast<off_t>(oldBytes.size())) == 0) {
+            if (::fsync(fd) != 0) {}
+        }
+        return SaveResult::Failed;
+    };
+    if (!WriteAllAt(fd, bytes, 0)) return restore(Reason("cannot write", path, errno));
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return restore(Reason("cannot truncate", path, errno));
+    if (::fsync(fd) != 0) return restore(Reason("cannot flush", path, errno));
+    std::string back, readError;
+    bool exists = false;
+    if (!ReadWholeFile(path, back, exists, readError)) return restore(readError);
+    if (back != bytes) return restore("the file reads back cut or changed");
+    if (check != nullptr) {
+        std::string reason = check(path, context);
+        if (!reason.empty()) return restore(reason);
+    }
+    return SaveResult::Saved;
+}
+
+}  // namespace
+
+SaveResult SaveFile(const std::string& path, const FileStamp& base, const std::string& oldBytes,
+                    const std::string& bytes, std::string (*check)(const std::string&, void*), void* context,
+                    std::string& error)
+{
+    RemoveStaleNewFiles(path);
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists != base.exists || (exists && StampOfStat(old) != base)) return SaveResult::Changed;
+    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = Reason("may not write", path, errno);
+        return SaveResult::Failed;
+    }
+    const bool folderWritable = ::faccessat(AT_FDCWD, Folder(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    if (exists && (old.st_nlink > 1 || !folderWritable))
+        return WriteInPlace(path, base, oldBytes, bytes, check, context, error);
+
+    std::string temp;
+    int fd = CreateNewFile(path, temp);
     if (fd < 0) {
         error = Reason("cannot create", temp, errno);
-        return false;
+        return SaveResult::Failed;
     }
     auto fail = [&](const std::string& reason) {
         error = reason;
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
-        return false;
+        return SaveResult::Failed;
     };
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
-        if (geteuid() == 0 && fchown(fd, old.st_uid, old.st_gid) != 0) {}
-        if (fchmod(fd, old.st_mode & 07777) != 0) return fail(Reason("cannot set the mode of", temp, errno));
+    if (exists) {
+        switch (KeepAccess(fd, old, path, error)) {
+        case Kept::Yes: break;
+        case Kept::Failed: return fail(error);
+        case Kept::No:
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return WriteInPlace(path, base, oldBytes, bytes, check, context, error);
+        }
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail(Reason("cannot write", temp, n < 0 ? errno : ENOSPC));
-        done += static_cast<size_t>(n);
-    }
+    if (!WriteAllAt(fd, bytes, 0)) return fail(Reason("cannot write", temp, errno));
     if (::fsync(fd) != 0) return fail(Reason("cannot flush", temp, errno));
     if (::close(fd) != 0) {
         fd = -1;
@@ -239,6 +521,11 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,
         std::string reason = check(temp, context);
         if (!reason.empty()) return fail(reason);
     }
+    // Another program may have written the file meanwhile (unixODBC takes no lock).
+    if (StampOf(path) != base) {
+        ::unlink(temp.c_str());
+        return SaveResult::Changed;
+    }
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail(Reason("cannot rename over", path, errno));
     // The new name is on disk once its folder is.
     int dir = ::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -246,7 +533,27 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,
         if (::fsync(dir) != 0) {}
         ::close(dir);
     }
-    return true;
+    return SaveResult::Saved;
+}
+
+bool ReadProfileNames(const char* section, const std::string& file, std::vector<std::string>& names)
+{
+    names.clear();
+    // unixODBC's names are at most a line of 1000 characters; a list that leaves
+    // room for one more is whole.
+    const size_t kRoom = 1002;
+    for (size_t size = 8192; size <= (64u << 20); size *= 2) {
+        std::vector<char> buffer(size, '\0');
+        int n = SQLGetPrivateProfileString(section, nullptr, "", buffer.data(), static_cast<int>(size), file.c_str());
+        if (n < 0) return false;
+        if (static_cast<size_t>(n) + kRoom >= size) continue;
+        for (size_t pos = 0; pos < static_cast<size_t>(n) && buffer[pos] != '\0';) {
+            names.emplace_back(buffer.data() + pos);
+            pos += names.back().size() + 1;
+        }
+        return true;
+    }
+    return false;
 }
 
 void ClearInstallerCache()
@@ -256,8 +563,8 @@ void ClearInstallerCache()
     const char* tmp = std::getenv("TMPDIR");
     std::string dir = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
     if (dir.find("odbcinst") != std::string::npos || dir.find("ODBCINST") != std::string::npos) dir = "/tmp";
-    std::string scratch = NewFileBeside(dir + "/zelvarodbc", "-cache.");
-    int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::string scratch = dir + "/zelvarodbc-cache.XXXXXX";
+    int fd = ::mkstemp(&scratch[0]);
     if (fd < 0) return;
     ::close(fd);
     SQLWritePrivateProfileString("zelvarodbc", nullptr, nullptr, scratch.c_str());

@@ -1,6 +1,6 @@
 // The installer's data-source files (odbc.ini): where they are, the lock that
-// serialises their writers and lets readers see one whole file, and replacing a
-// file's bytes in one rename.
+// serialises their writers, reads that see one whole file without a lock, and
+// writing a file's new bytes without losing what others wrote.
 #pragma once
 
 #include <string>
@@ -21,15 +21,30 @@ std::vector<std::string> ReadableOdbcIniPaths();
 // made); the path itself when nothing resolves.
 std::string ResolveIniPath(const std::string& path);
 
-// flock on "<file>.lock" beside the file a path names (made 0600 with O_EXCL,
-// never through a symbolic link) and on that file itself (opened read-only, never
-// written through). Writers take both exclusive, making the lock file when it is
-// missing; readers take the lock file shared, or the file itself where there is
-// no lock file. A wait is bounded.
+// What a stat of a file shows of its content: a file replaced or written since
+// (a rename always gives a new inode) shows another stamp.
+struct FileStamp {
+    bool exists = false;
+    unsigned long long dev = 0, ino = 0, nlink = 0;
+    long long size = 0, mtimeNs = 0, ctimeNs = 0;
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs &&
+               ctimeNs == o.ctimeNs;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+FileStamp StampOf(const std::string& path);
+
+// flock on "<file>.lock" beside the file a path names, held by writers only. The
+// lock file (made with O_EXCL, never through a symbolic link) carries the data
+// file's owner, group and ACL with its write bits only (as read and write), so
+// whoever may write the file may take the lock and nobody else. Where no lock
+// file can be opened or made (a folder the writer cannot write), the data file
+// itself is locked. A wait is bounded.
 class IniFileLock {
 public:
-    enum class Mode { Shared, Exclusive };
-    IniFileLock(const std::string& iniPath, Mode mode, int waitMs);
+    IniFileLock(const std::string& iniPath, int waitMs);
     ~IniFileLock();
     IniFileLock(const IniFileLock&) = delete;
     IniFileLock& operator=(const IniFileLock&) = delete;
@@ -40,35 +55,46 @@ public:
 
 private:
     int m_fd = -1;
-    int m_fileFd = -1;
     bool m_timedOut = false;
 };
 
-// Shared locks on every odbc.ini the installer reads, each waited for at most
-// waitMs; a lock not had is read without.
-class IniReadLock {
-public:
-    explicit IniReadLock(int waitMs = 5000);
-    ~IniReadLock();
-    IniReadLock(const IniReadLock&) = delete;
-    IniReadLock& operator=(const IniReadLock&) = delete;
-
-private:
-    std::vector<IniFileLock*> m_locks;
-};
+// Runs read (installer reads of odbc.ini) without locking anything: again, a few
+// times, while one of the odbc.ini files the installer reads moved meanwhile or
+// stands empty or cut at a 4 KB boundary just written (another program's write
+// in place under way).
+void ReadInstallerFilesStable(void (*read)(void* context), void* context);
 
 // The whole content of a file; false with the reason when it cannot be read.
 // A file that does not exist reads as empty with exists false.
 bool ReadWholeFile(const std::string& path, std::string& bytes, bool& exists, std::string& error);
 
-// Writes bytes to a new file beside path (mode and owner those of the file it
-// replaces), flushes it to disk, lets check look at it, then renames it over
-// path and flushes the folder. On any failure (the check's included, with its
-// reason) the new file is removed, path is untouched and false is returned.
-// check gets the new file's path and returns an empty text when it holds.
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,
-                           std::string (*check)(const std::string& newPath, void* context), void* context,
-                           std::string& error);
+// A file's bytes read through one descriptor, taken only when its stamp did
+// not move during the read and, when it stands empty or cut at a 4 KB boundary
+// just written, when it reads the same again after a short pause. Changed: it
+// kept moving.
+enum class ReadResult { Read, Changed, Failed };
+ReadResult ReadSettledFile(const std::string& path, std::string& bytes, FileStamp& stamp, std::string& error);
+
+// Writes bytes over the file at path whose content was read with stamp base,
+// under the writers' lock. The new file goes beside it (a unique name; stale
+// ones of writers that are gone removed), keeps the old one's owner, group, mode
+// and ACL, is flushed, checked and renamed over path when the path still shows
+// base; where the owner, group or ACL cannot be kept, the folder cannot be
+// written or the file has several links, the bytes are written in place
+// (space reserved first, written, truncated, flushed, read back). A file the
+// caller may not write is refused. check gets the path of the bytes written and
+// returns an empty text when they hold. Changed: the file moved since it was
+// read (nothing written); Failed: error holds the reason, the old bytes stay.
+enum class SaveResult { Saved, Changed, Failed };
+SaveResult SaveFile(const std::string& path, const FileStamp& base, const std::string& oldBytes,
+                    const std::string& bytes, std::string (*check)(const std::string& writtenPath, void* context),
+                    void* context, std::string& error);
+
+// Every name of a list SQLGetPrivateProfileString gives (the sections of a file
+// with a null section, a section's keys with a null key), read whole: the
+// buffer grows until a name of any length would still have fitted. False when
+// the installer fails.
+bool ReadProfileNames(const char* section, const std::string& file, std::vector<std::string>& names);
 
 // Drops the installer's in-process cache of values read (unixODBC keeps them for
 // 20 seconds and clears them only when it writes itself).

@@ -61,6 +61,19 @@ char32_t DecodeUtf8(const unsigned char* in, std::size_t len, std::size_t& i)
 
 }  // namespace
 
+bool IsValidUtf8(const std::string& in_text)
+{
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(in_text.data());
+    for (std::size_t i = 0; i < in_text.size();) {
+        std::size_t start = i;
+        // U+FFFD itself, written out, is text.
+        if (DecodeUtf8(in, in_text.size(), i) == kReplacement &&
+            !(i - start == 3 && in[start] == 0xEF && in[start + 1] == 0xBF && in[start + 2] == 0xBD))
+            return false;
+    }
+    return true;
+}
+
 void AppendUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {

@@ -18,6 +18,8 @@ void AssignUtf16ToUtf8(std::string& out, const char16_t* in_text, std::size_t in
 std::u16string WideToUtf16(const wchar_t* in_text, std::size_t in_length);
 std::wstring Utf16ToWide(const std::u16string& in_text);
 std::u32string Utf8ToUtf32(const std::string& in_text);
+// True when in_text is well-formed UTF-8 (no invalid, overlong or surrogate sequence).
+bool IsValidUtf8(const std::string& in_text);
 // Appends the UTF-8 form of one code point (at most U+10FFFF).
 void AppendUtf8(std::string& out, char32_t cp);
 

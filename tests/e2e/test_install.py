@@ -1,9 +1,11 @@
 # A packager's install into a prefix: the installed template and register
 # script name the installed library, isql runs a query through it, and
 # --remove takes the registration out again.
+import fcntl
 import glob
 import os
 import subprocess
+import time
 
 import pytest
 
@@ -73,9 +75,47 @@ def test_register_script_reports_odbcinst_errors(tmp_path):
     r = subprocess.run(["bash", script, "--lib", str(lib)], env=env, capture_output=True, text=True, timeout=60)
     assert r.returncode == 1
     assert "odbcinst:" in r.stderr and "failed" in r.stderr
-    for port in ("91x1", "0", "65536", "123456"):
+    for port in ("91x1", "0", "80", "1023", "65536", "123456"):
         p = subprocess.run(["bash", script, "--lib", str(lib), "--dsn", "d", "--server", "h", "--port", port],
                            env=env, capture_output=True, text=True, timeout=60)
         assert p.returncode == 2 and "--port must be a number" in p.stderr, port
     h = subprocess.run(["bash", script, "--help"], capture_output=True, text=True, timeout=60)
     assert h.returncode == 0 and h.stdout.startswith("Usage:") and "set -" not in h.stdout
+
+
+def test_register_script_checks_first_and_takes_the_setup_lock(tmp_path):
+    (tmp_path / "odbcinst.ini").write_text("")
+    (tmp_path / "odbc.ini").write_text("[Kept]\nDriver=x\n")
+    env = dict(os.environ, ODBCSYSINI=str(tmp_path), ODBCINI=str(tmp_path / "user.ini"))
+    lib = tmp_path / "lib.so"
+    lib.write_bytes(b"")
+    script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "register-driver.sh")
+
+    def script_run(*args):
+        return subprocess.run(["bash", script] + list(args), env=env, capture_output=True, text=True, timeout=60)
+
+    # --dsn without --server: nothing registered, not even the driver.
+    r = script_run("--lib", str(lib), "--dsn", "d")
+    assert r.returncode == 2 and "--dsn needs --server" in r.stderr
+    assert (tmp_path / "odbcinst.ini").read_text() == ""
+    # Removing a data source that is not there fails.
+    r = script_run("--remove", "--dsn", "Nope")
+    assert r.returncode == 1 and "no data source [Nope]" in r.stderr and "Removed" not in r.stdout
+    assert (tmp_path / "odbc.ini").read_text() == "[Kept]\nDriver=x\n"
+    # The setup's lock: odbcinst runs only once it is free.
+    (tmp_path / "odbc.ini.lock").write_text("")
+    with open(tmp_path / "odbc.ini.lock") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        p = subprocess.Popen(["bash", script, "--lib", str(lib), "--dsn", "D", "--server", "h:9111"], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        end = time.monotonic() + 30
+        while "[ZelvarODBC]" not in (tmp_path / "odbcinst.ini").read_text() and time.monotonic() < end:
+            time.sleep(0.05)
+        time.sleep(0.5)
+        assert p.poll() is None and "[D]" not in (tmp_path / "odbc.ini").read_text()
+    out, err = p.communicate(timeout=60)
+    assert p.returncode == 0, err
+    ini = (tmp_path / "odbc.ini").read_text()
+    assert "[D]" in ini and "[Kept]" in ini
+    r = script_run("--remove", "--dsn", "D")
+    assert r.returncode == 0 and "[D]" not in (tmp_path / "odbc.ini").read_text()

@@ -2,8 +2,13 @@
 // fresh folder.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <vector>
 
 #include <cstdlib>
 #include <fstream>
@@ -40,45 +45,45 @@ protected:
     std::string m_dir, m_ini;
 };
 
-// A writer excludes readers and writers; readers share; no wait outlasts its bound.
-TEST_F(IniFileTest, WriterExcludesOthersReadersShare)
+// A writer excludes writers; no wait outlasts its bound. The lock file carries
+// the data file's write bits only, so that a user who may only read the file
+// cannot hold writers up.
+TEST_F(IniFileTest, WriterExcludesWritersOnALockFileOfTheWriteBits)
 {
     {
-        IniFileLock writer(m_ini, IniFileLock::Mode::Exclusive, 0);
+        IniFileLock writer(m_ini, 0);
         ASSERT_TRUE(writer.Held());
-        IniFileLock reader(m_ini, IniFileLock::Mode::Shared, 20);
-        EXPECT_FALSE(reader.Held());
-        EXPECT_TRUE(reader.TimedOut());
-        IniFileLock second(m_ini, IniFileLock::Mode::Exclusive, 0);
+        IniFileLock second(m_ini, 20);
         EXPECT_TRUE(second.TimedOut());
+        EXPECT_FALSE(second.Held());
     }
-    IniFileLock a(m_ini, IniFileLock::Mode::Shared, 0), b(m_ini, IniFileLock::Mode::Shared, 0);
-    EXPECT_TRUE(a.Held() && b.Held());
-    IniFileLock writer(m_ini, IniFileLock::Mode::Exclusive, 0);
-    EXPECT_TRUE(writer.TimedOut());
+    struct Row {
+        mode_t data, lock;
+    };
+    for (Row r : {Row{0640, 0600}, Row{0660, 0660}, Row{0664, 0660}, Row{0444, 0000}}) {
+        ASSERT_EQ(chmod(m_ini.c_str(), r.data), 0);
+        IniFileLock writer(m_ini, 0);
+        ASSERT_TRUE(writer.Held());
+        struct stat st {};
+        ASSERT_EQ(lstat((m_ini + ".lock").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, r.lock) << std::oct << r.data;
+    }
 }
 
-// Through a symbolic link the lock file stands beside the file itself, made 0600;
-// a reader makes none and locks the file itself.
-TEST_F(IniFileTest, LockFileBesideTheLinkedFileMadeOnlyByWriters)
+// Through a symbolic link the lock file stands beside the file itself.
+TEST_F(IniFileTest, LockFileBesideTheLinkedFile)
 {
     const std::string link = m_dir + "/link.ini";
     ASSERT_EQ(symlink(m_ini.c_str(), link.c_str()), 0);
     EXPECT_EQ(ResolveIniPath(link), ResolveIniPath(m_ini));
     {
-        IniFileLock reader(link, IniFileLock::Mode::Shared, 0);
-        EXPECT_TRUE(reader.Held());
-        EXPECT_NE(access((m_ini + ".lock").c_str(), F_OK), 0);
-        // A writer still waits for that reader.
-        IniFileLock writer(m_ini, IniFileLock::Mode::Exclusive, 20);
-        EXPECT_TRUE(writer.TimedOut());
+        IniFileLock writer(link, 0);
+        ASSERT_TRUE(writer.Held());
+        IniFileLock second(m_ini, 20);
+        EXPECT_TRUE(second.TimedOut());
     }
-    IniFileLock writer(link, IniFileLock::Mode::Exclusive, 0);
-    ASSERT_TRUE(writer.Held());
-    struct stat st {};
-    ASSERT_EQ(lstat((m_ini + ".lock").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(access((m_ini + ".lock").c_str(), F_OK), 0);
     EXPECT_EQ(access((link + ".lock").c_str(), F_OK), -1);
     // A link to a file not yet made resolves to that file's path.
     const std::string dangling = m_dir + "/later.ini";
@@ -88,26 +93,93 @@ TEST_F(IniFileTest, LockFileBesideTheLinkedFileMadeOnlyByWriters)
 
 std::string Refuse(const std::string&, void* context) { return *static_cast<std::string*>(context); }
 
-// The new bytes replace the old ones with the old file's mode; a check that
-// refuses leaves every old byte and no other file.
-TEST_F(IniFileTest, ReplaceKeepsModeOrLeavesTheOldFile)
+size_t FilesIn(const std::string& dir)
 {
-    std::string error, refusal = "refused for the test";
-    EXPECT_FALSE(ReplaceFileAtomically(m_ini, "[B]\n", &Refuse, &refusal, error));
+    size_t n = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+// The new bytes replace the old ones with the old file's mode; a check that
+// refuses leaves every old byte and no other file; a file that moved since it
+// was read is not written.
+TEST_F(IniFileTest, SaveKeepsModeOrLeavesTheOldFile)
+{
+    std::string error, refusal = "refused for the test", bytes;
+    FileStamp base;
+    ASSERT_EQ(ReadSettledFile(m_ini, bytes, base, error), ReadResult::Read);
+    EXPECT_EQ(bytes, "[A]\nDriver=x\n");
+    EXPECT_EQ(SaveFile(m_ini, base, bytes, "[B]\n", &Refuse, &refusal, error), SaveResult::Failed);
     EXPECT_EQ(error, refusal);
     EXPECT_EQ(ReadFile(m_ini), "[A]\nDriver=x\n");
     std::string none;
-    ASSERT_TRUE(ReplaceFileAtomically(m_ini, "[B]\nDriver=y\n", &Refuse, &none, error)) << error;
+    ASSERT_EQ(SaveFile(m_ini, base, bytes, "[B]\nDriver=y\n", &Refuse, &none, error), SaveResult::Saved) << error;
     EXPECT_EQ(ReadFile(m_ini), "[B]\nDriver=y\n");
     struct stat st {};
     ASSERT_EQ(stat(m_ini.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    std::string cmd = "test $(ls -A '" + m_dir + "' | wc -l) -eq 1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(FilesIn(m_dir), 1u);
+    // The old stamp no longer holds: nothing is written.
+    EXPECT_EQ(SaveFile(m_ini, base, bytes, "[C]\n", nullptr, nullptr, error), SaveResult::Changed);
+    EXPECT_EQ(ReadFile(m_ini), "[B]\nDriver=y\n");
     bool exists = true;
-    std::string bytes;
     EXPECT_TRUE(ReadWholeFile(m_dir + "/missing.ini", bytes, exists, error));
     EXPECT_FALSE(exists);
+}
+
+// New files left by writers that are gone (this very process id among them) go;
+// one of a live process stays. A file of several links is written in place.
+TEST_F(IniFileTest, StaleNewFilesGoAndLinkedFilesAreWrittenInPlace)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string mine = m_ini + ".new." + std::to_string(getpid()) + ".1";
+    const std::string dead = m_ini + ".new." + std::to_string(child) + ".1";
+    const std::string live = m_ini + ".new.1.1";
+    for (const std::string& f : {mine, dead, live}) WriteFile(f, "[Half");
+    const std::string second = m_dir + "/second.ini";
+    ASSERT_EQ(link(m_ini.c_str(), second.c_str()), 0);
+    std::string error, bytes;
+    FileStamp base;
+    ASSERT_EQ(ReadSettledFile(m_ini, bytes, base, error), ReadResult::Read);
+    ASSERT_EQ(SaveFile(m_ini, base, bytes, "[B]\n", nullptr, nullptr, error), SaveResult::Saved) << error;
+    EXPECT_NE(access(mine.c_str(), F_OK), 0);
+    EXPECT_NE(access(dead.c_str(), F_OK), 0);
+    EXPECT_EQ(access(live.c_str(), F_OK), 0);
+    EXPECT_EQ(ReadFile(second), "[B]\n");
+    struct stat a {
+    }, b{};
+    ASSERT_EQ(stat(m_ini.c_str(), &a), 0);
+    ASSERT_EQ(stat(second.c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(base.ino, a.st_ino);
+}
+
+// Whole section and key lists, past the installer's first 4 KB answer.
+TEST_F(IniFileTest, ProfileNamesReadWhole)
+{
+    std::string ini;
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Section%010d", i);  // 17 characters
+        ini += std::string("[") + name + "]\nK" + std::to_string(i) + "=v\n";
+    }
+    ini += "[Keys]\n";
+    for (int i = 0; i < 300; ++i)
+        ini += "Key" + std::string(14 - std::to_string(i).size(), 'k') + std::to_string(i) + "=v\n";
+    WriteFile(m_ini, ini);
+    std::vector<std::string> names;
+    ASSERT_TRUE(ReadProfileNames(nullptr, m_ini, names));
+    ASSERT_EQ(names.size(), 301u);
+    EXPECT_EQ(names[299], "Section0000000299");
+    ASSERT_TRUE(ReadProfileNames("Keys", m_ini, names));
+    ASSERT_EQ(names.size(), 300u);
+    EXPECT_EQ(names.back(), "Keykkkkkkkkkkk299");
 }
 
 }  // namespace

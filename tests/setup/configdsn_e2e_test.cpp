@@ -2,6 +2,7 @@
 // library and calls its ConfigDSN. The user of the dialog is a script named by
 // ZELVAR_UI_SCRIPT, read by the library when a dialog opens.
 #include "E2eDir.h"
+#include "FlockHolder.h"
 #include <gtest/gtest.h>
 
 #include <odbcinst.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -21,7 +23,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +50,7 @@ std::map<std::string, Section> Sections(const std::string& path)
     std::istringstream in(ReadFile(path));
     std::string line, current;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         if (line[0] == '[') {
             current = line.substr(1, line.find(']') - 1);
@@ -75,6 +84,244 @@ const char* const kUserIni = "[Sales]\nDriver=ZelvarODBC\nSERVER=h1:9111\nDATABA
 const char* const kSystemIni = "[SysSales]\nDriver=ZelvarODBC\nHost=h2:9111\nInstance=sinst\n"
                                "[Z\xc3\xbcrich]\nDriver=ZelvarODBC\nHost=h\xc3\xb4st:9111\nInstance=i\n";
 
+// An unprivileged user and an admin group it belongs to, made (as root) for the
+// rows that need them and removed when the process ends, also after a failure.
+struct TestUser {
+    std::string name = "zvini" + std::to_string(getpid());
+    std::string admins = "zvadm" + std::to_string(getpid());
+    uid_t uid = 0;
+    gid_t gid = 0, adminGid = 0;
+    bool made = false, tried = false;
+
+    static TestUser& Get()
+    {
+        static TestUser user;
+        if (!user.tried && geteuid() == 0) user.Make();
+        return user;
+    }
+    void Make()
+    {
+        tried = true;
+        std::string cmd = "groupadd " + admins + " && useradd -M -N -g " + admins + " -s /usr/sbin/nologin " + name;
+        if (std::system((cmd + " >/dev/null 2>&1").c_str()) != 0) return;
+        made = true;
+        const passwd* pw = getpwnam(name.c_str());
+        const group* gr = getgrnam(admins.c_str());
+        if (pw == nullptr || gr == nullptr) return;
+        uid = pw->pw_uid;
+        gid = pw->pw_gid;
+        adminGid = gr->gr_gid;
+    }
+    void Remove()
+    {
+        if (!made) return;
+        made = false;
+        std::string cmd = "userdel " + name + " >/dev/null 2>&1; groupdel " + admins + " >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) {}
+    }
+    ~TestUser() { Remove(); }
+};
+
+void Own(const std::string& path, uid_t uid, gid_t gid, mode_t mode)
+{
+    if (chown(path.c_str(), uid, gid) != 0 || chmod(path.c_str(), mode) != 0) ADD_FAILURE() << path;
+}
+
+std::string AclOf(const std::string& path)
+{
+    char buffer[1024];
+    ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// A POSIX ACL giving the test user read and write (the extended attribute's
+// form: version 2, then tag, permissions and id of each entry in tag order).
+bool GiveUserWriteByAcl(const std::string& path)
+{
+    std::string acl;
+    auto word = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+        word(tag, 2);
+        word(perm, 2);
+        word(id, 4);
+    };
+    word(2, 4);
+    entry(0x01, 6, 0xFFFFFFFF);
+    entry(0x02, 6, TestUser::Get().uid);
+    entry(0x04, 4, 0xFFFFFFFF);
+    entry(0x10, 6, 0xFFFFFFFF);
+    entry(0x20, 4, 0xFFFFFFFF);
+    return setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+}
+
+const int kMany = 300;
+
+// A section name of 17 characters.
+std::string ManyName(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Section%010d", i);
+    return name;
+}
+
+void AddManySections(const std::string& dir)
+{
+    std::string ini = ReadFile(dir + "/user.ini");
+    for (int i = 0; i < kMany; ++i)
+        ini += "[" + ManyName(i) + "]\nDriver=ZelvarODBC\nHost=h" + std::to_string(i) + ":9111\nInstance=i\n";
+    WriteFile(dir + "/user.ini", ini);
+}
+
+void MakeCrLf(const std::string& dir)
+{
+    std::string crlf;
+    for (char c : ReadFile(dir + "/user.ini")) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    WriteFile(dir + "/user.ini", crlf);
+}
+
+void CheckCrLf(const std::string& dir)
+{
+    const std::string text = ReadFile(dir + "/user.ini");
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare line end at " << i << ": " << text;
+}
+
+void LinkUserIni(const std::string& dir)
+{
+    unlink((dir + "/linked.ini").c_str());
+    ASSERT_EQ(link((dir + "/user.ini").c_str(), (dir + "/linked.ini").c_str()), 0);
+}
+
+void CheckLinked(const std::string& dir)
+{
+    EXPECT_EQ(ReadFile(dir + "/linked.ini"), ReadFile(dir + "/user.ini"));
+    unlink((dir + "/linked.ini").c_str());
+}
+
+pid_t s_deadPid = 0;
+
+// New files of writers that were killed: one of a process gone, one of this
+// process's id (the writer now).
+void LeaveNewFiles(const std::string& dir)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    s_deadPid = child;
+    WriteFile(dir + "/user.ini.new." + std::to_string(getpid()) + ".1", "[Cut");
+    WriteFile(dir + "/user.ini.new." + std::to_string(child) + ".1", "[Cut");
+}
+
+void CheckNewFilesGone(const std::string& dir)
+{
+    EXPECT_NE(access((dir + "/user.ini.new." + std::to_string(getpid()) + ".1").c_str(), F_OK), 0);
+    EXPECT_NE(access((dir + "/user.ini.new." + std::to_string(s_deadPid) + ".1").c_str(), F_OK), 0);
+}
+
+std::unique_ptr<SetupTest::FlockHolder> s_holder;
+
+// Another program holds an exclusive flock on the data file itself.
+void HoldFileLocked(const std::string& dir)
+{
+    s_holder.reset(new SetupTest::FlockHolder(dir + "/user.ini", true));
+    ASSERT_TRUE(s_holder->Held()) << "flock never held the file";
+}
+
+void ReleaseFile(const std::string&) { s_holder.reset(); }
+
+// The test user's files: the settings file, and the folder holding it.
+void UserOwnReadOnly(const std::string& dir)
+{
+    Own(dir, TestUser::Get().uid, TestUser::Get().gid, 0755);
+    Own(dir + "/user.ini", TestUser::Get().uid, TestUser::Get().gid, 0444);
+}
+void OthersFile(const std::string& dir)
+{
+    Own(dir, 0, 0, 0777);
+    Own(dir + "/user.ini", 0, 0, 0644);
+}
+void AdminGroupReadOnly(const std::string& dir)
+{
+    Own(dir, 0, TestUser::Get().adminGid, 0775);
+    Own(dir + "/user.ini", 0, TestUser::Get().adminGid, 0640);
+}
+void AdminGroupWritable(const std::string& dir)
+{
+    Own(dir, 0, TestUser::Get().adminGid, 0775);
+    Own(dir + "/user.ini", 0, TestUser::Get().adminGid, 0660);
+}
+void UserByAcl(const std::string& dir)
+{
+    Own(dir, 0, 0, 0777);
+    Own(dir + "/user.ini", 0, 0, 0644);
+    if (!GiveUserWriteByAcl(dir + "/user.ini")) GTEST_SKIP() << "no POSIX ACLs here: " << std::strerror(errno);
+}
+void UserFileInRootFolder(const std::string& dir)
+{
+    Own(dir, 0, 0, 0755);
+    Own(dir + "/user.ini", TestUser::Get().uid, TestUser::Get().gid, 0644);
+}
+
+struct Outcome {
+    bool result = false;
+    std::vector<InstallerError> errors;
+};
+
+// SQLConfigDataSource in this process, or in a child as the test user (its
+// installer errors sent back through a pipe).
+Outcome Configure(HWND window, WORD request, const std::string& list, bool asUser)
+{
+    Outcome out;
+    if (!asUser) {
+        out.result = SQLConfigDataSource(window, request, "ZelvarODBC", list.c_str());
+        out.errors = InstallerErrors();
+        return out;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return out;
+    const TestUser& user = TestUser::Get();
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (setgroups(0, nullptr) != 0 || initgroups(user.name.c_str(), user.gid) != 0 || setgid(user.gid) != 0 ||
+            setuid(user.uid) != 0)
+            _exit(3);
+        std::string report(1, SQLConfigDataSource(window, request, "ZelvarODBC", list.c_str()) ? '1' : '0');
+        for (const auto& e : InstallerErrors()) report += std::to_string(e.code) + "\t" + e.text + "\n";
+        if (write(fds[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(4);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 60000) <= 0) {
+            kill(child, SIGKILL);
+            ADD_FAILURE() << "the request as the test user did not end";
+            break;
+        }
+        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        report.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (report.empty()) return out;
+    out.result = report[0] == '1';
+    std::istringstream lines(report.substr(1));
+    std::string line;
+    while (std::getline(lines, line))
+        out.errors.push_back(
+            {static_cast<DWORD>(std::strtoul(line.c_str(), nullptr, 10)), line.substr(line.find('\t') + 1)});
+    return out;
+}
+
 // Private installer files, a user and a system odbc.ini; the installer keeps the
 // paths of its first call, so each process sets them once. The process leaves its
 // terminal, so that no terminal user answers the dialogs.
@@ -91,7 +338,10 @@ protected:
     void SetUp() override
     {
         mkdir(Dir().c_str(), 0700);  // again after an earlier suite's clean-up
-        unlink(UserIni().c_str());   // a file, or the link of the full-disk test
+        if (geteuid() == 0 && (chown(Dir().c_str(), 0, 0) != 0 || chmod(Dir().c_str(), 0755) != 0)) {}
+        unlink(UserIni().c_str());  // a file, or the link of the full-disk test
+        unlink((UserIni() + ".lock").c_str());
+        unlink((SystemIni() + ".lock").c_str());
         WriteFile(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\nSetup=" ZELVAR_DRIVER_PATH
                                            "\nPort=9111\nUsageCount=2\nFileUsage=0\nDontDLClose=1\nLogLevel=0\n");
         WriteFile(UserIni(), kUserIni);
@@ -104,6 +354,7 @@ protected:
     {
         std::string cmd = "rm -rf '" + Dir() + "'";
         if (std::system(cmd.c_str()) != 0) {}
+        TestUser::Get().Remove();
     }
 
     // Names a UI script for the library; returns the path of the log it writes.
@@ -129,11 +380,16 @@ struct Case {
     DWORD error;            // 0: none
     const char* errorText;  // part of the error's text
     bool system;            // the file the request works on
-    const char* section;
+    std::string section;
     Section expected;        // the section afterwards; empty: absent
     const char* logged;      // part of the dialog log
     bool window = false;     // a window handle is given
     bool untouched = false;  // the file worked on keeps every byte
+    // The row's own files (after the common ones are written) and checks.
+    void (*prepare)(const std::string& dir) = nullptr;
+    void (*after)(const std::string& dir) = nullptr;
+    bool asUser = false;     // run by the unprivileged test user (needs root)
+    bool sameInode = false;  // written in place
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -168,16 +424,31 @@ class ConfigDataSourceCases : public ConfigDataSource, public ::testing::WithPar
 TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
 {
     const Case& c = GetParam();
+    if (c.asUser && geteuid() != 0) GTEST_SKIP() << "runs as a second user: needs root to make one";
+    if (c.asUser && TestUser::Get().uid == 0) GTEST_SKIP() << "could not make a test user (useradd, groupadd)";
     std::string log = c.script != nullptr ? UseScript(c.script) : std::string();
+    if (c.prepare != nullptr) c.prepare(Dir());
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string worked = c.system ? SystemIni() : UserIni();
     const std::string other = ReadFile(c.system ? UserIni() : SystemIni());
     std::string list = c.attributes + '\0';
-    const std::string before = ReadFile(c.system ? SystemIni() : UserIni());
+    const std::string before = ReadFile(worked);
+    // The sections of other names (letter case ignored).
+    auto others = [&](std::map<std::string, Section> all) {
+        for (auto it = all.begin(); it != all.end();)
+            it = strcasecmp(it->first.c_str(), c.section.c_str()) == 0 ? all.erase(it) : std::next(it);
+        return all;
+    };
+    const auto othersBefore = others(Sections(worked));
+    struct stat old {};
+    ASSERT_EQ(stat(worked.c_str(), &old), 0);
+    const std::string aclBefore = AclOf(worked);
     int window = 0;
-    BOOL result = SQLConfigDataSource(c.window ? reinterpret_cast<HWND>(&window) : nullptr, c.request, "ZelvarODBC",
-                                      list.c_str());
-    EXPECT_EQ(result != 0, c.result);
+    Outcome outcome = Configure(c.window ? reinterpret_cast<HWND>(&window) : nullptr, c.request, list, c.asUser);
+    if (c.after != nullptr) c.after(Dir());
+    EXPECT_EQ(outcome.result, c.result);
 
-    std::vector<InstallerError> errors = InstallerErrors();
+    const std::vector<InstallerError>& errors = outcome.errors;
     if (c.error == 0) {
         EXPECT_TRUE(errors.empty()) << errors[0].code << " " << errors[0].text;
     } else {
@@ -188,15 +459,24 @@ TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
                                               : std::to_string(errors.back().code) + " " + errors.back().text);
     }
 
-    auto sections = Sections(c.system ? SystemIni() : UserIni());
+    auto sections = Sections(worked);
     if (c.expected.empty())
-        EXPECT_EQ(sections.count(c.section), 0u) << ReadFile(c.system ? SystemIni() : UserIni());
+        EXPECT_EQ(sections.count(c.section), 0u) << ReadFile(worked);
     else
-        EXPECT_EQ(sections[c.section], c.expected) << ReadFile(c.system ? SystemIni() : UserIni());
+        EXPECT_EQ(sections[c.section], c.expected) << ReadFile(worked);
+    // Every other section stays, and so do the file's owner, group, mode and ACL.
+    EXPECT_EQ(others(sections), othersBefore);
+    struct stat now {};
+    ASSERT_EQ(stat(worked.c_str(), &now), 0);
+    EXPECT_EQ(now.st_uid, old.st_uid);
+    EXPECT_EQ(now.st_gid, old.st_gid);
+    EXPECT_EQ(now.st_mode, old.st_mode);
+    EXPECT_EQ(AclOf(worked), aclBefore);
+    if (c.sameInode) { EXPECT_EQ(now.st_ino, old.st_ino); }
     EXPECT_EQ(ReadFile(c.system ? UserIni() : SystemIni()), other);
     EXPECT_EQ(Sections(UserIni()).count("Evil") + Sections(SystemIni()).count("Evil"), 0u);
     if (c.logged != nullptr) { EXPECT_NE(ReadFile(log).find(c.logged), std::string::npos) << ReadFile(log); }
-    if (c.untouched) { EXPECT_EQ(ReadFile(c.system ? SystemIni() : UserIni()), before); }
+    if (c.untouched) { EXPECT_EQ(ReadFile(worked), before); }
 }
 
 const std::string kLongHost(995, 'h');
@@ -288,7 +568,54 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RemoveWithoutName", ODBC_REMOVE_DSN, L("Host=h1:9111"), nullptr, false, ODBC_ERROR_INVALID_DSN,
              "DSN attribute is missing", false, "Sales", kSales, nullptr},
         Case{"RemoveSystem", ODBC_REMOVE_SYS_DSN, L("DSN=SysSales"), nullptr, true, 0, "", true, "SysSales", kNone,
-             nullptr}),
+             nullptr},
+        // Section lists longer than the installer's first 4 KB answer.
+        Case{"AddAmongManySections", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false, "New1",
+             kAdded, nullptr, false, false, &AddManySections},
+        Case{"ConfigureLateAmongManySections", ODBC_CONFIG_DSN, L("DSN=" + ManyName(kMany - 1)),
+             "dialog\ntype 1005 9333\nclick 1\n", true, 0, "", false, ManyName(kMany - 1).c_str(),
+             Section{{"Driver", "ZelvarODBC"}, {"Host", "h299:9111"}, {"Instance", "i"}, {"Port", "9333"}}, nullptr,
+             false, false, &AddManySections},
+        Case{"RemoveLateAmongManySections", ODBC_REMOVE_DSN, L("DSN=" + ManyName(kMany - 1)), nullptr, true, 0, "",
+             false, ManyName(kMany - 1).c_str(), kNone, nullptr, false, false, &AddManySections},
+        // The file's line ends; a file of two links stays one file.
+        Case{"ConfigureCrLfFile", ODBC_CONFIG_DSN, L("DSN=Sales"), "dialog\ntype 1005 9333\nclick 1\n", true, 0, "",
+             false, "Sales",
+             Section{{"Driver", "ZelvarODBC"},
+                     {"SERVER", "h1:9111"},
+                     {"DATABASE", "inst"},
+                     {"PWD", "stored"},
+                     {"Port", "9333"}},
+             nullptr, false, false, &MakeCrLf, &CheckCrLf},
+        Case{"ConfigureLinkedFile", ODBC_CONFIG_DSN, L("DSN=Sales"), "dialog\ntype 1005 9333\nclick 1\n", true, 0, "",
+             false, "Sales",
+             Section{{"Driver", "ZelvarODBC"},
+                     {"SERVER", "h1:9111"},
+                     {"DATABASE", "inst"},
+                     {"PWD", "stored"},
+                     {"Port", "9333"}},
+             nullptr, false, false, &LinkUserIni, &CheckLinked, false, true},
+        // New files of killed writers; a lock on the data file itself.
+        Case{"AddBesideLeftoverNewFiles", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false,
+             "New1", kAdded, nullptr, false, false, &LeaveNewFiles, &CheckNewFilesGone},
+        Case{"AddWhileAnotherLocksTheFile", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false,
+             "New1", kAdded, nullptr, false, false, &HoldFileLocked, &ReleaseFile},
+        // An unprivileged user: files it may not write are refused, owners,
+        // groups and ACLs stay, a folder it cannot write is written in place.
+        Case{"UserOwnReadOnlyFile", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, false,
+             ODBC_ERROR_REQUEST_FAILED, "Permission denied", false, "New1", kNone, nullptr, false, true,
+             &UserOwnReadOnly, nullptr, true},
+        Case{"UserOthersFile", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, false, ODBC_ERROR_REQUEST_FAILED,
+             "Permission denied", false, "New1", kNone, nullptr, false, true, &OthersFile, nullptr, true},
+        Case{"UserAdminGroupReadOnly", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, false,
+             ODBC_ERROR_REQUEST_FAILED, "Permission denied", false, "New1", kNone, nullptr, false, true,
+             &AdminGroupReadOnly, nullptr, true},
+        Case{"UserAdminGroupWritable", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false, "New1",
+             kAdded, nullptr, false, false, &AdminGroupWritable, nullptr, true, true},
+        Case{"UserByAcl", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false, "New1", kAdded,
+             nullptr, false, false, &UserByAcl, nullptr, true, true},
+        Case{"UserFileInReadOnlyFolder", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false,
+             "New1", kAdded, nullptr, false, false, &UserFileInRootFolder, nullptr, true, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // A system data source the user cannot write: the failure is reported, not success.
@@ -301,7 +628,9 @@ TEST_F(ConfigDataSource, AddThatCannotBeWrittenFails)
     EXPECT_FALSE(SQLConfigDataSource(nullptr, ODBC_ADD_SYS_DSN, "ZelvarODBC", list.c_str()));
     bool found = false;
     for (const auto& e : InstallerErrors())
-        found = found || e.text.find("setting DSN could not be written") != std::string::npos;
+        found =
+            found || (e.text.find("data source store " + SystemIni() + " could not be written") != std::string::npos &&
+                      e.text.find("Is a directory") != std::string::npos);
     EXPECT_TRUE(found);
     EXPECT_EQ(ReadFile(UserIni()), kUserIni);
 }
@@ -419,6 +748,69 @@ TEST_F(ConfigDataSource, ConcurrentAddsFromTwoProcessesKeepEveryEntry)
         for (int i = 0; i < kAdds; ++i)
             EXPECT_EQ(sections.count("P" + std::to_string(p) + "_" + std::to_string(i)), 1u) << p << " " << i;
     EXPECT_EQ(sections["Sales"], kSales);
+}
+
+// unixODBC's odbcinst writes the file in place (truncating first) and takes no
+// lock; adds beside it in a loop for a bounded time: every add that returns TRUE
+// leaves every section it did not touch, as a settled read of the file shows.
+TEST_F(ConfigDataSource, AddsBesideOdbcinstWritingInPlaceKeepTheOtherSections)
+{
+    std::string ini = "[Stable]\nDriver=ZelvarODBC\nHost=stable:9111\n";
+    for (int i = 0; i < 30; ++i)
+        ini += "[Pad" + std::to_string(i) + "]\nDriver=ZelvarODBC\nNote=" + std::string(150, 'p') + "\n";
+    ini += "[Last]\nDriver=ZelvarODBC\nHost=last:9111\n";
+    ASSERT_GT(ini.size(), 4096u);
+    WriteFile(UserIni(), ini);
+    WriteFile(Dir() + "/loop.ini", "[Loop]\nDriver=ZelvarODBC\nHost=loop:9111\n");
+    const auto kept = Sections(UserIni());
+    std::string script;
+    for (int i = 0; i < 2000; ++i) script += "dialog\nclick 1\n";
+    UseScript(script);
+
+    pid_t loop = fork();
+    ASSERT_GE(loop, 0);
+    if (loop == 0) {
+        const std::string cmd =
+            "end=$(( $(date +%s) + 5 )); while [ $(date +%s) -lt $end ]; do odbcinst -i -s -h -f '" + Dir() +
+            "/loop.ini' >/dev/null 2>&1; done";
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The file as it stands between two writes: the same bytes twice, a moment apart.
+    auto settled = [&]() {
+        for (int tries = 0; tries < 200; ++tries) {
+            std::string a = ReadFile(UserIni());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (ReadFile(UserIni()) == a && !a.empty() && a.back() == '\n') return a;
+        }
+        return std::string();
+    };
+    auto check = [&](const std::string& when) {
+        const std::string text = settled();
+        if (text.empty()) return;
+        WriteFile(Dir() + "/settled.ini", text);
+        auto now = Sections(Dir() + "/settled.ini");
+        for (const auto& section : kept) EXPECT_EQ(now[section.first], section.second) << when << ": " << text;
+    };
+    int saved = 0, failed = 0;
+    const auto hard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; waitpid(loop, nullptr, WNOHANG) == 0; ++i) {
+        if (std::chrono::steady_clock::now() > hard) {
+            kill(loop, SIGKILL);
+            waitpid(loop, nullptr, 0);
+            ADD_FAILURE() << "the odbcinst loop did not end";
+            break;
+        }
+        std::string list = "DSN=Add" + std::to_string(i) + '\0' + "Host=h:9111" + '\0' + "Instance=i" + '\0' + '\0';
+        if (!SQLConfigDataSource(nullptr, ODBC_ADD_DSN, "ZelvarODBC", list.c_str())) {
+            ++failed;
+            continue;
+        }
+        ++saved;
+        check("after add " + std::to_string(i));
+    }
+    check("at the end");
+    std::printf("%d adds saved, %d refused beside odbcinst\n", saved, failed);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // driver shows its login dialog, whose user is the script named by
 // ZELVAR_UI_SCRIPT, and connects to a test server with what was typed.
 #include "E2eDir.h"
+#include "FlockHolder.h"
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,26 @@ TEST_F(LoginPrompt, ConnectsAndConfiguresWhileAnotherProcessSaves)
     }
     unsetenv("ZELVAR_UI_SCRIPT");
     WriteFile(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\n");
+    WriteFile(Dir() + "/odbc.ini", "");
+}
+
+// Another program holding an exclusive flock on odbc.ini (any user who may read
+// it can): a connect through a data source reads the file without waiting.
+TEST_F(LoginPrompt, ConnectDoesNotWaitForALockOnTheFile)
+{
+    WriteFile(Dir() + "/odbc.ini", "[Locked]\nDriver=ZelvarODBC\nHost=127.0.0.1:1025\nInstance=inst\nUID=bob\n");
+    SetupTest::FlockHolder holder(Dir() + "/odbc.ini", true);
+    ASSERT_TRUE(holder.Held());
+    std::string out;
+    const auto start = std::chrono::steady_clock::now();
+    SQLRETURN rc = DriverConnect("DSN=Locked;PWD=pw", SQL_DRIVER_NOPROMPT, out);
+    const auto took = std::chrono::steady_clock::now() - start;
+    // The keys were read (nothing listens on the host named there).
+    EXPECT_FALSE(SQL_SUCCEEDED(rc));
+    const std::string diagnostic = Diagnostic();
+    EXPECT_NE(diagnostic.find("127.0.0.1:1025 not reachable"), std::string::npos) << diagnostic;
+    EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    holder.Stop();
     WriteFile(Dir() + "/odbc.ini", "");
 }
 

@@ -185,6 +185,22 @@ def test_add_over_existing_asks_and_a_field_can_be_cleared():
     assert read_user_ini() == "[Sales]\nDescription=Zelvar ODBC driver\nDriver=ZelvarODBC\nHost=h2:9111\nInstance=i2\n"
 
 
+def test_invalid_utf8_typed_is_refused_and_asked_again():
+    write_user_ini("")
+    t = Terminal(ZELVAR_DSN, "add", "Bytes", "Instance=i")
+    t.answer("Data Source [Bytes]: ", "")
+    t.expect("Host: ")
+    os.write(t.fd, b"h\xff:9111\n")
+    assert "not UTF-8" in t.expect("Host: ")
+    os.write(t.fd, "h\u00f4st:9111\n".encode())
+    for prompt in ("Port: ", "Instance [i]: ", "Login ID: ", "Password: "):
+        t.answer(prompt, "")
+    t.answer("[OK]: ", "1")
+    assert t.wait() == 0
+    ini = read_user_ini()
+    assert "Host=h\u00f4st:9111" in ini and "\ufffd" not in ini, ini
+
+
 @pytest.mark.parametrize("argv,error", [
     (["add", "P", "Host=h:1", "PWD=s3cret"], "PWD is not taken on the command line"),
     (["add", "P", "Host=h:1", " pwd =s3cret"], "PWD is not taken on the command line"),

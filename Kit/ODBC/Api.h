@@ -21,11 +21,21 @@ struct StrArg {
     bool wide = false;
 
     bool IsNull() const { return p == nullptr; }
-    // The text as UTF-8; raises HY090 for an invalid length.
-    std::string Get() const;
+    // The text as UTF-8; raises HY090 for an invalid length. Narrow text is
+    // UTF-8 whatever the locale: other bytes raise 22018 naming the argument
+    // (name, as the ODBC function names it), with the offending byte and its
+    // offset unless the argument is secret.
+    std::string Get(const char* name, bool secret = false) const;
+    // The text unchecked, for a caller that checks its parts (RequireUtf8).
+    std::string Raw() const;
     // Whether a NUL lies inside the given length.
     bool HasNul() const;
 };
+
+// Raises 22018 unless text is valid UTF-8; what names the text in the
+// message ("The argument StatementText"); showWhere adds the offending
+// byte and its offset.
+void RequireUtf8(const std::string& text, const std::string& what, bool showWhere);
 
 inline StrArg A(const SQLCHAR* p, SQLINTEGER len) { return StrArg{p, len, false}; }
 inline StrArg W(const SQLWCHAR* p, SQLINTEGER len) { return StrArg{p, len, true}; }

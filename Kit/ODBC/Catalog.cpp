@@ -489,7 +489,29 @@ struct Arg {
     bool Empty() const { return null || text.empty(); }
 };
 
-Arg Read(const StrArg& a)
+// The ODBC name of the argument that restricts tag.
+const char* ArgName(DSIOutputMetadataColumnTag tag)
+{
+    switch (tag) {
+    case DSI_TABLE_CAT_COLUMN_TAG:
+    case DSI_PROCEDURE_CAT_COLUMN_TAG: return "CatalogName";
+    case DSI_TABLE_SCHEM_COLUMN_TAG:
+    case DSI_PROCEDURE_SCHEM_COLUMN_TAG: return "SchemaName";
+    case DSI_TABLE_NAME_COLUMN_TAG: return "TableName";
+    case DSI_TABLE_TYPE_COLUMN_TAG: return "TableType";
+    case DSI_COLUMN_NAME_COLUMN_TAG: return "ColumnName";
+    case DSI_PROCEDURE_NAME_COLUMN_TAG: return "ProcName";
+    case DSI_PK_TABLE_CAT_COLUMN_TAG: return "PKCatalogName";
+    case DSI_PK_TABLE_SCHEM_COLUMN_TAG: return "PKSchemaName";
+    case DSI_PK_TABLE_NAME_COLUMN_TAG: return "PKTableName";
+    case DSI_FK_TABLE_CAT_COLUMN_TAG: return "FKCatalogName";
+    case DSI_FK_TABLE_SCHEM_COLUMN_TAG: return "FKSchemaName";
+    case DSI_FK_TABLE_NAME_COLUMN_TAG: return "FKTableName";
+    default: return "of the catalog function";
+    }
+}
+
+Arg Read(const StrArg& a, const CatalogArg& place)
 {
     Arg r;
     if (a.IsNull()) return r;
@@ -497,7 +519,7 @@ Arg Read(const StrArg& a)
     if (a.HasNul())
         Throw(DIAG_INVALID_STR_OR_BUF_LEN, "A catalog argument holds a NUL character inside the length given");
     r.null = false;
-    r.text = a.Get();
+    r.text = a.Get(ArgName(place.tag));
     return r;
 }
 
@@ -575,8 +597,9 @@ SQLRETURN Catalog(SQLHSTMT h, CatalogCall call, const CatalogArgs& args)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
         if (s.cursorOpen) Throw(DIAG_INVALID_CURSOR_STATE);
+        const CatalogSpec& spec = SpecOf(call);
         Arg a[6];
-        for (int i = 0; i < 6; ++i) a[i] = Read(args.s[i]);
+        for (int i = 0; i < 6; ++i) a[i] = Read(args.s[i], spec.args[i]);
         if (call == CatalogCall::Tables) {
             for (const EnumerationSpec& e : kEnumerations) {
                 bool match = !a[e.all].null && a[e.all].text == "%";
@@ -591,7 +614,7 @@ SQLRETURN Catalog(SQLHSTMT h, CatalogCall call, const CatalogArgs& args)
             }
         }
         const SQLUSMALLINT numbers[3] = {args.n1, args.n2, args.n3};
-        Start(s, BuildRequest(SpecOf(call), a, numbers, s.metadataId == SQL_TRUE));
+        Start(s, BuildRequest(spec, a, numbers, s.metadataId == SQL_TRUE));
         return SQL_SUCCESS;
     });
 }

@@ -170,6 +170,12 @@ void SettingsFromString(const std::string& text, Settings& settings, std::string
     std::vector<ConnAttr> attrs;
     std::string error;
     if (!ConnectionString::Parse(text, attrs, error)) Throw(DIAG_GENERAL_ERROR, "Invalid connection string: " + error);
+    // Narrow text is UTF-8: a bad keyword or value is named by its keyword
+    // alone, never by a place inside the value (a password's).
+    for (const auto& a : attrs) {
+        RequireUtf8(a.key, "A keyword of the connection string", false);
+        RequireUtf8(a.value, "The value of the connection string keyword " + a.key, false);
+    }
     for (const auto& a : attrs) {
         if (EqualsNoCase(a.key, "DSN"))
             dsn = a.value;
@@ -188,12 +194,14 @@ SQLRETURN Connect(SQLHDBC h, StrArg dsnArg, StrArg uid, StrArg pwd)
 {
     return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) {
         CheckNotConnected(c);
-        std::string dsn = dsnArg.Get();
+        std::string dsn = dsnArg.Get("ServerName");
         if (dsn.empty()) dsn = "DEFAULT";
         Settings settings;
         settings.emplace_back("DSN", dsn);
-        if (!uid.IsNull() && !uid.Get().empty()) Put(settings, "UID", uid.Get(), true);
-        if (!pwd.IsNull() && !pwd.Get().empty()) Put(settings, "PWD", pwd.Get(), true);
+        const std::string user = uid.IsNull() ? std::string() : uid.Get("UserName", true);
+        const std::string password = pwd.IsNull() ? std::string() : pwd.Get("Authentication", true);
+        if (!user.empty()) Put(settings, "UID", user, true);
+        if (!password.empty()) Put(settings, "PWD", password, true);
         ReadDsn(dsn, settings);
         Bridge::MissingSettings(c, settings);
         ConnectBounded(c, settings);
@@ -212,7 +220,7 @@ SQLRETURN DriverConnect(SQLHDBC h, SQLHWND wnd, StrArg in, OutStr out, SQLSMALLI
         if (out.cap < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
         Settings settings;
         std::string dsn, driver;
-        SettingsFromString(in.Get(), settings, dsn, driver);
+        SettingsFromString(in.Raw(), settings, dsn, driver);
         std::vector<MissingSetting> missing = Bridge::MissingSettings(c, settings);
         bool canPrompt = wnd != nullptr && completion != SQL_DRIVER_NOPROMPT;
         if (canPrompt && (completion == SQL_DRIVER_PROMPT || !missing.empty())) {
@@ -231,7 +239,7 @@ SQLRETURN BrowseConnect(SQLHDBC h, StrArg in, OutStr out, SQLSMALLINT* outLen)
     return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) -> SQLRETURN {
         CheckNotConnected(c);
         if (out.cap < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
-        std::string text = c.browsing ? c.browseState + ";" + in.Get() : in.Get();
+        std::string text = c.browsing ? c.browseState + ";" + in.Raw() : in.Raw();
         Settings settings;
         std::string dsn, driver;
         try {
@@ -325,7 +333,7 @@ SQLRETURN SetCurrentCatalog(Connection& c, const ConnAttrArg& a)
 {
     // Character attributes come with a length in bytes, also for the wide form.
     SQLINTEGER units = (a.wide && a.len > 0) ? a.len / static_cast<SQLINTEGER>(sizeof(SQLWCHAR)) : a.len;
-    std::string name = StrArg{a.v, units, a.wide}.Get();
+    std::string name = StrArg{a.v, units, a.wide}.Get("SQL_ATTR_CURRENT_CATALOG");
     if (!c.connected) {
         c.currentCatalog = name;
         return SQL_SUCCESS;
@@ -527,7 +535,7 @@ SQLRETURN NativeSql(SQLHDBC h, StrArg in, OutStr out, SQLINTEGER* outLen)
         if (out.cap < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
         if (in.HasNul())
             Throw(DIAG_INVALID_STR_OR_BUF_LEN, "The statement text holds a NUL character inside the length given");
-        AppBuffer::Length(outLen, PutString(c, in.Get(), out));
+        AppBuffer::Length(outLen, PutString(c, in.Get("InStatementText"), out));
         return SQL_SUCCESS;
     });
 }

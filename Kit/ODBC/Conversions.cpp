@@ -305,11 +305,14 @@ ConvResult TextPieces(Ctx& c, PieceForm form, std::string_view narrow, std::u16s
     default: used = AppBuffer::TextPiece(narrow.data(), narrow.size(), offset, c.t.buf, c.t.bufLen); break;
     }
     PutLength(c, static_cast<SQLLEN>(remaining) * unit);
+    // Text whose terminator does not fit is cut, also an empty one (its
+    // length 0 is not less than the buffer's): the value stays unread.
+    const bool cut = used < remaining || (form != PieceForm::Binary && c.t.bufLen < unit);
     if (c.chunk) {
         c.chunk->offset += used;
-        if (used == remaining) c.chunk->done = true;
+        if (!cut) c.chunk->done = true;
     }
-    if (used < remaining) return Warn(DIAG_STR_RIGHT_TRUNC_WARNING);
+    if (cut) return Warn(DIAG_STR_RIGHT_TRUNC_WARNING);
     return Ok();
 }
 
@@ -751,19 +754,15 @@ SqlStateId PlainDecimal(const std::string& in, std::string& digits, int& fracDig
     return SqlStateId{};
 }
 
-// The exact decimal digits of a finite double's magnitude (no leading
-// zeros) and how many of them follow the point: m * 2^e is m * 5^-e / 10^-e.
-void ExactDecimal(double d, std::string& digits, int& fracDigits)
+// The exact decimal digits of an integral double's magnitude, m * 2^e with
+// e >= 0 once m's trailing zero bits are dropped.
+std::string IntegralDigits(double d)
 {
     int e2 = 0;
     const double m = std::frexp(std::fabs(d), &e2);
     uint64_t mant = static_cast<uint64_t>(std::ldexp(m, 53));
     e2 -= 53;
-    fracDigits = 0;
-    if (!mant) {
-        digits = "0";
-        return;
-    }
+    if (!mant) return "0";
     while (!(mant & 1)) {
         mant >>= 1;
         ++e2;
@@ -771,7 +770,8 @@ void ExactDecimal(double d, std::string& digits, int& fracDigits)
     const uint32_t kBase = 1000000000u;
     std::vector<uint32_t> limbs{static_cast<uint32_t>(mant % kBase), static_cast<uint32_t>(mant / kBase % kBase),
                                 static_cast<uint32_t>(mant / kBase / kBase)};
-    auto times = [&](uint32_t f) {
+    for (int k = e2; k > 0; k -= 29) {
+        const uint32_t f = 1u << std::min(k, 29);
         uint64_t carry = 0;
         for (uint32_t& l : limbs) {
             const uint64_t x = static_cast<uint64_t>(l) * f + carry;
@@ -782,24 +782,15 @@ void ExactDecimal(double d, std::string& digits, int& fracDigits)
             limbs.push_back(static_cast<uint32_t>(carry % kBase));
             carry /= kBase;
         }
-    };
-    if (e2 >= 0) {
-        for (int k = e2; k > 0; k -= 29) times(1u << std::min(k, 29));
-    } else {
-        fracDigits = -e2;
-        for (int k = -e2; k > 0; k -= 13) {
-            uint32_t f = 1;
-            for (int j = std::min(k, 13); j > 0; --j) f *= 5;
-            times(f);
-        }
     }
     while (limbs.size() > 1 && limbs.back() == 0) limbs.pop_back();
-    digits = std::to_string(limbs.back());
+    std::string digits = std::to_string(limbs.back());
     char part[10];
     for (size_t k = limbs.size() - 1; k-- > 0;) {
         std::snprintf(part, sizeof part, "%09u", limbs[k]);
         digits += part;
     }
+    return digits;
 }
 
 ConvResult ToNumeric(Ctx& c)
@@ -812,7 +803,6 @@ ConvResult ToNumeric(Ctx& c)
     std::string digits;
     bool negative = false;
     bool lost = false;
-    bool round = false;
     int fracDigits = 0;
     if (isInt) {
         negative = i < 0 && !c.v.isUnsigned;
@@ -825,32 +815,25 @@ ConvResult ToNumeric(Ctx& c)
         if (c.v.kind == CellView::Text || c.v.kind == CellView::WText) {
             // The literal's own digits, cut at the scale.
             if (SqlStateId st = PlainDecimal(std::string(NarrowText(c)), digits, fracDigits, lost)) return Fail(st);
+        } else if (d == std::trunc(d)) {
+            // An integral double exactly (2^63 stays 9223372036854775808).
+            digits = IntegralDigits(d);
         } else {
-            // The double's own value, rounded to the scale.
-            ExactDecimal(d, digits, fracDigits);
-            round = true;
+            // Any other the digits SQL_C_CHAR shows, cut at the scale as a text's.
+            char text[32];
+            const size_t len = FormatRealTo(std::fabs(d), c.v.sqlType == SQL_REAL, text);
+            if (SqlStateId st = PlainDecimal(std::string(text, len), digits, fracDigits, lost)) return Fail(st);
         }
     }
     int scale = c.t.scale;
     bool truncated = lost;
-    // Bring the digits to the target scale; dropped is the most significant
-    // digit dropped.
-    char dropped = '0';
+    // Bring the digits to the target scale.
     while (fracDigits > scale) {
-        dropped = digits.empty() ? '0' : digits.back();
         if (!digits.empty()) {
             if (digits.back() != '0') truncated = true;
             digits.pop_back();
         }
         --fracDigits;
-    }
-    if (round && dropped >= '5') {
-        size_t k = digits.size();
-        while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
-        if (k == 0)
-            digits.insert(digits.begin(), '1');
-        else
-            ++digits[k - 1];
     }
     while (fracDigits < scale) {
         digits.push_back('0');
@@ -884,7 +867,7 @@ ConvResult ToNumeric(Ctx& c)
 bool ValidDate(int y, int m, int d)
 {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+    if (y < 1 || y > 10000 || m < 1 || m > 12 || d < 1) return false;
     int dm = days[m - 1];
     if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) dm = 29;
     return d <= dm;
@@ -902,7 +885,10 @@ SqlStateId ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bo
     hasDate = hasTime = false;
     int y, mo, d, h, mi, sec, n = 0;
     const char* p = s.c_str();
-    if (std::sscanf(p, "%4d-%2d-%2d%n", &y, &mo, &d, &n) == 3 && n == 10) {
+    // Four digits of year, or the five of year 10000, as far as the wire's timestamps reach.
+    const int yearDigits = std::strncmp(p, "10000-", 6) == 0 ? 5 : 4;
+    if (std::sscanf(p, yearDigits == 5 ? "%5d-%2d-%2d%n" : "%4d-%2d-%2d%n", &y, &mo, &d, &n) == 3 &&
+        n == 6 + yearDigits) {
         hasDate = true;
         p += n;
         if (!ValidDate(y, mo, d)) return DIAG_INVALID_CHAR_VAL_FOR_CAST;

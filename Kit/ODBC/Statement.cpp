@@ -146,7 +146,7 @@ std::string StatementText(const StrArg& a)
     if (a.HasNul())
         Throw(DIAG_INVALID_STR_OR_BUF_LEN,
               "The statement text holds a NUL character inside the length given; it was not run");
-    return a.Get();
+    return a.Get("StatementText");
 }
 
 void PrepareText(Statement& s, const std::string& text)
@@ -758,7 +758,7 @@ SQLRETURN SetCursorName(SQLHSTMT h, StrArg name)
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
         if (name.IsNull()) Throw(DIAG_INVALID_USE_OF_NULL_PTR);
         CheckNotCursor(s);
-        std::string n = name.Get();
+        std::string n = name.Get("CursorName");
         if (n.empty() || n.size() > 128 || ToUpperAscii(n).rfind("SQLCUR", 0) == 0 ||
             ToUpperAscii(n).rfind("SQL_CUR", 0) == 0)
             Throw(DIAG_INVALID_CURSOR_NAME, "Invalid cursor name");

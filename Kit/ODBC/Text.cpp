@@ -1,10 +1,6 @@
 #include "Kit/ODBC/Text.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <iconv.h>
-#include <langinfo.h>
 
 namespace Simba {
 namespace ODBC {
@@ -58,69 +54,6 @@ bool IsValidUtf8(const char* s, size_t n, size_t& bad)
             }
         k += len;
     }
-    return true;
-}
-
-namespace {
-
-// The code set's name without case, '-' and '_': "UTF-8" and "utf8" match.
-std::string CodeSetKey(const char* name)
-{
-    std::string key;
-    for (const char* p = name; *p; ++p)
-        if (*p != '-' && *p != '_') key.push_back(static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p));
-    return key;
-}
-
-bool TakenAsUtf8(const std::string& key)
-{
-    return key == "UTF8" || key == "ANSIX3.41968" || key == "ASCII" || key == "USASCII" || key.empty();
-}
-
-}  // namespace
-
-bool NarrowToUtf8(std::string& text, std::string& error)
-{
-    unsigned char any = 0;
-    for (char ch : text) any |= static_cast<unsigned char>(ch);
-    if (any < 0x80) return true;  // ASCII reads the same in every code set the layer accepts
-    const char* codeSet = nl_langinfo(CODESET);
-    if (!codeSet) codeSet = "";
-    char where[96];
-    if (TakenAsUtf8(CodeSetKey(codeSet))) {
-        size_t bad = 0;
-        if (IsValidUtf8(text.data(), text.size(), bad)) return true;
-        std::snprintf(where, sizeof where, "byte 0x%02X at offset %zu", static_cast<unsigned char>(text[bad]), bad);
-        error = std::string("The text is not valid UTF-8 (") + where + ") and the application's locale (" +
-                (*codeSet ? codeSet : "none") +
-                ") names no other code set; it was not used. Pass UTF-8 text, set the application's locale "
-                "to the code set of its text, or use the wide (W) function";
-        return false;
-    }
-    iconv_t cd = iconv_open("UTF-8", codeSet);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        error = std::string("The text cannot be converted from the code set of the application's locale (") + codeSet +
-                ") to UTF-8; it was not used. Use the wide (W) function";
-        return false;
-    }
-    std::string out(text.size() * 4 + 16, '\0');
-    char* in = text.data();
-    size_t inLeft = text.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    const int err = errno;
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1) || inLeft != 0) {
-        const size_t at = text.size() - inLeft;
-        std::snprintf(where, sizeof where, "byte 0x%02X at offset %zu",
-                      at < text.size() ? static_cast<unsigned char>(text[at]) : 0u, at);
-        error = std::string("The text is not valid in the code set of the application's locale (") + codeSet +
-                "): " + where + (err == E2BIG ? " (too long)" : "") + "; it was not used";
-        return false;
-    }
-    out.resize(out.size() - outLeft);
-    text.swap(out);
     return true;
 }
 

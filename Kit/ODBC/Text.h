@@ -23,12 +23,6 @@ using Simba::Support::Utf8ToUtf16;
 std::string ArgString(const SQLCHAR* s, SQLINTEGER len, bool& ok);
 std::string ArgStringW(const SQLWCHAR* s, SQLINTEGER len, bool& ok);
 
-// A narrow argument as UTF-8 from the code set of the application's locale
-// (nl_langinfo(CODESET)): text in a code set other than UTF-8 is converted;
-// under a UTF-8 locale, or the C locale, whose narrow text the layer takes
-// as UTF-8, invalid UTF-8 is refused. Never replaces a character. False with
-// a message for text that is not valid in the code set.
-bool NarrowToUtf8(std::string& text, std::string& error);
 // Whether s is well-formed UTF-8; otherwise bad is the offset of the first
 // byte of the first ill-formed sequence.
 bool IsValidUtf8(const char* s, size_t n, size_t& bad);

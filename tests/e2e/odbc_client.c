@@ -11,8 +11,10 @@
  *         printing the rows and the heap allocations after its first fetch,
  *         as counted by a preloaded zv_alloc_count() (-1 without one)
  *   exact: ARGS = SQL; one row of three columns in every delivery (see exact())
+ *   narrow: ARGS = SQL BAD-CONNECTION-STRING; narrow text under the locale (see narrow_text())
  * Prints what it checks; exits 0 when every check holds. */
 #include <dlfcn.h>
+#include <locale.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -447,6 +449,86 @@ static void exact(SQLHDBC dbc, const char* query)
     SQLFreeHandle(SQL_HANDLE_STMT, st);
 }
 
+/* Prints n bytes as hex after a label. */
+static void print_hex(const char* label, const void* p, size_t n)
+{
+    printf("%s ", label);
+    for (size_t k = 0; k < n; k++) printf("%02x", ((const unsigned char*)p)[k]);
+    printf("\n");
+}
+
+static void print_diag(const char* what, SQLSMALLINT type, SQLHANDLE h, SQLRETURN rc)
+{
+    char state[6], text[1024];
+    diag(type, h, state, text, sizeof text);
+    printf("%s rc %d state %s\n", what, rc, state);
+    print_hex("text", text, strlen(text));
+}
+
+/* narrow SQL BAD-CONNECTION-STRING: under the process's locale (setlocale
+ * from the environment), the narrow SQLExecDirect of SQL (its bytes as
+ * given); then what comes back narrow and wide of the text 'café' (table
+ * words), a column named 'café', a server message about a
+ * table 'tablé' (each printed in hex), the same text sent through
+ * SQLExecDirectW, SQLTables with a name that is not UTF-8, and a connect
+ * with BAD-CONNECTION-STRING. */
+static void narrow_text(SQLHENV env, SQLHDBC dbc, const char* sql, const char* badCs)
+{
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    SQLRETURN rc = SQLExecDirect(st, (SQLCHAR*)sql, SQL_NTS);
+    print_diag("exec", SQL_HANDLE_STMT, st, rc);
+    if (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLFetch(st))) {
+        char buf[64];
+        SQLLEN ind = 0;
+        if (SQL_SUCCEEDED(SQLGetData(st, 1, SQL_C_CHAR, buf, sizeof buf, &ind))) print_hex("sent", buf, (size_t)ind);
+    }
+    SQLFreeStmt(st, SQL_CLOSE);
+    /* What the driver gives back is UTF-8 whatever the locale. */
+    rc = SQLExecDirect(st, (SQLCHAR*)"select w, w as \"caf\xc3\xa9\" from words", SQL_NTS);
+    if (!SQL_SUCCEEDED(rc)) print_diag("words", SQL_HANDLE_STMT, st, rc);
+    CHECK(SQL_SUCCEEDED(SQLFetch(st)), "fetch words");
+    char narrow[16] = "";
+    SQLWCHAR wide[16];
+    SQLLEN ind = 0;
+    rc = SQLGetData(st, 1, SQL_C_CHAR, narrow, sizeof narrow, &ind);
+    CHECK(rc == SQL_SUCCESS, "getdata char rc %d", rc);
+    print_hex("char", narrow, (size_t)ind);
+    rc = SQLGetData(st, 2, SQL_C_WCHAR, wide, sizeof wide, &ind);
+    CHECK(rc == SQL_SUCCESS, "getdata wchar rc %d", rc);
+    print_hex("wchar", wide, (size_t)ind);
+    SQLCHAR name[32];
+    SQLSMALLINT nameLen = 0, type, digits, nullable;
+    SQLULEN size;
+    SQLDescribeCol(st, 2, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+    print_hex("name", name, (size_t)nameLen);
+    SQLFreeStmt(st, SQL_CLOSE);
+    rc = SQLExecDirect(st, (SQLCHAR*)"select * from \"tabl\xc3\xa9\"", SQL_NTS);
+    print_diag("missing", SQL_HANDLE_STMT, st, rc);
+    SQLFreeStmt(st, SQL_CLOSE);
+    /* The wide functions take the text in UTF-16. */
+    static const SQLWCHAR wsql[] = {'s', 'e', 'l', 'e', 'c',  't',  ' ', '\'', 'w', 'i', 'd', 'e',
+                                    ' ', 'c', 'a', 'f', 0xE9, '\'', ' ', 'a',  's', ' ', 'w', 0};
+    rc = SQLExecDirectW(st, (SQLWCHAR*)wsql, SQL_NTS);
+    CHECK(SQL_SUCCEEDED(rc), "SQLExecDirectW rc %d", rc);
+    if (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLFetch(st))) {
+        rc = SQLGetData(st, 1, SQL_C_WCHAR, wide, sizeof wide, &ind);
+        CHECK(rc == SQL_SUCCESS && ind == 18 && wide[8] == 0xE9, "wide text back: rc %d ind %ld", rc, (long)ind);
+    }
+    SQLFreeStmt(st, SQL_CLOSE);
+    rc = SQLTables(st, NULL, 0, NULL, 0, (SQLCHAR*)"caf\xe9", SQL_NTS, NULL, 0);
+    print_diag("tables", SQL_HANDLE_STMT, st, rc);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLHDBC other;
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &other);
+    SQLCHAR out[1024];
+    SQLSMALLINT outLen;
+    rc = SQLDriverConnect(other, NULL, (SQLCHAR*)badCs, SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+    print_diag("connect", SQL_HANDLE_DBC, other, rc);
+    if (SQL_SUCCEEDED(rc)) SQLDisconnect(other);
+    SQLFreeHandle(SQL_HANDLE_DBC, other);
+}
+
 static long alloc_count(void)
 {
     long (*count)(void) = (long (*)(void))dlsym(RTLD_DEFAULT, "zv_alloc_count");
@@ -519,6 +601,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s fetch|cancel|browse|reset|stop|storm CONNECTION-STRING [ARGS]\n", argv[0]);
         return 2;
     }
+    /* An application's locale, as the environment names it. */
+    if (strcmp(argv[1], "narrow") == 0) setlocale(LC_ALL, "");
     SQLHENV env;
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
@@ -542,6 +626,8 @@ int main(int argc, char** argv)
             count_allocs(dbc, argv[3], argv[4]);
         } else if (strcmp(mode, "exact") == 0 && argc > 3) {
             exact(dbc, argv[3]);
+        } else if (strcmp(mode, "narrow") == 0 && argc > 4) {
+            narrow_text(env, dbc, argv[3], argv[4]);
         } else if (strcmp(mode, "blocks") == 0 && argc > 4) {
             blocks(dbc, argv[3], (SQLULEN)atoi(argv[4]), argc > 5 ? atoi(argv[5]) != 1 : 1);
         }

@@ -54,19 +54,70 @@ def latin1_locale(tmp_path_factory):
     return str(path)
 
 
-# isql sends its narrow text unchanged: under a Latin-1 locale 'caf\xe9' reaches the server as 'café';
-# under a UTF-8 locale the same bytes are refused (22018, which isql, an ODBC 2 application, reads
-# as 22005), never sent with a character replaced.
-@pytest.mark.parametrize("locale, expect", [("en_US.ISO-8859-1", b"caf\xc3\xa9"), ("C.UTF-8", b"[22005]")])
-def test_isql_narrow_text_in_the_locales_code_set(main_cluster, latin1_locale, locale, expect):
+LATIN1 = "en_US.ISO-8859-1"
+UTF8_TEXT, LATIN1_TEXT = b"select 'caf\xc3\xa9' as w", b"select 'caf\xe9' as w"
+
+
+def not_utf8(argument, place=True):
+    where = b" (byte 0xE9 at offset 11)" if place else b";"
+    return b"The argument " + argument + b" is not valid UTF-8" + where
+
+
+# The narrow functions take and give UTF-8 whatever the locale: UTF-8 text reaches the server as
+# it is, other text is refused with 22018 naming the argument and never sent; what comes back
+# (SQL_C_CHAR data, a column name, a server message) is UTF-8 in every locale. The wide
+# functions take UTF-16 beside them.
+@pytest.mark.skipif(not CLIENT, reason="C client not built")
+@pytest.mark.parametrize("locale", ["C.UTF-8", LATIN1])
+@pytest.mark.parametrize("text, sent", [(UTF8_TEXT, True), (LATIN1_TEXT, False)], ids=["utf8_text", "latin1_text"])
+def test_narrow_text_is_utf8_whatever_the_locale(latin1_locale, locale, text, sent):
+    words = "CREATE TABLE words (w VARCHAR(8)); INSERT INTO words VALUES ('café')"
+    with cluster(1, common_options=["--exec", words]) as c:
+        good = conn_str(c.hosts).encode()
+        bad = conn_str(c.hosts, PWD=None).encode() + b";PWD=s\xe9cret"
+        env = dict(os.environ, LOCPATH=latin1_locale, LC_ALL=locale)
+        r = subprocess.run([CLIENT.encode(), b"narrow", good, text, bad], capture_output=True, env=env, timeout=120)
+        out = r.stdout.decode("ascii", "replace")
+        assert r.returncode == 0, out + r.stderr.decode("utf-8", "replace")
+        lines = dict(line.split(" ", 1) for line in out.splitlines() if " " in line)
+        texts = [bytes.fromhex(line.split(" ", 1)[1]) for line in out.splitlines() if line.startswith("text ")]
+        queries = [q.text for q in c.all_requests() if q.type == "QUERY"]
+        if sent:
+            assert lines["exec"] == "rc 0 state 00000", out
+            assert bytes.fromhex(lines["sent"]) == b"caf\xc3\xa9"
+            assert any("'café'" in q for q in queries), queries
+        else:
+            assert lines["exec"] == "rc -1 state 22018", out
+            assert not_utf8(b"StatementText") in texts[0], texts[0]
+            assert not any("caf\ufffd" in q or "'caf'" in q for q in queries), queries
+        assert bytes.fromhex(lines["char"]) == b"caf\xc3\xa9"
+        assert bytes.fromhex(lines["wchar"]) == "café".encode("utf-16-le")
+        assert bytes.fromhex(lines["name"]) == b"caf\xc3\xa9"
+        assert lines["missing"].startswith("rc -1 "), out
+        assert b"tabl\xc3\xa9" in texts[1], texts
+        assert any("wide café" in q for q in queries), queries
+        # A catalog name and a connection string's value: named by the argument or the keyword.
+        assert lines["tables"] == "rc -1 state 22018", out
+        assert not_utf8(b"TableName", place=True).replace(b"offset 11", b"offset 3") in texts[2], texts
+        assert lines["connect"] == "rc -1 state 22018", out
+        refused = texts[3]
+        assert b"The value of the connection string keyword PWD is not valid UTF-8;" in refused, refused
+        assert b"s\xe9cret" not in refused and b"offset" not in refused, refused
+
+
+# isql, a real client, under a Latin-1 locale: UTF-8 text reaches the server as it is, Latin-1 text
+# is refused (22018, which isql, an ODBC 2 application, reads as 22005), never sent altered.
+@pytest.mark.parametrize("text, expect", [(UTF8_TEXT, b"caf\xc3\xa9"), (LATIN1_TEXT, b"[22005]")],
+                         ids=["utf8_text", "latin1_text"])
+def test_isql_narrow_text_is_utf8_under_a_latin1_locale(main_cluster, latin1_locale, text, expect):
     subprocess.run(["bash", os.path.join(ROOT, "scripts", "register-driver.sh"), "--lib", DRIVER,
                     "--dsn", "zv_isql", "--server", main_cluster.hosts, "--database", INSTANCE],
                    check=True, stdout=subprocess.DEVNULL)
-    env = dict(os.environ, LOCPATH=latin1_locale, LC_ALL=locale)
-    r = subprocess.run(["isql", "zv_isql", "demo", "demo", "-b", "-v", "-l" + locale], input=b"select 'caf\xe9' as w\n",
+    env = dict(os.environ, LOCPATH=latin1_locale, LC_ALL=LATIN1)
+    r = subprocess.run(["isql", "zv_isql", "demo", "demo", "-b", "-v", "-l" + LATIN1], input=text + b"\n",
                        capture_output=True, env=env, timeout=120)
     out = r.stdout + r.stderr
     assert expect in out, out
-    if locale == "C.UTF-8":
-        assert b"not valid UTF-8 (byte 0xE9 at offset 11)" in out, out
-        assert b"caf\xef\xbf\xbd" not in out, out
+    if text == LATIN1_TEXT:
+        assert not_utf8(b"StatementText") in out, out
+        assert b"caf\xc3\x83\xc2\xa9" not in out and b"caf\xef\xbf\xbd" not in out, out

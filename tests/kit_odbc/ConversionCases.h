@@ -10,9 +10,12 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <vector>
@@ -282,6 +285,68 @@ inline std::string Outcome(SQLRETURN rc, const char* state, SQLLEN ind, const vo
     std::string out = head + hex;
     if (used < n) out += "~" + std::to_string(n - used);
     return out;
+}
+
+// The local date now, as a timestamp's first six bytes.
+inline std::string TodayBytes()
+{
+    const time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    const SQLSMALLINT y = static_cast<SQLSMALLINT>(local.tm_year + 1900);
+    const SQLUSMALLINT m = static_cast<SQLUSMALLINT>(local.tm_mon + 1), d = static_cast<SQLUSMALLINT>(local.tm_mday);
+    std::string out(6, '\0');
+    std::memcpy(&out[0], &y, 2);
+    std::memcpy(&out[2], &m, 2);
+    std::memcpy(&out[4], &d, 2);
+    return out;
+}
+
+// What one conversion call returned: its code and SQLSTATE (null for none).
+struct CallResult {
+    SQLRETURN rc;
+    const char* state;
+};
+
+// The outcome lines of the cell `label` into tg, one per buffer size and
+// way: bound (one call) and SQLGetData (calls until SQL_NO_DATA or an
+// error, at most six). call(size, getdata, first, buf, ind) converts the
+// value once into buf (null for size 0) and ind, first for the first call
+// of a value. A time alone into a timestamp takes today's date: checked
+// here (today false when it is not), recorded as zeros.
+template<class Call>
+std::vector<std::string> OutcomeLinesOf(const std::string& label, const Target& tg, Call call, bool& today)
+{
+    std::vector<std::string> lines;
+    today = true;
+    for (SQLLEN size : tg.sizes)
+        for (int mode = 0; mode < 2; ++mode) {
+            std::string line =
+                label + " " + tg.label + " " + std::to_string(size) + (mode ? " getdata" : " bound") + " =";
+            for (int k = 0; k < (mode ? 6 : 1); ++k) {
+                std::vector<unsigned char> buf(static_cast<size_t>(size) + 1, 0xEE);
+                SQLLEN ind = -999;
+                const std::string before = TodayBytes();
+                const CallResult r = call(size, mode == 1, k == 0, size ? buf.data() : nullptr, &ind);
+                if (label == "text_time" && tg.cType == SQL_C_TYPE_TIMESTAMP && r.rc == SQL_SUCCESS) {
+                    const std::string got(reinterpret_cast<const char*>(buf.data()), 6);
+                    today = today && (got == before || got == TodayBytes());
+                    std::fill(buf.begin(), buf.begin() + 6, 0);
+                }
+                line += " " + Outcome(r.rc, r.state, ind, buf.data(), buf.size());
+                if (r.rc == SQL_NO_DATA || r.rc == SQL_ERROR) break;
+            }
+            lines.push_back(line);
+        }
+    return lines;
+}
+
+// The recorded hash of outcome lines.
+inline std::string HashOf(const std::vector<std::string>& lines)
+{
+    std::string joined;
+    for (size_t k = 0; k < lines.size(); ++k) joined += (k ? "\n" : "") + lines[k];
+    return HexOf(Fnv1a(joined), 8);
 }
 
 }  // namespace ConversionCases

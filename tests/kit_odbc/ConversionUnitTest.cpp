@@ -49,10 +49,13 @@ struct PieceCase {
     SQLLEN bufLen;
     std::string special;  // UTF-8 of the character put across the first cut
     size_t before;        // ASCII bytes before it
+    int repeats = 40;     // of the character and the ASCII after it; 0 with nothing before: the empty text
 };
 
 std::string Label(const PieceCase& c)
 {
+    if (c.repeats == 0 && c.before == 0)
+        return std::string(c.wide ? "wchar" : "char") + "_buf" + std::to_string(c.bufLen) + "_empty";
     return std::string(c.wide ? "wchar" : "char") + "_buf" + std::to_string(c.bufLen) + "_len" +
            std::to_string(c.special.size()) + "_at" + std::to_string(c.before);
 }
@@ -65,7 +68,7 @@ TEST_P(Pieces, EachTruncatedPieceFillsTheBufferAndThePiecesJoin)
     // The special character straddles the first cut, then the text goes on
     // with more of them and ASCII so that several cuts fall inside characters.
     std::string text(c.before, 'a');
-    for (int k = 0; k < 40; ++k) text += c.special + std::string(static_cast<size_t>(k % 3), 'b');
+    for (int k = 0; k < c.repeats; ++k) text += c.special + std::string(static_cast<size_t>(k % 3), 'b');
     const std::u16string wtext = Utf8ToUtf16(text);
     const SQLLEN unit = c.wide ? 2 : 1;
     const size_t total = c.wide ? wtext.size() : text.size();
@@ -98,7 +101,7 @@ TEST_P(Pieces, EachTruncatedPieceFillsTheBufferAndThePiecesJoin)
                 while (w[got]) ++got;
                 wjoined.append(reinterpret_cast<const char16_t*>(w), got);
             }
-        } else {
+        } else if (c.bufLen >= 1) {
             got = std::strlen(static_cast<const char*>(buf.data()));
             joined.append(static_cast<const char*>(buf.data()), got);
         }
@@ -110,7 +113,23 @@ TEST_P(Pieces, EachTruncatedPieceFillsTheBufferAndThePiecesJoin)
         }
         ASSERT_STREQ("01004", StateOf(r));
         EXPECT_EQ(perPiece, got) << "a truncated piece fills the buffer";
-        if (perPiece == 0) return;  // nothing fits beside the terminator: no progress, ever
+        if (perPiece == 0) {
+            // Nothing fits beside the terminator, not even an empty text's:
+            // no progress, and the next call with room gets the value whole.
+            Guarded room((total + 1) * static_cast<size_t>(unit));
+            t.buf = room.data();
+            t.bufLen = static_cast<SQLLEN>((total + 1) * static_cast<size_t>(unit));
+            r = ConvertToC(v, t, &chunk, scratch);
+            ASSERT_EQ(SQL_SUCCESS, r.rc);
+            EXPECT_EQ(static_cast<SQLLEN>(total * static_cast<size_t>(unit)), ind);
+            if (c.wide)
+                EXPECT_EQ(wtext, std::u16string(static_cast<const char16_t*>(room.data())));
+            else
+                EXPECT_EQ(text, std::string(static_cast<const char*>(room.data())));
+            EXPECT_TRUE(room.GuardsIntact());
+            EXPECT_EQ(SQL_NO_DATA, ConvertToC(v, t, &chunk, scratch).rc);
+            return;
+        }
     }
     EXPECT_EQ(total, consumed);
     if (c.wide)
@@ -134,6 +153,9 @@ std::vector<PieceCase> AllPieceCases()
                     size_t lead = per > before ? per - before : 0;
                     out.push_back(PieceCase{wide, size, sp, size == 4096 ? 4095 - before : lead});
                 }
+    // The empty text where its terminator does not fit, and where it does.
+    for (bool wide : {false, true})
+        for (SQLLEN size : {0, 1, 2}) out.push_back(PieceCase{wide, size, "", 0, 0});
     return out;
 }
 
@@ -242,15 +264,27 @@ SqlData Stamp(int y, int mo, int da)
     d.SetTimestamp(t);
     return d;
 }
-// A SQL_NUMERIC_STRUCT of precision 38 with a magnitude that fits 64 bits.
-std::string Numeric(SQLSCHAR scale, bool negative, uint64_t magnitude)
+// A SQL_NUMERIC_STRUCT with the magnitude of the decimal digits given.
+std::string NumericOf(SQLCHAR precision, SQLSCHAR scale, bool negative, const std::string& digits)
 {
     SQL_NUMERIC_STRUCT n{};
-    n.precision = 38;
+    n.precision = precision;
     n.scale = scale;
     n.sign = negative ? 0 : 1;
-    std::memcpy(n.val, &magnitude, sizeof magnitude);
+    for (char ch : digits) {
+        unsigned carry = static_cast<unsigned>(ch - '0');
+        for (unsigned char& b : n.val) {
+            const unsigned x = b * 10u + carry;
+            b = static_cast<unsigned char>(x & 0xFF);
+            carry = x >> 8;
+        }
+    }
     return Bytes(n);
+}
+// The same of precision 38 with a magnitude that fits 64 bits.
+std::string Numeric(SQLSCHAR scale, bool negative, uint64_t magnitude)
+{
+    return NumericOf(38, scale, negative, std::to_string(magnitude));
 }
 std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 std::string WideBytes(const std::string& ascii)
@@ -307,6 +341,17 @@ std::vector<ExactCase> ExactCases()
          Bytes(SQL_TIMESTAMP_STRUCT{10000, 12, 31, 0, 0, 0, 0})},
         {"year_10000_date", Stamp(10000, 12, 31), SQL_C_TYPE_DATE, SQL_SUCCESS, nullptr,
          Bytes(SQL_DATE_STRUCT{10000, 12, 31})},
+        {"year_10000_text_timestamp", Text("10000-01-01 00:00:00"), SQL_C_TYPE_TIMESTAMP, SQL_SUCCESS, nullptr,
+         Bytes(SQL_TIMESTAMP_STRUCT{10000, 1, 1, 0, 0, 0, 0})},
+        {"year_10000_text_date", Text("10000-01-01 00:00:00"), SQL_C_TYPE_DATE, SQL_SUCCESS, nullptr,
+         Bytes(SQL_DATE_STRUCT{10000, 1, 1})},
+        {"year_10000_leap_day_text", Text(" 10000-02-29 23:59:59.5"), SQL_C_TYPE_TIMESTAMP, SQL_SUCCESS, nullptr,
+         Bytes(SQL_TIMESTAMP_STRUCT{10000, 2, 29, 23, 59, 59, 500000000})},
+        {"year_10000_date_text_with_time", Text("10000-12-31 08:00:00"), SQL_C_TYPE_DATE, SQL_SUCCESS_WITH_INFO, e01S07,
+         Bytes(SQL_DATE_STRUCT{10000, 12, 31})},
+        {"year_10001_text", Text("10001-01-01 00:00:00"), SQL_C_TYPE_TIMESTAMP, SQL_ERROR, "22018", ""},
+        {"year_10000_feb_30_text", Text("10000-02-30"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},
+        {"year_99999_text", Text("99999-01-01"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},
         {"double_third_char", Double(1.0 / 3), SQL_C_CHAR, SQL_SUCCESS, nullptr, "0.3333333333333333"},
         {"double_third_wchar", Double(1.0 / 3), SQL_C_WCHAR, SQL_SUCCESS, nullptr, WideBytes("0.3333333333333333")},
         {"double_min_subnormal", Double(5e-324), SQL_C_CHAR, SQL_SUCCESS, nullptr, "5e-324"},
@@ -315,8 +360,10 @@ std::vector<ExactCase> ExactCases()
         {"double_2p63_numeric", Double(9223372036854775808.0), SQL_C_NUMERIC, SQL_SUCCESS, nullptr,
          Numeric(0, false, 9223372036854775808ull)},
         {"double_exact_numeric", Double(-0.375), SQL_C_NUMERIC, SQL_SUCCESS, nullptr, Numeric(3, true, 375), 3},
-        {"double_half_up_numeric", Double(0.125), SQL_C_NUMERIC, SQL_SUCCESS_WITH_INFO, e01S07, Numeric(2, false, 13),
-         2},
+        {"double_cut_numeric", Double(0.125), SQL_C_NUMERIC, SQL_SUCCESS_WITH_INFO, e01S07, Numeric(2, false, 12), 2},
+        {"double_tenth_numeric", Double(0.1), SQL_C_NUMERIC, SQL_SUCCESS, nullptr, Numeric(2, false, 10), 2},
+        {"double_huge_integral_numeric", Double(1e23), SQL_C_NUMERIC, SQL_SUCCESS, nullptr,
+         NumericOf(38, 0, false, "99999999999999991611392")},
         // -2.675 is -2.67499999999999982236431605997495353221893310546875.
         {"double_below_half_numeric", Double(-2.675), SQL_C_NUMERIC, SQL_SUCCESS_WITH_INFO, e01S07,
          Numeric(2, true, 267), 2},
@@ -382,6 +429,111 @@ TEST_P(ExactValues, AsOdbcConvertsThem)
 INSTANTIATE_TEST_SUITE_P(Table, ExactValues, ::testing::ValuesIn(ExactCases()),
                          [](const ::testing::TestParamInfo<ExactCase>& i) { return i.param.label; });
 
+// The same value from a DOUBLE, a REAL and a VARCHAR cell gives one answer in
+// each target: NUMERIC cuts at its scale as the integer types do, warning
+// only when non-zero digits are dropped.
+struct AgreeCase {
+    const char* label;
+    const char* value;  // the VARCHAR's text; the DOUBLE and REAL hold it read as a number
+    SQLSMALLINT cType;
+    SQLSMALLINT precision, scale;
+    SQLRETURN rc;
+    const char* state;
+    std::string bytes;
+};
+
+class SourcesAgree : public ::testing::TestWithParam<AgreeCase> {};
+
+TEST_P(SourcesAgree, DoubleRealAndTextGiveTheSameValue)
+{
+    const AgreeCase& c = GetParam();
+    const double d = std::strtod(c.value, nullptr);
+    const struct {
+        const char* name;
+        SqlData cell;
+    } sources[] = {{"DOUBLE", Double(d)}, {"REAL", Real(static_cast<float>(d))}, {"VARCHAR", Text(c.value)}};
+    for (const auto& src : sources) {
+        ConvScratch scratch;
+        Guarded buf(64);
+        SQLLEN ind = -999;
+        ConvTarget t;
+        t.cType = c.cType;
+        t.buf = buf.data();
+        t.bufLen = 64;
+        t.lenPtr = t.indPtr = &ind;
+        t.precision = c.precision;
+        t.scale = c.scale;
+        const ConvResult r = ConvertToC(src.cell, t, nullptr, scratch);
+        EXPECT_EQ(c.rc, r.rc) << src.name;
+        EXPECT_STREQ(c.state, StateOf(r)) << src.name;
+        EXPECT_TRUE(buf.GuardsIntact());
+        if (!SQL_SUCCEEDED(c.rc)) continue;
+        EXPECT_EQ(static_cast<SQLLEN>(c.bytes.size()), ind) << src.name;
+        EXPECT_EQ(c.bytes, std::string(static_cast<const char*>(buf.data()), c.bytes.size())) << src.name;
+    }
+}
+
+std::vector<AgreeCase> AgreeCases()
+{
+    const char* const e01S07 = "01S07";
+    const SQLRETURN info = SQL_SUCCESS_WITH_INFO;
+    return {
+        {"tenth_numeric_38_2", "0.1", SQL_C_NUMERIC, 38, 2, SQL_SUCCESS, nullptr, NumericOf(38, 2, false, "10")},
+        {"tenth_numeric_5_0", "0.1", SQL_C_NUMERIC, 5, 0, info, e01S07, NumericOf(5, 0, false, "0")},
+        {"tenth_sbigint", "0.1", SQL_C_SBIGINT, 38, 0, info, e01S07, Bytes<int64_t>(0)},
+        {"eighth_numeric_38_2", "0.125", SQL_C_NUMERIC, 38, 2, info, e01S07, NumericOf(38, 2, false, "12")},
+        {"eighth_numeric_5_0", "0.125", SQL_C_NUMERIC, 5, 0, info, e01S07, NumericOf(5, 0, false, "0")},
+        {"eighth_sbigint", "0.125", SQL_C_SBIGINT, 38, 0, info, e01S07, Bytes<int64_t>(0)},
+        {"one_and_half_numeric_38_2", "1.5", SQL_C_NUMERIC, 38, 2, SQL_SUCCESS, nullptr,
+         NumericOf(38, 2, false, "150")},
+        {"one_and_half_numeric_5_0", "1.5", SQL_C_NUMERIC, 5, 0, info, e01S07, NumericOf(5, 0, false, "1")},
+        {"one_and_half_sbigint", "1.5", SQL_C_SBIGINT, 38, 0, info, e01S07, Bytes<int64_t>(1)},
+        {"minus_one_and_half_numeric_5_0", "-1.5", SQL_C_NUMERIC, 5, 0, info, e01S07, NumericOf(5, 0, true, "1")},
+        {"minus_one_and_half_sbigint", "-1.5", SQL_C_SBIGINT, 38, 0, info, e01S07, Bytes<int64_t>(-1)},
+        {"past_precision_numeric_5_0", "123456.5", SQL_C_NUMERIC, 5, 0, SQL_ERROR, "22003", ""},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SourcesAgree, ::testing::ValuesIn(AgreeCases()),
+                         [](const ::testing::TestParamInfo<AgreeCase>& i) { return std::string(i.param.label); });
+
+// A timestamp of year 10000 written as text reads back as the same timestamp.
+TEST(ExactValues, Year10000TextReadsBack)
+{
+    SqlData cell(SQL_TIMESTAMP);
+    Simba::Support::TDWTimestamp ts;
+    ts.Year = 10000;
+    ts.Month = 12;
+    ts.Day = 31;
+    ts.Hour = 23;
+    ts.Minute = 59;
+    ts.Second = 59;
+    ts.Fraction = 999999000;
+    cell.SetTimestamp(ts);
+    ConvScratch scratch;
+    char text[64] = {};
+    SQLLEN ind = 0;
+    ConvTarget t;
+    t.cType = SQL_C_CHAR;
+    t.buf = text;
+    t.bufLen = sizeof text;
+    t.lenPtr = t.indPtr = &ind;
+    ASSERT_EQ(SQL_SUCCESS, ConvertToC(cell, t, nullptr, scratch).rc);
+    EXPECT_STREQ("10000-12-31 23:59:59.999999", text);
+    for (SQLSMALLINT cType : {SQL_C_TYPE_TIMESTAMP, SQL_C_TIMESTAMP}) {
+        SQL_TIMESTAMP_STRUCT back{};
+        t.cType = cType;
+        t.buf = &back;
+        t.bufLen = sizeof back;
+        ASSERT_EQ(SQL_SUCCESS, ConvertToC(Text(text), t, nullptr, scratch).rc);
+        SQL_TIMESTAMP_STRUCT direct{};
+        t.buf = &direct;
+        ASSERT_EQ(SQL_SUCCESS, ConvertToC(cell, t, nullptr, scratch).rc);
+        EXPECT_EQ(0, std::memcmp(&direct, &back, sizeof back));
+        EXPECT_EQ(10000, back.year);
+    }
+}
+
 // A time alone into a timestamp takes the current local date.
 TEST(ExactValues, TimeIntoTimestampTakesToday)
 {
@@ -417,56 +569,27 @@ const char kConversionTable[] =
 #include "tests/kit_odbc/ConversionTable.inc"
     ;
 
-// The local date now, as a timestamp's first six bytes.
-std::string TodayBytes()
-{
-    const time_t now = std::time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    const SQLSMALLINT y = static_cast<SQLSMALLINT>(local.tm_year + 1900);
-    const SQLUSMALLINT m = static_cast<SQLUSMALLINT>(local.tm_mon + 1), d = static_cast<SQLUSMALLINT>(local.tm_mday);
-    std::string out(6, '\0');
-    std::memcpy(&out[0], &y, 2);
-    std::memcpy(&out[2], &m, 2);
-    std::memcpy(&out[4], &d, 2);
-    return out;
-}
-
 std::vector<std::string> OutcomeLines(const ConversionCases::Cell& cell, const ConversionCases::Target& tg)
 {
-    std::vector<std::string> lines;
     // The converter is chosen once and serves every size and both modes.
     const ColumnConverter conv = ChooseConverter(cell.data.GetSqlType(), cell.data.GetSqlType(), tg.cType);
     ConvScratch scratch;
-    for (SQLLEN size : tg.sizes)
-        for (int mode = 0; mode < 2; ++mode) {
-            ConvTarget t;
-            t.cType = tg.cType;
-            t.precision = tg.precision;
-            t.scale = tg.scale;
-            t.bufLen = size;
-            SQLLEN ind = -999;
-            t.lenPtr = t.indPtr = &ind;
-            ChunkState chunk;
-            std::string line =
-                cell.label + " " + tg.label + " " + std::to_string(size) + (mode ? " getdata" : " bound") + " =";
-            for (int call = 0; call < (mode ? 6 : 1); ++call) {
-                std::vector<unsigned char> buf(static_cast<size_t>(size) + 1, 0xEE);
-                t.buf = size ? buf.data() : nullptr;
-                ind = -999;
-                const std::string before = TodayBytes();
-                ConvResult r = ConvertData(conv, cell.data, t, mode ? &chunk : nullptr, scratch);
-                if (cell.label == "text_time" && tg.cType == SQL_C_TYPE_TIMESTAMP && r.rc == SQL_SUCCESS) {
-                    // A time alone takes the current date: checked here, recorded as zeros.
-                    const std::string got(reinterpret_cast<const char*>(buf.data()), 6);
-                    EXPECT_TRUE(got == before || got == TodayBytes());
-                    std::fill(buf.begin(), buf.begin() + 6, 0);
-                }
-                line += " " + ConversionCases::Outcome(r.rc, StateOf(r), ind, buf.data(), buf.size());
-                if (r.rc == SQL_NO_DATA || r.rc == SQL_ERROR) break;
-            }
-            lines.push_back(line);
-        }
+    ChunkState chunk;
+    auto call = [&](SQLLEN size, bool getdata, bool first, void* buf, SQLLEN* ind) {
+        if (first) chunk = ChunkState();
+        ConvTarget t;
+        t.cType = tg.cType;
+        t.precision = tg.precision;
+        t.scale = tg.scale;
+        t.bufLen = size;
+        t.buf = buf;
+        t.lenPtr = t.indPtr = ind;
+        const ConvResult r = ConvertData(conv, cell.data, t, getdata ? &chunk : nullptr, scratch);
+        return ConversionCases::CallResult{r.rc, StateOf(r)};
+    };
+    bool today = true;
+    std::vector<std::string> lines = ConversionCases::OutcomeLinesOf(cell.label, tg, call, today);
+    EXPECT_TRUE(today) << cell.label << " into " << tg.label << ": a time alone takes today's date";
     return lines;
 }
 
@@ -498,7 +621,7 @@ TEST(ConversionTable, EveryCellIntoEveryTypeAsRecorded)
         std::string row = cell.label;
         for (size_t k = 0; k < targets.size(); ++k) {
             const std::vector<std::string> lines = OutcomeLines(cell, targets[k]);
-            const std::string h = ConversionCases::HexOf(ConversionCases::Fnv1a(Joined(lines)), 8);
+            const std::string h = ConversionCases::HashOf(lines);
             row += " " + h;
             EXPECT_EQ(it->second[k], h) << cell.label << " into " << targets[k].label << ":\n" << Joined(lines);
         }
@@ -577,15 +700,11 @@ TEST(AsciiWideText, EveryLengthInEveryBuffer)
                         ASSERT_EQ(want.substr(joined.size(), got), std::u16string(w, got)) << len << " " << units;
                         ASSERT_EQ(0, w[got]);
                         ASSERT_EQ(got < left ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS, r.rc) << len << " " << units;
-                        if (got < left) {
-                            ASSERT_STREQ("01004", StateOf(r));
-                        }
+                        if (got < left) { ASSERT_STREQ("01004", StateOf(r)); }
                         joined += std::u16string(w, got);
                         if (!pieces || units == 1) break;
                     }
-                    if (pieces && units > 1) {
-                        EXPECT_EQ(want, joined) << len << " " << units;
-                    }
+                    if (pieces && units > 1) { EXPECT_EQ(want, joined) << len << " " << units; }
                 }
         }
 }

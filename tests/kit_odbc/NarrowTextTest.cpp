@@ -1,5 +1,7 @@
-// Narrow string arguments: read in the code set of the application's locale,
-// never with a character replaced.
+// Narrow string arguments: UTF-8 whatever the locale, never sent with a
+// character replaced.
+#include "Kit/ODBC/Api.h"
+#include "Kit/ODBC/Diagnostics.h"
 #include "Kit/ODBC/Text.h"
 
 #include <gtest/gtest.h>
@@ -65,27 +67,23 @@ private:
     locale_t m_old = nullptr;
 };
 
-TEST(NarrowText, UnderUtf8AndTheCLocaleValidUtf8PassesAndInvalidIsRefused)
+// The 22018 text of a narrow argument, empty when it was taken as it is.
+std::string Refusal(const StrArg& a, const char* name, bool secret, std::string& taken)
 {
-    for (const char* name : {"C", "C.UTF-8"}) {
-        ThreadLocale scope(name);
-        ASSERT_TRUE(scope.ok()) << name;
-        std::string error;
-        std::string text = "select 'caf\xc3\xa9'";
-        EXPECT_TRUE(NarrowToUtf8(text, error)) << name << ": " << error;
-        EXPECT_EQ("select 'caf\xc3\xa9'", text);
-        text = "select 'caf\xe9'";
-        EXPECT_FALSE(NarrowToUtf8(text, error)) << name;
-        EXPECT_EQ("select 'caf\xe9'", text) << "the text is left as it was";
-        EXPECT_NE(std::string::npos, error.find("not valid UTF-8 (byte 0xE9 at offset 11)")) << error;
-        text = "plain ascii";
-        EXPECT_TRUE(NarrowToUtf8(text, error));
-        EXPECT_EQ("plain ascii", text);
+    try {
+        taken = a.Get(name, secret);
+        return std::string();
+    } catch (const OdbcError& e) {
+        EXPECT_EQ(DIAG_INVALID_CHAR_VAL_FOR_CAST, e.state);
+        return e.message;
     }
 }
 
-// A Latin-1 locale of the test's own, made with localedef and found through LOCPATH.
-TEST(NarrowText, UnderLatin1TheTextIsConvertedFromIt)
+// Narrow arguments are UTF-8 whatever the locale: valid UTF-8 passes as it
+// is, any other byte is refused naming the argument, also under a Latin-1
+// locale (a private one made with localedef, found through LOCPATH) where
+// the bytes would read as Latin-1.
+TEST(NarrowText, Utf8WhateverTheLocale)
 {
     char dir[] = "/tmp/zv-locale-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));
@@ -93,14 +91,30 @@ TEST(NarrowText, UnderLatin1TheTextIsConvertedFromIt)
         std::string("localedef -i en_US -f ISO-8859-1 ") + dir + "/en_US.ISO-8859-1 >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(make.c_str())) << "localedef (Debian package locales) makes the test's locale";
     setenv("LOCPATH", dir, 1);
-    {
-        ThreadLocale scope("en_US.ISO-8859-1");
-        ASSERT_TRUE(scope.ok());
-        std::string error;
-        std::string text = "select 'caf\xe9 \xc3\xa9'";
-        EXPECT_TRUE(NarrowToUtf8(text, error)) << error;
-        // Every byte is a Latin-1 character, also the two that would read as UTF-8.
-        EXPECT_EQ("select 'caf\xc3\xa9 \xc3\x83\xc2\xa9'", text);
+    const std::string utf8 = "select 'caf\xc3\xa9'", latin1 = "select 'caf\xe9'";
+    for (const char* name : {"C", "C.UTF-8", "en_US.ISO-8859-1"}) {
+        ThreadLocale scope(name);
+        ASSERT_TRUE(scope.ok()) << name;
+        std::string taken;
+        EXPECT_EQ("",
+                  Refusal(A(reinterpret_cast<const SQLCHAR*>(utf8.c_str()), SQL_NTS), "StatementText", false, taken))
+            << name;
+        EXPECT_EQ(utf8, taken) << name;
+        const std::string why =
+            Refusal(A(reinterpret_cast<const SQLCHAR*>(latin1.c_str()), SQL_NTS), "StatementText", false, taken);
+        EXPECT_NE(std::string::npos, why.find("The argument StatementText is not valid UTF-8 (byte 0xE9 at offset 11)"))
+            << name << ": " << why;
+        EXPECT_NE(std::string::npos, why.find("wide (W) function")) << why;
+        // A secret argument is named without a place inside it.
+        const std::string secret = "p\xe4ss";
+        const std::string hidden =
+            Refusal(A(reinterpret_cast<const SQLCHAR*>(secret.c_str()), 5), "Authentication", true, taken);
+        EXPECT_NE(std::string::npos, hidden.find("The argument Authentication is not valid UTF-8;")) << hidden;
+        EXPECT_EQ(std::string::npos, hidden.find("offset")) << hidden;
+        // Wide text is UTF-16 and needs no check.
+        const SQLWCHAR wide[] = {'c', 'a', 'f', 0xE9, 0};
+        EXPECT_EQ("", Refusal(W(wide, SQL_NTS), "StatementText", false, taken));
+        EXPECT_EQ("caf\xc3\xa9", taken);
     }
     unsetenv("LOCPATH");
     std::system((std::string("rm -rf ") + dir).c_str());

@@ -1150,6 +1150,67 @@ TEST_F(Odbc, ConnectWithDsnAndArguments)
     EXPECT_EQ("main", Info(SQL_DATABASE_NAME));
 }
 
+// Narrow arguments are UTF-8 whatever the locale: valid UTF-8 reaches the data
+// store as it is; other bytes are refused with 22018 naming the argument, a
+// connection string's value by its keyword alone, and a secret without the
+// place of the bad byte.
+TEST_F(Odbc, NarrowArgumentsThatAreNotUtf8AreRefusedByName)
+{
+    const std::string base = "DRIVER={ZvKitTest};SERVER=h1:9111;DATABASE=main;";
+    struct Case {
+        const char* text;
+        const char* names;
+    } strings[] = {
+        {"UID=u;PWD=s\xe9"
+         "cret",
+         "The value of the connection string keyword PWD is not valid UTF-8;"},
+        {"UID=b\xf6"
+         "b;PWD=p",
+         "The value of the connection string keyword UID is not valid UTF-8;"},
+        {"UID=u;PWD=p;K\xe9Y=1", "A keyword of the connection string is not valid UTF-8;"},
+    };
+    for (const Case& c : strings) {
+        EXPECT_EQ(SQL_ERROR, DriverConnect(base + c.text)) << c.text;
+        const Diag d = FirstDiag(SQL_HANDLE_DBC, dbc);
+        EXPECT_EQ("22018", d.state) << c.text;
+        EXPECT_NE(std::string::npos, d.message.find(c.names)) << d.message;
+        EXPECT_EQ(std::string::npos, d.message.find("cret")) << d.message;
+        EXPECT_EQ(std::string::npos, d.message.find("offset")) << d.message;
+        SQLCHAR out[256];
+        SQLSMALLINT len = 0;
+        EXPECT_EQ(SQL_ERROR, SQLBrowseConnect(dbc, (SQLCHAR*)(base + c.text).c_str(), SQL_NTS, out, sizeof out, &len));
+        EXPECT_NE(std::string::npos, FirstDiag(SQL_HANDLE_DBC, dbc).message.find(c.names)) << c.text;
+    }
+    EXPECT_EQ(SQL_ERROR,
+              SQLConnect(dbc, (SQLCHAR*)"zvtest", SQL_NTS, (SQLCHAR*)"carol", SQL_NTS, (SQLCHAR*)"p\xe9", SQL_NTS));
+    Diag d = FirstDiag(SQL_HANDLE_DBC, dbc);
+    EXPECT_EQ("22018", d.state);
+    EXPECT_NE(std::string::npos, d.message.find("The argument Authentication is not valid UTF-8;")) << d.message;
+    // UTF-8 passes as it is.
+    Connect(base + "UID=u;PWD=s\xc3\xa9"
+                   "cret");
+    EXPECT_EQ("s\xc3\xa9"
+              "cret",
+              Scalar("SETTING PWD"));
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    EXPECT_EQ(SQL_ERROR, SQLExecDirect(stmt, (SQLCHAR*)"SELECT 'caf\xe9'", SQL_NTS));
+    d = FirstDiag(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ("22018", d.state);
+    EXPECT_NE(std::string::npos,
+              d.message.find("The argument StatementText is not valid UTF-8 (byte 0xE9 at offset 11)"))
+        << d.message;
+    EXPECT_EQ(SQL_ERROR, SQLTables(stmt, nullptr, 0, nullptr, 0, (SQLCHAR*)"t\xe9", SQL_NTS, nullptr, 0));
+    EXPECT_NE(std::string::npos, FirstDiag(SQL_HANDLE_STMT, stmt).message.find("The argument TableName is not valid"));
+    EXPECT_EQ(SQL_ERROR, SQLColumns(stmt, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"c\xe9", SQL_NTS));
+    EXPECT_NE(std::string::npos, FirstDiag(SQL_HANDLE_STMT, stmt).message.find("The argument ColumnName is not valid"));
+    EXPECT_EQ(SQL_ERROR, SQLSetCursorName(stmt, (SQLCHAR*)"cur\xe9", SQL_NTS));
+    EXPECT_NE(std::string::npos, FirstDiag(SQL_HANDLE_STMT, stmt).message.find("The argument CursorName is not valid"));
+    SQLCHAR native[64];
+    SQLINTEGER nativeLen = 0;
+    EXPECT_EQ(SQL_ERROR, SQLNativeSql(dbc, (SQLCHAR*)"SELECT '\xe9'", SQL_NTS, native, sizeof native, &nativeLen));
+    EXPECT_NE(std::string::npos, FirstDiag(SQL_HANDLE_DBC, dbc).message.find("The argument InStatementText is not"));
+}
+
 TEST_F(Odbc, BrowseConnectAsksForMissingSettings)
 {
     SQLCHAR out[512];

@@ -1,6 +1,8 @@
 #include "Core/ULConnection.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <sstream>
 
 #include "Core/ULConnectionDialog.h"
@@ -30,6 +32,80 @@ namespace {
 const char* kClass = "ULConnection";
 
 std::atomic<uint32_t> g_connectionLogCounter{0};
+
+// What the Driver Manager puts before a driver's message, and the characters
+// it keeps of a message in all.
+const char* const kShownPrefix = "[unixODBC][Zelvar][ZelvarODBC] ";
+const size_t kShownChars = 511;
+// A server's own reason is cut beyond this many bytes.
+const size_t kLongestReason = 200;
+
+// Cuts a UTF-8 text to at most n bytes on a character boundary, "..." marking the cut.
+std::string Cut(const std::string& text, size_t n)
+{
+    if (text.size() <= n) return text;
+    size_t end = n > 3 ? n - 3 : 0;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + (n >= 3 ? "..." : "");
+}
+
+// The servers of a failed connect sweep in at most budget bytes, one entry per
+// reason ("h1:p1, h2:p2: not reachable: Connection refused"): the servers that
+// refused the login first, then in list order. Over the budget, an entry
+// names fewer servers ("h1:p1 and 6 more: ..."), then the last entries give
+// way to their count.
+std::string DescribeConnectFailures(const std::vector<ZelvarData::ConnectFailure>& failures, size_t budget)
+{
+    struct Entry {
+        std::string reason;
+        std::vector<std::string> servers;
+        size_t shown = 0;
+    };
+    std::vector<Entry> entries;
+    for (bool answered : {true, false}) {
+        for (const ZelvarData::ConnectFailure& f : failures) {
+            if (f.outcome.answered != answered) continue;
+            const std::string reason = Cut(f.outcome.reason, kLongestReason);
+            auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.reason == reason; });
+            if (it == entries.end()) it = entries.insert(entries.end(), Entry{reason, {}, 0});
+            it->servers.push_back(f.server);
+            it->shown = it->servers.size();
+        }
+    }
+    size_t kept = entries.size();
+    auto render = [&] {
+        std::string text;
+        size_t dropped = 0;
+        for (size_t k = 0; k < entries.size(); ++k) {
+            const Entry& e = entries[k];
+            if (k >= kept) {
+                dropped += e.servers.size();
+                continue;
+            }
+            if (!text.empty()) text += "; ";
+            for (size_t i = 0; i < e.shown; ++i) text += (i ? ", " : "") + e.servers[i];
+            if (e.shown < e.servers.size()) text += " and " + std::to_string(e.servers.size() - e.shown) + " more";
+            text += ": " + e.reason;
+        }
+        if (dropped) text += "; " + std::to_string(dropped) + (dropped == 1 ? " more server" : " more servers");
+        return text;
+    };
+    std::string text = render();
+    while (text.size() > budget) {
+        // The entry naming the most servers names one fewer; once each names one, the last entry goes.
+        Entry* widest = nullptr;
+        for (size_t k = 0; k < kept; ++k)
+            if (entries[k].shown > 1 && (!widest || entries[k].shown >= widest->shown)) widest = &entries[k];
+        if (widest)
+            --widest->shown;
+        else if (kept > 1)
+            --kept;
+        else
+            return Cut(text, budget);
+        text = render();
+    }
+    return text;
+}
 
 bool IsMaskedKey(const simba_wstring& key)
 {
@@ -312,23 +388,28 @@ try {
         throw ErrorException(
             simba_wstring("28000"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
             std::vector<simba_wstring>{FromAnsiString(m_hostPool->getLastError()), DriverMessage("HostListFormat")});
+    if (m_hostPool->hostCount() == 0)
+        throw ErrorException(simba_wstring("28000"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
+                             std::vector<simba_wstring>{FromAnsiString("Could not connect to server - the host list "
+                                                                       "names no server"),
+                                                        DriverMessage("HostListFormat")});
     if (!m_hostPool->do_connect(&m_connectStop)) {
         const std::string error = m_hostPool->getLastError();
         LogLine(LOG_ERROR, "Connect", "Failed to create new session " + error);
-        // Each server's own reason, short, so that all fit a Driver
-        // Manager's 512 characters; the advice on unreachable servers only
-        // when none answered.
-        std::string reasons;
-        bool anyAnswered = false;
-        for (const auto& f : m_hostPool->getConnectFailures()) {
-            reasons += (reasons.empty() ? "" : "; ") + f.server + " " + f.outcome.reason;
-            anyAnswered = anyAnswered || f.outcome.answered;
-        }
+        // The advice on unreachable servers only when none answered.
+        const std::vector<ZelvarData::ConnectFailure>& failures = m_hostPool->getConnectFailures();
+        const bool anyAnswered = std::any_of(failures.begin(), failures.end(),
+                                             [](const ZelvarData::ConnectFailure& f) { return f.outcome.answered; });
+        const char* key = anyAnswered ? "ConnectionRefusedOnLogin" : "ConnectionFailedOnSend";
+        // The whole message as an application reads it through the Driver
+        // Manager fits its 512 characters: the list gets what the prefixes,
+        // the advice and the frame leave.
+        const std::string lead = "Could not connect to server - ";
+        const size_t fixed = std::strlen(kShownPrefix) + lead.size() + 2 + DriverMessage(key).GetAsUTF8().size();
+        std::string reasons = DescribeConnectFailures(failures, fixed < kShownChars ? kShownChars - fixed : 0);
         if (reasons.empty()) reasons = error;
-        throw ErrorException(
-            DIAG_INVALID_AUTH_SPEC, DRIVER_ERROR,
-            simba_wstring(anyAnswered ? "ConnectionRefusedOnLogin" : "ConnectionFailedOnSend"),
-            std::vector<simba_wstring>{FromAnsiString("Could not connect to server - " + reasons + ".")});
+        throw ErrorException(DIAG_INVALID_AUTH_SPEC, DRIVER_ERROR, simba_wstring(key),
+                             std::vector<simba_wstring>{FromAnsiString(lead + reasons + ".")});
     }
 
     const std::string version = m_hostPool->getServerVersion();

@@ -55,7 +55,6 @@ public:
                    const std::atomic<bool>* stop = nullptr) override;
     ZelvarData::VersionCheckResult GetTimestampLevel() const override { return m_timestampLevel; }
     ZelvarData::VersionCheckResult GetCatalogPatternLevel() const override { return m_catalogPatternLevel; }
-    const std::string& GetHostList() const { return m_hostList; }
     const std::string& GetDatabase() const { return m_database; }
 
 private:

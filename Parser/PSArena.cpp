@@ -5,6 +5,13 @@
 #include <memory>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 namespace Simba {
 namespace SQLEngine {
 
@@ -17,24 +24,15 @@ const std::size_t FULL_BLOCK_SIZE = 64 * 1024;
 
 std::size_t RoundUp(std::size_t in_size) { return (in_size + ALIGNMENT - 1) & ~(ALIGNMENT - 1); }
 
-#if defined(__SANITIZE_ADDRESS__)
-// A sanitizer sees every block freed.
-const std::size_t KEPT_FIRST_BLOCKS = 0;
-const std::size_t KEPT_FULL_BLOCKS = 0;
-#else
+// Kept blocks and arrays are poisoned for AddressSanitizer until taken again.
 const std::size_t KEPT_FIRST_BLOCKS = 4;
 // 8 MiB a thread at most.
 const std::size_t KEPT_FULL_BLOCKS = 128;
-#endif
 
 // Child arrays of 2^3 to 2^17 entries are kept, a few of each size.
 const std::size_t SMALLEST_KEPT_ARRAY_BITS = 3;
 const std::size_t LARGEST_KEPT_ARRAY_BITS = 17;
-#if defined(__SANITIZE_ADDRESS__)
-const std::size_t KEPT_ARRAYS_OF_A_SIZE = 0;
-#else
 const std::size_t KEPT_ARRAYS_OF_A_SIZE = 2;
-#endif
 
 // Buffers larger than these are freed rather than kept.
 const std::size_t KEPT_NODE_LIST_CAPACITY = std::size_t(1) << 18;
@@ -48,10 +46,13 @@ struct Kept {
     ~Kept()
     {
         ended = true;
-        for (char* block : firstBlocks) { delete[] block; }
-        for (char* block : fullBlocks) { delete[] block; }
-        for (auto& arrays : childArrays) {
-            for (PSParseNode** array : arrays) { delete[] array; }
+        for (char* block : firstBlocks) { Free(block, FIRST_BLOCK_SIZE); }
+        for (char* block : fullBlocks) { Free(block, FULL_BLOCK_SIZE); }
+        for (std::size_t bits = 0; bits <= LARGEST_KEPT_ARRAY_BITS; ++bits) {
+            for (PSParseNode** array : childArrays[bits]) {
+                ASAN_UNPOISON_MEMORY_REGION(array, (std::size_t(1) << bits) * sizeof(PSParseNode*));
+                delete[] array;
+            }
         }
     }
     std::vector<PSParseNode**> childArrays[LARGEST_KEPT_ARRAY_BITS + 1];
@@ -62,6 +63,12 @@ struct Kept {
     std::vector<std::u16string> smallWideTexts;
     std::vector<std::u16string> largeWideTexts;
     bool ended = false;
+
+    static void Free(char* in_block, std::size_t in_size)
+    {
+        ASAN_UNPOISON_MEMORY_REGION(in_block, in_size);
+        delete[] in_block;
+    }
 };
 // Where this thread's copy is: a plain pointer, found with one look-up (a
 // look-up of a thread_local in a shared library is a call, two for one with
@@ -93,6 +100,7 @@ char* TakeBlock(std::size_t in_size)
     if (!kept.ended && !pool.empty()) {
         char* block = pool.back();
         pool.pop_back();
+        ASAN_UNPOISON_MEMORY_REGION(block, in_size);
         return block;
     }
     return new char[in_size];
@@ -114,6 +122,7 @@ void GiveBack(char* in_block, std::size_t in_size)
         if (pool != nullptr && pool->size() < bound) {
             if (pool->capacity() == 0) { pool->reserve(bound); }
             pool->push_back(in_block);
+            ASAN_POISON_MEMORY_REGION(in_block, in_size);
             return;
         }
     }
@@ -227,6 +236,7 @@ PSParseNode** PSTakeChildArray(std::size_t in_capacity)
     if (bits != 0 && !kept.ended && !kept.childArrays[bits].empty()) {
         PSParseNode** array = kept.childArrays[bits].back();
         kept.childArrays[bits].pop_back();
+        ASAN_UNPOISON_MEMORY_REGION(array, in_capacity * sizeof(PSParseNode*));
         return array;
     }
     return new PSParseNode*[in_capacity];
@@ -239,6 +249,7 @@ void PSKeepChildArray(PSParseNode** in_array, std::size_t in_capacity)
     if (bits != 0 && !kept.ended && kept.childArrays[bits].size() < KEPT_ARRAYS_OF_A_SIZE) {
         if (kept.childArrays[bits].capacity() == 0) { kept.childArrays[bits].reserve(KEPT_ARRAYS_OF_A_SIZE); }
         kept.childArrays[bits].push_back(in_array);
+        ASAN_POISON_MEMORY_REGION(in_array, in_capacity * sizeof(PSParseNode*));
         return;
     }
     delete[] in_array;

@@ -462,13 +462,10 @@ int32_t ZVResult::RetrieveDataAsInteger(simba_uint16 column)
 
 void ZVResult::RetrieveDataSMALLINT(simba_uint16 column, SqlData* data)
 {
-    DSICell cell;
-    int64_t v = 0;
-    if (!ReadInteger(column, cell, v)) {
+    if (CellIsNull(column))
         data->SetNull(true);
-        return;
-    }
-    data->SetInt16(static_cast<simba_int16>(v));
+    else
+        data->SetInt16(static_cast<simba_int16>(CheckedInteger(column, SQL_SMALLINT)));
 }
 
 bool ZVResult::RetrieveDataWCHAR(simba_uint16 column, SqlData* data, simba_signed_native offset,
@@ -493,6 +490,38 @@ bool ZVResult::RetrieveDataWCHAR(simba_uint16 column, SqlData* data, simba_signe
     return DSITypeUtilities::OutputWString(simba_wstring::IntToString(v), data, offset, maxSize);
 }
 
+int64_t ZVResult::CheckedInteger(simba_uint16 column, simba_int16 target) const
+{
+    // A cell that is no number, or does not fit the catalog column, fails
+    // rather than reading as NULL or wrapping.
+    DSICell cell;
+    int64_t v = 0;
+    const bool number = ReadInteger(column, cell, v);
+    const int64_t limit = target == SQL_TINYINT    ? INT8_MAX
+                          : target == SQL_SMALLINT ? INT16_MAX
+                          : target == SQL_INTEGER  ? INT32_MAX
+                                                   : INT64_MAX;
+    if (number && v <= limit && v >= -limit - 1) return v;
+    const ZVCellKind kind = m_types[column]->kind;
+    const bool numeric = kind == ZVCellKind::Integer || kind == ZVCellKind::Real;
+    std::string text;
+    if (number) {
+        text = std::to_string(v);
+    } else if (kind == ZVCellKind::Real) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.17g", cell.d);
+        text = buf;
+    } else if (kind == ZVCellKind::Text) {
+        text.assign(cell.s, cell.n);
+    }
+    const IColumn* col = m_columns.GetColumn(column);
+    std::vector<simba_wstring> params{col ? col->GetName() : simba_wstring(), FromAnsiString(text)};
+    if (!number && !numeric)
+        throw ErrorException(DIAG_INVALID_CHAR_VAL_FOR_CAST, DRIVER_ERROR, simba_wstring("CatalogValueNotNumber"),
+                             params);
+    throw ErrorException(DIAG_NUMERIC_OUT_OF_RANGE, DRIVER_ERROR, simba_wstring("CatalogValueOutOfRange"), params);
+}
+
 bool ZVResult::RetrieveConverted(simba_uint16 column, SqlData* data, simba_signed_native offset,
                                  simba_signed_native maxSize)
 {
@@ -502,36 +531,7 @@ bool ZVResult::RetrieveConverted(simba_uint16 column, SqlData* data, simba_signe
     }
     const simba_int16 target = data->GetSqlType();
     if (DSITypeUtilities::IsIntegerType(target)) {
-        // A cell that is no number, or does not fit the catalog column, fails
-        // rather than reading as NULL or wrapping.
-        DSICell cell;
-        int64_t v = 0;
-        const bool number = ReadInteger(column, cell, v);
-        const int64_t limit = target == SQL_TINYINT    ? INT8_MAX
-                              : target == SQL_SMALLINT ? INT16_MAX
-                              : target == SQL_INTEGER  ? INT32_MAX
-                                                       : INT64_MAX;
-        if (!number || v > limit || v < -limit - 1) {
-            const ZVCellKind kind = m_types[column]->kind;
-            const bool numeric = kind == ZVCellKind::Integer || kind == ZVCellKind::Real;
-            std::string text;
-            if (number) {
-                text = std::to_string(v);
-            } else if (kind == ZVCellKind::Real) {
-                char buf[32];
-                std::snprintf(buf, sizeof buf, "%.17g", cell.d);
-                text = buf;
-            } else if (kind == ZVCellKind::Text) {
-                text.assign(cell.s, cell.n);
-            }
-            const IColumn* col = m_columns.GetColumn(column);
-            std::vector<simba_wstring> params{col ? col->GetName() : simba_wstring(), FromAnsiString(text)};
-            if (!number && !numeric)
-                throw ErrorException(DIAG_INVALID_CHAR_VAL_FOR_CAST, DRIVER_ERROR,
-                                     simba_wstring("CatalogValueNotNumber"), params);
-            throw ErrorException(DIAG_NUMERIC_OUT_OF_RANGE, DRIVER_ERROR, simba_wstring("CatalogValueOutOfRange"),
-                                 params);
-        }
+        const int64_t v = CheckedInteger(column, target);
         switch (target) {
         case SQL_TINYINT: data->SetInt8(static_cast<simba_int8>(v)); break;
         case SQL_SMALLINT: data->SetInt16(static_cast<simba_int16>(v)); break;

@@ -60,7 +60,8 @@ public:
     // Catalog helpers. Each reads the cell with the column's reader.
     // The value as a 32-bit integer (0 for a NULL or non-numeric cell).
     int32_t RetrieveDataAsInteger(Simba::Support::simba_uint16 column);
-    // NULL, or the value as a 16-bit integer.
+    // NULL, or the value as a 16-bit integer; one that is no number or out of
+    // the range raises, as RetrieveConverted.
     void RetrieveDataSMALLINT(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data);
     // NULL, or the text in the buffer's form: UTF-8, or UTF-16 for a wide buffer.
     bool RetrieveDataWCHAR(Simba::Support::simba_uint16 column, Simba::Support::SqlData* data,
@@ -120,6 +121,9 @@ private:
     void ReadCell(Simba::Support::simba_uint16 column, Simba::DSI::DSICell& out) const;
     // The cell read as an integer; false for NULL (cell.isNull) or a cell that is none.
     bool ReadInteger(Simba::Support::simba_uint16 column, Simba::DSI::DSICell& cell, int64_t& out) const;
+    // The cell of a non-NULL integer catalog column of the SQL type target; a
+    // cell that is no number or out of the type's range raises.
+    int64_t CheckedInteger(Simba::Support::simba_uint16 column, Simba::Support::simba_int16 target) const;
 
     Simba::Support::ILogger* m_log;
     Simba::DSI::DSIResultSetColumns m_columns;

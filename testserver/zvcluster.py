@@ -29,7 +29,9 @@ def find_server_binary():
     if env:
         return env
     root = os.path.dirname(_HERE)
-    for build in ("build", "build-asan"):
+    # The README's builds first (tests and demo, install), then any other build* tree.
+    others = sorted(d for d in os.listdir(root) if d.startswith("build"))
+    for build in ["build", "build-release"] + others:
         path = os.path.join(root, build, "testserver", "zelvar_testserver")
         if os.path.exists(path):
             return path
@@ -224,9 +226,10 @@ class Cluster:
 
 
 if __name__ == "__main__":
-    # python3 zvcluster.py N [server options...]: runs a cluster until stdin closes.
+    # python3 zvcluster.py N [server options...]: runs a cluster until stdin
+    # closes (Ctrl-D) or Ctrl-C, with no idle time-out.
     n = int(sys.argv[1]) if len(sys.argv) > 1 else 3
-    with Cluster(n, common_options=sys.argv[2:]) as cluster:
+    with Cluster(n, common_options=["--idle-timeout", "0"] + sys.argv[2:]) as cluster:
         print(cluster.hosts, flush=True)
         try:
             sys.stdin.read()

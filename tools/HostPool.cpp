@@ -21,7 +21,7 @@ namespace ZelvarData {
 
 namespace {
 
-const char* const kRangeMessage = "Port number should be between 1024 and 65536";
+const char* const kRangeMessage = "Port number should be between 1024 and 65535";
 
 // The decimal conversion of a port text that passed isNumber: leading blanks,
 // an optional sign, digits up to the first other character. Values that do

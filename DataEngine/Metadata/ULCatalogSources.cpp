@@ -46,11 +46,11 @@ const ULReplyCell kTableCells[] = {
 const ULReplyCell kColumnCells[] = {
     {DSI_TABLE_CAT_COLUMN_TAG, ULCell::Catalog, 0},        {DSI_TABLE_SCHEM_COLUMN_TAG, ULCell::Text, 1},
     {DSI_TABLE_NAME_COLUMN_TAG, ULCell::Text, 2},          {DSI_COLUMN_NAME_COLUMN_TAG, ULCell::Text, 3},
-    {DSI_DATA_TYPE_COLUMN_TAG, ULCell::Number, 4},         {DSI_TYPE_NAME_COLUMN_TAG, ULCell::Text, 5},
+    {DSI_DATA_TYPE_COLUMN_TAG, ULCell::SmallInt, 4},       {DSI_TYPE_NAME_COLUMN_TAG, ULCell::Text, 5},
     {DSI_COLUMN_SIZE_COLUMN_TAG, ULCell::Number, 6},       {DSI_BUFFER_LENGTH_COLUMN_TAG, ULCell::Number, 7},
-    {DSI_DECIMAL_DIGITS_COLUMN_TAG, ULCell::Number, 8},    {DSI_NUM_PREC_RADIX_COLUMN_TAG, ULCell::Radix, 4},
-    {DSI_NULLABLE_COLUMN_TAG, ULCell::Number, 10},         {DSI_REMARKS_COLUMN_TAG, ULCell::Text, 11},
-    {DSI_COLUMN_DEF_COLUMN_TAG, ULCell::Null, 0},          {DSI_SQL_DATA_TYPE_COLUMN_TAG, ULCell::Number, 13},
+    {DSI_DECIMAL_DIGITS_COLUMN_TAG, ULCell::SmallInt, 8},  {DSI_NUM_PREC_RADIX_COLUMN_TAG, ULCell::Radix, 4},
+    {DSI_NULLABLE_COLUMN_TAG, ULCell::SmallInt, 10},       {DSI_REMARKS_COLUMN_TAG, ULCell::Text, 11},
+    {DSI_COLUMN_DEF_COLUMN_TAG, ULCell::Null, 0},          {DSI_SQL_DATA_TYPE_COLUMN_TAG, ULCell::SmallInt, 13},
     {DSI_SQL_DATETIME_SUB_COLUMN_TAG, ULCell::Null, 0},    {DSI_CHAR_OCTET_LENGTH_COLUMN_TAG, ULCell::Null, 0},
     {DSI_ORDINAL_POSITION_COLUMN_TAG, ULCell::Number, 16}, {DSI_IS_NULLABLE_COLUMN_TAG, ULCell::Text, 17},
     {DSI_USER_DATA_TYPE_COLUMN_TAG, ULCell::Zero, 0},
@@ -149,6 +149,7 @@ try {
     case ULCell::Catalog: return DSITypeUtilities::OutputWString(GetCurrentCatalog(), data, offset, maxSize);
     case ULCell::Text: return m_result->RetrieveDataWCHAR(cell->column, data, offset, maxSize);
     case ULCell::Number: return m_result->RetrieveConverted(cell->column, data, offset, maxSize);
+    case ULCell::SmallInt: m_result->RetrieveDataSMALLINT(cell->column, data); return false;
     case ULCell::Radix: {
         // The radix only applies to numeric types: the type is read for this tag alone.
         const simba_int16 dataType = static_cast<simba_int16>(m_result->RetrieveDataAsInteger(cell->column));

@@ -17,9 +17,9 @@ class ZVServerLink;
 class ZVResult;
 
 // How a catalog cell is served: the current catalog, a reply column as text
-// or as a number in the buffer's type, the radix of the type in a reply
+// or as a number in the buffer's type or as a 16-bit one, the radix of the type in a reply
 // column, NULL, or 0.
-enum class ULCell { Catalog, Text, Number, Radix, Null, Zero };
+enum class ULCell { Catalog, Text, Number, SmallInt, Radix, Null, Zero };
 struct ULReplyCell {
     Simba::DSI::DSIOutputMetadataColumnTag tag;
     ULCell kind;

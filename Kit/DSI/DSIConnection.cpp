@@ -296,13 +296,5 @@ void DSIConnection::VerifyRequiredSetting(const simba_wstring& in_key, const DSI
         ConnectionSettingEntry(in_key, std::vector<simba_wstring>{simba_wstring("?")}, SETTING_REQUIRED);
 }
 
-void DSIConnection::VerifyOptionalSetting(const simba_wstring& in_key, const DSIConnSettingRequestMap& in_settings,
-                                          DSIConnSettingResponseMap& io_responseMap)
-{
-    if (in_settings.count(in_key)) return;
-    io_responseMap[in_key] =
-        ConnectionSettingEntry(in_key, std::vector<simba_wstring>{simba_wstring("?")}, SETTING_OPTIONAL);
-}
-
 }  // namespace DSI
 }  // namespace Simba

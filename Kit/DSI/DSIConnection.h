@@ -71,9 +71,6 @@ public:
     // the one value "?", status SETTING_REQUIRED.
     static void VerifyRequiredSetting(const simba_wstring& in_key, const DSIConnSettingRequestMap& in_settings,
                                       DSIConnSettingResponseMap& io_responseMap, bool in_emptyValueAccepted = false);
-    // The same with status SETTING_OPTIONAL.
-    static void VerifyOptionalSetting(const simba_wstring& in_key, const DSIConnSettingRequestMap& in_settings,
-                                      DSIConnSettingResponseMap& io_responseMap);
 
 protected:
     IEnvironment* m_environment;

@@ -21,7 +21,6 @@ public:
                                             const DSIMetadataRestrictions& in_restrictions) override = 0;
     IStatement* GetParentStatement() const override { return m_statement; }
     bool IsODBC3Behavior() const override { return m_isODBC3Behavior; }
-    void SetODBC3Behavior(bool in_isODBC3) { m_isODBC3Behavior = in_isODBC3; }
 
 protected:
     IStatement* m_statement;

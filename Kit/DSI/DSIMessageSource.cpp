@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Kit/Support/FileLogger.h"
 #include "Kit/Support/SimbaSettingReader.h"
 
 namespace Simba {
@@ -48,8 +49,37 @@ class MessageFileHandler {
 public:
     explicit MessageFileHandler(std::map<std::pair<simba_int32, simba_wstring>, simba_wstring>& out) : m_out(out) {}
 
-    // Reads one file's text into the handler; false when it is not well-formed XML.
-    bool Parse(const std::string& in_text)
+    // Where a text stopped being well-formed: the first fault's place and reason.
+    struct Fault {
+        unsigned long line = 0;
+        unsigned long column = 0;
+        std::string reason;
+    };
+
+    // Reads one file's text into the handler; false when it is not
+    // well-formed XML, with the first fault. The messages before the fault
+    // are kept, and so are those after it that read again inside the
+    // component the fault lies in.
+    bool Parse(const std::string& in_text, Fault& out_fault)
+    {
+        std::string text = in_text;
+        bool wellFormed = true;
+        for (;;) {
+            size_t stop = 0;
+            if (ParseOnce(text, stop, wellFormed ? &out_fault : nullptr)) return wellFormed;
+            wellFormed = false;
+            // Go on at the next message, inside the component of the fault.
+            m_inMessage = false;
+            const size_t next = text.find("<Message ", stop + 1);
+            if (m_component < 0 || next == std::string::npos) return false;
+            text = "<Messages><Component Id=\"" + std::to_string(m_component) + "\">" + text.substr(next);
+        }
+    }
+
+private:
+    // One pass of the XML reader over in_text; false at its first fault, with
+    // the byte it stopped at (and the fault's place and reason when asked).
+    bool ParseOnce(const std::string& in_text, size_t& out_stop, Fault* out_fault)
     {
         std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
         if (!parser) return false;
@@ -60,14 +90,23 @@ public:
         size_t left = in_text.size();
         do {
             const int piece = static_cast<int>(std::min<size_t>(left, 1 << 20));
-            if (XML_Parse(parser.get(), data, piece, piece == static_cast<int>(left)) != XML_STATUS_OK) return false;
+            if (XML_Parse(parser.get(), data, piece, piece == static_cast<int>(left)) != XML_STATUS_OK) {
+                const XML_Index at = XML_GetCurrentByteIndex(parser.get());
+                out_stop = at < 0 ? in_text.size() : static_cast<size_t>(at);
+                if (out_fault) {
+                    out_fault->line = XML_GetCurrentLineNumber(parser.get());
+                    out_fault->column = XML_GetCurrentColumnNumber(parser.get()) + 1;
+                    const XML_LChar* reason = XML_ErrorString(XML_GetErrorCode(parser.get()));
+                    out_fault->reason = reason ? reason : "not well-formed";
+                }
+                return false;
+            }
             data += piece;
             left -= static_cast<size_t>(piece);
         } while (left > 0);
         return true;
     }
 
-private:
     static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** attrs)
     {
         static_cast<MessageFileHandler*>(self)->Start(name, attrs);
@@ -205,8 +244,18 @@ bool DSIXmlMessageReader::ParseLocked(const std::vector<std::string>& in_texts)
 {
     std::map<std::pair<simba_int32, simba_wstring>, simba_wstring> parsed;
     MessageFileHandler handler(parsed);
-    for (const std::string& text : in_texts)
-        if (!handler.Parse(text)) return false;
+    for (const std::string& text : in_texts) {
+        MessageFileHandler::Fault fault;
+        if (handler.Parse(text, fault)) continue;
+        // Once per file: the lookups of what could not be read show their keys.
+        Simba::Support::FileLogger log("ZelvarODBC_kit_messages.log");
+        log.LogWarning("Simba::DSI", "DSIXmlMessageReader", "ParseLocked",
+                       "The message file %s is not well-formed at line %lu, column %lu: %s; the messages that "
+                       "cannot be read show as their keys (%zu messages read)",
+                       m_path.empty() ? m_fileName.GetAsUTF8().c_str() : m_path.c_str(), fault.line, fault.column,
+                       fault.reason.c_str(), parsed.size());
+        if (parsed.empty()) return false;
+    }
     m_messages.swap(parsed);
     return true;
 }

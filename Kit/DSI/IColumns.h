@@ -57,9 +57,6 @@ public:
     const simba_wstring& GetName() const { return GetColumnMetadata().m_name; }
     // The label, or the name when the label is empty.
     simba_wstring GetLabel() const;
-    const simba_wstring& GetCatalogName() const { return GetColumnMetadata().m_catalogName; }
-    const simba_wstring& GetSchemaName() const { return GetColumnMetadata().m_schemaName; }
-    const simba_wstring& GetTableName() const { return GetColumnMetadata().m_tableName; }
     DSINullable GetNullable() const { return GetColumnMetadata().m_nullable; }
     DSISearchable GetSearchable() const { return GetColumnMetadata().m_searchable; }
     DSIUpdatable GetUpdatable() const { return GetColumnMetadata().m_updatable; }

@@ -8,6 +8,7 @@
 #include <sqlucode.h>
 
 #include <string>
+#include <vector>
 
 namespace Simba {
 namespace ODBC {
@@ -64,6 +65,20 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
 SQLRETURN GetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER bufLen, SQLINTEGER* strLen, bool wide);
 SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER len, bool wide);
 SQLRETURN GetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER bufLen, SQLINTEGER* strLen, bool wide);
+
+// The rows of the attribute tables of SQLSetConnectAttr/SQLGetConnectAttr and
+// SQLSetStmtAttr/SQLGetStmtAttr: the attribute, the form of its value,
+// whether it can be set, and whether it takes only its fixed value.
+enum class AttrForm { Number, Pointer, Text };
+struct AttrRow {
+    SQLINTEGER attr;
+    AttrForm form;
+    bool settable;
+    bool fixedOnly;
+    SQLULEN fixed;
+};
+std::vector<AttrRow> ConnectAttrRows();
+std::vector<AttrRow> StmtAttrRows();
 
 SQLRETURN Connect(SQLHDBC h, StrArg dsn, StrArg uid, StrArg pwd);
 SQLRETURN DriverConnect(SQLHDBC h, SQLHWND wnd, StrArg in, OutStr out, SQLSMALLINT* outLen, SQLUSMALLINT completion);

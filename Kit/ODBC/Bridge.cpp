@@ -290,7 +290,6 @@ public:
     DsiRows(DSI::IResult* r, const std::vector<ColumnDesc>& cols)
         : m_result(r), m_cols(cols), m_cellReads(r->HasCellReads())
     {
-        if (m_cellReads) cellResult = r;
         DSI::IColumns* dsiCols = r->GetSelectColumns();
         Support::simba_uint16 n = dsiCols ? dsiCols->GetColumnCount() : 0;
         m_types.reserve(n);
@@ -319,22 +318,24 @@ public:
         return d;
     }
 
-    void ReadViews(ColumnCell* cells, size_t n) override
+    void ReadViews(ColumnCell* cells, size_t n, size_t stride) override
     {
-        if (!m_cellReads) return ReadThroughSqlData(cells, n);
-        if (n) m_result->ReadCells(&cells->cell, n, sizeof(ColumnCell));
+        if (!m_cellReads) return ReadThroughSqlData(cells, n, stride);
+        if (n) m_result->ReadCells(&cells->cell, n, stride);
     }
 
     void Close() override
     {
         if (m_result) m_result->CloseCursor();
         m_result = nullptr;
-        cellResult = nullptr;
     }
 
 private:
     // Kept out of line: ReadViews stays a jump to the result's ReadCells.
-    [[gnu::noinline]] void ReadThroughSqlData(ColumnCell* cells, size_t n) { RowSource::ReadViews(cells, n); }
+    [[gnu::noinline]] void ReadThroughSqlData(ColumnCell* cells, size_t n, size_t stride)
+    {
+        RowSource::ReadViews(cells, n, stride);
+    }
 
     DSI::IResult* m_result;
     const std::vector<ColumnDesc>& m_cols;

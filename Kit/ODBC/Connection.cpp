@@ -302,19 +302,41 @@ struct ConnAttrArg {
     SQLUINTEGER n;
 };
 
-// One connection attribute SQLSetConnectAttr takes. A row with set runs it;
-// one without takes only its fixed value: another value gets `otherwise`
-// with `message` (a warning keeps the value, an error refuses the call).
+// What SQLGetConnectAttr answers: a number (SQLUINTEGER), a pointer or a text.
+struct ConnAttrValue {
+    SQLULEN n = 0;
+    std::string s;
+};
+
+// One connection attribute SQLSetConnectAttr takes and SQLGetConnectAttr
+// reads. A row with set runs it; one without takes only its fixed value:
+// another value gets `otherwise` with `message` (a warning keeps the value,
+// an error refuses the call). A row without get reads its fixed value.
 struct ConnAttrEntry {
     SQLINTEGER attr;
+    AttrForm form;
     SQLRETURN (*set)(Connection& c, const ConnAttrArg& a) = nullptr;
+    ConnAttrValue (*get)(const Connection& c) = nullptr;
     SQLUINTEGER fixed = 0;
     SqlStateId otherwise = DIAG_GENERAL_ERROR;
     const char* message = nullptr;
 };
 
-// Taken and not kept: the Driver Manager's own attributes.
-SQLRETURN Ignored(Connection&, const ConnAttrArg&) { return SQL_SUCCESS; }
+constexpr ConnAttrEntry Fixed(SQLINTEGER attr, SQLUINTEGER value, SqlStateId otherwise, const char* message)
+{
+    return {attr, AttrForm::Number, nullptr, nullptr, value, otherwise, message};
+}
+
+ConnAttrValue Number(SQLULEN n) { return ConnAttrValue{n, std::string()}; }
+ConnAttrValue Text(std::string s) { return ConnAttrValue{0, std::move(s)}; }
+
+// A character attribute's text; its length is in bytes, also for the wide form.
+std::string TextOf(const ConnAttrArg& a, const char* name)
+{
+    SQLINTEGER units = (a.wide && a.len > 0) ? a.len / static_cast<SQLINTEGER>(sizeof(SQLWCHAR)) : a.len;
+    return StrArg{a.v, units, a.wide}.Get(name);
+}
+
 // Read-only attributes.
 SQLRETURN NotSettable(Connection&, const ConnAttrArg&) { Throw(DIAG_INVALID_ATTR_OPT); }
 
@@ -329,11 +351,17 @@ SQLRETURN SetAccessMode(Connection& c, const ConnAttrArg& a)
     return SQL_SUCCESS;
 }
 
+// A property of the data store's connection, or `otherwise` when it has none.
+ConnAttrValue Property(const Connection& c, Support::simba_int32 id, SQLULEN otherwise)
+{
+    InfoValue iv;
+    return Number(Bridge::ConnProperty(const_cast<Connection&>(c), id, iv) ? static_cast<SQLUINTEGER>(iv.n)
+                                                                           : otherwise);
+}
+
 SQLRETURN SetCurrentCatalog(Connection& c, const ConnAttrArg& a)
 {
-    // Character attributes come with a length in bytes, also for the wide form.
-    SQLINTEGER units = (a.wide && a.len > 0) ? a.len / static_cast<SQLINTEGER>(sizeof(SQLWCHAR)) : a.len;
-    std::string name = StrArg{a.v, units, a.wide}.Get("SQL_ATTR_CURRENT_CATALOG");
+    std::string name = TextOf(a, "SQL_ATTR_CURRENT_CATALOG");
     if (!c.connected) {
         c.currentCatalog = name;
         return SQL_SUCCESS;
@@ -345,114 +373,140 @@ SQLRETURN SetCurrentCatalog(Connection& c, const ConnAttrArg& a)
     return SQL_SUCCESS;
 }
 
+ConnAttrValue CurrentCatalog(const Connection& c)
+{
+    if (!c.connected) return Text(c.currentCatalog);
+    std::string name = c.SettingValue("DATABASE");
+    return Text(name.empty() ? c.SettingValue("Instance") : name);
+}
+
 SQLRETURN ResetConnection(Connection& c, const ConnAttrArg& a)
 {
     if (a.n != SQL_RESET_CONNECTION_YES) Throw(DIAG_INVALID_ATTR_VALUE);
     FreeStatements(c);
     c.autocommit = SQL_AUTOCOMMIT_ON;
     c.metadataId = SQL_FALSE;
-    c.txnIsolation = 0;
-    c.connectionTimeout = 0;
+    c.manager = Connection::ManagerAttrs();
     Bridge::ResetConnection(c);
     return SQL_SUCCESS;
 }
 
 // Statement attributes set on the connection (ODBC 2 style) are not here:
 // they are the Driver Manager's to keep.
+// clang-format off
 const ConnAttrEntry kConnAttrs[] = {
-    {SQL_ATTR_AUTOCOMMIT,
+    {SQL_ATTR_AUTOCOMMIT, AttrForm::Number,
      [](Connection& c, const ConnAttrArg& a) -> SQLRETURN {
          if (a.n != SQL_AUTOCOMMIT_ON && a.n != SQL_AUTOCOMMIT_OFF) Throw(DIAG_INVALID_ATTR_VALUE);
          c.autocommit = a.n;
          return SQL_SUCCESS;
-     }},
-    {SQL_ATTR_ACCESS_MODE, SetAccessMode},
-    {SQL_ATTR_LOGIN_TIMEOUT,
+     },
+     [](const Connection& c) { return Number(c.autocommit); }},
+    {SQL_ATTR_ACCESS_MODE, AttrForm::Number, SetAccessMode,
+     [](const Connection& c) { return Property(c, DSI::DSI_CONN_ACCESS_MODE, SQL_MODE_READ_WRITE); }},
+    {SQL_ATTR_LOGIN_TIMEOUT, AttrForm::Number,
      [](Connection& c, const ConnAttrArg& a) -> SQLRETURN {
          if (c.connected) Throw(DIAG_ATTR_CANT_BE_SET_NOW);
          c.loginTimeout = a.n;
          return SQL_SUCCESS;
-     }},
-    {SQL_ATTR_CONNECTION_TIMEOUT, nullptr, 0, DIAG_OPT_VAL_CHANGED,
-     "Connection timeouts are not supported; the value stays 0"},
-    {SQL_ATTR_CURRENT_CATALOG, SetCurrentCatalog},
-    {SQL_ATTR_METADATA_ID,
+     },
+     [](const Connection& c) { return Number(c.loginTimeout); }},
+    Fixed(SQL_ATTR_CONNECTION_TIMEOUT, 0, DIAG_OPT_VAL_CHANGED,
+          "Connection timeouts are not supported; the value stays 0"),
+    {SQL_ATTR_CURRENT_CATALOG, AttrForm::Text, SetCurrentCatalog, CurrentCatalog},
+    {SQL_ATTR_METADATA_ID, AttrForm::Number,
      [](Connection& c, const ConnAttrArg& a) -> SQLRETURN {
          c.metadataId = a.n ? SQL_TRUE : SQL_FALSE;
          return SQL_SUCCESS;
-     }},
+     },
+     [](const Connection& c) { return Number(c.metadataId); }},
     // The data source has no transactions.
-    {SQL_ATTR_TXN_ISOLATION, nullptr, 0, DIAG_OPT_VAL_CHANGED,
-     "Transactions are not supported; the isolation level stays 0"},
-    {SQL_ATTR_PACKET_SIZE, nullptr, 0, DIAG_OPT_VAL_CHANGED, "The packet size is the server's; the value stays 0"},
-    {SQL_ATTR_QUIET_MODE,
+    Fixed(SQL_ATTR_TXN_ISOLATION, 0, DIAG_OPT_VAL_CHANGED,
+          "Transactions are not supported; the isolation level stays 0"),
+    Fixed(SQL_ATTR_PACKET_SIZE, 0, DIAG_OPT_VAL_CHANGED, "The packet size is the server's; the value stays 0"),
+    {SQL_ATTR_QUIET_MODE, AttrForm::Pointer,
      [](Connection& c, const ConnAttrArg& a) -> SQLRETURN {
          c.quietMode = a.v;
          return SQL_SUCCESS;
-     }},
-    {SQL_ATTR_ODBC_CURSORS, Ignored},
-    {SQL_ATTR_TRACE, Ignored},
-    {SQL_ATTR_TRACEFILE, Ignored},
-    {SQL_ATTR_TRANSLATE_LIB, Ignored},
-    {SQL_ATTR_TRANSLATE_OPTION, Ignored},
-    {SQL_ATTR_ANSI_APP, Ignored},
-    {SQL_ATTR_AUTO_IPD, NotSettable},
-    {SQL_ATTR_CONNECTION_DEAD, NotSettable},
-    {SQL_ATTR_ASYNC_ENABLE, nullptr, SQL_ASYNC_ENABLE_OFF, DIAG_OPTL_FEAT_NOT_IMPLD,
-     "Asynchronous execution is not supported"},
-    {SQL_ATTR_RESET_CONNECTION, ResetConnection},
+     },
+     [](const Connection& c) { return Number(reinterpret_cast<SQLULEN>(c.quietMode)); }},
+    {SQL_ATTR_ODBC_CURSORS, AttrForm::Number,
+     [](Connection& c, const ConnAttrArg& a) -> SQLRETURN { c.manager.odbcCursors = a.n; return SQL_SUCCESS; },
+     [](const Connection& c) { return Number(c.manager.odbcCursors); }},
+    {SQL_ATTR_TRACE, AttrForm::Number,
+     [](Connection& c, const ConnAttrArg& a) -> SQLRETURN { c.manager.trace = a.n; return SQL_SUCCESS; },
+     [](const Connection& c) { return Number(c.manager.trace); }},
+    {SQL_ATTR_TRACEFILE, AttrForm::Text,
+     [](Connection& c, const ConnAttrArg& a) -> SQLRETURN { c.manager.traceFile = TextOf(a, "SQL_ATTR_TRACEFILE"); return SQL_SUCCESS; },
+     [](const Connection& c) { return Text(c.manager.traceFile); }},
+    {SQL_ATTR_TRANSLATE_LIB, AttrForm::Text,
+     [](Connection& c, const ConnAttrArg& a) -> SQLRETURN { c.manager.translateLib = TextOf(a, "SQL_ATTR_TRANSLATE_LIB"); return SQL_SUCCESS; },
+     [](const Connection& c) { return Text(c.manager.translateLib); }},
+    {SQL_ATTR_TRANSLATE_OPTION, AttrForm::Number,
+     [](Connection& c, const ConnAttrArg& a) -> SQLRETURN { c.manager.translateOption = a.n; return SQL_SUCCESS; },
+     [](const Connection& c) { return Number(c.manager.translateOption); }},
+    {SQL_ATTR_ANSI_APP, AttrForm::Number,
+     [](Connection& c, const ConnAttrArg& a) -> SQLRETURN { c.manager.ansiApp = a.n; return SQL_SUCCESS; },
+     [](const Connection& c) { return Number(c.manager.ansiApp); }},
+    {SQL_ATTR_AUTO_IPD, AttrForm::Number, NotSettable,
+     [](const Connection& c) { return Property(c, DSI::DSI_CONN_AUTO_IPD, SQL_FALSE); }},
+    {SQL_ATTR_CONNECTION_DEAD, AttrForm::Number, NotSettable,
+     [](const Connection& c) { return Number(c.connected ? SQL_CD_FALSE : SQL_CD_TRUE); }},
+    Fixed(SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_OFF, DIAG_OPTL_FEAT_NOT_IMPLD,
+          "Asynchronous execution is not supported"),
+    // Reads back the one value it takes.
+    {SQL_ATTR_RESET_CONNECTION, AttrForm::Number, ResetConnection,
+     [](const Connection&) { return Number(SQL_RESET_CONNECTION_YES); }},
 };
+// clang-format on
+
+// The attribute's row; HY092 for one the connection does not know.
+const ConnAttrEntry& FindConnAttr(SQLINTEGER attr)
+{
+    for (const ConnAttrEntry& e : kConnAttrs)
+        if (e.attr == attr) return e;
+    Throw(DIAG_INVALID_ATTR_OPT);
+}
 
 }  // namespace
+
+std::vector<AttrRow> ConnectAttrRows()
+{
+    std::vector<AttrRow> rows;
+    for (const ConnAttrEntry& e : kConnAttrs) rows.push_back({e.attr, e.form, e.set != NotSettable, !e.set, e.fixed});
+    return rows;
+}
 
 SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER len, bool wide)
 {
     return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) -> SQLRETURN {
         const ConnAttrArg a{v, len, wide, static_cast<SQLUINTEGER>(reinterpret_cast<SQLULEN>(v))};
-        for (const ConnAttrEntry& e : kConnAttrs) {
-            if (e.attr != attr) continue;
-            if (e.set) return e.set(c, a);
-            return a.n == e.fixed ? SQL_SUCCESS : c.OtherValue(e.otherwise, e.message);
-        }
-        Throw(DIAG_INVALID_ATTR_OPT);
+        const ConnAttrEntry& e = FindConnAttr(attr);
+        if (e.set) return e.set(c, a);
+        return a.n == e.fixed ? SQL_SUCCESS : c.OtherValue(e.otherwise, e.message);
     });
 }
 
 SQLRETURN GetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER bufLen, SQLINTEGER* strLen, bool wide)
 {
     return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) -> SQLRETURN {
-        auto u32 = [&](SQLUINTEGER x) {
-            AppBuffer::Value<SQLUINTEGER>(v, x);
+        const ConnAttrEntry& e = FindConnAttr(attr);
+        const ConnAttrValue value = e.get ? e.get(c) : Number(e.fixed);
+        switch (e.form) {
+        case AttrForm::Number:
+            AppBuffer::Value<SQLUINTEGER>(v, static_cast<SQLUINTEGER>(value.n));
             AppBuffer::Length(strLen, sizeof(SQLUINTEGER));
-            return SQL_SUCCESS;
-        };
-        InfoValue iv;
-        switch (attr) {
-        case SQL_ATTR_AUTOCOMMIT: return u32(c.autocommit);
-        case SQL_ATTR_ACCESS_MODE:
-            return u32(Bridge::ConnProperty(c, DSI::DSI_CONN_ACCESS_MODE, iv) ? static_cast<SQLUINTEGER>(iv.n)
-                                                                              : SQL_MODE_READ_WRITE);
-        case SQL_ATTR_AUTO_IPD:
-            return u32(Bridge::ConnProperty(c, DSI::DSI_CONN_AUTO_IPD, iv) ? static_cast<SQLUINTEGER>(iv.n)
-                                                                           : SQL_FALSE);
-        case SQL_ATTR_LOGIN_TIMEOUT: return u32(c.loginTimeout);
-        case SQL_ATTR_CONNECTION_TIMEOUT: return u32(c.connectionTimeout);
-        case SQL_ATTR_METADATA_ID: return u32(c.metadataId);
-        case SQL_ATTR_TXN_ISOLATION: return u32(c.txnIsolation);
-        case SQL_ATTR_PACKET_SIZE: return u32(c.packetSize);
-        case SQL_ATTR_ASYNC_ENABLE: return u32(SQL_ASYNC_ENABLE_OFF);
-        case SQL_ATTR_CONNECTION_DEAD: return u32(c.connected ? SQL_CD_FALSE : SQL_CD_TRUE);
-        case SQL_ATTR_ODBC_CURSORS: return u32(SQL_CUR_USE_DRIVER);
-        case SQL_ATTR_QUIET_MODE: AppBuffer::Value<SQLPOINTER>(v, c.quietMode); return SQL_SUCCESS;
-        case SQL_ATTR_CURRENT_CATALOG: {
-            std::string name = c.connected ? c.SettingValue("DATABASE") : c.currentCatalog;
-            if (c.connected && name.empty()) name = c.SettingValue("Instance");
+            break;
+        case AttrForm::Pointer:
+            AppBuffer::Value<SQLPOINTER>(v, reinterpret_cast<SQLPOINTER>(value.n));
+            AppBuffer::Length(strLen, sizeof(SQLPOINTER));
+            break;
+        case AttrForm::Text:
             if (bufLen < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
-            AppBuffer::Length(strLen, PutString(c, name, OutStr{v, bufLen, wide, false}));
-            return SQL_SUCCESS;
+            AppBuffer::Length(strLen, PutString(c, value.s, OutStr{v, bufLen, wide, false}));
+            break;
         }
-        default: Throw(DIAG_INVALID_ATTR_OPT);
-        }
+        return SQL_SUCCESS;
     });
 }
 

@@ -29,12 +29,18 @@ public:
     // Attributes kept by the layer.
     SQLUINTEGER autocommit = SQL_AUTOCOMMIT_ON;
     SQLUINTEGER loginTimeout = 0;
-    SQLUINTEGER connectionTimeout = 0;
-    SQLUINTEGER txnIsolation = 0;
-    SQLUINTEGER packetSize = 0;
     SQLPOINTER quietMode = nullptr;
     std::atomic<SQLUINTEGER> metadataId{SQL_FALSE};
     std::string currentCatalog;
+    // The Driver Manager's own attributes: kept as given, used by nothing.
+    struct ManagerAttrs {
+        SQLUINTEGER odbcCursors = SQL_CUR_USE_DRIVER;
+        SQLUINTEGER trace = SQL_OPT_TRACE_OFF;
+        std::string traceFile;
+        std::string translateLib;
+        SQLUINTEGER translateOption = 0;
+        SQLUINTEGER ansiApp = SQL_AA_FALSE;
+    } manager;
 
     // The settings of the last connect (keys as given).
     std::string dsn;

@@ -13,9 +13,6 @@
 #include <vector>
 
 namespace Simba {
-namespace DSI {
-class IResult;
-}
 namespace ODBC {
 
 struct ColumnDesc {
@@ -77,23 +74,20 @@ public:
     // the source keeps until the next Next or Read of that column. Throws
     // when the cell cannot be decoded; the row stays current.
     virtual const Support::SqlData& Read(size_t col) = 0;
-    // The same values of n columns as plain cells: each cells[k].cell gets
-    // the value of its column as cells[k].conv reads it; isNull for NULL.
-    // Text stays as long as what Read gives. Throws at the first cell that
-    // cannot be decoded.
-    virtual void ReadViews(ColumnCell* cells, size_t n)
+    // The same values of n columns as plain cells, stride bytes apart (a
+    // ColumnCell on its own or inside a larger record): each cell gets the
+    // value of its column as its conv reads it; isNull for NULL. Text stays
+    // as long as what Read gives. Throws at the first cell that cannot be
+    // decoded.
+    virtual void ReadViews(ColumnCell* cells, size_t n, size_t stride)
     {
-        for (size_t k = 0; k < n; ++k) {
-            CellView& v = cells[k].cell;
-            v.isNull = !ViewOf(*cells[k].conv, Read(v.column), v);
+        char* at = reinterpret_cast<char*>(cells);
+        for (size_t k = 0; k < n; ++k, at += stride) {
+            ColumnCell& c = *reinterpret_cast<ColumnCell*>(at);
+            c.cell.isNull = !ViewOf(*c.conv, Read(c.cell.column), c.cell);
         }
     }
     virtual void Close() {}
-
-    // A result that moves and reads its cells itself (IResult::HasCellReads):
-    // the statement then calls it without this layer. Null otherwise, and
-    // once the source is closed.
-    DSI::IResult* cellResult = nullptr;
 };
 
 // Fills the derived length fields of a column from its type.

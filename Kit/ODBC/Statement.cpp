@@ -264,24 +264,6 @@ void ResolveBoundColumns(Statement& s)
         status = SQL_ROW_SUCCESS_WITH_INFO;
 }
 
-// The views of n cells of the current row (RowSource::ReadViews), from the
-// result itself when it reads cells.
-inline void ReadRowViews(RowSource& rows, ColumnCell* cells, size_t n)
-{
-    if (DSI::IResult* r = rows.cellResult) {
-        if (n) r->ReadCells(&cells->cell, n, sizeof(ColumnCell));
-        return;
-    }
-    rows.ReadViews(cells, n);
-}
-
-// Moves the row source to its next row (RowSource::Next).
-inline bool NextRow(RowSource& rows)
-{
-    if (DSI::IResult* r = rows.cellResult) return r->Move(DSI::DSI_DIR_NEXT, 0);
-    return rows.Next();
-}
-
 // Delivers the result's current row as row r of the rowset: decodes and
 // converts the bound columns into their buffers. A cell that fails is that
 // cell's error; the outcome goes into the row's status, which is returned.
@@ -293,7 +275,7 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r)
     ColumnCell* const cells = s.boundColumns.data();
     bool allRead = true;
     try {
-        ReadRowViews(*s.rows, cells, n);
+        s.rows->ReadViews(cells, n, sizeof(ColumnCell));
     } catch (...) {
         allRead = false;
     }
@@ -303,7 +285,7 @@ SQLUSMALLINT DeliverRow(Statement& s, size_t r)
         if (!read) {
             // A cell failed: each one again on its own, the failures recorded by cell.
             try {
-                ReadRowViews(*s.rows, &b, 1);
+                s.rows->ReadViews(&b, 1, sizeof(ColumnCell));
                 read = true;
             } catch (...) {
                 CellFailure(s, static_cast<SQLLEN>(r + 1), static_cast<SQLINTEGER>(b.Col() + 1));
@@ -347,18 +329,16 @@ void KeepRow(Statement& s, bool copy)
         s.keptFailures = false;
     }
     bool allRead = false;
-    if (DSI::IResult* r = s.rows->cellResult) {
-        try {
-            if (ncols) r->ReadCells(&cells->c.cell, ncols, sizeof(Statement::KeptCell));
-            allRead = true;
-        } catch (...) {
-            // Each cell again on its own below.
-        }
+    try {
+        if (ncols) s.rows->ReadViews(&cells->c, ncols, sizeof(Statement::KeptCell));
+        allRead = true;
+    } catch (...) {
+        // Each cell again on its own below.
     }
     if (!allRead) {
         for (size_t k = 0; k < ncols; ++k) {
             try {
-                ReadRowViews(*s.rows, &cells[k].c, 1);
+                s.rows->ReadViews(&cells[k].c, 1, sizeof(Statement::KeptCell));
             } catch (...) {
                 cells[k].failure = std::current_exception();
                 s.keptFailures = true;
@@ -460,7 +440,7 @@ SQLRETURN FetchRowset(Statement& s, SQLULEN arraySize, SQLUSMALLINT* statusArray
         for (SQLULEN i = 0; i < arraySize; ++i) {
             if (s.maxRows && s.rowsFetchedTotal >= s.maxRows) break;
             try {
-                if (!NextRow(*s.rows)) {
+                if (!s.rows->Next()) {
                     s.afterEnd = true;
                     break;
                 }
@@ -792,8 +772,7 @@ SQLRETURN FreeStmt(SQLHSTMT h, SQLUSMALLINT option)
 
 namespace {
 
-// What SQLGetStmtAttr writes: an SQLULEN or a pointer.
-enum class AttrForm { Number, Pointer };
+// SQLGetStmtAttr writes an SQLULEN (AttrForm::Number) or a pointer.
 
 // One statement attribute. A settable one has set (what SQLSetStmtAttr does
 // with the value) and get (what SQLGetStmtAttr answers). One without set
@@ -945,6 +924,13 @@ const StmtAttrEntry& FindStmtAttr(SQLINTEGER attr)
 }
 
 }  // namespace
+
+std::vector<AttrRow> StmtAttrRows()
+{
+    std::vector<AttrRow> rows;
+    for (const StmtAttrEntry& e : kStmtAttrs) rows.push_back({e.attr, e.form, e.set != ReadOnly, !e.set, e.fixed});
+    return rows;
+}
 
 SQLRETURN SetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, bool)
 {

@@ -20,18 +20,10 @@ AttributeData* AttributeData::MakeNewInt16AttributeData(simba_int16 v) { return 
 AttributeData* AttributeData::MakeNewUInt16AttributeData(simba_uint16 v) { return MakeNumber(ATTR_UINT16, v); }
 AttributeData* AttributeData::MakeNewInt32AttributeData(simba_int32 v) { return MakeNumber(ATTR_INT32, v); }
 AttributeData* AttributeData::MakeNewUInt32AttributeData(simba_uint32 v) { return MakeNumber(ATTR_UINT32, v); }
-AttributeData* AttributeData::MakeNewInt64AttributeData(simba_int64 v) { return MakeNumber(ATTR_INT64, v); }
 AttributeData* AttributeData::MakeNewUInt64AttributeData(simba_uint64 v)
 {
     return MakeNumber(ATTR_UINT64, static_cast<simba_int64>(v));
 }
-AttributeData* AttributeData::MakeNewPointerAttributeData(void* v)
-{
-    AttributeData* a = new AttributeData(ATTR_POINTER);
-    a->SetPointerValue(v);
-    return a;
-}
-
 AttributeData::AttributeData(AttributeType in_type)
     : m_type(in_type), m_number(0), m_string(in_type == ATTR_WSTRING ? simba_wstring("") : simba_wstring()),
       m_pointer(nullptr)

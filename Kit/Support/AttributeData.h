@@ -26,9 +26,7 @@ public:
     static AttributeData* MakeNewUInt16AttributeData(simba_uint16 in_value);
     static AttributeData* MakeNewInt32AttributeData(simba_int32 in_value);
     static AttributeData* MakeNewUInt32AttributeData(simba_uint32 in_value);
-    static AttributeData* MakeNewInt64AttributeData(simba_int64 in_value);
     static AttributeData* MakeNewUInt64AttributeData(simba_uint64 in_value);
-    static AttributeData* MakeNewPointerAttributeData(void* in_value);
 
     explicit AttributeData(AttributeType in_type = ATTR_UINT32);
     AttributeData(const AttributeData&) = default;
@@ -37,7 +35,6 @@ public:
 
     AttributeData* Clone() const { return new AttributeData(*this); }
     AttributeType GetAttributeType() const { return m_type; }
-    bool IsNumeric() const { return m_type != ATTR_WSTRING && m_type != ATTR_POINTER; }
 
     // Getters convert between the kinds: a number asked for as a string is its
     // decimal text; a string asked for as a number is parsed (0 when not a
@@ -49,16 +46,9 @@ public:
     simba_uint32 GetUInt32Value() const { return static_cast<simba_uint32>(AsInt64()); }
     simba_int64 GetInt64Value() const { return AsInt64(); }
     simba_uint64 GetUInt64Value() const { return static_cast<simba_uint64>(AsInt64()); }
-    void* GetPointerValue() const { return m_pointer; }
 
     // Setters change the kind to the one set.
     void SetWStringValue(const simba_wstring& in_value);
-    void SetInt16Value(simba_int16 in_value) { SetNumber(ATTR_INT16, in_value); }
-    void SetUInt16Value(simba_uint16 in_value) { SetNumber(ATTR_UINT16, in_value); }
-    void SetInt32Value(simba_int32 in_value) { SetNumber(ATTR_INT32, in_value); }
-    void SetUInt32Value(simba_uint32 in_value) { SetNumber(ATTR_UINT32, in_value); }
-    void SetInt64Value(simba_int64 in_value) { SetNumber(ATTR_INT64, in_value); }
-    void SetUInt64Value(simba_uint64 in_value) { SetNumber(ATTR_UINT64, static_cast<simba_int64>(in_value)); }
     void SetPointerValue(void* in_value);
 
 private:

@@ -128,39 +128,6 @@ const char* DSITypeUtilities::GetTypeNameText(simba_int16 in_sqlType)
 
 simba_wstring DSITypeUtilities::GetTypeName(simba_int16 in_sqlType) { return GetTypeNameText(in_sqlType); }
 
-simba_wstring DSITypeUtilities::GetCTypeName(simba_int16 in_cType)
-{
-    switch (in_cType) {
-    case SQL_C_CHAR: return "SQL_C_CHAR";
-    case SQL_C_WCHAR: return "SQL_C_WCHAR";
-    case SQL_C_SSHORT: return "SQL_C_SSHORT";
-    case SQL_C_USHORT: return "SQL_C_USHORT";
-    case SQL_C_SHORT: return "SQL_C_SHORT";
-    case SQL_C_SLONG: return "SQL_C_SLONG";
-    case SQL_C_ULONG: return "SQL_C_ULONG";
-    case SQL_C_LONG: return "SQL_C_LONG";
-    case SQL_C_FLOAT: return "SQL_C_FLOAT";
-    case SQL_C_DOUBLE: return "SQL_C_DOUBLE";
-    case SQL_C_BIT: return "SQL_C_BIT";
-    case SQL_C_STINYINT: return "SQL_C_STINYINT";
-    case SQL_C_UTINYINT: return "SQL_C_UTINYINT";
-    case SQL_C_TINYINT: return "SQL_C_TINYINT";
-    case SQL_C_SBIGINT: return "SQL_C_SBIGINT";
-    case SQL_C_UBIGINT: return "SQL_C_UBIGINT";
-    case SQL_C_BINARY: return "SQL_C_BINARY";
-    case SQL_C_TYPE_DATE: return "SQL_C_TYPE_DATE";
-    case SQL_C_TYPE_TIME: return "SQL_C_TYPE_TIME";
-    case SQL_C_TYPE_TIMESTAMP: return "SQL_C_TYPE_TIMESTAMP";
-    case SQL_C_DATE: return "SQL_C_DATE";
-    case SQL_C_TIME: return "SQL_C_TIME";
-    case SQL_C_TIMESTAMP: return "SQL_C_TIMESTAMP";
-    case SQL_C_NUMERIC: return "SQL_C_NUMERIC";
-    case SQL_C_GUID: return "SQL_C_GUID";
-    case SQL_C_DEFAULT: return "SQL_C_DEFAULT";
-    default: return "SQL_C_UNKNOWN";
-    }
-}
-
 bool DSITypeUtilities::IsApproximateNumericType(simba_int16 t)
 {
     return t == SQL_FLOAT || t == SQL_REAL || t == SQL_DOUBLE;
@@ -244,73 +211,6 @@ simba_int16 DSITypeUtilities::SqlTypeToDateTimeIntervalCode(simba_int16 t)
     default:
         if (IsIntervalType(t)) return static_cast<simba_int16>(t - 100);
         return 0;
-    }
-}
-
-simba_int16 DSITypeUtilities::SqlVerboseToConciseType(simba_int16 in_verboseType, simba_int16 in_subCode)
-{
-    if (in_verboseType == SQL_DATETIME) {
-        switch (in_subCode) {
-        case SQL_CODE_DATE: return SQL_TYPE_DATE;
-        case SQL_CODE_TIME: return SQL_TYPE_TIME;
-        case SQL_CODE_TIMESTAMP: return SQL_TYPE_TIMESTAMP;
-        default: return in_verboseType;
-        }
-    }
-    if (in_verboseType == SQL_INTERVAL) return static_cast<simba_int16>(in_subCode + 100);
-    return in_verboseType;
-}
-
-simba_int16 DSITypeUtilities::ToOdbc2DateTimeType(simba_int16 t)
-{
-    switch (t) {
-    case SQL_TYPE_DATE: return SQL_DATE;
-    case SQL_TYPE_TIME: return SQL_TIME;
-    case SQL_TYPE_TIMESTAMP: return SQL_TIMESTAMP;
-    default: return t;
-    }
-}
-
-simba_int16 DSITypeUtilities::ToOdbc3DateTimeType(simba_int16 t)
-{
-    switch (t) {
-    case SQL_DATE: return SQL_TYPE_DATE;
-    case SQL_TIME: return SQL_TYPE_TIME;
-    case SQL_TIMESTAMP: return SQL_TYPE_TIMESTAMP;
-    default: return t;
-    }
-}
-
-simba_int16 DSITypeUtilities::GetDefaultCType(simba_int16 t, bool u)
-{
-    switch (t) {
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-    case SQL_LONGVARCHAR:
-    case SQL_DECIMAL:
-    case SQL_NUMERIC: return SQL_C_CHAR;
-    case SQL_WCHAR:
-    case SQL_WVARCHAR:
-    case SQL_WLONGVARCHAR: return SQL_C_WCHAR;
-    case SQL_BIT: return SQL_C_BIT;
-    case SQL_TINYINT: return u ? SQL_C_UTINYINT : SQL_C_STINYINT;
-    case SQL_SMALLINT: return u ? SQL_C_USHORT : SQL_C_SSHORT;
-    case SQL_INTEGER: return u ? SQL_C_ULONG : SQL_C_SLONG;
-    case SQL_BIGINT: return u ? SQL_C_UBIGINT : SQL_C_SBIGINT;
-    case SQL_REAL: return SQL_C_FLOAT;
-    case SQL_FLOAT:
-    case SQL_DOUBLE: return SQL_C_DOUBLE;
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY: return SQL_C_BINARY;
-    case SQL_TYPE_DATE: return SQL_C_TYPE_DATE;
-    case SQL_TYPE_TIME: return SQL_C_TYPE_TIME;
-    case SQL_TYPE_TIMESTAMP: return SQL_C_TYPE_TIMESTAMP;
-    case SQL_DATE: return SQL_C_DATE;
-    case SQL_TIME: return SQL_C_TIME;
-    case SQL_TIMESTAMP: return SQL_C_TIMESTAMP;
-    case SQL_GUID: return SQL_C_GUID;
-    default: return SQL_C_CHAR;
     }
 }
 

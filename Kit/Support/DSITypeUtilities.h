@@ -31,8 +31,6 @@ public:
     // "SQL_TIMESTAMP", "SQL_WVARCHAR"; "SQL_UNKNOWN_TYPE" for an unknown code.
     static simba_wstring GetTypeName(simba_int16 in_sqlType);
     static const char* GetTypeNameText(simba_int16 in_sqlType);  // the same, as a static text
-    // The C type's constant name: "SQL_C_SLONG", ...; "SQL_C_UNKNOWN" when unknown.
-    static simba_wstring GetCTypeName(simba_int16 in_cType);
 
     static bool IsApproximateNumericType(simba_int16 in_sqlType);  // SQL_FLOAT, SQL_REAL, SQL_DOUBLE
     static bool IsIntegerType(simba_int16 in_sqlType);             // SQL_TINYINT, SQL_BIGINT, SQL_INTEGER, SQL_SMALLINT
@@ -50,18 +48,9 @@ public:
     static simba_int16 SqlConciseToVerboseType(simba_int16 in_sqlType);
     // The datetime or interval subcode (SQL_CODE_DATE, SQL_CODE_YEAR, ...); 0 for other types.
     static simba_int16 SqlTypeToDateTimeIntervalCode(simba_int16 in_sqlType);
-    // The concise type of a verbose type and subcode (SQL_DATETIME + SQL_CODE_DATE -> SQL_TYPE_DATE).
-    static simba_int16 SqlVerboseToConciseType(simba_int16 in_verboseType, simba_int16 in_subCode);
-    // ODBC 3 date/time codes (91, 92, 93) to the ODBC 2 ones (9, 10, 11); others unchanged.
-    static simba_int16 ToOdbc2DateTimeType(simba_int16 in_sqlType);
-    // ODBC 2 date/time codes (9, 10, 11) to the ODBC 3 ones (91, 92, 93); others unchanged.
-    static simba_int16 ToOdbc3DateTimeType(simba_int16 in_sqlType);
 
     // The bytes of a bit, integer or approximate numeric value; 0 for other types.
     static simba_uint32 GetFixedNumericLength(simba_int16 in_sqlType);
-
-    // The default C type of a SQL type (SQL_C_DEFAULT's meaning).
-    static simba_int16 GetDefaultCType(simba_int16 in_sqlType, bool in_isUnsigned = false);
 };
 
 }  // namespace Support

@@ -66,7 +66,6 @@ public:
     const simba_wstring& GetMessageText() const { return m_messageText; }
 
     simba_int32 GetNativeErrorCode() const { return m_nativeError; }
-    void SetNativeErrorCode(simba_int32 in_code) { m_nativeError = in_code; }
 
     // The key and parameters as narrow text, "key (p1, p2)"; never a message lookup.
     const char* what() const noexcept override;

@@ -63,21 +63,6 @@ simba_int64 SettingValue::GetInt64Value() const
     }
 }
 
-double SettingValue::GetDoubleValue() const
-{
-    switch (m_type) {
-    case TYPE_DOUBLE: return m_double;
-    case TYPE_INT64: return static_cast<double>(m_int);
-    case TYPE_UINT64: return static_cast<double>(static_cast<simba_uint64>(m_int));
-    default: {
-        std::string s = GetStringValue();
-        char* end = nullptr;
-        double d = std::strtod(s.c_str(), &end);
-        return end == s.c_str() ? 0.0 : d;
-    }
-    }
-}
-
 std::string SettingValue::ConvertToNarrow(const simba_wstring& in_text, const char* in_encoding)
 {
     (void)in_encoding;  // UTF-8 is the narrow encoding on this platform

@@ -29,23 +29,15 @@ public:
     SettingValue(simba_uint32 in_value);
     SettingValue(double in_value);
 
-    static SettingValue MakeWString(const simba_wstring& in_value) { return SettingValue(in_value); }
-    static SettingValue MakeString(const std::string& in_utf8) { return SettingValue(in_utf8); }
-
-    ValueType GetType() const { return m_type; }
-    bool IsWString() const { return m_type == TYPE_WSTRING; }
-    bool IsString() const { return m_type == TYPE_STRING; }
     bool IsNumber() const { return m_type >= TYPE_INT64; }
 
     // Any value as wide text (numbers in decimal).
     simba_wstring GetWStringValue() const;
     // Any value as UTF-8 text (numbers in decimal).
     std::string GetStringValue() const;
-    std::string GetUTF8Value() const { return GetStringValue(); }
     // Any value as a number; text is parsed, 0 when it is not a number.
     simba_int64 GetInt64Value() const;
     simba_uint64 GetUInt64Value() const { return static_cast<simba_uint64>(GetInt64Value()); }
-    double GetDoubleValue() const;
 
     // The kit's setting-value conversion of wide text to narrow text in an
     // encoding; "UTF-8" (and its ANSI alias) is the one there is on Linux.
@@ -84,12 +76,9 @@ public:
     {}
 
     const simba_wstring& GetLabel() const { return m_label; }
-    void SetLabel(const simba_wstring& in_label) { m_label = in_label; }
     const std::vector<simba_wstring>& GetValues() const { return m_values; }
     std::vector<simba_wstring>& GetValues() { return m_values; }
-    void AddValue(const simba_wstring& in_value) { m_values.push_back(in_value); }
     simba_int32 GetStatus() const { return m_status; }
-    void SetStatus(simba_int32 in_status) { m_status = in_status; }
     bool IsRequired() const { return m_status == SETTING_REQUIRED; }
 
 private:

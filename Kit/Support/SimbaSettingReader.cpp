@@ -228,15 +228,6 @@ std::string SimbaSettingReader::ReadSetting(const std::string& in_key)
     return it == st.values.end() ? std::string() : it->second;
 }
 
-bool SimbaSettingReader::HasSetting(const std::string& in_key)
-{
-    if (!EnvOverride(in_key).empty()) return true;
-    ReaderState& st = State();
-    std::lock_guard<std::mutex> lock(st.mutex);
-    LoadLocked(st);
-    return st.values.count(Lower(in_key)) != 0;
-}
-
 simba_int32 SimbaSettingReader::GetLogLevel() { return ReadLevel("LogLevel"); }
 std::string SimbaSettingReader::GetLogPath() { return ReadSetting("LogPath"); }
 simba_int32 SimbaSettingReader::GetTraceLevel() { return ReadLevel("TraceLevel"); }

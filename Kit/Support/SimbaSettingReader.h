@@ -36,7 +36,6 @@ public:
 
     // A setting's value; empty when absent.
     static std::string ReadSetting(const std::string& in_key);
-    static bool HasSetting(const std::string& in_key);
 
     static simba_int32 GetLogLevel();           // clamped to 0..6
     static std::string GetLogPath();            // empty: the default folder

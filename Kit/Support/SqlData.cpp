@@ -204,12 +204,6 @@ simba_uint16 SqlData::GetUInt16() const { return static_cast<simba_uint16>(GetAs
 simba_int32 SqlData::GetInt32() const { return static_cast<simba_int32>(GetAsInt64()); }
 simba_uint32 SqlData::GetUInt32() const { return static_cast<simba_uint32>(GetAsInt64()); }
 simba_int64 SqlData::GetInt64() const { return GetAsInt64(); }
-simba_uint64 SqlData::GetUInt64() const
-{
-    if (m_kind == KIND_U64) return m_fixed.u64;
-    return static_cast<simba_uint64>(GetAsInt64());
-}
-
 simba_int64 SqlData::GetAsInt64() const
 {
     switch (m_kind) {

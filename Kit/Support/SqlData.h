@@ -107,7 +107,6 @@ public:
     simba_int32 GetInt32() const;
     simba_uint32 GetUInt32() const;
     simba_int64 GetInt64() const;
-    simba_uint64 GetUInt64() const;
     float GetFloat() const { return static_cast<float>(GetAsDouble()); }
     double GetDouble() const { return GetAsDouble(); }
     const TDWDate& GetDate() const { return m_date; }
@@ -125,7 +124,6 @@ public:
     // Any numeric value as a double.
     double GetAsDouble() const;
     // True when the number was stored as float or double.
-    bool IsStoredAsFloatingPoint() const { return m_kind == KIND_F32 || m_kind == KIND_F64; }
 
 private:
     enum StoredKind {

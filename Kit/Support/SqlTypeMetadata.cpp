@@ -55,11 +55,6 @@ SqlTypeMetadata::SqlTypeMetadata(simba_int16 in_sqlType, bool in_isUnsigned)
 
 simba_int16 SqlTypeMetadata::GetVerboseType() const { return DSITypeUtilities::SqlConciseToVerboseType(m_sqlType); }
 
-simba_int16 SqlTypeMetadata::GetDateTimeIntervalCode() const
-{
-    return DSITypeUtilities::SqlTypeToDateTimeIntervalCode(m_sqlType);
-}
-
 bool SqlTypeMetadata::IsCharacterType() const { return DSITypeUtilities::IsCharacterType(m_sqlType); }
 bool SqlTypeMetadata::IsWideCharacterType() const { return DSITypeUtilities::IsWideCharacterType(m_sqlType); }
 bool SqlTypeMetadata::IsBinaryType() const { return DSITypeUtilities::IsBinaryType(m_sqlType); }
@@ -68,19 +63,6 @@ bool SqlTypeMetadata::IsExactNumericType() const { return DSITypeUtilities::IsEx
 bool SqlTypeMetadata::IsApproximateNumericType() const { return DSITypeUtilities::IsApproximateNumericType(m_sqlType); }
 bool SqlTypeMetadata::IsDateTimeType() const { return DSITypeUtilities::IsDateTimeType(m_sqlType); }
 bool SqlTypeMetadata::IsIntervalType() const { return DSITypeUtilities::IsIntervalType(m_sqlType); }
-
-bool SqlTypeMetadata::IsFixedLength() const
-{
-    switch (m_sqlType) {
-    case SQL_VARCHAR:
-    case SQL_LONGVARCHAR:
-    case SQL_WVARCHAR:
-    case SQL_WLONGVARCHAR:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY: return false;
-    default: return true;
-    }
-}
 
 bool SqlTypeMetadata::IsCaseSensitive() const { return IsCharacterOrWideType(); }
 

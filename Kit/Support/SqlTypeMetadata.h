@@ -19,19 +19,11 @@ public:
 
     simba_int16 GetSqlType() const { return m_sqlType; }  // concise type
     simba_int16 GetVerboseType() const;                   // SQL_DATETIME / SQL_INTERVAL / the type
-    simba_int16 GetDateTimeIntervalCode() const;          // 0 for other types
     bool IsUnsigned() const { return m_isUnsigned; }
-    void SetUnsigned(bool in_value) { m_isUnsigned = in_value; }
 
     // Length in characters for character types, bytes for binary types; 0 for others.
-    simba_uint32 GetLengthOrIntervalPrecision() const { return m_length; }
-    void SetLengthOrIntervalPrecision(simba_uint32 in_length) { m_length = in_length; }
     simba_uint32 GetLength() const { return m_length; }
     void SetLength(simba_uint32 in_length) { m_length = in_length; }
-    simba_int16 GetPrecision() const { return m_precision; }
-    void SetPrecision(simba_int16 in_precision) { m_precision = in_precision; }
-    simba_int16 GetScale() const { return m_scale; }
-    void SetScale(simba_int16 in_scale) { m_scale = in_scale; }
 
     bool IsCharacterType() const;      // SQL_CHAR, SQL_VARCHAR, SQL_LONGVARCHAR
     bool IsWideCharacterType() const;  // SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR
@@ -42,7 +34,6 @@ public:
     bool IsApproximateNumericType() const;
     bool IsDateTimeType() const;
     bool IsIntervalType() const;
-    bool IsFixedLength() const;    // every type but the variable-length text and binary
     bool IsCaseSensitive() const;  // character types
 
     // ODBC's column size: characters for text, digits for numbers, characters

@@ -93,8 +93,6 @@ char16_t simba_wstring::CharAt(simba_int32 in_index) const
 
 std::string simba_wstring::GetAsUTF8() const { return Utf16ToUtf8(m_str); }
 
-std::wstring simba_wstring::GetAsWString() const { return Utf16ToWide(m_str); }
-
 simba_wstring& simba_wstring::Append(const simba_wstring& in_other)
 {
     m_str += in_other.m_str;
@@ -132,12 +130,6 @@ simba_int32 simba_wstring::Find(const simba_wstring& in_what, simba_int32 in_sta
 simba_int32 simba_wstring::Find(char16_t in_what, simba_int32 in_start) const
 {
     std::size_t pos = m_str.find(in_what, Clamp(in_start, m_str.size()));
-    return pos == std::u16string::npos ? npos : static_cast<simba_int32>(pos);
-}
-
-simba_int32 simba_wstring::FindLast(char16_t in_what) const
-{
-    std::size_t pos = m_str.rfind(in_what);
     return pos == std::u16string::npos ? npos : static_cast<simba_int32>(pos);
 }
 
@@ -290,13 +282,6 @@ simba_wstring simba_wstring::UIntToString(simba_uint64 in_value)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(in_value));
-    return simba_wstring(buf);
-}
-
-simba_wstring simba_wstring::DoubleToString(double in_value)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", in_value);
     return simba_wstring(buf);
 }
 

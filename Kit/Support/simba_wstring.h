@@ -58,7 +58,6 @@ public:
     // Length in UTF-16 code units.
     simba_int32 GetLength() const { return static_cast<simba_int32>(m_str.size()); }
     std::size_t size() const { return m_str.size(); }
-    simba_int32 GetLengthInBytes() const { return static_cast<simba_int32>(m_str.size() * 2); }
 
     const std::u16string& GetU16String() const { return m_str; }
     std::u16string& GetU16String()
@@ -72,8 +71,6 @@ public:
 
     // Conversions.
     std::string GetAsUTF8() const;
-    std::string GetAsAnsiString() const { return GetAsUTF8(); }
-    std::wstring GetAsWString() const;
 
     // Building.
     simba_wstring& Append(const simba_wstring& in_other);
@@ -87,7 +84,6 @@ public:
     simba_wstring Substr(simba_int32 in_start, simba_int32 in_length = npos) const;
     simba_int32 Find(const simba_wstring& in_what, simba_int32 in_start = 0) const;
     simba_int32 Find(char16_t in_what, simba_int32 in_start = 0) const;
-    simba_int32 FindLast(char16_t in_what) const;
     bool StartsWith(const simba_wstring& in_prefix, bool in_caseSensitive = true) const;
     bool EndsWith(const simba_wstring& in_suffix, bool in_caseSensitive = true) const;
     // Replaces every occurrence of in_from (not empty) by in_to; returns the count.
@@ -115,7 +111,6 @@ public:
     // Numbers.
     static simba_wstring IntToString(simba_int64 in_value);
     static simba_wstring UIntToString(simba_uint64 in_value);
-    static simba_wstring DoubleToString(double in_value);
     // Parses a decimal integer (leading/trailing blanks allowed); false on bad text or overflow.
     bool ToInt64(simba_int64& out_value) const;
 

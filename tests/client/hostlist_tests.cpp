@@ -10,7 +10,7 @@ using namespace ZelvarData;
 
 namespace {
 
-const char* const kRange = "Port number should be between 1024 and 65536";
+const char* const kRange = "Port number should be between 1024 and 65535";
 const char* const kLocal =
     "While working in cluster it is not allowed to configure local host values, such as: localhost, 127.0.0.1";
 const char* const kDuplicate = "It is not allowed to use 2 same host:port servers in hosts list";

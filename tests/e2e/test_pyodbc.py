@@ -1,5 +1,6 @@
 # The driver through the unixODBC Driver Manager with pyodbc, against
 # test-server clusters.
+import contextlib
 import datetime
 import os
 import subprocess
@@ -44,11 +45,11 @@ def test_connect_strips_server_prefix_from_dbms_version(main_cluster):
 @pytest.mark.parametrize("extra, state, text", [
     ({"UID": None}, "28000", "Login ID name or Password are missing"),
     ({"PWD": ""}, "28000", "Login ID name or Password are missing"),
-    ({"SERVER": "127.0.0.2:80"}, "28000", "Port number should be between 1024 and 65536"),
+    ({"SERVER": "127.0.0.2:80"}, "28000", "Port number should be between 1024 and 65535"),
     ({"SERVER": "127.0.0.2:abc"}, "28000", "port value isn't number"),
     ({"SERVER": "127.0.0.2", "Port": ""}, "28000", "Port number"),
     ({"SERVER": "127.0.0.2"}, "28000",
-     "Port number should be between 1024 and 65536. The SERVER (or Host) value must name every server as host:port"),
+     "Port number should be between 1024 and 65535. The SERVER (or Host) value must name every server as host:port"),
     ({"SERVER": "127.0.0.9:1999"}, "28000", "check that the servers named in SERVER (or Host) are running"),
     ({"SERVER": "127.0.0.9:1999"}, "28000", "Could not connect to server"),
     ({"PWD": "wrong"}, "28000", "Could not connect to server"),
@@ -92,11 +93,75 @@ def test_connect_failures_name_each_servers_cause(count, failure, reason, advice
     text = str(err.value)
     assert sqlstate(err.value) == "28000", text
     assert len(addresses) == count
-    for address in addresses:
-        assert address + " " + reason in text, text
+    # Servers with one reason share one entry.
+    assert ", ".join(addresses) + ": " + reason in text, text
     assert advice in text, text
     assert (UNREACHABLE in text) == (reason.startswith("not reachable")), text
     assert "about every 20 seconds" not in text or UNREACHABLE in text
+
+
+def free_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.2", 0))
+        return s.getsockname()[1]
+
+
+def driver_message(exc):
+    # pyodbc shows "[SQLSTATE] message (native) (function)".
+    text = exc.args[1]
+    assert text.startswith("[28000] ") and text.endswith(" (0) (SQLDriverConnect)"), text
+    return text[len("[28000] "):-len(" (0) (SQLDriverConnect)")]
+
+
+# A connect failure of a bigger cluster, read through unixODBC (which keeps 511
+# characters): servers that refused the login first, servers with one reason
+# in one entry, the list cut so that the cause and the advice fit.
+@pytest.mark.parametrize("case", ["4 down", "8 unreachable, 1 refused login", "empty list", "mixed reasons"])
+def test_connect_failure_of_a_bigger_cluster_fits(case):
+    with contextlib.ExitStack() as stack:
+        port = free_port()
+        unreachable = ["127.0.0.%d:%d" % (20 + i, port) for i in range(8)]
+        extra, hosts, causes = {}, [], []
+        advice = "check UID, PWD and DATABASE (or Instance)."
+        if case == "4 down":
+            c = stack.enter_context(cluster(4))
+            hosts = [s.address for s in c.servers]
+            for s in c.servers:
+                s.stop()
+            causes = [", ".join(hosts) + ": not reachable: Connection refused"]
+            advice = "accept connections on their ports."
+        elif case == "8 unreachable, 1 refused login":
+            c = stack.enter_context(cluster(1))
+            hosts = unreachable + [c.servers[0].address]
+            extra = {"PWD": "wrong"}
+            causes = [c.servers[0].address + ": refused the login: Invalid user name or password",
+                      ": not reachable: Connection refused"]
+        elif case == "empty list":
+            extra = {"SERVER": "{}"}
+            causes = ["the host list names no server", "with a port from 1024 to 65535"]
+            advice = "may take its port from the Port key."
+        else:
+            refusing = stack.enter_context(cluster(1, common_options=["--fault", "refuse-login",
+                                                                      "--fault-on", "connect"]))
+            wrong = stack.enter_context(cluster(2, addresses=["127.0.0.12", "127.0.0.13"]))
+            hosts = unreachable[:3] + [s.address for s in wrong.servers] + [refusing.servers[0].address]
+            extra = {"DATABASE": "nosuch"}
+            causes = [", ".join(s.address for s in wrong.servers) + ": refused the login: Unknown instance: nosuch",
+                      refusing.servers[0].address + ": refused the login: Login refused by server",
+                      ", ".join(unreachable[:3]) + ": not reachable: Connection refused"]
+        with pytest.raises(pyodbc.Error) as err:
+            connect(";".join(hosts), **extra)
+    assert sqlstate(err.value) == "28000", err.value
+    text = driver_message(err.value)
+    assert len(text) <= 511, text
+    assert text.startswith("[Zelvar][ZelvarODBC] ") or text.startswith("[unixODBC][Zelvar][ZelvarODBC] "), text
+    positions = [text.find(cause) for cause in causes]
+    assert -1 not in positions, (causes, text)
+    if case != "empty list":
+        assert positions == sorted(positions), text   # login refusals first
+    assert text.endswith(advice), text
+    assert (UNREACHABLE in text) == (case == "4 down"), text
 
 
 def test_second_catalog_in_one_process_is_refused(main_cluster):
@@ -391,6 +456,7 @@ def test_isql_help_with_a_quoted_name_is_answered(catalog_cluster):
     ("show primary keys", "SELECT * FROM pk_wide", lambda c: keys(c, "t"), "22003", "70000"),
     ("show primary keys", "SELECT * FROM pk_text", lambda c: keys(c, "t"), "22018", "first"),
     ("show full columns", "SELECT * FROM col_wide", lambda c: columns(c, table="t"), "22003", "5000000000"),
+    ("show full columns", "SELECT * FROM col_type", lambda c: columns(c, table="t"), "22003", "70000"),
 ])
 def test_catalog_cell_out_of_its_range_fails_the_fetch(command, reply, call, state, text):
     script = os.path.join(WORK, "catalog_replies.sql")
@@ -408,6 +474,12 @@ CREATE TABLE col_wide (c0 VARCHAR, c1 VARCHAR, c2 VARCHAR, c3 VARCHAR, c4 SMALLI
 INSERT INTO col_wide VALUES ('shop', 'main', 't', 'a', 4, 'INTEGER', 10, 4, 0, 10, 1, '', NULL, 4, NULL, NULL, 1, 'YES'),
                             ('shop', 'main', 't', 'b', 4, 'INTEGER', 5000000000, 4, 0, 10, 1, '', NULL, 4, NULL, NULL,
                              2, 'YES');
+CREATE TABLE col_type (c0 VARCHAR, c1 VARCHAR, c2 VARCHAR, c3 VARCHAR, c4 INTEGER, c5 VARCHAR, c6 BIGINT,
+                       c7 INTEGER, c8 SMALLINT, c9 SMALLINT, c10 SMALLINT, c11 VARCHAR, c12 VARCHAR, c13 SMALLINT,
+                       c14 SMALLINT, c15 INTEGER, c16 INTEGER, c17 VARCHAR);
+INSERT INTO col_type VALUES ('shop', 'main', 't', 'a', 4, 'INTEGER', 10, 4, 0, 10, 1, '', NULL, 4, NULL, NULL, 1, 'YES'),
+                            ('shop', 'main', 't', 'b', 70000, 'INTEGER', 10, 4, 0, 10, 1, '', NULL, 4, NULL, NULL, 2,
+                             'YES');
 """)
     opts = ["--init-sql", script, "--catalog-sql", command + "=" + reply]
     with cluster(1, common_options=opts) as c, connect(c.hosts) as cn:

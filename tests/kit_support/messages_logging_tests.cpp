@@ -39,10 +39,7 @@ public:
         if (!m_path.empty()) std::system(("rm -rf '" + m_path + "'").c_str());
     }
     const std::string& path() const { return m_path; }
-    void Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(m_path + "/" + name) << text;
-    }
+    void Write(const std::string& name, const std::string& text) const { std::ofstream(m_path + "/" + name) << text; }
 
 private:
     char m_cwd[4096];
@@ -112,34 +109,84 @@ TEST_F(MessageSourceTest, MissingKeyOrFileStillGivesAReadableText)
 
 TEST_F(MessageSourceTest, MalformedFileFallsBackWithoutCrashing)
 {
-    // Each file holds the key K somewhere; none of them is read.
-    const std::vector<std::pair<const char*, std::string>> files = {
-        {"unknown entity, unclosed", "<Messages><Component Id=\"7\"><Message Key=\"K\">text &bogus; </Message>"},
-        {"mismatched end tag", "<Messages><Component Id=\"7\"><Message Key=\"K\">text</Msg></Component></Messages>"},
+    // Each file holds the key K somewhere; it is read only where its message
+    // ends before the fault.
+    struct Broken {
+        const char* what;
+        std::string text;
+        const char* kept;  // K's text, or null
+    };
+    const std::vector<Broken> files = {
+        {"unknown entity, unclosed", "<Messages><Component Id=\"7\"><Message Key=\"K\">text &bogus; </Message>",
+         nullptr},
+        {"mismatched end tag", "<Messages><Component Id=\"7\"><Message Key=\"K\">text</Msg></Component></Messages>",
+         nullptr},
         {"unterminated attribute",
-         "<Messages><Component Id=\"7><Message Key=\"K\">text</Message></Component></Messages>"},
+         "<Messages><Component Id=\"7><Message Key=\"K\">text</Message></Component></Messages>", nullptr},
         {"NUL character reference",
-         "<Messages><Component Id=\"7\"><Message Key=\"K\">a&#0;b</Message></Component></Messages>"},
+         "<Messages><Component Id=\"7\"><Message Key=\"K\">a&#0;b</Message></Component></Messages>", nullptr},
         {"surrogate reference",
-         "<Messages><Component Id=\"7\"><Message Key=\"K\">&#xD800;</Message></Component></Messages>"},
+         "<Messages><Component Id=\"7\"><Message Key=\"K\">&#xD800;</Message></Component></Messages>", nullptr},
         {"unterminated comment",
-         "<Messages><Component Id=\"7\"><Message Key=\"K\">text</Message><!-- </Component></Messages>"},
+         "<Messages><Component Id=\"7\"><Message Key=\"K\">text</Message><!-- </Component></Messages>", "text"},
         {"end tag without start",
-         "</Messages><Messages><Component Id=\"7\"><Message Key=\"K\">t</Message></Component></Messages>"},
-        {"attribute without value", "<Messages><Component Id><Message Key=\"K\">text</Message></Component></Messages>"},
+         "</Messages><Messages><Component Id=\"7\"><Message Key=\"K\">t</Message></Component></Messages>", nullptr},
+        {"attribute without value", "<Messages><Component Id><Message Key=\"K\">text</Message></Component></Messages>",
+         nullptr},
     };
     int n = 0;
-    for (const auto& [what, text] : files) {
+    for (const Broken& f : files) {
         const std::string name = "Broken" + std::to_string(++n) + ".xml";
-        m_dir.Write(name, text);
+        m_dir.Write(name, f.text);
         DSIMessageSource src;
         src.RegisterMessages(name, 7);
-        EXPECT_EQ(src.LoadMessage("K", 7, {"x"}), simba_wstring("K (x)")) << what;
+        EXPECT_EQ(src.LoadMessage("K", 7, {"x"}), f.kept ? simba_wstring(f.kept) + " (x)" : simba_wstring("K (x)"))
+            << f.what;
         DSIXmlMessageReader reader(m_dir.path() + "/" + name);
         simba_wstring out;
-        EXPECT_FALSE(reader.ReadMessage(7, "K", out)) << what;
-        EXPECT_FALSE(reader.IsLoaded()) << what;
+        EXPECT_EQ(f.kept != nullptr, reader.ReadMessage(7, "K", out)) << f.what;
+        EXPECT_EQ(f.kept != nullptr, reader.IsLoaded()) << f.what;
     }
+}
+
+// One bad tag costs its own message only, and is logged once with its place.
+TEST_F(MessageSourceTest, ABadTagCostsItsMessageAndIsLoggedOnceWithItsPlace)
+{
+    m_dir.Write("OneBadTag.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<Messages>\n"
+                                 "  <Component Id=\"101\">\n"
+                                 "    <Message Key=\"Before\">before %1</Message>\n"
+                                 "    <Message Key=\"Bad\">bad</Mesage>\n"
+                                 "    <Message Key=\"After\">after %1</Message>\n"
+                                 "  </Component>\n"
+                                 "  <Component Id=\"102\">\n"
+                                 "    <Message Key=\"Other\">other</Message>\n"
+                                 "  </Component>\n"
+                                 "</Messages>\n");
+    TempDir logs;
+    ::setenv("ZELVARODBC_LOGLEVEL", "3", 1);
+    ::setenv("ZELVARODBC_LOGPATH", logs.path().c_str(), 1);
+    SimbaSettingReader::Reload();
+    DSIMessageSource src;
+    src.RegisterMessages("OneBadTag", 101);
+    src.RegisterMessages("OneBadTag", 102);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(src.LoadMessage("Before", 101, {"x"}), simba_wstring("before x"));
+        EXPECT_EQ(src.LoadMessage("After", 101, {"y"}), simba_wstring("after y"));
+        EXPECT_EQ(src.LoadMessage("Other", 102, {}), simba_wstring("other"));
+        EXPECT_EQ(src.LoadMessage("Bad", 101, {}), simba_wstring("Bad"));
+    }
+    ::unsetenv("ZELVARODBC_LOGLEVEL");
+    ::unsetenv("ZELVARODBC_LOGPATH");
+    SimbaSettingReader::Reload();
+    const std::string log =
+        ReadFile(logs.path() + "/ZelvarODBC_kit_messages_pid" + std::to_string(::getpid()) + ".log");
+    const std::string where = "The message file " + m_dir.path() +
+                              "/OneBadTag.xml is not well-formed at line 5, "
+                              "column 29: mismatched tag";
+    const size_t first = log.find(where);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("not well-formed", first + where.size()), std::string::npos) << log;
 }
 
 TEST_F(MessageSourceTest, CommentsCdataAndReferencesAroundTexts)

@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "ParserTestSupport.h"
+#include "Parser/PSArena.h"
 #include "Parser/PSNonTerminalMaps.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -270,6 +275,43 @@ TEST(RootHolder, OwnsEveryNodeOfTheParse)
     // The list also holds the placeholder of the omitted AS, which no node reaches.
     EXPECT_EQ(reached + 1, root->GetNodeList().size());
     for (const PSParseNode* n : root->GetNodeList()) { EXPECT_NE(nullptr, n); }
+}
+
+// A block or child array given back is kept for the thread's next parse; until
+// then the sanitizer build reports any use of it.
+TEST(Arena, KeptBlocksAreTakenAgainAndPoisonedMeanwhile)
+{
+    char* piece = nullptr;
+    {
+        PSArena arena;
+        piece = static_cast<char*>(arena.Allocate(32));
+        piece[0] = 'x';
+        arena.Release();
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_TRUE(__asan_address_is_poisoned(piece));
+        EXPECT_DEATH(*static_cast<volatile char*>(piece) = 'y', "use-after-poison");
+#endif
+    }
+    PSArena again;
+    char* reused = static_cast<char*>(again.Allocate(32));
+    EXPECT_EQ(piece, reused);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_FALSE(__asan_address_is_poisoned(reused));
+#endif
+    reused[0] = 'z';
+
+    const std::size_t capacity = 64;
+    PSParseNode** array = PSTakeChildArray(capacity);
+    array[capacity - 1] = nullptr;
+    PSKeepChildArray(array, capacity);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_TRUE(__asan_address_is_poisoned(&array[capacity - 1]));
+    EXPECT_DEATH(*static_cast<PSParseNode* volatile*>(&array[0]) = nullptr, "use-after-poison");
+#endif
+    PSParseNode** arrayAgain = PSTakeChildArray(capacity);
+    EXPECT_EQ(array, arrayAgain);
+    arrayAgain[capacity - 1] = nullptr;
+    PSKeepChildArray(arrayAgain, capacity);
 }
 
 }  // namespace

@@ -332,7 +332,7 @@ TEST_F(LoginPrompt, ConnectDoesNotWaitForALockOnTheFile)
     // The keys were read (nothing listens on the host named there).
     EXPECT_FALSE(SQL_SUCCEEDED(rc));
     const std::string diagnostic = Diagnostic();
-    EXPECT_NE(diagnostic.find("127.0.0.1:1025 not reachable"), std::string::npos) << diagnostic;
+    EXPECT_NE(diagnostic.find("127.0.0.1:1025: not reachable"), std::string::npos) << diagnostic;
     EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
     holder.Stop();
     WriteFile(Dir() + "/odbc.ini", "");

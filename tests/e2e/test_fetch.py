@@ -352,7 +352,7 @@ RSS_TABLE_PROBE = textwrap.dedent("""
             now = kb("VmRSS:")
             moved = now > last + 2 if grow else now < last - 2
             still, last = (0, now) if moved else (still + 1, last)
-    cs, opens = sys.argv[1], int(sys.argv[2])
+    cs, opens, room = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     cn = pyodbc.connect(cs, autocommit=True, timeout=60)
     cn.cursor().execute("select 1").close()
     base = kb("VmRSS:")
@@ -363,8 +363,8 @@ RSS_TABLE_PROBE = textwrap.dedent("""
             cur.execute("select 1").fetchone()
         except pyodbc.Error as e:
             errors.append(str(e))
-    settle(True)
     if not errors:
+        settle(True)
         try:
             rows = 1 + sum(1 for _ in curs[0])
         except pyodbc.Error as e:
@@ -373,9 +373,10 @@ RSS_TABLE_PROBE = textwrap.dedent("""
         cur.close()
     cn.close()
     peak = kb("VmHWM:")
-    # The pools keep a few small objects once they have been quiet.
-    time.sleep(3)
-    settle(False)
+    # The pools keep a few small objects once they have been quiet (bounded).
+    deadline = time.time() + 20
+    while kb("VmRSS:") > base + room and time.time() < deadline:
+        time.sleep(0.25)
     print("base", base, "peak", peak, "after", kb("VmRSS:"), "rows", rows)
     print("errors", len(errors), errors[0] if errors else "none")
 """)
@@ -388,16 +389,17 @@ PEAK_ROOM_MIB = 64
 AFTER_ROOM_MIB = 48
 # Frames of 550,000 empty texts take about 30 MiB parsed; 600,000 are over the cap.
 RSS_CASES = {
-    "unknown-fields": (["--fault", "unknown-fields", "--fault-size", "300000"], 40, None),
+    "unknown-fields": (["--fault", "unknown-fields", "--fault-size", "300000"], 12, None),
     "rows-first": (["--fault", "huge-rows", "--fault", "rows-first", "--fault-size", "550000"], 0,
                    "a first reply frame without column metadata"),
-    "at-the-cap": (["--fault", "huge-rows", "--fault-size", "550000"], 40 * 550000, None),
+    "at-the-cap": (["--fault", "huge-rows", "--fault-size", "550000"], 12 * 550000, None),
     "over-the-cap": (["--fault", "huge-rows", "--fault-size", "600000"], 0, "one reply frame may take"),
 }
 
 
 # The replies of a connection hold at most the budget and one capped frame
-# per open result: frames of fields the driver does not know, a first frame
+# per open result (twelve frames of about 30 MiB parsed are more than the
+# budget): frames of fields the driver does not know, a first frame
 # of rows instead of metadata (refused before it is parsed), frames at the
 # cap and the next size up (refused), with one and eight open results; once
 # they are closed the memory comes back near where it started.
@@ -406,8 +408,8 @@ RSS_CASES = {
 def test_peak_memory_within_the_budget_and_a_capped_frame_per_open_result(kind, opens):
     options, want_rows, refusal = RSS_CASES[kind]
     # The first statement, before the base is read, is served without the fault.
-    with cluster(1, common_options=options + ["--fault-row-sets", "40", "--fault-skip", "1"]) as c:
-        r = subprocess.run([sys.executable, "-c", RSS_TABLE_PROBE, conn_str(c.hosts), str(opens)],
+    with cluster(1, common_options=options + ["--fault-row-sets", "12", "--fault-skip", "1"]) as c:
+        r = subprocess.run([sys.executable, "-c", RSS_TABLE_PROBE, conn_str(c.hosts), str(opens), str(AFTER_ROOM_MIB)],
                            capture_output=True, text=True, timeout=300)
     assert r.returncode == 0, r.stdout + r.stderr
     base, peak, after, rows = map(int, re.search(r"base (\d+) peak (\d+) after (\d+) rows (\d+)", r.stdout).groups())

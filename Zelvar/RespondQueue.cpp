@@ -1,14 +1,12 @@
 #include "Zelvar/RespondQueue.h"
 
-#include <chrono>
-
 namespace Simba {
 namespace RurevEduve {
 
 namespace {
 // Slices short enough that a stop is seen at once, long enough to cost
 // nothing while rows stream in.
-constexpr std::chrono::milliseconds kStopSlice(50);
+constexpr int32_t kStopSliceMillis = 50;
 }  // namespace
 
 void RespondQueue::Ring::push_back(Entry e)
@@ -33,60 +31,57 @@ void RespondQueue::Ring::pop_front()
     --m_size;
 }
 
-RespondQueue::RespondQueue(int32_t capacity, size_t byteBudget) : m_byteBudget(byteBudget), m_capacity(capacity) {}
+RespondQueue::RespondQueue(int32_t capacity)
+    : m_free(static_cast<uint32_t>(capacity), 0),
+      m_filled(static_cast<uint32_t>(capacity), static_cast<uint32_t>(capacity)), m_capacity(capacity)
+{}
 
 RespondQueue::~RespondQueue() = default;
 
 void RespondQueue::Push(RespondPtr item, size_t bytes)
 {
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_notFull.wait(lock, [this] { return m_items.size() < static_cast<size_t>(m_capacity); });
+    m_free.lock();
+    try {
+        xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
         m_items.push_back(Entry{std::move(item), bytes});
         m_bytes += bytes;
+    } catch (...) {
+        m_free.unlock();  // the slot was not filled
+        throw;
     }
-    // Woken after the unlock, so that the woken thread does not wait for the mutex.
-    m_notEmpty.notify_one();
-}
-
-bool RespondQueue::WaitForRoom(const std::atomic<bool>& stop)
-{
-    if (m_byteBudget == 0) return !stop.load();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (!stop.load() && m_bytes.load() >= m_byteBudget && !m_items.empty()) m_room.wait_for(lock, kStopSlice);
-    return !stop.load();
+    m_filled.unlock();
 }
 
 RespondPtr RespondQueue::Pop()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_notEmpty.wait(lock, [this] { return !m_items.empty(); });
-    return Take(lock);
+    m_filled.lock();
+    return Take();
 }
 
 bool RespondQueue::Pop(RespondPtr& item, const std::atomic<bool>& stop)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_notEmpty.wait_for(lock, kStopSlice, [this] { return !m_items.empty(); }))
+    while (!m_filled.lockFor(kStopSliceMillis))
         if (stop.load()) return false;
-    item = Take(lock);
+    item = Take();
     return true;
 }
 
-RespondPtr RespondQueue::Take(std::unique_lock<std::mutex>& lock)
+RespondPtr RespondQueue::Take()
 {
-    RespondPtr item = std::move(m_items.front().item);
-    m_bytes -= m_items.front().bytes;
-    m_items.pop_front();
-    lock.unlock();
-    m_notFull.notify_one();
-    if (m_byteBudget) m_room.notify_one();
+    RespondPtr item;
+    {
+        xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
+        item = std::move(m_items.front().item);
+        m_bytes -= m_items.front().bytes;
+        m_items.pop_front();
+    }
+    m_free.unlock();
     return item;
 }
 
 int32_t RespondQueue::Count()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    xRWSpinLockGuard guard(m_lock, xRWSpinLockGuard::EXCLUSIVE);
     return static_cast<int32_t>(m_items.size());
 }
 

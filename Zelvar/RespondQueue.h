@@ -1,17 +1,18 @@
 #pragma once
 // Bounded first-in first-out queue of reply messages between a result's
 // reader thread and the fetching thread. An empty pointer is the end marker.
-// Bounded by a count of items and by the parsed bytes they hold.
+// Two counting semaphores count its free and filled slots; a spin lock,
+// always taken exclusively, guards the items.
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+#include "tools/SysSemaphore.h"
 #include "tools/ZelvarProtobufResultSet.h"
+#include "tools/xMutex.h"
 
 namespace Simba {
 namespace RurevEduve {
@@ -20,17 +21,13 @@ typedef ZelvarData::RespondMessage RespondPtr;
 
 class RespondQueue {
 public:
-    // byteBudget 0: bounded by the count only.
-    explicit RespondQueue(int32_t capacity, size_t byteBudget = 0);
+    explicit RespondQueue(int32_t capacity);
     ~RespondQueue();
     RespondQueue(const RespondQueue&) = delete;
     RespondQueue& operator=(const RespondQueue&) = delete;
 
     // Waits while the queue is full. bytes: what the item holds.
     void Push(RespondPtr item, size_t bytes = 0);
-    // Waits while the queued items hold the byte budget or more (an empty
-    // queue always has room); false when stop ended the wait.
-    bool WaitForRoom(const std::atomic<bool>& stop);
     // Waits while the queue is empty.
     RespondPtr Pop();
     // Waits while the queue is empty and stop is not raised; false (item
@@ -42,9 +39,8 @@ public:
     int32_t Capacity() const { return m_capacity; }
 
 private:
-    // Takes the oldest item of a queue that holds one; lock holds m_mutex
-    // and is released.
-    RespondPtr Take(std::unique_lock<std::mutex>& lock);
+    // Takes the oldest item once a filled slot was taken.
+    RespondPtr Take();
 
     struct Entry {
         RespondPtr item;
@@ -68,13 +64,11 @@ private:
         size_t m_head = 0;
         size_t m_size = 0;
     };
-    std::mutex m_mutex;
-    std::condition_variable m_notFull;   // a slot was freed
-    std::condition_variable m_notEmpty;  // an item came
-    std::condition_variable m_room;      // the queued bytes went down
-    Ring m_items;                        // guarded by m_mutex
-    std::atomic<size_t> m_bytes{0};      // changed under m_mutex
-    size_t m_byteBudget;
+    xRWSpinLock m_lock;
+    ZelvarData::SysSemaphore m_free;    // free slots, capacity at the start
+    ZelvarData::SysSemaphore m_filled;  // queued items, none at the start
+    Ring m_items;                       // guarded by m_lock
+    std::atomic<size_t> m_bytes{0};     // changed under m_lock
     int32_t m_capacity;
 };
 

@@ -2,8 +2,6 @@
 
 #include <sqlext.h>
 
-#include <malloc.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -54,11 +52,15 @@ ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xE
 {
     UL_ENTRANCE(m_log, "ZVResult", "ZVResult");
     m_traceRows = m_log && m_log->GetLogLevel() >= LOG_TRACE;
-    const bool shared = m_stream && m_stream->getBudget();
-    // The reader waits for the budget only while the application has
-    // queued replies to take: results of a connection never wait on each other.
-    // The queue is made before the reader starts and goes after it ended.
-    if (shared) m_stream->setBudgetWait([this] { return m_queue && m_queue->Count() > 0; });
+    if (m_stream) {
+        // A reply outside a connection has a budget of its own.
+        if (!m_stream->getBudget()) m_stream->setBudget(std::make_shared<ZelvarData::ReplyBudget>(QueueByteBudget));
+        // The reader waits for the budget only while the application has a
+        // reply to read, queued or at hand: results of a connection never
+        // wait on each other. The queue is made before the reader starts
+        // and goes after it ended.
+        m_stream->setBudgetWait([this] { return m_holding.load() || (m_queue && m_queue->Count() > 0); });
+    }
     readMetaData();
 }
 
@@ -90,8 +92,6 @@ ZVResult::~ZVResult()
     m_current.reset();
     m_stream.reset();
     m_columns.Clear();
-    // Replies too large for the pool were freed: give their pages back.
-    if (m_largestResponse.load() > ZelvarData::PoolTraits<Respond>::MaxPooledBytes) malloc_trim(0);
 }
 
 void ZVResult::StopReader()
@@ -124,7 +124,7 @@ void ZVResult::ReadFirstResult()
     if (readOne(first, bytes) && m_stream && !m_stream->atEnd()) {
         // Under the connection's reply budget the queue is bounded by its
         // count only; a result without one keeps a budget of its own.
-        m_queue.emplace(QueueCapacity, m_stream->getBudget() ? 0 : QueueByteBudget);
+        m_queue.emplace(QueueCapacity);
         m_queue->Push(std::move(first), bytes);
         try {
             m_reader = ReaderPool::Run(&ZVResult::ReaderThreadEntry, this);
@@ -154,8 +154,7 @@ bool ZVResult::readOne(RespondPtr& m, size_t& bytes)
 {
     // Nothing more is read while the queue holds its byte budget, or while
     // the connection's replies hold theirs and this queue is not empty.
-    const bool room = m_queue ? m_queue->WaitForRoom(m_isCloseCursor) : !m_isCloseCursor.load();
-    if (!room || !m_stream->waitForBudget(m_isCloseCursor)) return false;
+    if (!m_stream->waitForBudget(m_isCloseCursor)) return false;
     try {
         m = GetNextRespond();
     } catch (const std::exception& e) {
@@ -175,7 +174,6 @@ bool ZVResult::readOne(RespondPtr& m, size_t& bytes)
     }
     // A charged message carries its parsed size.
     bytes = m.get_deleter().budget ? m.get_deleter().bytes : ZelvarData::respondParsedSize(*m);
-    if (bytes > m_largestResponse.load()) m_largestResponse = bytes;
     return true;
 }
 
@@ -232,8 +230,7 @@ void ZVResult::readMetaData()
     const int count = m->metadata().columnmetadata_size();
     // Column numbers are 16-bit signed on the ODBC side.
     if (count > MaxColumns) {
-        m.reset();
-        malloc_trim(0);  // such a reply is far too large for the pool: give its pages back
+        m.reset();  // such a reply is too large for the pool, which frees it and gives its pages back
         throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
     }
     // The current catalog, read once for every column.
@@ -319,6 +316,7 @@ try {
         m_rowIndex = 0;
         m_rowCount = 0;
         m_current.reset();
+        m_holding = false;
         if (!m_queue) {
             m_current = std::move(m_first);  // then the end
         } else if (!m_queue->Pop(m_current, m_isCloseCursor)) {
@@ -327,6 +325,7 @@ try {
             ULLogText(m_log, LOG_INFO, kClass, "MoveToNextRow", "Terminated - reason: Is Close Cursor is on");
             return false;
         }
+        m_holding = m_current != nullptr;
         if (m_receiveFailed.load()) {
             if (!m_current) m_endReached = true;
             throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", m_receiveError);

@@ -32,7 +32,7 @@ namespace RurevEduve {
 class ZVResult : public Simba::DSI::DSISimpleResultSet {
 public:
     static constexpr int32_t QueueCapacity = 100;
-    // Parsed bytes the queue may hold before the reader waits.
+    // Parsed bytes a reply outside a connection's budget may hold.
     static constexpr size_t QueueByteBudget = 256u * 1024u * 1024u;
     // Replies describing more columns are refused.
     static const int32_t MaxColumns = 32767;
@@ -145,9 +145,9 @@ private:
     bool m_endReached;
     bool m_readerStarted;
     ReaderPool::JobPtr m_reader;
-    std::string m_badReply;                    // why the reply cannot be read further (fetching thread)
-    std::string m_receiveError;                // why the reader's receive failed (reader thread)
-    std::atomic<size_t> m_largestResponse{0};  // parsed bytes of the largest response read
+    std::string m_badReply;              // why the reply cannot be read further (fetching thread)
+    std::string m_receiveError;          // why the reader's receive failed (reader thread)
+    std::atomic<bool> m_holding{false};  // the fetching thread holds a current response
     Simba::Support::simba_uint64 m_rowsFetched;
     double m_firstResultTime;
     ZelvarData::VersionCheckResult m_timestampLevel;

@@ -54,10 +54,11 @@ tests "asan" build-asan -L unit
 # dispatch, reconnect thread, response stream), the ODBC layer's cancel and
 # time-out, and the C client driving the built driver through the Driver
 # Manager (result set, reader thread, cancel from a second thread). Any
-# report fails the run; nothing is suppressed.
+# report fails the run; only reports inside boost regex, a system library
+# built without ThreadSanitizer, are suppressed (tests/tsan.supp).
 BUILD_TARGETS="client_unit_tests client_cluster_tests kit_odbc_test zvkittestodbc zelvarodbc e2e_odbc_client zelvar_testserver" \
   stage "tsan build" bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAR_TSAN=ON -DZELVAR_BENCH=OFF
-TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
   tests "tsan" build-tsan -R '^(client_unit_tests|client_cluster_tests|kit_odbc_test|e2e_c_client_tsan)$'
 
 if command -v clang++ >/dev/null && [ -d tests/fuzz ]; then

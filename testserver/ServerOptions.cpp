@@ -32,6 +32,8 @@ const std::map<std::string, Fault>& faultTable()
         {"bad-rowset", Fault::BadRowSet},
         {"huge-rows", Fault::HugeRows},
         {"huge-texts", Fault::HugeTexts},
+        {"unknown-fields", Fault::UnknownFields},
+        {"rows-first", Fault::RowsFirst},
         {"wide-metadata", Fault::WideMetadata},
     };
     return table;

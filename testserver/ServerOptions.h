@@ -10,26 +10,28 @@
 namespace zvtest {
 
 enum class Fault {
-    Busy,         // SERVER_BUSY to NonForce queries
-    BusyAlways,   // SERVER_BUSY to every query, Force included
-    RefuseLogin,  // CONNECT answered with FAILURE
-    CloseAfter,   // close the connection after --fault-frames frames
-    Reset,        // reset (RST) the connection after --fault-frames frames
-    Hang,         // read the request, never answer
-    Garbage,      // a frame whose body does not parse, after --fault-frames frames
-    ShortFrame,   // a header promising more bytes than follow, then close
-    Oversize,     // a header announcing a body larger than any client accepts
-    Dribble,      // every frame one byte at a time
-    Delay,        // wait --delay-ms before every frame
-    Stall,        // after --fault-frames frames, silence until the client closes
-    StallBody,    // after --fault-frames frames, a header and half a body, then silence
-    NoRead,       // accept the connection and never read from it
-    BusyMid,      // a last SERVER_BUSY status frame after --fault-frames frames
-    FailureMid,   // a last FAILURE status frame after --fault-frames frames
-    BadRowSet,    // a last row set without columns after --fault-frames frames
-    HugeRows,     // QUERY answered by --fault-row-sets row sets of --fault-size rows of empty texts
-    HugeTexts,    // QUERY answered by --fault-row-sets row sets of one row, its last cell a --fault-size-byte text
-    WideMetadata  // QUERY answered by metadata of --fault-size columns
+    Busy,           // SERVER_BUSY to NonForce queries
+    BusyAlways,     // SERVER_BUSY to every query, Force included
+    RefuseLogin,    // CONNECT answered with FAILURE
+    CloseAfter,     // close the connection after --fault-frames frames
+    Reset,          // reset (RST) the connection after --fault-frames frames
+    Hang,           // read the request, never answer
+    Garbage,        // a frame whose body does not parse, after --fault-frames frames
+    ShortFrame,     // a header promising more bytes than follow, then close
+    Oversize,       // a header announcing a body larger than any client accepts
+    Dribble,        // every frame one byte at a time
+    Delay,          // wait --delay-ms before every frame
+    Stall,          // after --fault-frames frames, silence until the client closes
+    StallBody,      // after --fault-frames frames, a header and half a body, then silence
+    NoRead,         // accept the connection and never read from it
+    BusyMid,        // a last SERVER_BUSY status frame after --fault-frames frames
+    FailureMid,     // a last FAILURE status frame after --fault-frames frames
+    BadRowSet,      // a last row set without columns after --fault-frames frames
+    HugeRows,       // QUERY answered by --fault-row-sets row sets of --fault-size rows of empty texts
+    HugeTexts,      // QUERY answered by --fault-row-sets row sets of one row, its last cell a --fault-size-byte text
+    WideMetadata,   // QUERY answered by metadata of --fault-size columns
+    UnknownFields,  // QUERY answered as HugeRows, each row set one row, each column with --fault-size unknown fields
+    RowsFirst       // with HugeRows, HugeTexts or UnknownFields: no metadata before the row sets
 };
 
 enum class Target { Connect, Query, Ping, Any };

@@ -209,7 +209,7 @@ void putField(std::string& out, int field, const std::string& body)
 
 // A row set of n rows of `columns` VARCHAR columns, every value of the last
 // column the text t and the others empty.
-std::string textsFrame(long n, int columns, const std::string& t)
+std::string textsFrame(long n, int columns, const std::string& t, long unknownFields = 0)
 {
     const std::string empty;
     std::string column;
@@ -227,6 +227,8 @@ std::string textsFrame(long n, int columns, const std::string& t)
         putVarint(column, static_cast<uint64_t>(c));                     // number
         putField(column, 2, std::string(static_cast<size_t>(n), '\0'));  // isNull, packed
         for (long k = 0; k < n; ++k) column += cell;
+        // Fields no client knows: empty length-delimited field 100.
+        for (long k = 0; k < unknownFields; ++k) column += std::string("\xa2\x06\x00", 3);
         putField(rows, 2, column);
     }
     std::string frame("\x08\x01\x18\x01", 4);  // RESULT, SUCCESS
@@ -326,7 +328,8 @@ void handleConnection(int fd)
             writer.send(statusFrame(Respond::SERVER_BUSY, nullptr), true);
             break;
         }
-        if (rf.has(Fault::HugeRows) || rf.has(Fault::HugeTexts) || rf.has(Fault::WideMetadata)) {
+        if (rf.has(Fault::HugeRows) || rf.has(Fault::HugeTexts) || rf.has(Fault::WideMetadata) ||
+            rf.has(Fault::UnknownFields)) {
             Respond end;
             end.set_type(Respond::RESULT);
             end.set_status(Respond::SUCCESS);
@@ -338,8 +341,9 @@ void handleConnection(int fd)
                 std::string meta = wideMetadataFrame(g_opt.faultColumns);
                 std::string rows =
                     texts ? textsFrame(1, g_opt.faultColumns, std::string(static_cast<size_t>(g_opt.faultSize), 'x'))
-                          : textsFrame(g_opt.faultSize, g_opt.faultColumns, std::string());
-                bool ok = writer.send(meta, false);
+                    : rf.has(Fault::UnknownFields) ? textsFrame(1, g_opt.faultColumns, std::string(), g_opt.faultSize)
+                                                   : textsFrame(g_opt.faultSize, g_opt.faultColumns, std::string());
+                bool ok = rf.has(Fault::RowsFirst) || writer.send(meta, false);
                 for (long k = 0; ok && k < g_opt.faultRowSets; ++k) ok = writer.send(rows, false);
                 if (ok) writer.send(end.SerializeAsString(), true);
             }

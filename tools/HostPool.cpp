@@ -52,9 +52,18 @@ void logClient(const std::string& text)
 
 }  // namespace
 
-int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last,
-                                const std::atomic<bool>* stop)
+namespace {
+
+// Reads and parses a query's first reply frame into respond (see
+// verifyQueryFirstMessage). With a budget the frame is estimated before it
+// is parsed, refused over its first-frame limit and charged (the result it
+// starts holds nothing yet, so it never waits); charged receives the
+// charge, trued up to the parsed size, that the caller hands back.
+int32_t readFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last,
+                         const std::atomic<bool>* stop, ReplyBudget* budget, size_t& charged)
 {
+    static const char* const fn = "ZelvarData::verifyQueryFirstMessage";
+    charged = 0;
     ReceiveBufferHandle buffer = ReceiveBufferPool::getObject();
     std::atomic<bool> never{false};
     bool interrupted = false;
@@ -62,15 +71,51 @@ int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& r
     uint32_t length =
         SocketBuffer::receive(socket, buffer->data, buffer->capacity, last, aux, stop ? *stop : never, interrupted);
     if (interrupted && stopRaised(stop)) return 3;
+    if (!interrupted && budget) {
+        bool metadata = false;
+        const size_t estimate = estimateParsedSize(buffer->data, length, metadata);
+        const size_t limit = budget->firstFrameLimit(metadata);
+        if (estimate > limit)
+            throwFrameTooLarge(length, socket, estimate, limit,
+                               metadata ? "a first reply frame" : "a first reply frame without column metadata", fn,
+                               368);
+        budget->chargeNow(estimate);
+        charged = estimate;
+    }
     if (interrupted || !parseRespond(respond, buffer->data, length)) {
+        if (budget) budget->release(charged);
+        charged = 0;
         std::string text = "Error - protobuf parse respond failure from server: " + serverAddress(socket);
-        throw ZVException(ExceptionMessage("%s", text.c_str()), ExceptionInfo(), "ZelvarData::verifyQueryFirstMessage",
-                          "HostPool", 370);
+        throw ZVException(ExceptionMessage("%s", text.c_str()), ExceptionInfo(), fn, "HostPool", 370);
+    }
+    if (budget) {
+        const size_t actual = respondParsedSize(respond);
+        budget->trueUp(charged, actual);
+        charged = actual;
     }
     if (respond.type() == ZelvarDataMessage::Respond::STATUS &&
         respond.status() == ZelvarDataMessage::Respond::SERVER_BUSY)
         return 2;
     return 0;
+}
+
+}  // namespace
+
+int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last,
+                                const std::atomic<bool>* stop)
+{
+    size_t charged = 0;
+    return readFirstMessage(socket, respond, last, stop, nullptr, charged);
+}
+
+int32_t verifyQueryFirstMessage(TCPSocket& socket, RespondMessage& respond, bool& last, const std::atomic<bool>* stop,
+                                const ReplyBudgetPtr& budget)
+{
+    size_t charged = 0;
+    const int32_t outcome = readFirstMessage(socket, *respond, last, stop, budget.get(), charged);
+    // The charge travels with the message from here, on every road.
+    if (budget && charged > 0) respond.get_deleter() = RespondRelease{budget, charged};
+    return outcome;
 }
 
 HostPool::HostPool(const std::string& instance_, const std::string& user_, const std::string& password_,
@@ -368,7 +413,7 @@ int32_t HostPool::attempt(int32_t index, bool force, const std::string& query, c
     if (stopRaised(stop)) return 3;
     HostEntry& h = *hosts[static_cast<size_t>(index)];
     std::unique_ptr<TCPSocket> socket;
-    RespondHandle respond = RespondPool::getObject();
+    RespondMessage respond(RespondPool::getObject().release(), RespondRelease());
     bool last = false;
     // A server stopped before its first frame, or failing it, is suspect.
     // The thread's copy of the session id keeps its memory from one statement to the next.
@@ -385,7 +430,7 @@ int32_t HostPool::attempt(int32_t index, bool force, const std::string& query, c
     }
     int32_t outcome;
     try {
-        outcome = verifyQueryFirstMessage(*socket, *respond, last, stop);
+        outcome = verifyQueryFirstMessage(*socket, respond, last, stop, stream ? stream->getBudget() : nullptr);
     } catch (...) {
         h.suspect->store(true);
         throw;
@@ -496,11 +541,40 @@ void HostPool::sweep(const std::atomic<bool>& stop)
         std::string version, error;
         if (h->client->reconnect(getSessionId(), version, instance, user, password, driverVersion, error, &stop)) {
             h->alive.store(true);
-            h->suspect->store(false);
             h->lastConnectTime.store(sweepTime);
+            // A handshake is not enough for a suspect server: it must answer a query.
+            if (h->suspect->load() && probe(*h, stop)) h->suspect->store(false);
         }
     }
     sweepsDone.fetch_add(1);
+}
+
+bool HostPool::probe(HostEntry& h, const std::atomic<bool>& stop)
+{
+    std::unique_ptr<TCPSocket> socket;
+    if (h.client->sendQuery(getSessionId(), ProbeQuery, std::string(), socket, 0, &stop) != 0) return false;
+    const int32_t bound = h.client->getHandshakeTimeoutMillis();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound);
+    try {
+        ReceiveBufferHandle buffer = ReceiveBufferPool::getObject();
+        RespondHandle respond = RespondPool::getObject();
+        bool last = false, first = true;
+        do {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            bool interrupted = false;
+            uint32_t aux = 0;
+            const uint32_t length = SocketBuffer::receive(*socket, buffer->data, buffer->capacity, last, aux, stop,
+                                                          interrupted, static_cast<int32_t>(left.count()));
+            if (interrupted) return false;
+            if (first && !parseRespond(*respond, buffer->data, length)) return false;
+            first = false;
+        } while (!last);
+        return true;
+    } catch (...) {
+        return false;  // no whole answer within the bound
+    }
 }
 
 void HostPool::reconnectDeadHosts(const std::atomic<bool>& stop) { sweep(stop); }

@@ -31,8 +31,8 @@ struct HostEntry {
     std::atomic<bool> alive;
     std::atomic<double> lastConnectTime;
     // Stopped before its first frame, or failed while answering: passed over
-    // while another live server is not suspect, until a reconnect sweep's
-    // handshake clears it. Shared with the replies it sends.
+    // while another live server is not suspect, until it answers a reconnect
+    // sweep's query. Shared with the replies it sends.
     std::shared_ptr<std::atomic<bool>> suspect = std::make_shared<std::atomic<bool>>(false);
 
     HostEntry(const std::string& h, uint16_t p, std::unique_ptr<ZVSocketClient> c, bool a, double t)
@@ -54,6 +54,11 @@ struct ReconnectControl {
 // receive failure or a frame that does not parse.
 int32_t verifyQueryFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last,
                                 const std::atomic<bool>* stop = nullptr);
+// The same, charging the frame to budget (may be null) before it is parsed:
+// refused (ZVException) when its estimate passes the budget's first-frame
+// limit; the charge goes with respond.
+int32_t verifyQueryFirstMessage(TCPSocket& socket, RespondMessage& respond, bool& last, const std::atomic<bool>* stop,
+                                const ReplyBudgetPtr& budget);
 
 // A server whose connect handshake failed, by its address.
 struct ConnectFailure {
@@ -72,6 +77,10 @@ public:
     static constexpr double RefreshAgeSeconds = 3600.0;
     static constexpr uint32_t PauseSteps = 20;
     static constexpr uint32_t PauseStepMillis = 1000;
+    // Sent by a sweep to a suspect server whose handshake succeeded: it is
+    // trusted again only once the whole reply came within the handshake
+    // time-out.
+    static constexpr const char* ProbeQuery = "select 1";
 
     HostPool(const std::string& instance, const std::string& user, const std::string& password,
              const std::string& driverVersion);
@@ -143,6 +152,8 @@ protected:
     bool startReconnectThread();
     bool anyTrusted() const;  // a live server that is not suspect
     void sweep(const std::atomic<bool>& stop);
+    // A query to a suspect server; true when it answered in full in time.
+    bool probe(HostEntry& h, const std::atomic<bool>& stop);
     double now() const;
 
     std::string sessionId;

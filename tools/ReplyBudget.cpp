@@ -77,6 +77,10 @@ namespace {
 // A heap block: the allocator's word beside the object and the pointer a
 // repeated field keeps to it (as respondParsedSize counts them).
 constexpr size_t kBlock = 16 + sizeof(void*);
+// A field the parse does not know is kept: an entry of the message's list of
+// them (which grows by doubling), and the list itself once per message.
+constexpr size_t kUnknownField = 32;
+constexpr size_t kUnknownSet = 64;
 
 // A text beyond the string object's own room takes a block of its length
 // and the allocator's rounding.
@@ -85,6 +89,8 @@ size_t textCost(uint64_t length) { return sizeof(std::string) + kBlock + (length
 struct Scanner {
     const unsigned char* p;
     const unsigned char* end;
+    uint64_t value = 0;  // the last varint field's value
+    uint32_t depth = 0;  // groups open: the fields inside one are all kept aside
 
     bool varint(uint64_t& v)
     {
@@ -102,7 +108,8 @@ struct Scanner {
         return false;
     }
     // One field: its number, wire type and, for a length-delimited one, the
-    // body. False at the end or on malformed bytes.
+    // body. A group's start and end (wire types 3 and 4) are fields without
+    // a body. False at the end or on malformed bytes.
     bool field(uint32_t& number, uint32_t& wire, const unsigned char*& body, uint64_t& length)
     {
         uint64_t key;
@@ -110,10 +117,15 @@ struct Scanner {
         number = static_cast<uint32_t>(key >> 3);
         wire = static_cast<uint32_t>(key & 7);
         uint64_t skip = 0;
+        length = 0;
         switch (wire) {
-        case 0: return varint(skip);
+        case 0: return varint(value);
         case 1: skip = 8; break;
         case 5: skip = 4; break;
+        case 3: ++depth; return true;
+        case 4:
+            if (depth > 0) --depth;
+            return true;
         case 2:
             if (!varint(length) || length > static_cast<uint64_t>(end - p)) return false;
             body = p;
@@ -124,6 +136,20 @@ struct Scanner {
         if (skip > static_cast<uint64_t>(end - p)) return false;
         p += skip;
         return true;
+    }
+};
+
+// Fields a message's parse keeps aside: each its entry, a length-delimited
+// one its text, a group its own list; the list once per message.
+struct Unknowns {
+    bool any = false;
+    size_t cost(uint32_t wire, uint64_t length)
+    {
+        size_t n = kUnknownField + (any ? 0 : kUnknownSet);
+        any = true;
+        if (wire == 2) n += textCost(length);
+        if (wire == 3) n += kUnknownSet;
+        return n;
     }
 };
 
@@ -150,6 +176,15 @@ size_t arrayCost(uint32_t number, uint32_t wire, const unsigned char* body, uint
     return static_cast<size_t>(elements) * perElement * 2;
 }
 
+// The wire type each of a Column's array fields is parsed from besides the
+// packed form.
+bool columnArrayField(uint32_t number, uint32_t wire)
+{
+    if (number < 2 || number > 6) return false;
+    if (wire == 2) return true;
+    return number <= 4 ? wire == 0 : number == 5 ? wire == 5 : wire == 1;
+}
+
 // Calls in_field(number, wire, body, length) for each field of a message; the
 // bytes left unread (a cut-off field).
 template<typename Field> size_t EachField(const unsigned char* data, uint64_t length, Field in_field)
@@ -158,13 +193,37 @@ template<typename Field> size_t EachField(const unsigned char* data, uint64_t le
     uint32_t number, wire;
     const unsigned char* body = nullptr;
     uint64_t len = 0;
-    while (s.field(number, wire, body, len)) in_field(number, wire, body, len);
+    while (s.field(number, wire, body, len)) {
+        // Number 0 is no field of any message: the field is kept aside.
+        if (s.depth > 0 || wire == 3 || wire == 4) number = 0;
+        in_field(number, wire, body, len, s.value);
+    }
     return static_cast<size_t>(s.end - s.p);
+}
+
+// An enum field's value outside its type is kept aside, as an unknown field.
+bool enumValue(bool (*valid)(int), uint64_t value) { return valid(static_cast<int>(value)); }
+
+// A message of scalars and texts only: known(number, wire, value) tells the
+// fields it keeps in place (a text when length-delimited); every other field
+// is kept aside.
+template<typename Known> size_t plainCost(size_t objectSize, const unsigned char* data, uint64_t length, Known known)
+{
+    size_t n = objectSize + kBlock;
+    Unknowns unknowns;
+    n += EachField(data, length, [&](uint32_t number, uint32_t wire, const unsigned char*, uint64_t len, uint64_t v) {
+        if (!known(number, wire, v))
+            n += unknowns.cost(wire, len);
+        else if (wire == 2)
+            n += textCost(len);
+    });
+    return n;
 }
 
 size_t columnCost(const unsigned char* data, uint64_t length)
 {
     size_t n = sizeof(ZelvarDataMessage::Column) + kBlock;
+    Unknowns unknowns;
     Scanner s{data, data + length};
     uint32_t number, wire;
     const unsigned char* body = nullptr;
@@ -172,16 +231,20 @@ size_t columnCost(const unsigned char* data, uint64_t length)
     for (;;) {
         // A run of short texts or bytes (a one-byte key and length, whole):
         // most of a text column, taken without the general field step.
-        while (s.end - s.p >= 2 && (s.p[0] == 0x3A || s.p[0] == 0x42) && s.p[1] < 0x80 &&
+        while (s.depth == 0 && s.end - s.p >= 2 && (s.p[0] == 0x3A || s.p[0] == 0x42) && s.p[1] < 0x80 &&
                static_cast<size_t>(s.end - s.p - 2) >= s.p[1]) {
             n += textCost(s.p[1]);
             s.p += 2 + s.p[1];
         }
         if (!s.field(number, wire, body, len)) break;
-        if (number >= 2 && number <= 6)
+        if (s.depth > 0 || wire == 3 || wire == 4)
+            n += unknowns.cost(wire, len);
+        else if (columnArrayField(number, wire))
             n += arrayCost(number, wire, body, len);
         else if ((number == 7 || number == 8) && wire == 2)
             n += textCost(len);
+        else if (number != 1 || wire != 0)
+            n += unknowns.cost(wire, len);
     }
     return n + static_cast<size_t>(s.end - s.p);
 }
@@ -189,9 +252,13 @@ size_t columnCost(const unsigned char* data, uint64_t length)
 size_t rowSetCost(const unsigned char* data, uint64_t length)
 {
     size_t n = sizeof(ZelvarDataMessage::RowSet) + kBlock;
+    Unknowns unknowns;
     const size_t unread =
-        EachField(data, length, [&](uint32_t number, uint32_t wire, const unsigned char* body, uint64_t len) {
-            if (number == 2 && wire == 2) n += columnCost(body, len);
+        EachField(data, length, [&](uint32_t number, uint32_t wire, const unsigned char* body, uint64_t len, uint64_t) {
+            if (number == 2 && wire == 2)
+                n += columnCost(body, len);
+            else if (number != 1 || wire != 0)
+                n += unknowns.cost(wire, len);
         });
     return n + unread;
 }
@@ -199,16 +266,71 @@ size_t rowSetCost(const unsigned char* data, uint64_t length)
 size_t metaDataCost(const unsigned char* data, uint64_t length)
 {
     size_t n = sizeof(ZelvarDataMessage::MetaData) + kBlock;
+    Unknowns unknowns;
     const size_t unread =
-        EachField(data, length, [&](uint32_t number, uint32_t wire, const unsigned char* body, uint64_t len) {
-            if (number != 2 || wire != 2) return;
-            // A column description and the texts it holds.
-            n += sizeof(ZelvarDataMessage::ColumnMetaData) + kBlock;
-            const size_t unreadHere =
-                EachField(body, len, [&](uint32_t, uint32_t w, const unsigned char*, uint64_t textLength) {
-                    if (w == 2) n += textLength > 15 ? textLength + 1 + 32 : 0;
+        EachField(data, length, [&](uint32_t number, uint32_t wire, const unsigned char* body, uint64_t len, uint64_t) {
+            if (number == 2 && wire == 2) {
+                // A column description: texts 1, 2, 4 and 5, the type 3, numbers 6 to 9.
+                n += plainCost(
+                    sizeof(ZelvarDataMessage::ColumnMetaData), body, len, [](uint32_t f, uint32_t w, uint64_t v) {
+                        if (w == 2) return f == 1 || f == 2 || f == 4 || f == 5;
+                        if (w != 0) return false;
+                        return f == 3 ? enumValue(&ZelvarDataMessage::ColumnType_IsValid, v) : f >= 6 && f <= 9;
+                    });
+            } else if (number == 3 && wire == 2) {
+                // Query times: doubles.
+                n += plainCost(sizeof(ZelvarDataMessage::QueryTime), body, len,
+                               [](uint32_t f, uint32_t w, uint64_t) { return w == 1 && f >= 1 && f <= 6; });
+            } else if (number != 1 || wire != 0) {
+                n += unknowns.cost(wire, len);
+            }
+        });
+    return n + unread;
+}
+
+size_t respondCost(const unsigned char* data, size_t length, bool* metadata)
+{
+    size_t n = sizeof(ZelvarDataMessage::Respond);
+    Unknowns unknowns;
+    const size_t unread = EachField(
+        data, length, [&](uint32_t number, uint32_t wire, const unsigned char* body, uint64_t len, uint64_t v) {
+            if (wire == 0) {
+                const bool known = number == 2 ||
+                                   (number == 1 && enumValue(&ZelvarDataMessage::Respond_RespontType_IsValid, v)) ||
+                                   (number == 3 && enumValue(&ZelvarDataMessage::Respond_Status_IsValid, v)) ||
+                                   (number == 8 && enumValue(&ZelvarDataMessage::Respond_DisplayType_IsValid, v));
+                if (!known) n += unknowns.cost(wire, len);
+                return;
+            }
+            if (wire != 2) {
+                n += unknowns.cost(wire, len);
+                return;
+            }
+            switch (number) {
+            case 4:
+                n += plainCost(sizeof(ZelvarDataMessage::Error), body, len, [](uint32_t f, uint32_t w, uint64_t) {
+                    return (f == 1 && w == 0) || (f == 2 && w == 2);
                 });
-            n += unreadHere;
+                break;
+            case 5:
+                if (metadata) *metadata = true;
+                n += metaDataCost(body, len);
+                break;
+            case 6: n += rowSetCost(body, len); break;
+            case 7:
+            case 9:
+            case 12:
+            case 13: n += textCost(len); break;
+            case 10:
+                n += plainCost(sizeof(ZelvarDataMessage::ExternalDatasourceCapabilityRespond), body, len,
+                               [](uint32_t f, uint32_t w, uint64_t) { return w == 0 && f >= 1 && f <= 4; });
+                break;
+            case 11:
+                n += plainCost(sizeof(ZelvarDataMessage::Acknowledge), body, len,
+                               [](uint32_t f, uint32_t w, uint64_t) { return f == 1 && w == 2; });
+                break;
+            default: n += unknowns.cost(wire, len);
+            }
         });
     return n + unread;
 }
@@ -217,18 +339,13 @@ size_t metaDataCost(const unsigned char* data, uint64_t length)
 
 size_t estimateParsedSize(const char* data, size_t length)
 {
-    size_t n = sizeof(ZelvarDataMessage::Respond);
-    const size_t unread = EachField(reinterpret_cast<const unsigned char*>(data), length,
-                                    [&](uint32_t number, uint32_t wire, const unsigned char* body, uint64_t len) {
-                                        if (wire != 2) return;
-                                        if (number == 5)
-                                            n += metaDataCost(body, len);
-                                        else if (number == 6)
-                                            n += rowSetCost(body, len);
-                                        else
-                                            n += static_cast<size_t>(len) * 2 + kBlock + 64;
-                                    });
-    return n + unread;
+    return respondCost(reinterpret_cast<const unsigned char*>(data), length, nullptr);
+}
+
+size_t estimateParsedSize(const char* data, size_t length, bool& metadata)
+{
+    metadata = false;
+    return respondCost(reinterpret_cast<const unsigned char*>(data), length, &metadata);
 }
 
 }  // namespace ZelvarData

@@ -1,7 +1,9 @@
 // The memory one connection's replies may hold once parsed: shared by every
 // result of the connection. A frame is charged with its estimated parsed
 // size before it is parsed and trued up after; a reply message gives its
-// charge back when its last holder lets go.
+// charge back when its last holder lets go. A result that holds no reply
+// takes its next frame even over the limit, up to the frame cap: the
+// replies hold at most the limit and one capped frame per open result.
 #pragma once
 
 #include <atomic>
@@ -18,12 +20,22 @@ namespace ZelvarData {
 class ReplyBudget {
 public:
     static constexpr size_t DefaultLimit = 256u * 1024u * 1024u;
+    // The most one frame may take parsed: one 16 MiB text and its row set.
+    static constexpr size_t DefaultFrameCap = 32u * 1024u * 1024u;
+    // The most a first frame that holds no column metadata may take parsed.
+    static constexpr size_t MetadataCap = 4u * 1024u * 1024u;
 
-    explicit ReplyBudget(size_t limit = DefaultLimit) : m_limit(limit) {}
+    explicit ReplyBudget(size_t limit = DefaultLimit, size_t frameCap = DefaultFrameCap)
+        : m_limit(limit), m_frameCap(frameCap)
+    {}
     ReplyBudget(const ReplyBudget&) = delete;
     ReplyBudget& operator=(const ReplyBudget&) = delete;
 
     size_t limit() const { return m_limit; }
+    size_t frameCap() const { return m_frameCap; }
+    // The most a query's first frame may take: the limit when it holds the
+    // column metadata, else the metadata cap (never above the limit).
+    size_t firstFrameLimit(bool metadata) const { return metadata || m_limit < MetadataCap ? m_limit : MetadataCap; }
     size_t used() const { return m_used.load(); }
 
     // Waits while the budget cannot take `bytes` more and mayWait() says the
@@ -34,6 +46,8 @@ public:
     // Waits as charge() does for a frame not yet received: while the budget
     // is spent. False when stop ended the wait.
     bool waitForRoom(const std::atomic<bool>& stop, const std::function<bool()>& mayWait);
+    // Charges without a look at the limit (a result holding nothing).
+    void chargeNow(size_t bytes) { m_used += bytes; }
     // Replaces a charge by the size the frame took once parsed.
     void trueUp(size_t charged, size_t actual);
     void release(size_t bytes);
@@ -46,6 +60,7 @@ private:
     bool takeIfFits(size_t bytes);
 
     const size_t m_limit;
+    const size_t m_frameCap;
     std::atomic<size_t> m_used{0};
     std::atomic<int> m_waiters{0};  // threads inside waitUntil; a release with none wakes no one
     std::mutex m_mutex;
@@ -57,6 +72,9 @@ using ReplyBudgetPtr = std::shared_ptr<ReplyBudget>;
 // An upper estimate of the heap a Respond takes once parsed from these wire
 // bytes (many short texts cost far more than their wire size), from one scan
 // of the fields without parsing. Malformed bytes are costed at their length.
+// Every field is charged, those the parse keeps aside as unknown too.
 size_t estimateParsedSize(const char* data, size_t length);
+// The same; metadata tells whether the frame holds column metadata.
+size_t estimateParsedSize(const char* data, size_t length, bool& metadata);
 
 }  // namespace ZelvarData

@@ -73,6 +73,7 @@ public:
     // Sets the send time-out in milliseconds (0: none): how long send may
     // go without progress. Always true.
     bool setSendTimeout(int32_t milliseconds);
+    int32_t getSendTimeout() const { return m_sendTimeoutMillis; }
     void close();
     int getHandle() const { return m_handle; }
 

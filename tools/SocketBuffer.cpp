@@ -18,13 +18,25 @@ int64_t steadyMillis()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Reads into p until n bytes arrived; false when quit stopped it first.
+// Reads into p until n bytes arrived; false when quit stopped it first. Once
+// started (a byte of the frame came), no byte for stallMillis (> 0) fails.
 bool readSome(TCPSocket& socket, char* p, uint32_t n, uint32_t& got, const std::atomic<bool>& quit, int64_t deadline,
-              int32_t timeoutMillis)
+              int32_t timeoutMillis, bool started)
 {
+    const int32_t stallMillis = socket.getSendTimeout();
+    int64_t lastByte = started && stallMillis > 0 ? steadyMillis() : 0;
     while (got < n) {
         if (quit.load()) return false;
         int32_t wait = SocketBuffer::PollMillis;
+        if (lastByte > 0) {
+            const int64_t idle = steadyMillis() - lastByte;
+            if (idle >= stallMillis)
+                throw ZVException(ExceptionMessage(),
+                                  ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::SOCKETS,
+                                                "No byte of a reply frame came for %d ms", stallMillis),
+                                  "SocketBuffer::receive", "SocketBuffer", 82);
+            if (stallMillis - idle < wait) wait = static_cast<int32_t>(stallMillis - idle);
+        }
         if (deadline > 0) {
             int64_t left = deadline - steadyMillis();
             if (left <= 0)
@@ -37,7 +49,9 @@ bool readSome(TCPSocket& socket, char* p, uint32_t n, uint32_t& got, const std::
         bool timedOut = false;
         uint32_t want = n - got;
         if (want > 0x40000000u) want = 0x40000000u;
-        got += socket.recvWithTimeOut(p + got, static_cast<int32_t>(want), wait, timedOut);
+        const uint32_t came = socket.recvWithTimeOut(p + got, static_cast<int32_t>(want), wait, timedOut);
+        got += came;
+        if (came > 0 && stallMillis > 0) lastByte = steadyMillis();
     }
     return true;
 }
@@ -114,7 +128,10 @@ uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capac
         const int64_t deadline = timeoutMillis > 0 ? steadyMillis() + timeoutMillis : 0;
         char header[HeaderSize] = {0};
         uint32_t got = 0;
-        if (!readSome(socket, header, HeaderSize, got, quit, deadline, timeoutMillis) || quit.load()) {
+        // Before its first byte a frame may take as long as the caller lets it.
+        bool headerDone = readSome(socket, header, 1, got, quit, deadline, timeoutMillis, false);
+        if (headerDone) headerDone = readSome(socket, header, HeaderSize, got, quit, deadline, timeoutMillis, true);
+        if (!headerDone || quit.load()) {
             ZelvarLog::LogMessage(ZelvarLog::INFO, ZelvarLog::SOCKETS, "%s", " Receive interrupted by quit signal ");
             interrupted = true;
             last = false;
@@ -138,7 +155,7 @@ uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capac
         uint32_t bodyGot = 0;
         for (;;) {
             const uint32_t room = capacity < length ? static_cast<uint32_t>(capacity) : length;
-            if (!readSome(socket, buffer, room, bodyGot, quit, deadline, timeoutMillis)) {
+            if (!readSome(socket, buffer, room, bodyGot, quit, deadline, timeoutMillis, true)) {
                 interrupted = true;
                 break;
             }

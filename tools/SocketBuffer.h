@@ -34,8 +34,10 @@ public:
     // ahead of them, whatever length the header claims). Returns the body
     // length. When quit is raised before the frame is complete, interrupted is
     // set and the frame must not be used (the block may hold stale bytes).
-    // timeoutMillis > 0 bounds the whole receive. Raises ZVException on
-    // failure, on time-out and on a body longer than MaxFrameLength.
+    // timeoutMillis > 0 bounds the whole receive. Once a byte of the frame
+    // has come, the rest must keep coming: no byte for the socket's send
+    // time-out fails the receive. Raises ZVException on failure, on time-out
+    // and on a body longer than MaxFrameLength.
     static uint32_t receive(TCPSocket& socket, char*& buffer, uint64_t& capacity, bool& last, uint32_t& aux,
                             const std::atomic<bool>& quit, bool& interrupted, int32_t timeoutMillis = 0);
 };

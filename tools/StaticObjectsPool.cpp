@@ -1,9 +1,13 @@
 #include "tools/StaticObjectsPool.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <new>
 #include <stdexcept>
+
+#include <google/protobuf/unknown_field_set.h>
 
 namespace ZelvarData {
 
@@ -16,6 +20,8 @@ ReceiveBuffer::ReceiveBuffer(uint64_t size) : capacity(size), data(nullptr)
 }
 
 ReceiveBuffer::~ReceiveBuffer() { std::free(data); }
+
+void givePagesBack() noexcept { ::malloc_trim(0); }
 
 boost::posix_time::ptime poolLocalTime(std::time_t when)
 {
@@ -46,25 +52,33 @@ template<typename T> size_t arraySize(const google::protobuf::RepeatedField<T>& 
 {
     return static_cast<size_t>(a.Capacity()) * sizeof(T);
 }
+
+// The fields a message's parse kept aside, and their list.
+template<typename M> size_t unknownSize(const M& m)
+{
+    const google::protobuf::UnknownFieldSet& fields = m.unknown_fields();
+    return fields.empty() ? 0 : kBlock + fields.SpaceUsedExcludingSelfLong();
+}
 }  // namespace
 
 size_t respondParsedSize(const ZelvarDataMessage::Respond& r)
 {
-    size_t n = sizeof(ZelvarDataMessage::Respond);
-    if (r.has_error()) n += sizeof(ZelvarDataMessage::Error) + kBlock + textSize(r.error().errormessage());
+    size_t n = sizeof(ZelvarDataMessage::Respond) + unknownSize(r);
+    if (r.has_error())
+        n += sizeof(ZelvarDataMessage::Error) + kBlock + textSize(r.error().errormessage()) + unknownSize(r.error());
     if (r.has_metadata()) {
         const auto& cols = r.metadata().columnmetadata();
-        n += sizeof(ZelvarDataMessage::MetaData) + kBlock;
+        n += sizeof(ZelvarDataMessage::MetaData) + kBlock + unknownSize(r.metadata());
         for (const auto& c : cols)
             n += sizeof(ZelvarDataMessage::ColumnMetaData) + kBlock + textSize(c.label()) + textSize(c.name()) +
-                 textSize(c.tablename()) + textSize(c.schemaname());
+                 textSize(c.tablename()) + textSize(c.schemaname()) + unknownSize(c);
     }
     if (r.has_rows()) {
-        n += sizeof(ZelvarDataMessage::RowSet) + kBlock;
+        n += sizeof(ZelvarDataMessage::RowSet) + kBlock + unknownSize(r.rows());
         for (const auto& c : r.rows().column())
             n += sizeof(ZelvarDataMessage::Column) + kBlock + arraySize(c.isnull()) + arraySize(c.value32()) +
                  arraySize(c.value64()) + arraySize(c.valuefloat()) + arraySize(c.valuedouble()) +
-                 textsSize(c.valuestring()) + textsSize(c.valuebytes());
+                 textsSize(c.valuestring()) + textsSize(c.valuebytes()) + unknownSize(c);
     }
     return n;
 }

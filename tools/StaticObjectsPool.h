@@ -1,10 +1,13 @@
 // Process-wide recycling pools of reply messages and receive buffers.
 // Objects leave a pool in a handle whose deleter hands them back; a detached
-// cleanup thread per pool deletes objects that waited five minutes or more.
+// cleanup thread per pool deletes objects that waited five minutes or more,
+// and once the pool has been quiet for a moment all but a few small ones.
+// Objects too large to keep are freed with their pages given back.
 // The pools' state lives on the heap for the life of the process, so the
 // cleanup threads never see it destroyed (the driver is linked -z nodelete).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -55,9 +58,9 @@ template<> struct PoolTraits<ZelvarDataMessage::Respond> {
     static constexpr size_t MaxPooledBytes = 16u * 1024u * 1024u;
 
     static ZelvarDataMessage::Respond* create() { return new ZelvarDataMessage::Respond(); }
-    // Prepares a handed-back object; false: delete it instead of keeping it.
-    static bool recycle(ZelvarDataMessage::Respond& r) { return recycle(r, respondParsedSize(r)); }
-    // The same for a reply whose parsed size is known.
+    static size_t sizeOf(const ZelvarDataMessage::Respond& r) { return respondParsedSize(r); }
+    // Prepares a handed-back object of the given size (the storage it keeps
+    // for reuse); false: delete it instead of keeping it.
     static bool recycle(ZelvarDataMessage::Respond& r, size_t parsedBytes)
     {
         if (parsedBytes > MaxPooledBytes) return false;
@@ -68,12 +71,21 @@ template<> struct PoolTraits<ZelvarDataMessage::Respond> {
 
 template<> struct PoolTraits<ReceiveBuffer> {
     static ReceiveBuffer* create() { return new ReceiveBuffer(ReceiveBuffer::DefaultSize); }
-    static bool recycle(ReceiveBuffer& b) { return b.capacity <= ReceiveBuffer::MaxPooledSize; }
+    static size_t sizeOf(const ReceiveBuffer& b) { return static_cast<size_t>(b.capacity); }
+    static bool recycle(ReceiveBuffer&, size_t capacity) { return capacity <= ReceiveBuffer::MaxPooledSize; }
 };
+
+// Gives the pages of freed heap blocks back to the system.
+void givePagesBack() noexcept;
 
 template<typename T> class StaticObjectsPool {
 public:
     static constexpr long MaxIdleSeconds = 300;
+    // Once no object was taken or handed back for QuietSeconds, the pool
+    // keeps at most MaxKept objects, none larger than MaxKeptBytes.
+    static constexpr size_t MaxKept = 4;
+    static constexpr size_t MaxKeptBytes = 2u * 1024u * 1024u;
+    static constexpr int64_t QuietSeconds = 2;
 
     struct PoolRetriever {
         void operator()(T* object) const noexcept { releaseObject(object); }
@@ -85,6 +97,7 @@ public:
     static Handle getObject()
     {
         State& s = state();
+        s.lastUse.store(steadySeconds(), std::memory_order_relaxed);
         std::lock_guard<boost::mutex> lock(s.mutex);
         if (s.entries.empty()) return Handle(PoolTraits<T>::create());
         T* object = s.entries.back().object.release();
@@ -95,14 +108,7 @@ public:
     // Keeps the object in the pool (never throws: it runs inside deleters).
     static void releaseObject(T* object) noexcept
     {
-        if (!object) return;
-        State& s = state();
-        ensureCleanupThread(s);
-        if (!PoolTraits<T>::recycle(*object)) {
-            delete object;
-            return;
-        }
-        keep(s, object);
+        if (object) releaseObject(object, PoolTraits<T>::sizeOf(*object));
     }
 
     // The same for an object whose size is known (see PoolTraits<T>::recycle).
@@ -110,12 +116,14 @@ public:
     {
         if (!object) return;
         State& s = state();
+        s.lastUse.store(steadySeconds(), std::memory_order_relaxed);
         ensureCleanupThread(s);
         if (!PoolTraits<T>::recycle(*object, knownBytes)) {
             delete object;
+            givePagesBack();
             return;
         }
-        keep(s, object);
+        keep(s, object, knownBytes);
     }
 
     // One cleanup pass at the given time; returns the number of objects deleted.
@@ -133,12 +141,48 @@ public:
         return k;
     }
 
+    // Once the pool has been quiet for QuietSeconds at the steady clock's
+    // now (seconds), deletes the oldest objects beyond MaxKept and every
+    // object larger than MaxKeptBytes; returns the number deleted.
+    static size_t surplusPass(int64_t now)
+    {
+        State& s = state();
+        if (now - s.lastUse.load(std::memory_order_relaxed) < QuietSeconds) return 0;
+        std::vector<std::unique_ptr<T>> doomed;
+        {
+            std::lock_guard<boost::mutex> lock(s.mutex);
+            size_t kept = 0;
+            // The newest are kept: they are the ones taken next.
+            for (size_t i = s.entries.size(); i-- > 0;) {
+                Entry& e = s.entries[i];
+                if (kept < MaxKept && e.bytes <= MaxKeptBytes)
+                    ++kept;
+                else
+                    doomed.push_back(std::move(e.object));
+            }
+            s.entries.erase(
+                std::remove_if(s.entries.begin(), s.entries.end(), [](const Entry& e) { return !e.object; }),
+                s.entries.end());
+        }
+        const size_t n = doomed.size();
+        doomed.clear();
+        if (n > 0) givePagesBack();
+        return n;
+    }
+
+    static int64_t steadySeconds()
+    {
+        using namespace std::chrono;
+        return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+    }
+
     [[noreturn]] static void cleanupThread()
     {
         for (;;) {
             for (int i = 0; i < 60; ++i) {
                 auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
                 std::this_thread::sleep_until(until);
+                surplusPass(steadySeconds());
             }
             try {
                 cleanupPass(boost::posix_time::second_clock::local_time());
@@ -183,6 +227,7 @@ private:
     struct Entry {
         std::unique_ptr<T> object;
         std::time_t released;  // the clock reading; its local time is taken by the passes
+        size_t bytes;          // the storage it keeps
     };
     struct State {
         boost::mutex mutex;
@@ -190,15 +235,16 @@ private:
         boost::mutex startMutex;
         std::atomic<bool> threadStarted{false};
         std::atomic<ThreadStarter> starter{&startDetached};
+        std::atomic<int64_t> lastUse{0};  // steady seconds of the last take or hand-back
     };
 
     // Keeps a recycled object, stamped with the time it came back.
-    static void keep(State& s, T* object) noexcept
+    static void keep(State& s, T* object, size_t bytes) noexcept
     {
         try {
             const std::time_t now = std::time(nullptr);
             std::lock_guard<boost::mutex> lock(s.mutex);
-            s.entries.push_back(Entry{std::unique_ptr<T>(object), now});
+            s.entries.push_back(Entry{std::unique_ptr<T>(object), now, bytes});
         } catch (...) {
             delete object;
         }

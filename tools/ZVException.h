@@ -74,7 +74,6 @@ public:
 
     const std::exception* getNested() const { return m_nested; }
     const ExceptionInfo& getInfo() const { return m_info; }
-    const ExceptionMessage& getMessage() const { return m_message; }
     const std::string& getMessageText() const { return m_message.text; }
     const std::string& getFunction() const { return m_function; }
     const std::string& getFile() const { return m_file; }

@@ -11,6 +11,18 @@ constexpr size_t kMiB = 1024u * 1024u;
 
 }  // namespace
 
+[[noreturn]] void throwFrameTooLarge(uint32_t length, const TCPSocket& socket, size_t estimate, size_t cap,
+                                     const char* which, const char* function, int line)
+{
+    throw ZVException(ExceptionMessage(),
+                      ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
+                                    "A reply frame of %u bytes from %s would take about %zu MiB once parsed, more "
+                                    "than the %zu MiB %s may take",
+                                    length, serverAddress(socket).c_str(), (estimate + kMiB - 1) / kMiB, cap / kMiB,
+                                    which),
+                      function, "HostPool", line);
+}
+
 void RespondRelease::operator()(ZelvarDataMessage::Respond* r) const noexcept
 {
     if (!budget) return RespondPool::releaseObject(r);
@@ -27,6 +39,12 @@ bool ZelvarProtobufResultSet::waitForBudget(const std::atomic<bool>& quit) const
 void ZelvarProtobufResultSet::addStream(std::unique_ptr<TCPSocket> socket, RespondHandle first, bool last,
                                         std::shared_ptr<std::atomic<bool>> suspect)
 {
+    addStream(std::move(socket), RespondMessage(first.release(), RespondRelease()), last, std::move(suspect));
+}
+
+void ZelvarProtobufResultSet::addStream(std::unique_ptr<TCPSocket> socket, RespondMessage first, bool last,
+                                        std::shared_ptr<std::atomic<bool>> suspect)
+{
     streams.emplace_back(std::move(socket), std::move(first), last, std::move(suspect));
 }
 
@@ -38,7 +56,7 @@ RespondMessage ZelvarProtobufResultSet::getNextMsg(const std::atomic<bool>& quit
     ResultStream& stream = streams[static_cast<size_t>(streamIndex)];
     if (stream.first) {
         last = stream.last;
-        result = RespondMessage(stream.first.release(), RespondRelease());
+        result = std::move(stream.first);
     } else {
         ReceiveBufferHandle buffer = ReceiveBufferPool::getObject();
         RespondHandle respond = RespondPool::getObject();
@@ -60,15 +78,9 @@ RespondMessage ZelvarProtobufResultSet::getNextMsg(const std::atomic<bool>& quit
         size_t charged = 0;
         if (budget) {
             charged = estimateParsedSize(buffer->data, length);
-            if (charged > budget->limit()) {
+            if (charged > budget->frameCap()) {
                 last = false;
-                throw ZVException(ExceptionMessage(),
-                                  ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
-                                                "A reply frame of %u bytes from %s would take about %zu MiB once "
-                                                "parsed, more than the %zu MiB a connection holds for replies",
-                                                length, serverAddress(*stream.socket).c_str(),
-                                                (charged + kMiB - 1) / kMiB, budget->limit() / kMiB),
-                                  fn, "HostPool", 88);
+                throwFrameTooLarge(length, *stream.socket, charged, budget->frameCap(), "one reply frame", fn, 88);
             }
             if (!budget->charge(charged, quit, budgetWait)) {
                 last = false;

@@ -17,18 +17,6 @@
 
 namespace ZelvarData {
 
-struct ResultStream {
-    std::unique_ptr<TCPSocket> socket;
-    RespondHandle first;  // handed back before the socket closes (member order)
-    bool last;
-    std::shared_ptr<std::atomic<bool>> suspect;  // raised when the server fails mid-reply (may be null)
-
-    ResultStream(std::unique_ptr<TCPSocket> s, RespondHandle f, bool l,
-                 std::shared_ptr<std::atomic<bool>> sus = nullptr)
-        : socket(std::move(s)), first(std::move(f)), last(l), suspect(std::move(sus))
-    {}
-};
-
 // Parses a frame body as a Respond; false when it is malformed or lacks a
 // required field (checked without protobuf's own error log line).
 inline bool parseRespond(ZelvarDataMessage::Respond& respond, const char* data, uint32_t length)
@@ -36,6 +24,11 @@ inline bool parseRespond(ZelvarDataMessage::Respond& respond, const char* data, 
     return length <= static_cast<uint32_t>(INT32_MAX) &&
            respond.ParsePartialFromArray(data, static_cast<int>(length)) && respond.IsInitialized();
 }
+
+// Throws the refusal of a frame whose parse would take estimate bytes, more
+// than the cap of which frame ("one reply frame").
+[[noreturn]] void throwFrameTooLarge(uint32_t length, const TCPSocket& socket, size_t estimate, size_t cap,
+                                     const char* which, const char* function, int line);
 
 // Hands a reply message back to its pool and its charge, if any, to the
 // connection's budget.
@@ -47,6 +40,18 @@ struct RespondRelease {
 // A reply message with a single holder.
 using RespondMessage = std::unique_ptr<ZelvarDataMessage::Respond, RespondRelease>;
 
+struct ResultStream {
+    std::unique_ptr<TCPSocket> socket;
+    RespondMessage first;  // handed back, with its charge, before the socket closes (member order)
+    bool last;
+    std::shared_ptr<std::atomic<bool>> suspect;  // raised when the server fails mid-reply (may be null)
+
+    ResultStream(std::unique_ptr<TCPSocket> s, RespondMessage f, bool l,
+                 std::shared_ptr<std::atomic<bool>> sus = nullptr)
+        : socket(std::move(s)), first(std::move(f)), last(l), suspect(std::move(sus))
+    {}
+};
+
 class ZelvarProtobufResultSet {
 public:
     ZelvarProtobufResultSet() = default;
@@ -57,6 +62,9 @@ public:
     // suspect (may be null) is raised when the stream's server fails before
     // its last frame (a receive failure or a frame that does not parse).
     void addStream(std::unique_ptr<TCPSocket> socket, RespondHandle first, bool last,
+                   std::shared_ptr<std::atomic<bool>> suspect = nullptr);
+    // The same for a first message that carries its charge of the budget.
+    void addStream(std::unique_ptr<TCPSocket> socket, RespondMessage first, bool last,
                    std::shared_ptr<std::atomic<bool>> suspect = nullptr);
 
     // Returns the next reply message, or an empty pointer once every stream has
@@ -71,12 +79,13 @@ public:
 
     // The connection's reply budget (none: frames are not charged). Each
     // frame read by getNextMsg is charged before it is parsed; a frame that
-    // alone would take more than the whole budget fails (ZVException), and
-    // the message gives its charge back when its holder lets go.
+    // alone would take more than the budget's frame cap fails (ZVException),
+    // and the message gives its charge back when its holder lets go. Set
+    // before the query is dispatched: its first frame is charged too.
     void setBudget(ReplyBudgetPtr b) { budget = std::move(b); }
     const ReplyBudgetPtr& getBudget() const { return budget; }
-    // Whether the reader holds replies it can wait for; only then does a
-    // spent budget hold it up.
+    // Whether the reader's result holds replies it can wait for (queued or
+    // being read); only then does a spent budget hold it up.
     void setBudgetWait(std::function<bool()> mayWait) { budgetWait = std::move(mayWait); }
     // Waits while the budget is spent (see setBudgetWait); false on quit.
     bool waitForBudget(const std::atomic<bool>& quit) const;

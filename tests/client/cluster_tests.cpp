@@ -423,6 +423,47 @@ TEST_F(Cluster, SendTimeOutFailsAServerThatDoesNotRead)
     EXPECT_EQ(pool->countAliveHosts(), 0);  // a failed send, as Force round robin marks it
 }
 
+// Once a reply frame has begun, its body must keep coming: a server that
+// stops part-way fails the reply after the send time-out (no stop is
+// needed) and is passed over from then on. A server that is merely slow to
+// begin a frame is waited for as long as the caller lets it.
+TEST_F(Cluster, AFrameStoppedPartWayFailsAfterTheSendTimeOut)
+{
+    start({"--fault", "stall-body", "--fault-frames", "1"});
+    start({"--fault", "stall", "--fault-frames", "1"});
+    const auto poolOf = [&](size_t i) {
+        auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
+        pool->setReconnectPause(600, 100);
+        EXPECT_TRUE(pool->setHosts(servers[i]->address(), false));
+        EXPECT_TRUE(pool->do_connect()) << pool->getLastError();
+        pool->hostAt(0).client->setSendTimeoutMillis(300);
+        return pool;
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        auto pool = poolOf(i);
+        ZelvarProtobufResultSet rs;
+        ASSERT_TRUE(pool->do_query("select id from t", &rs, true));
+        std::atomic<bool> quit{false};
+        bool last = false;
+        ASSERT_TRUE(rs.getNextMsg(quit, last));  // the metadata
+        std::thread stopper = raiseAfter(quit, 1500);
+        auto t0 = std::chrono::steady_clock::now();
+        const std::string text = failureOf([&] { rs.getNextMsg(quit, last); });
+        const auto took = std::chrono::steady_clock::now() - t0;
+        stopper.join();
+        if (i == 0) {
+            EXPECT_NE(text.find("No byte of a reply frame came for 300 ms"), std::string::npos) << text;
+            EXPECT_LT(took, std::chrono::milliseconds(1400));
+            EXPECT_TRUE(pool->hostAt(0).suspect->load());
+        } else {
+            // Ended by the stop, not by the send time-out.
+            EXPECT_NE(text.find("interrupted"), std::string::npos) << text;
+            EXPECT_GE(took, std::chrono::milliseconds(1400));
+            EXPECT_FALSE(pool->hostAt(0).suspect->load());
+        }
+    }
+}
+
 TEST_F(Cluster, PingAndMulticast)
 {
     for (int i = 0; i < 3; ++i) start({});
@@ -466,6 +507,7 @@ struct FaultCase {
     std::vector<std::string> options;
     bool atConnect;
     int servers;
+    bool recovers = true;  // false: the fault strikes every query, the handshakes pass
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -507,13 +549,14 @@ TEST_P(FaultTable, SuspectServerIsPassedOverAndComesBack)
 {
     const FaultCase& c = GetParam();
     std::vector<std::string> faulty = c.options;
-    faulty.insert(faulty.end(), {"--fault-count", "1"});
+    if (c.recovers) faulty.insert(faulty.end(), {"--fault-count", "1"});
     start(faulty);  // the faulty server is the first of the list
     for (int i = 1; i < c.servers; ++i) start({});
     auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
     // Sweeps a minute apart: after the first, none while the statements below
-    // run; the test sweeps itself to bring the server back.
-    pool->setReconnectPause(600, 100);
+    // run; the test sweeps itself to bring the server back. A server that
+    // never recovers is swept twice a second.
+    pool->setReconnectPause(c.recovers ? 600 : 5, 100);
     ASSERT_TRUE(pool->setHosts(hosts(), false));
     auto t0 = std::chrono::steady_clock::now();
     if (c.atConnect && c.servers == 1) {
@@ -536,6 +579,30 @@ TEST_P(FaultTable, SuspectServerIsPassedOverAndComesBack)
     // The reconnect thread's first sweep runs at once; it must not clear a
     // server struck below.
     ASSERT_TRUE(waitFor([&] { return pool->sweepCount() >= 1; }));
+    if (!c.recovers) {
+        // Each sweep's handshake passes, its query is never answered (a
+        // second at most): the server stays passed over, and only the one
+        // statement that met it first fails.
+        pool->hostAt(0).client->setHandshakeTimeoutMillis(1000);
+        int failed = 0, statements = 0;
+        uint64_t sweeps = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((statements < 6 || pool->sweepCount() < sweeps + 2) && std::chrono::steady_clock::now() < deadline) {
+            if (run(*pool, "select 1") != Ok) ++failed;
+            // The sweeps are counted from the first statement on.
+            if (++statements == 1) sweeps = pool->sweepCount() + 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_GE(pool->sweepCount(), sweeps + 2);
+        EXPECT_LE(failed, 1);
+        EXPECT_TRUE(pool->hostAt(0).alive.load());
+        EXPECT_TRUE(pool->hostAt(0).suspect->load());
+        // The statements went to the others; the server saw the probes.
+        EXPECT_GE(servers[0]->count("QUERY"), 2u);
+        EXPECT_GE(servers[0]->count("CONNECT"), 3u);
+        pool.reset();
+        return;
+    }
     int failed = 0;
     for (int q = 0; q < 6; ++q)
         if (run(*pool, "select 1") != Ok) ++failed;
@@ -559,6 +626,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FaultTable,
     ::testing::Values(FaultCase{"SilentAtQueryOneOfThree", {"--fault", "stall"}, false, 3},
                       FaultCase{"SilentAtQueryOnly", {"--fault", "stall"}, false, 1},
+                      FaultCase{"SilentAtEveryQueryOneOfThree", {"--fault", "stall"}, false, 3, false},
                       FaultCase{"ResetAtQueryOneOfThree", {"--fault", "reset"}, false, 3},
                       FaultCase{"ResetAtQueryOnly", {"--fault", "reset"}, false, 1},
                       FaultCase{"SilentAtConnectOneOfThree", {"--fault", "hang", "--fault-on", "connect"}, true, 3},

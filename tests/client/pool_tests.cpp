@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "tools/StaticObjectsPool.h"
 
@@ -115,6 +116,33 @@ TEST_F(Pools, BufferGrownPast16MiBIsFreedNotPooled)
         ReceiveBufferHandle b = ReceiveBufferPool::getObject();
     }
     EXPECT_EQ(ReceiveBufferPool::pooledCount(), 1u);
+}
+
+// What a burst left: once the pool has been quiet, it keeps only the newest
+// few of its small objects; large ones go too. While in use it keeps all.
+TEST_F(Pools, QuietPoolKeepsOnlyAFewSmallObjects)
+{
+    std::vector<ReceiveBufferHandle> out;
+    std::vector<char*> blocks;
+    for (int i = 0; i < 10; ++i) {
+        out.push_back(ReceiveBufferPool::getObject());
+        blocks.push_back(out.back()->data);
+    }
+    // The newest to come back is a large one.
+    char* grown = static_cast<char*>(std::realloc(out.back()->data, ReceiveBufferPool::MaxKeptBytes + 1));
+    ASSERT_NE(grown, nullptr);
+    out.back()->data = blocks.back() = grown;
+    out.back()->capacity = ReceiveBufferPool::MaxKeptBytes + 1;
+    out.clear();  // handed back in order: the large one last
+    const int64_t now = ReceiveBufferPool::steadySeconds();
+    EXPECT_EQ(ReceiveBufferPool::surplusPass(now), 0u);
+    EXPECT_EQ(ReceiveBufferPool::pooledCount(), 10u);
+    EXPECT_EQ(ReceiveBufferPool::surplusPass(now + ReceiveBufferPool::QuietSeconds), 6u);
+    ASSERT_EQ(ReceiveBufferPool::pooledCount(), ReceiveBufferPool::MaxKept);
+    for (int i = 8; i > 8 - static_cast<int>(ReceiveBufferPool::MaxKept); --i) {
+        out.push_back(ReceiveBufferPool::getObject());
+        EXPECT_EQ(out.back()->data, blocks[static_cast<size_t>(i)]) << i;
+    }
 }
 
 TEST_F(Pools, ReplyThatParsedMoreThanTheCapIsFreedNotPooled)

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <google/protobuf/unknown_field_set.h>
+
 #include "tests/client/ClientChecks.h"
 #include "tests/client/RawPeer.h"
 #include "tools/ZVException.h"
@@ -267,6 +269,50 @@ std::string metadataBytes(int columns)
     return r.SerializeAsString();
 }
 
+// Fields the parse does not know, at every level (the reply, its error,
+// metadata, column descriptions, row set and columns): varints, fixed
+// values, empty and long length-delimited ones, a group, a known number of
+// the wrong wire type and an enum value outside its type, many times each.
+std::string unknownFieldsBytes()
+{
+    const auto addUnknowns = [](google::protobuf::Message& m, int times) {
+        google::protobuf::UnknownFieldSet* u = m.GetReflection()->MutableUnknownFields(&m);
+        for (int k = 0; k < times; ++k) {
+            u->AddVarint(100, static_cast<uint64_t>(k));
+            u->AddFixed32(101, 7u);
+            u->AddFixed64(102, 9u);
+            u->AddLengthDelimited(103, "");
+            u->AddLengthDelimited(104, std::string(size_t(k % 40), 'u'));
+            u->AddGroup(105)->AddVarint(1, 1);
+        }
+    };
+    Respond r;
+    r.set_type(Respond::RESULT);
+    r.set_serialno(1);
+    r.mutable_error()->set_errormessage("e");
+    addUnknowns(r, 200);
+    addUnknowns(*r.mutable_error(), 50);
+    auto* meta = r.mutable_metadata();
+    addUnknowns(*meta, 50);
+    for (int k = 0; k < 20; ++k) {
+        auto* m = meta->add_columnmetadata();
+        m->set_name("c");
+        addUnknowns(*m, 20);
+        m->GetReflection()->MutableUnknownFields(m)->AddVarint(3, 9999);  // no ColumnType
+    }
+    auto* rows = r.mutable_rows();
+    rows->set_size(2);
+    addUnknowns(*rows, 50);
+    for (int k = 0; k < 30; ++k) {
+        auto* c = rows->add_column();
+        c->set_number(k);
+        c->add_valuestring("a");
+        addUnknowns(*c, 100);
+        c->GetReflection()->MutableUnknownFields(c)->AddFixed32(7, 1u);  // a text field, not length-delimited
+    }
+    return r.SerializeAsString();
+}
+
 struct Shape {
     const char* name;
     std::string bytes;
@@ -290,13 +336,12 @@ TEST_P(EstimateShape, CoversTheParsedSize)
     EXPECT_GE(double(estimate), GetParam().minRatio * double(bytes.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Budget, EstimateShape,
-                         ::testing::Values(Shape{"EmptyTexts", rowsBytes(100000, 0), 15.0},
-                                           Shape{"LongTexts", rowsBytes(3, 1 << 20), 1.0},
-                                           Shape{"Numbers", rowsBytes(10000, 0, true), 0.5},
-                                           Shape{"MixedTexts", mixedTextsBytes(), 1.0},
-                                           Shape{"Metadata", metadataBytes(1000), 1.0}),
-                         [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Budget, EstimateShape,
+    ::testing::Values(Shape{"EmptyTexts", rowsBytes(100000, 0), 15.0}, Shape{"LongTexts", rowsBytes(3, 1 << 20), 1.0},
+                      Shape{"Numbers", rowsBytes(10000, 0, true), 0.5}, Shape{"MixedTexts", mixedTextsBytes(), 1.0},
+                      Shape{"Metadata", metadataBytes(1000), 1.0}, Shape{"UnknownFields", unknownFieldsBytes(), 2.0}),
+    [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
 
 TEST(EstimateShape, MalformedBytesCostTheirLength)
 {
@@ -309,11 +354,11 @@ TEST(EstimateShape, MalformedBytesCostTheirLength)
 }
 
 // A reader holding replies waits while the budget is spent, one holding none
-// does not; a frame larger than the whole budget fails; dropping the
-// messages gives every charge back.
+// does not; a frame larger than the frame cap fails; dropping the messages
+// gives every charge back.
 TEST_F(Streams, BudgetHoldsTheReaderAndRefusesAFrameLargerThanItself)
 {
-    auto budget = std::make_shared<ReplyBudget>(1u << 20);
+    auto budget = std::make_shared<ReplyBudget>(1u << 20, 1u << 20);
     rs.setBudget(budget);
     std::atomic<bool> holding{false};
     rs.setBudgetWait([&] { return holding.load(); });
@@ -350,7 +395,7 @@ TEST_F(Streams, BudgetHoldsTheReaderAndRefusesAFrameLargerThanItself)
     EXPECT_EQ(budget->used(), 0u);
     const std::string text = failureOf([&] { rs.getNextMsg(quit, last); });
     EXPECT_EQ(text.rfind("A reply frame of ", 0), 0u) << text;
-    EXPECT_NE(text.find("more than the 1 MiB a connection holds for replies"), std::string::npos) << text;
+    EXPECT_NE(text.find("more than the 1 MiB one reply frame may take"), std::string::npos) << text;
     EXPECT_EQ(budget->used(), 0u);
 }
 

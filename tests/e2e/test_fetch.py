@@ -254,7 +254,7 @@ def test_memory_of_huge_row_sets_is_bounded_and_returned():
     error, peak, after = memory_probe(["--fault", "huge-rows"])
     print("huge rows: peak", peak, "MB, after free", after, "MB")
     assert "Receiving the reply from the server failed. A reply frame of 16500026 bytes" in error, error
-    assert "more than the 256 MiB a connection holds for replies" in error, error
+    assert "more than the 32 MiB one reply frame may take" in error, error
     assert peak < 120, peak
     assert after < 120, after
 
@@ -333,6 +333,95 @@ def test_replies_of_a_connection_share_one_budget(opens, catalog, kind):
     assert error == "none", error
     assert rows == 40 * (500000 // columns if kind == "empty-texts" else 1)
     assert peak < BUDGET_MIB + RSS_ROOM_MIB[opens], peak
+
+
+# The most one reply frame may take parsed (one 16 MiB text and its row set).
+FRAME_CAP_MIB = 32
+
+RSS_TABLE_PROBE = textwrap.dedent("""
+    import sys, time, pyodbc
+    def kb(key):
+        for line in open("/proc/self/status"):
+            if line.startswith(key):
+                return int(line.split()[1]) // 1024
+    def settle(grow):
+        # Until the process stops growing (or shrinking), bounded.
+        last, still, deadline = kb("VmRSS:"), 0, time.time() + 60
+        while still < 8 and time.time() < deadline:
+            time.sleep(0.25)
+            now = kb("VmRSS:")
+            moved = now > last + 2 if grow else now < last - 2
+            still, last = (0, now) if moved else (still + 1, last)
+    cs, opens, room = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    cn = pyodbc.connect(cs, autocommit=True, timeout=60)
+    cn.cursor().execute("select 1").close()
+    base = kb("VmRSS:")
+    curs = [cn.cursor() for _ in range(opens)]
+    errors, rows = [], 0
+    for cur in curs:
+        try:
+            cur.execute("select 1").fetchone()
+        except pyodbc.Error as e:
+            errors.append(str(e))
+    if not errors:
+        settle(True)
+        try:
+            rows = 1 + sum(1 for _ in curs[0])
+        except pyodbc.Error as e:
+            errors.append(str(e))
+    for cur in curs:
+        cur.close()
+    cn.close()
+    peak = kb("VmHWM:")
+    # The pools keep a few small objects once they have been quiet (bounded).
+    deadline = time.time() + 20
+    while kb("VmRSS:") > base + room and time.time() < deadline:
+        time.sleep(0.25)
+    print("base", base, "peak", peak, "after", kb("VmRSS:"), "rows", rows)
+    print("errors", len(errors), errors[0] if errors else "none")
+""")
+
+# Beyond what the process holds without a statement: the budget, one frame
+# at the cap per open result, and the receive buffers, the reader threads
+# and what the C allocator keeps between them. After the disconnect: the
+# few objects the pools keep and the allocator's leftovers.
+PEAK_ROOM_MIB = 64
+AFTER_ROOM_MIB = 48
+# Frames of 550,000 empty texts take about 30 MiB parsed; 600,000 are over the cap.
+RSS_CASES = {
+    "unknown-fields": (["--fault", "unknown-fields", "--fault-size", "300000"], 12, None),
+    "rows-first": (["--fault", "huge-rows", "--fault", "rows-first", "--fault-size", "550000"], 0,
+                   "a first reply frame without column metadata"),
+    "at-the-cap": (["--fault", "huge-rows", "--fault-size", "550000"], 12 * 550000, None),
+    "over-the-cap": (["--fault", "huge-rows", "--fault-size", "600000"], 0, "one reply frame may take"),
+}
+
+
+# The replies of a connection hold at most the budget and one capped frame
+# per open result (twelve frames of about 30 MiB parsed are more than the
+# budget): frames of fields the driver does not know, a first frame
+# of rows instead of metadata (refused before it is parsed), frames at the
+# cap and the next size up (refused), with one and eight open results; once
+# they are closed the memory comes back near where it started.
+@pytest.mark.parametrize("opens", [1, 8])
+@pytest.mark.parametrize("kind", list(RSS_CASES))
+def test_peak_memory_within_the_budget_and_a_capped_frame_per_open_result(kind, opens):
+    options, want_rows, refusal = RSS_CASES[kind]
+    # The first statement, before the base is read, is served without the fault.
+    with cluster(1, common_options=options + ["--fault-row-sets", "12", "--fault-skip", "1"]) as c:
+        r = subprocess.run([sys.executable, "-c", RSS_TABLE_PROBE, conn_str(c.hosts), str(opens), str(AFTER_ROOM_MIB)],
+                           capture_output=True, text=True, timeout=300)
+    assert r.returncode == 0, r.stdout + r.stderr
+    base, peak, after, rows = map(int, re.search(r"base (\d+) peak (\d+) after (\d+) rows (\d+)", r.stdout).groups())
+    failed, error = re.search(r"^errors (\d+) (.*)$", r.stdout, re.M).groups()
+    print(kind, opens, "open: base", base, "peak", peak, "after", after, "MiB;", failed, "errors:", error)
+    if refusal:
+        assert int(failed) == opens and refusal in error, error
+    else:
+        assert int(failed) == 0, error
+        assert rows == want_rows
+    assert peak <= base + BUDGET_MIB + opens * FRAME_CAP_MIB + PEAK_ROOM_MIB, peak
+    assert after <= base + AFTER_ROOM_MIB, after
 
 
 def test_metadata_of_too_many_columns_is_refused():

@@ -2,7 +2,8 @@
 // the frame reader from a socket, parsed as replies, checked against the
 // metadata and decoded cell by cell through the result set, as a fetch
 // does. The first byte picks the timestamp encoding; the rest is the
-// stream of frames. Every outcome must be rows or a driver error.
+// stream of frames. Every outcome must be rows or a driver error, and the
+// reply budget, small here, must be whole again once the result is gone.
 #include <sqlext.h>
 #include <sqlucode.h>
 #include <sys/socket.h>
@@ -10,12 +11,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
 #include "Kit/DSI/IColumns.h"
 #include "Kit/Support/SqlData.h"
 #include "Kit/Support/SqlTypeMetadata.h"
+#include "tools/ReplyBudget.h"
 #include "tools/Socket.h"
 #include "tools/StaticObjectsPool.h"
 #include "tools/ZelvarProtobufResultSet.h"
@@ -43,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     ::close(fds[1]);  // the server is gone after its last byte
     auto stream = std::make_unique<ZelvarData::ZelvarProtobufResultSet>();
+    // Smaller than what many inputs take parsed; its frame cap above it.
+    auto budget = std::make_shared<ZelvarData::ReplyBudget>(64u << 10, 512u << 10);
+    stream->setBudget(budget);
     stream->addStream(std::make_unique<ZelvarData::TCPSocket>(fds[0]), ZelvarData::RespondHandle(), false);
     try {
         ZVResult result(nullptr, stream.release(), nullptr);
@@ -69,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     } catch (const std::exception&) {
         // refused at the metadata
+    }
+    if (budget->used() != 0) {
+        std::fprintf(stderr, "reply budget: %zu bytes still charged after the result was destroyed\n", budget->used());
+        std::abort();
     }
     return 0;
 }

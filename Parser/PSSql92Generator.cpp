@@ -267,6 +267,16 @@ std::vector<PSNonTerminalParseNode*> LeftChain(PSNonTerminalParseNode* in_node, 
         return text;                                                                                                   \
     }
 
+// A construct whose text is its writer's, written into a new text.
+#define PS_GENERATE_THROUGH(method, kind, writer)                                                                      \
+    simba_wstring PSSql92Generator::method(PSNonTerminalParseNode* in_node)                                            \
+    {                                                                                                                  \
+        CheckKind(in_node, kind, __LINE__);                                                                            \
+        simba_wstring out = NewText();                                                                                 \
+        writer(in_node, out);                                                                                          \
+        return out;                                                                                                    \
+    }
+
 std::size_t PSTextNesting(const std::u16string& in_text)
 {
     // Names are written in double quotes and literals in single ones, an
@@ -771,13 +781,7 @@ simba_wstring PSSql92Generator::GenerateBetween(PSNonTerminalParseNode* in_node)
 
 PS_GENERATE_AS(GenerateExists, PS_NT_EXISTS, GenerateKeywordClause(in_node, KW().EXISTS, PS_EXISTS_QUERY))
 
-simba_wstring PSSql92Generator::GenerateIn(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_IN, __LINE__);
-    simba_wstring out = NewText();
-    WriteIn(in_node, out);
-    return out;
-}
+PS_GENERATE_THROUGH(GenerateIn, PS_NT_IN, WriteIn)
 
 void PSSql92Generator::WriteIn(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
 {
@@ -827,13 +831,7 @@ simba_wstring PSSql92Generator::GenerateQuantifiedComparison(PSNonTerminalParseN
     return out;
 }
 
-simba_wstring PSSql92Generator::GenerateValueList(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_VALUE_LIST, __LINE__);
-    simba_wstring out = NewText();
-    WriteValueList(in_node, out);
-    return out;
-}
+PS_GENERATE_THROUGH(GenerateValueList, PS_NT_VALUE_LIST, WriteValueList)
 
 void PSSql92Generator::WriteValueList(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
 {
@@ -854,13 +852,7 @@ PS_GENERATE_AS(GenerateSum, PS_NT_SUM, GenerateAggregate(in_node))
 PS_GENERATE_AS(GenerateVar, PS_NT_VAR, GenerateAggregate(in_node))
 PS_GENERATE_AS(GenerateVarPop, PS_NT_VAR_POP, GenerateAggregate(in_node))
 
-simba_wstring PSSql92Generator::GenerateColumnReference(PSNonTerminalParseNode* in_node)
-{
-    CheckKind(in_node, PS_NT_COLUMN_REFERENCE, __LINE__);
-    simba_wstring out = NewText();
-    WriteColumnReference(in_node, out);
-    return out;
-}
+PS_GENERATE_THROUGH(GenerateColumnReference, PS_NT_COLUMN_REFERENCE, WriteColumnReference)
 
 void PSSql92Generator::WriteColumnReference(PSNonTerminalParseNode* in_node, simba_wstring& io_text)
 {

@@ -402,28 +402,36 @@ std::vector<ExactCase> ExactCases()
     return out;
 }
 
+// Converts a cell into a guarded 64-byte buffer of the C type and checks the
+// return code, the state and, on success, the bytes and their length.
+void ExpectConverted(const SqlData& cell, SQLSMALLINT cType, SQLSMALLINT precision, SQLSMALLINT scale, SQLRETURN rc,
+                     const char* state, const std::string& bytes, const char* source)
+{
+    ConvScratch scratch;
+    Guarded buf(64);
+    SQLLEN ind = -999;
+    ConvTarget t;
+    t.cType = cType;
+    t.buf = buf.data();
+    t.bufLen = 64;
+    t.lenPtr = t.indPtr = &ind;
+    t.precision = precision;
+    t.scale = scale;
+    const ConvResult r = ConvertToC(cell, t, nullptr, scratch);
+    EXPECT_EQ(rc, r.rc) << source;
+    EXPECT_STREQ(state, StateOf(r)) << source;
+    EXPECT_TRUE(buf.GuardsIntact());
+    if (!SQL_SUCCEEDED(rc)) return;
+    EXPECT_EQ(static_cast<SQLLEN>(bytes.size()), ind) << source;
+    EXPECT_EQ(bytes, std::string(static_cast<const char*>(buf.data()), bytes.size())) << source;
+}
+
 class ExactValues : public ::testing::TestWithParam<ExactCase> {};
 
 TEST_P(ExactValues, AsOdbcConvertsThem)
 {
     const ExactCase& c = GetParam();
-    ConvScratch scratch;
-    Guarded buf(64);
-    SQLLEN ind = -999;
-    ConvTarget t;
-    t.cType = c.cType;
-    t.buf = buf.data();
-    t.bufLen = 64;
-    t.lenPtr = t.indPtr = &ind;
-    t.precision = 38;
-    t.scale = c.scale;
-    const ConvResult r = ConvertToC(c.cell, t, nullptr, scratch);
-    EXPECT_EQ(c.rc, r.rc);
-    EXPECT_STREQ(c.state, StateOf(r));
-    EXPECT_TRUE(buf.GuardsIntact());
-    if (!SQL_SUCCEEDED(c.rc)) return;
-    EXPECT_EQ(static_cast<SQLLEN>(c.bytes.size()), ind);
-    EXPECT_EQ(c.bytes, std::string(static_cast<const char*>(buf.data()), c.bytes.size()));
+    ExpectConverted(c.cell, c.cType, 38, c.scale, c.rc, c.state, c.bytes, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExactValues, ::testing::ValuesIn(ExactCases()),
@@ -453,23 +461,7 @@ TEST_P(SourcesAgree, DoubleRealAndTextGiveTheSameValue)
         SqlData cell;
     } sources[] = {{"DOUBLE", Double(d)}, {"REAL", Real(static_cast<float>(d))}, {"VARCHAR", Text(c.value)}};
     for (const auto& src : sources) {
-        ConvScratch scratch;
-        Guarded buf(64);
-        SQLLEN ind = -999;
-        ConvTarget t;
-        t.cType = c.cType;
-        t.buf = buf.data();
-        t.bufLen = 64;
-        t.lenPtr = t.indPtr = &ind;
-        t.precision = c.precision;
-        t.scale = c.scale;
-        const ConvResult r = ConvertToC(src.cell, t, nullptr, scratch);
-        EXPECT_EQ(c.rc, r.rc) << src.name;
-        EXPECT_STREQ(c.state, StateOf(r)) << src.name;
-        EXPECT_TRUE(buf.GuardsIntact());
-        if (!SQL_SUCCEEDED(c.rc)) continue;
-        EXPECT_EQ(static_cast<SQLLEN>(c.bytes.size()), ind) << src.name;
-        EXPECT_EQ(c.bytes, std::string(static_cast<const char*>(buf.data()), c.bytes.size())) << src.name;
+        ExpectConverted(src.cell, c.cType, c.precision, c.scale, c.rc, c.state, c.bytes, src.name);
     }
 }
 

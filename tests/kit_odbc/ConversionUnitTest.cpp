@@ -483,6 +483,9 @@ std::vector<AgreeCase> AgreeCases()
         {"minus_one_and_half_numeric_5_0", "-1.5", SQL_C_NUMERIC, 5, 0, info, e01S07, NumericOf(5, 0, true, "1")},
         {"minus_one_and_half_sbigint", "-1.5", SQL_C_SBIGINT, 38, 0, info, e01S07, Bytes<int64_t>(-1)},
         {"past_precision_numeric_5_0", "123456.5", SQL_C_NUMERIC, 5, 0, SQL_ERROR, "22003", ""},
+        // A double's shortest text of this one has an exponent.
+        {"tiny_numeric_38_2", "0.00001", SQL_C_NUMERIC, 38, 2, info, e01S07, NumericOf(38, 2, false, "0")},
+        {"tiny_sbigint", "0.00001", SQL_C_SBIGINT, 38, 0, info, e01S07, Bytes<int64_t>(0)},
     };
 }
 

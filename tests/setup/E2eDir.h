@@ -1,6 +1,7 @@
 // A fresh folder for the ODBC files and logs of one end-to-end test process:
 // the process leaves its terminal, and the installer and the driver are
-// pointed at the folder, with userIni as the user's data-source file.
+// pointed at the folder, with userIni as the user's data-source file. The
+// folder is made in base (the build tree unless given).
 #pragma once
 
 #include <cstdlib>
@@ -12,10 +13,11 @@
 
 namespace SetupTest {
 
-inline std::string MakeE2eDir(const std::string& prefix, const std::string& userIni)
+inline std::string MakeE2eDir(const std::string& prefix, const std::string& userIni,
+                              const std::string& base = SETUP_TEST_BINARY_DIR)
 {
     LeaveTerminal();
-    std::string d = std::string(SETUP_TEST_BINARY_DIR) + "/" + prefix + std::to_string(getpid());
+    std::string d = base + "/" + prefix + std::to_string(getpid());
     std::string cmd = "mkdir -p '" + d + "'";
     if (std::system(cmd.c_str()) != 0) std::abort();
     setenv("ODBCSYSINI", d.c_str(), 1);

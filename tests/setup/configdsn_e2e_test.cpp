@@ -184,8 +184,11 @@ void MakeCrLf(const std::string& dir)
 void CheckCrLf(const std::string& dir)
 {
     const std::string text = ReadFile(dir + "/user.ini");
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n') ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare line end at " << i << ": " << text;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare line end at " << i << ": " << text;
+        }
+    }
 }
 
 void LinkUserIni(const std::string& dir)
@@ -327,10 +330,25 @@ Outcome Configure(HWND window, WORD request, const std::string& list, bool asUse
 // terminal, so that no terminal user answers the dialogs.
 class ConfigDataSource : public ::testing::Test {
 protected:
+    // As root the folder is in /tmp, which the test user can reach whatever the
+    // build tree's own permissions; the driver and its message files are copied
+    // there too.
     static std::string Dir()
     {
-        static const std::string dir = SetupTest::MakeE2eDir("e2e-", "user.ini");
+        static const std::string dir =
+            SetupTest::MakeE2eDir("zv-setup-e2e-", "user.ini", geteuid() == 0 ? "/tmp" : SETUP_TEST_BINARY_DIR);
         return dir;
+    }
+    static std::string Driver() { return Dir() + "/lib/libzelvarodbc.so"; }
+    static void CopyDriver()
+    {
+        if (access(Driver().c_str(), R_OK) == 0) return;
+        const std::string from = ZELVAR_DRIVER_PATH;
+        const std::string folder = from.substr(0, from.rfind('/'));
+        std::string cmd = "mkdir -p '" + Dir() + "/lib' && cp '" + from + "' '" + folder + "/ULMessages.xml' '" +
+                          folder + "/ConfigErrorMessages.xml' '" + Dir() + "/lib/' && chmod -R a+rX '" + Dir() +
+                          "/lib'";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
     }
     static std::string UserIni() { return Dir() + "/user.ini"; }
     static std::string SystemIni() { return Dir() + "/odbc.ini"; }
@@ -342,8 +360,9 @@ protected:
         unlink(UserIni().c_str());  // a file, or the link of the full-disk test
         unlink((UserIni() + ".lock").c_str());
         unlink((SystemIni() + ".lock").c_str());
-        WriteFile(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" ZELVAR_DRIVER_PATH "\nSetup=" ZELVAR_DRIVER_PATH
-                                           "\nPort=9111\nUsageCount=2\nFileUsage=0\nDontDLClose=1\nLogLevel=0\n");
+        CopyDriver();
+        WriteFile(Dir() + "/odbcinst.ini", "[ZelvarODBC]\nDriver=" + Driver() + "\nSetup=" + Driver() +
+                                               "\nPort=9111\nUsageCount=2\nFileUsage=0\nDontDLClose=1\nLogLevel=0\n");
         WriteFile(UserIni(), kUserIni);
         rmdir(SystemIni().c_str());
         WriteFile(SystemIni(), kSystemIni);

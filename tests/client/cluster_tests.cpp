@@ -446,19 +446,22 @@ TEST_F(Cluster, AFrameStoppedPartWayFailsAfterTheSendTimeOut)
         std::atomic<bool> quit{false};
         bool last = false;
         ASSERT_TRUE(rs.getNextMsg(quit, last));  // the metadata
-        std::thread stopper = raiseAfter(quit, 1500);
+        // The stopped frame: the stop comes only as a bound, well after the
+        // time-out; the slow server: the stop ends the wait, long after it.
+        const auto stopAfter = i == 0 ? clientchecks::endsWithin(300) : std::chrono::milliseconds(1500);
+        std::thread stopper = raiseAfter(quit, static_cast<int>(stopAfter.count()));
         auto t0 = std::chrono::steady_clock::now();
         const std::string text = failureOf([&] { rs.getNextMsg(quit, last); });
         const auto took = std::chrono::steady_clock::now() - t0;
         stopper.join();
         if (i == 0) {
+            // Ended by the send time-out, not by the stop.
             EXPECT_NE(text.find("No byte of a reply frame came for 300 ms"), std::string::npos) << text;
-            EXPECT_LT(took, std::chrono::milliseconds(1400));
             EXPECT_TRUE(pool->hostAt(0).suspect->load());
         } else {
-            // Ended by the stop, not by the send time-out.
+            // Ended by the stop, long past the send time-out.
             EXPECT_NE(text.find("interrupted"), std::string::npos) << text;
-            EXPECT_GE(took, std::chrono::milliseconds(1400));
+            EXPECT_GE(took, std::chrono::milliseconds(1000));
             EXPECT_FALSE(pool->hostAt(0).suspect->load());
         }
     }

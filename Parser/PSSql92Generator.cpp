@@ -1215,8 +1215,8 @@ void PSSql92Generator::WriteChain(PSNonTerminalParseNode* in_node, simba_wstring
     const std::size_t end = m_chainLinks.size();
 
     // Each operator writes open, left, separator, right, close; an arithmetic
-    // operator wraps a concatenation operand in parentheses. Written flat, a
-    // link of its parent's group writes neither open nor close.
+    // operator wraps a concatenation operand in parentheses. Written flat
+    // (SetFlatChains), a link of its parent's group writes neither open nor close.
     auto flat = [this, base](std::size_t in_link) {
         if (!m_flatChains || in_link == base) { return false; }
         const int group = ChainGroupOf(m_chainLinks[in_link]);

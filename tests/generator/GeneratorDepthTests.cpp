@@ -267,9 +267,31 @@ TEST(GeneratorDepth, TextNestedDeeperThanTheBoundIsWrittenFlat)
     EXPECT_EQ(2 * levels, Nesting(Utf8(generator.GenerateSqlStatement(tree->GetRoot()))));
     EXPECT_TRUE(SentAsWritten(alternating));
 
-    // Chains of 5,000 (nested past the bound) and 100,000 terms, TOP in them,
-    // rewritten on a 256 KiB thread stack: TOP becomes LIMIT, and the text sent
-    // parses again; the shorter one is written again as itself (the same tree).
+    // Chains of 10,000 terms of every kind: the text sent parses again.
+    const std::size_t terms = 10000;
+    const std::string chains[] = {
+        Chain("select a", " + #", " from t", terms),
+        Chain("select a", " - #", " from t", terms),
+        Chain("select a", " * #", " from t", terms),
+        Chain("select a", " / #", " from t", terms),
+        Chain("select a", " || 'x#'", " from t", terms),
+        Chain("select t0.a from t0", " join t# on t0.a = t#.a", "", terms),
+        Chain("select t0.a from t0", " cross join t#", "", terms),
+        Chain("select a from t0", " union all select a from t#", "", terms),
+        Chain("select a from t0", " except select a from t#", "", terms),
+        "select " + std::string(PS_MAX_TEXT_NESTING, '(') + "a" + std::string(PS_MAX_TEXT_NESTING, ')') + " from t",
+    };
+    for (const std::string& sql : chains) {
+        const bool asWritten = SentAsWritten(sql);
+        if (sql.find("((") == std::string::npos) { EXPECT_FALSE(asWritten) << sql.substr(0, 60); }
+    }
+}
+
+// Chains of 5,000 (nested past the bound) and 100,000 terms, TOP in them,
+// rewritten on a 256 KiB thread stack: TOP becomes LIMIT, and the text sent
+// parses again; the shorter one is written again as itself (the same tree).
+TEST(GeneratorDepth, LongChainsWithTopAreRewrittenFlat)
+{
     struct Row {
         const char* name;
         std::string first, link, last;
@@ -293,25 +315,6 @@ TEST(GeneratorDepth, TextNestedDeeperThanTheBoundIsWrittenFlat)
             EXPECT_FALSE(SentAsWritten(sql, &sent)) << context;
             if (terms == 5000) { EXPECT_TRUE(sent == Sent(sent)) << context; }
         }
-    }
-
-    // Chains of 10,000 terms of every kind: the text sent parses again.
-    const std::size_t terms = 10000;
-    const std::string chains[] = {
-        Chain("select a", " + #", " from t", terms),
-        Chain("select a", " - #", " from t", terms),
-        Chain("select a", " * #", " from t", terms),
-        Chain("select a", " / #", " from t", terms),
-        Chain("select a", " || 'x#'", " from t", terms),
-        Chain("select t0.a from t0", " join t# on t0.a = t#.a", "", terms),
-        Chain("select t0.a from t0", " cross join t#", "", terms),
-        Chain("select a from t0", " union all select a from t#", "", terms),
-        Chain("select a from t0", " except select a from t#", "", terms),
-        "select " + std::string(PS_MAX_TEXT_NESTING, '(') + "a" + std::string(PS_MAX_TEXT_NESTING, ')') + " from t",
-    };
-    for (const std::string& sql : chains) {
-        const bool asWritten = SentAsWritten(sql);
-        if (sql.find("((") == std::string::npos) { EXPECT_FALSE(asWritten) << sql.substr(0, 60); }
     }
 }
 

@@ -117,19 +117,29 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
         {
             // The generator gives its buffers back to the thread before the
             // text it wrote joins them.
-            auto generate = [&tree] {
+            auto generate = [&tree](bool in_flat) {
                 ULSql92Generator generator(true, true);
+                generator.SetFlatChains(in_flat);
                 return generator.GenerateSqlStatement(tree->GetRoot());
             };
-            WideText generated(generate());
+            // Nesting n takes 2n parentheses.
+            auto nested = [](const std::u16string& in_text) {
+                return (in_text.size() > 2 * PS_MAX_TEXT_NESTING) && (PSTextNesting(in_text) > PS_MAX_TEXT_NESTING);
+            };
+            WideText generated(generate(false));
+            if (nested(generated.text.GetU16String())) {
+                // Nested too deeply to be read again: written again with its
+                // chains flat, or, still too deep, as written, as a tree too
+                // deep to be written goes.
+                WideText flat(generate(true));
+                if (nested(flat.text.GetU16String())) {
+                    ThrowInvalidOperation("GenerateSqlStatement", "ULStatementRewrite", __LINE__);
+                }
+                generated.text.GetU16String().swap(flat.text.GetU16String());
+            }
             const std::u16string& wide = generated.text.GetU16String();
             char16_t bits = 0;
             for (char16_t c : wide) { bits |= c; }
-            // A text nested too deeply to be read again goes as written, as
-            // a tree too deep to be written does; nesting n takes 2n parentheses.
-            if ((wide.size() > 2 * PS_MAX_TEXT_NESTING) && (PSTextNesting(wide) > PS_MAX_TEXT_NESTING)) {
-                ThrowInvalidOperation("GenerateSqlStatement", "ULStatementRewrite", __LINE__);
-            }
             // ASCII, the common case, narrowed into a text of its exact length.
             if (bits < 0x80) {
                 // Through plain pointers, so that the loop is vectorised.

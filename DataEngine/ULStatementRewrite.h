@@ -21,8 +21,9 @@ namespace RurevEduve {
 // It goes as written when the parser rejects it with diagnostic state 55 (a
 // syntax error, an exceeded limit, a reserved word ...), when the generator
 // cannot write it, or when the text written would nest parentheses deeper than
-// PS_MAX_TEXT_NESTING. Any other parse failure raises: an SQL-engine failure as
-// a copy of it, any other exception as it is.
+// PS_MAX_TEXT_NESTING even with its left-deep chains written flat (a text
+// nested that deep is written again flat). Any other parse failure raises: an
+// SQL-engine failure as a copy of it, any other exception as it is.
 std::string RewriteStatement(Simba::Support::ILogger* in_log,
                              const Simba::SQLEngine::PSParserLimits::PropertyReader& in_getProperty,
                              const std::string& in_sql);

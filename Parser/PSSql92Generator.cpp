@@ -194,6 +194,21 @@ const ChainOperator* ChainOperatorOf(const PSParseNode* in_node)
     }
 }
 
+// The operators that read again as one left-deep chain without parentheses
+// between them: the same number for those of one precedence, 0 for none.
+int ChainGroupOf(const PSNonTerminalParseNode* in_node)
+{
+    switch (in_node->GetNonTerminalType()) {
+    case PS_NT_AND: return 1;
+    case PS_NT_OR: return 2;
+    case PS_NT_BINARY_PLUS_SIGN:
+    case PS_NT_BINARY_MINUS_SIGN: return 3;
+    case PS_NT_MULTIPLICATION_SIGN:
+    case PS_NT_DIVISION_SIGN: return 4;
+    default: return 0;
+    }
+}
+
 // Appends in_text[in_from, in_end) with every occurrence of in_quote doubled.
 void AppendDoubled(simba_wstring& io_out, const simba_wstring& in_text, std::size_t in_from, std::size_t in_end,
                    char16_t in_quote)
@@ -302,7 +317,8 @@ std::size_t PSTextNesting(const std::u16string& in_text)
 // Frame.
 
 PSSql92Generator::PSSql92Generator(bool /*in_flag*/, bool in_useLimit)
-    : m_parseTree(nullptr), m_ownVisitor(this), m_visitor(&m_ownVisitor), m_useLimit(in_useLimit), m_inPlace(-1)
+    : m_parseTree(nullptr), m_ownVisitor(this), m_visitor(&m_ownVisitor), m_useLimit(in_useLimit), m_flatChains(false),
+      m_inPlace(-1)
 {
     PSLendWideTexts(m_spareTexts, m_largeTexts);
 }
@@ -672,10 +688,13 @@ simba_wstring PSSql92Generator::GenerateJoinChain(PSNonTerminalParseNode* in_nod
             return PS_NT_CROSS_JOIN == in_join->GetNonTerminalType() ? 2 : 3;
         });
 
-    // Each join writes "(" left, its keyword, right, " ON " condition " ", ")".
+    // Each join writes "(" left, its keyword, right, " ON " condition " ", ")";
+    // written flat, the joins below the top one write neither parenthesis
+    // nor the blank after their condition.
     simba_wstring text = NewText();
     std::u16string& out = text.GetU16String();
-    const std::size_t parentheses = in_parenthesized ? chain.size() : chain.size() - 1;
+    const std::size_t inner = m_flatChains ? 0 : chain.size() - 1;
+    const std::size_t parentheses = in_parenthesized ? inner + 1 : inner;
     MakeRoom(out, out.size() + parentheses);
     out.append(parentheses, u'(');
     Write(chain.back()->GetChild(PS_JOIN_LEFT), text);
@@ -691,10 +710,10 @@ simba_wstring PSSql92Generator::GenerateJoinChain(PSNonTerminalParseNode* in_nod
                 AppendText(text, KW().BLANK);
                 AppendWithSpace(text, KW().ON);
                 Write(condition, text);
-                AppendText(text, KW().BLANK);
+                if (i == 0 || !m_flatChains) { AppendText(text, KW().BLANK); }
             }
         }
-        if (i > 0 || in_parenthesized) {
+        if ((i > 0 && !m_flatChains) || (i == 0 && in_parenthesized)) {
             MakeRoom(out, out.size() + 1);
             out += u')';
         }
@@ -713,9 +732,11 @@ simba_wstring PSSql92Generator::GenerateSetOperationChain(PSNonTerminalParseNode
     auto isUnion = [](const PSNonTerminalParseNode* in_op) {
         return PS_NT_UNION == in_op->GetNonTerminalType() || PS_NT_UNION_ALL == in_op->GetNonTerminalType();
     };
+    // Written flat, only the top operation writes its parentheses.
+    const std::size_t links = m_flatChains ? 1 : chain.size();
     simba_wstring text = NewText();
     std::u16string& out = text.GetU16String();
-    for (std::size_t i = 0; i < chain.size(); ++i) {
+    for (std::size_t i = 0; i < links; ++i) {
         if (i > 0 && !isUnion(chain[i])) { out += u'('; }
         if (isUnion(chain[i])) { out += u'('; }
     }
@@ -733,7 +754,7 @@ simba_wstring PSSql92Generator::GenerateSetOperationChain(PSNonTerminalParseNode
         AppendWithSpace(text, *keyword);
         Write(op->GetChild(PS_BINARY_RIGHT), text);
         MakeRoom(out, out.size() + 1);
-        if (isUnion(op) || i > 0) { out += u')'; }
+        if ((isUnion(op) || i > 0) && i < links) { out += u')'; }
     }
     return text;
 }
@@ -1194,11 +1215,17 @@ void PSSql92Generator::WriteChain(PSNonTerminalParseNode* in_node, simba_wstring
     const std::size_t end = m_chainLinks.size();
 
     // Each operator writes open, left, separator, right, close; an arithmetic
-    // operator wraps a concatenation operand in parentheses.
+    // operator wraps a concatenation operand in parentheses. Written flat
+    // (SetFlatChains), a link of its parent's group writes neither open nor close.
+    auto flat = [this, base](std::size_t in_link) {
+        if (!m_flatChains || in_link == base) { return false; }
+        const int group = ChainGroupOf(m_chainLinks[in_link]);
+        return group != 0 && group == ChainGroupOf(m_chainLinks[in_link - 1]);
+    };
     for (std::size_t i = base; i < end; ++i) {
         PSNonTerminalParseNode* op = m_chainLinks[i];
         const ChainOperator* how = ChainOperatorOf(op);
-        Put(io_text, how->open.data(), how->open.size());
+        if (!flat(i)) { Put(io_text, how->open.data(), how->open.size()); }
         if (how->arithmetic && IsNonTerminalOfKind(op->GetChild(PS_BINARY_LEFT), PS_NT_CONCAT_SIGN)) {
             Put(io_text, u'(');
         }
@@ -1216,7 +1243,7 @@ void PSSql92Generator::WriteChain(PSNonTerminalParseNode* in_node, simba_wstring
         if (wrap) { Put(io_text, u'('); }
         Write(right, io_text);
         if (wrap) { Put(io_text, u')'); }
-        Put(io_text, how->close.data(), how->close.size());
+        if (!flat(i)) { Put(io_text, how->close.data(), how->close.size()); }
     }
 }
 

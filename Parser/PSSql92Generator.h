@@ -18,7 +18,8 @@ namespace SQLEngine {
 
 // A text that nests parentheses deeper than this is not sent: a parser (this
 // one's stack holds 10,000 entries, PostgreSQL's about as many) could not
-// read it again. Left-deep chains are written with a parenthesis per term.
+// read it again. Left-deep chains are written with a parenthesis per term,
+// or flat (SetFlatChains).
 const std::size_t PS_MAX_TEXT_NESTING = 4000;
 
 // The deepest nesting of parentheses in a text the generator wrote, those
@@ -138,6 +139,13 @@ public:
 
     // True when row limits are written as a trailing LIMIT clause.
     bool IsUseLimit() const { return m_useLimit; }
+
+    // With in_flat set, a left-deep chain of one operator is written without
+    // the parentheses inside it, as it reads again to the same tree:
+    // "(a OR b OR c)" for "((a OR b) OR c)". The links of one chain are AND,
+    // OR, + and -, * and /, any joins, any set operations; a link of another
+    // operator keeps its parentheses.
+    void SetFlatChains(bool in_flat) { m_flatChains = in_flat; }
 
 protected:
     // True when this generator's class writes each construct below as this
@@ -302,6 +310,7 @@ private:
     PSParseTreeSqlVisitor m_ownVisitor;
     PSParseTreeSqlVisitor* m_visitor;
     bool m_useLimit;
+    bool m_flatChains;
     // WritesInPlace(), asked once: -1 before.
     int m_inPlace;
     // The links of the chains being written, innermost last.

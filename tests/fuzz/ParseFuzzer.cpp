@@ -4,7 +4,12 @@
 // every text the generator writes (the text that would be sent) must parse
 // again, with one exemption (LeftOperandLimits), and be the text a subclass
 // that replaces nothing writes (every construct through its operation, none
-// in place); crashes, leaks and sanitizer reports fail.
+// in place); written with its chains flat, it must read again to the same
+// tree. The bytes, and the bytes with ";\f -- c" after them, then go through
+// the rewrite as the driver runs it (RewriteStatement): each gives a refusal,
+// the text as written, or a text that parses again (the same exemption), and
+// both the same text where the first is rewritten. Crashes, leaks and
+// sanitizer reports fail.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "DataEngine/ULSql92Generator.h"
+#include "DataEngine/ULStatementRewrite.h"
 #include "Kit/Support/AttributeData.h"
 #include "Kit/Support/ErrorException.h"
 #include "Parser/PSParseNodes.h"
@@ -139,6 +145,125 @@ void CompareWithPerNode(Simba::SQLEngine::PSParseNode* in_root, const simba_wstr
     std::abort();
 }
 
+using PropertyReader = Simba::SQLEngine::PSParserLimits::PropertyReader;
+
+// The text the driver's generator writes for a tree, written flat or not.
+simba_wstring Generated(Simba::SQLEngine::PSParseNode* in_root, bool in_flat)
+{
+    Simba::RurevEduve::ULSql92Generator generator(true, true);
+    generator.SetFlatChains(in_flat);
+    return generator.GenerateSqlStatement(in_root);
+}
+
+// A text that parses again, as the text written as before does, must read to
+// the same tree when its chains are written flat.
+void CheckFlat(const PropertyReader& in_reader, bool in_limitsOnly, Simba::SQLEngine::PSParseNode* in_root,
+               const simba_wstring& in_statement, const simba_wstring& in_generated)
+{
+    simba_wstring flat;
+    try {
+        flat = Generated(in_root, true);
+    } catch (const Simba::Support::ErrorException& e) {
+        if (IsDepthRefusal(e)) { return; }
+        std::fprintf(stderr, "only the flat text fails: %s\n  statement: %s\n", e.what(),
+                     in_statement.GetAsUTF8().c_str());
+        std::abort();
+    }
+    if (flat == in_generated) { return; }
+    simba_wstring again;
+    simba_wstring flatAgain;
+    try {
+        std::unique_ptr<Simba::SQLEngine::PSRootParseNode> tree(
+            Simba::SQLEngine::ParseSqlStatement(in_reader, in_generated, in_limitsOnly));
+        if (!tree || tree->GetRoot() == nullptr) { return; }
+        again = Generated(tree->GetRoot(), false);
+    } catch (const Simba::Support::ErrorException&) {
+        // The tree of the text is too deep to be written again.
+        return;
+    }
+    try {
+        std::unique_ptr<Simba::SQLEngine::PSRootParseNode> tree(
+            Simba::SQLEngine::ParseSqlStatement(in_reader, flat, in_limitsOnly));
+        if (!tree || tree->GetRoot() == nullptr) { Unparsable("no tree", in_statement, flat); }
+        flatAgain = Generated(tree->GetRoot(), false);
+    } catch (const Simba::Support::ErrorException& e) {
+        Unparsable(e.what(), in_statement, flat);
+    }
+    if (again != flatAgain) {
+        std::fprintf(stderr, "the flat text reads to another tree\n  statement: %s\n  text: %s\n  flat: %s\n",
+                     in_statement.GetAsUTF8().c_str(), in_generated.GetAsUTF8().c_str(), flat.GetAsUTF8().c_str());
+        std::abort();
+    }
+}
+
+// The tree the rewrite writes for a statement: that of the statement without
+// the semicolons and blanks that end it, or without the comments too.
+std::unique_ptr<Simba::SQLEngine::PSRootParseNode> RewrittenTree(const PropertyReader& in_reader,
+                                                                 const std::string& in_sql)
+{
+    using namespace Simba::SQLEngine;
+    for (std::size_t length : {PSTrimmedLength(in_sql), PSStatementLength(in_sql)}) {
+        try {
+            return std::unique_ptr<PSRootParseNode>(
+                ParseSqlStatement(in_reader, simba_wstring::FromUTF8(in_sql.data(), length), false));
+        } catch (const Simba::Support::ErrorException&) {}
+    }
+    return nullptr;
+}
+
+// The rewrite of in_sql: the text sent, or nothing for a refusal. A text
+// rewritten must parse again (or be the exempted form, which parses without
+// its limits).
+bool Rewrite(const PropertyReader& in_reader, const std::string& in_sql, std::string& out_sent)
+{
+    try {
+        out_sent = Simba::RurevEduve::RewriteStatement(nullptr, in_reader, in_sql);
+    } catch (const Simba::Support::ErrorException&) {
+        return false;
+    }
+    if (out_sent == in_sql) { return true; }
+    const simba_wstring statement = simba_wstring::FromUTF8(in_sql.data(), in_sql.size());
+    const simba_wstring sent = simba_wstring::FromUTF8(out_sent.data(), out_sent.size());
+    try {
+        std::unique_ptr<Simba::SQLEngine::PSRootParseNode> again(
+            Simba::SQLEngine::ParseSqlStatement(in_reader, sent, false));
+        return true;
+    } catch (const Simba::Support::ErrorException& e) {
+        std::unique_ptr<Simba::SQLEngine::PSRootParseNode> tree = RewrittenTree(in_reader, in_sql);
+        if (!tree || tree->GetRoot() == nullptr) { Unparsable(e.what(), statement, sent); }
+        const std::set<const Simba::SQLEngine::PSParseNode*> limits = LeftOperandLimits(tree->GetRoot());
+        if (limits.empty()) { Unparsable(e.what(), statement, sent); }
+        simba_wstring without;
+        try {
+            WithoutLimits generator(limits);
+            without = generator.GenerateSqlStatement(tree->GetRoot());
+            std::unique_ptr<Simba::SQLEngine::PSRootParseNode> again(
+                Simba::SQLEngine::ParseSqlStatement(in_reader, without, false));
+        } catch (const Simba::Support::ErrorException& f) {
+            Unparsable(f.what(), statement, without);
+        }
+    }
+    return true;
+}
+
+// The rewrite of the statement and of the statement ended by a semicolon, a
+// form feed and a comment: the same text wherever the first is rewritten.
+void CheckRewrite(const PropertyReader& in_reader, const std::string& in_sql)
+{
+    const std::string ended = in_sql + ";\f -- c";
+    std::string sent;
+    std::string sentEnded;
+    const bool rewritten = Rewrite(in_reader, in_sql, sent) && sent != in_sql;
+    const bool endedSent = Rewrite(in_reader, ended, sentEnded);
+    if (rewritten && (!endedSent || sentEnded != sent)) {
+        std::fprintf(stderr,
+                     "the rewrite differs with \";\\f -- c\" after the statement\n  statement: %s\n  "
+                     "sent: %s\n  sent for it ended: %s\n",
+                     in_sql.c_str(), sent.c_str(), endedSent ? sentEnded.c_str() : "(refused)");
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -146,6 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto& properties = Properties();
     auto reader = [&properties](simba_int32 id) -> const AttributeData* { return properties.at(id).get(); };
     const simba_wstring statement = simba_wstring::FromUTF8(reinterpret_cast<const char*>(data), size);
+    CheckRewrite(reader, std::string(reinterpret_cast<const char*>(data), size));
     for (bool limitsOnly : {false, true}) {
         std::unique_ptr<Simba::SQLEngine::PSRootParseNode> root;
         simba_wstring generated;
@@ -166,6 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         try {
             std::unique_ptr<Simba::SQLEngine::PSRootParseNode> again(
                 Simba::SQLEngine::ParseSqlStatement(reader, generated, limitsOnly));
+            CheckFlat(reader, limitsOnly, root->GetRoot(), statement, generated);
         } catch (const Simba::Support::ErrorException& e) {
             // Only the exempted form may fail, and the text without its
             // limits must then parse.

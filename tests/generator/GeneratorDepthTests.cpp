@@ -139,32 +139,31 @@ TEST(GeneratorDepth, DeepestParsedNestingDoesNotOverflow)
 
 // A long left-deep chain is no nesting for the generator: a BI tool's OR
 // chain, or a long arithmetic chain, is written by the real rewrite step on a
-// 256 KiB thread stack. The text nests a parenthesis per term: it is sent up
-// to the bound of a text's nesting, and a 100,000-term chain goes as written.
+// 256 KiB thread stack. The text nests a parenthesis per term up to the bound
+// of a text's nesting; a 100,000-term chain is written flat.
 TEST(GeneratorDepth, LongChainsAreWrittenOnASmallStack)
 {
     for (std::size_t nesting : {PS_MAX_TEXT_NESTING, std::size_t(100000)}) {
         // nesting + 1 terms of OR; nesting - 1 terms of + and - around abs(a).
+        // Past the bound, one pair of parentheses holds the whole chain.
+        const bool flat = nesting > PS_MAX_TEXT_NESTING;
         std::string orChain = "select top 5 a from t where a = 0";
-        std::string expectedOr = "SELECT \"a\" FROM \"t\" WHERE " + std::string(nesting, '(') + "\"a\" = 0";
+        std::string expectedOr = "SELECT \"a\" FROM \"t\" WHERE " + std::string(flat ? 1 : nesting, '(') + "\"a\" = 0";
         std::string sum = "select {fn abs(a)}";
-        std::string expectedSum = "SELECT " + std::string(nesting - 1, '(') + "abs(\"a\")";
+        std::string expectedSum = "SELECT " + std::string(flat ? 1 : nesting - 1, '(') + "abs(\"a\")";
+        const std::string inner = flat ? "" : ")";
         for (std::size_t i = 1; i <= nesting; ++i) {
             orChain += " or a = " + std::to_string(i);
-            expectedOr += " OR \"a\" = " + std::to_string(i) + ")";
+            expectedOr += " OR \"a\" = " + std::to_string(i) + (i < nesting ? inner : ")");
             if (i + 1 < nesting) {
                 const char* op = (i % 2 == 0) ? " - " : " + ";
                 sum += op + std::to_string(i);
-                expectedSum += op + std::to_string(i) + ")";
+                expectedSum += op + std::to_string(i) + inner;
             }
         }
         expectedOr += " LIMIT 5";
         sum += " - b from t";
         expectedSum += " - \"b\") FROM \"t\"";
-        if (nesting > PS_MAX_TEXT_NESTING) {
-            expectedOr = orChain;
-            expectedSum = sum;
-        }
 
         auto limits = [](simba_int32 in_id) { return DriverLimitProperty(in_id); };
         std::string sentOr;
@@ -188,10 +187,12 @@ TEST(GeneratorDepth, LongChainsAreWrittenOnASmallStack)
 
 // What the rewrite sends for in_sql: true when it is the text as written,
 // false when it is a rewrite, which must parse again.
-bool SentAsWritten(const std::string& in_sql)
+// With in_sent, that is the text sent, rewritten before.
+bool SentAsWritten(const std::string& in_sql, const std::string* in_sent = nullptr)
 {
     auto limits = [](simba_int32 in_id) { return DriverLimitProperty(in_id); };
-    const std::string sent = Simba::RurevEduve::RewriteStatement(nullptr, limits, in_sql);
+    const std::string sent =
+        in_sent != nullptr ? *in_sent : Simba::RurevEduve::RewriteStatement(nullptr, limits, in_sql);
     if (sent == in_sql) { return true; }
     try {
         EXPECT_TRUE(Parse(sent)) << sent.substr(0, 80);
@@ -220,86 +221,192 @@ std::string Chain(const std::string& in_first, const std::string& in_link, const
     return sql + in_last;
 }
 
-// A text that would nest parentheses deeper than a parser's stack could read
-// goes as written; up to the bound it is rewritten and parses again.
-TEST(GeneratorDepth, TextNestedDeeperThanTheBoundGoesAsWritten)
+// The text the rewrite sends for in_sql.
+std::string Sent(const std::string& in_sql)
 {
-    // n + 1 terms of OR nest n parentheses.
+    auto limits = [](simba_int32 in_id) { return DriverLimitProperty(in_id); };
+    return Simba::RurevEduve::RewriteStatement(nullptr, limits, in_sql);
+}
+
+// The deepest nesting of parentheses in a text sent.
+std::size_t Nesting(const std::string& in_text) { return PSTextNesting(simba_wstring(in_text).GetU16String()); }
+
+// A text nested deeper than a parser's stack could read is written again with
+// its chains flat; up to the bound its text is as it was, and parses again.
+// What still nests past the bound goes as written.
+TEST(GeneratorDepth, TextNestedDeeperThanTheBoundIsWrittenFlat)
+{
+    // n + 1 terms of OR nest n parentheses; a LEFT JOIN chain of n joins nests n.
     for (std::size_t nesting : {PS_MAX_TEXT_NESTING - 1, PS_MAX_TEXT_NESTING, PS_MAX_TEXT_NESTING + 1}) {
         const std::string sql = Chain("select a from t where a = 0", " or a = #", "", nesting + 1);
-        EXPECT_EQ(nesting > PS_MAX_TEXT_NESTING, SentAsWritten(sql)) << nesting;
+        const std::string sent = Sent(sql);
+        EXPECT_FALSE(SentAsWritten(sql, &sent)) << nesting;
+        EXPECT_EQ(nesting > PS_MAX_TEXT_NESTING ? 1 : nesting, Nesting(sent)) << nesting;
     }
-    // A LEFT JOIN chain of n joins nests n: the same bound.
     for (std::size_t nesting : {PS_MAX_TEXT_NESTING - 1, PS_MAX_TEXT_NESTING + 1}) {
         const std::string sql = Chain("select t0.a from t0", " left join t# on t0.a = t#.a", "", nesting + 1);
-        EXPECT_EQ(nesting > PS_MAX_TEXT_NESTING, SentAsWritten(sql)) << nesting;
+        const std::string sent = Sent(sql);
+        EXPECT_FALSE(SentAsWritten(sql, &sent)) << nesting;
+        EXPECT_EQ(nesting > PS_MAX_TEXT_NESTING ? 1 : nesting, Nesting(sent)) << nesting;
     }
     // Parentheses in literals and quoted names are not nesting.
     const std::string parentheses(2 * PS_MAX_TEXT_NESTING, '(');
     EXPECT_FALSE(SentAsWritten("select '" + parentheses + "', \"((\"\"(\" from t"));
     EXPECT_FALSE(SentAsWritten("select a from t where b = '" + parentheses + "' or \"'\" = '\"' or 'it''s' = ')'"));
 
-    // Chains of 10,000 terms of every kind: the text sent parses, or is the
-    // statement as written; those written with parentheses go as written.
+    // Operators of alternating precedence keep their parentheses written flat:
+    // ((a + b) * c + b) * c ... nests two per level, past the bound.
+    const std::size_t levels = PS_MAX_TEXT_NESTING / 2 + 1;
+    std::string alternating = "select " + std::string(levels, '(') + "a";
+    for (std::size_t i = 0; i < levels; ++i) { alternating += " + b) * c"; }
+    alternating += " from t";
+    std::unique_ptr<PSRootParseNode> tree = Parse(alternating);
+    ASSERT_TRUE(tree);
+    ULSql92Generator generator(true, true);
+    generator.SetFlatChains(true);
+    EXPECT_EQ(2 * levels, Nesting(Utf8(generator.GenerateSqlStatement(tree->GetRoot()))));
+    EXPECT_TRUE(SentAsWritten(alternating));
+
+    // Chains of 10,000 terms of every kind: the text sent parses again.
     const std::size_t terms = 10000;
-    struct {
-        std::string sql;
-        bool nested;
-    } chains[] = {
-        {Chain("select a from t where a = 0", " or a = #", "", terms), true},
-        {Chain("select a from t where a = 0", " and b = #", "", terms), true},
-        {Chain("select a", " + #", " from t", terms), true},
-        {Chain("select a", " - #", " from t", terms), true},
-        {Chain("select a", " * #", " from t", terms), true},
-        {Chain("select a", " / #", " from t", terms), true},
-        {Chain("select a", " || 'x#'", " from t", terms), false},
-        {Chain("select t0.a from t0", " left join t# on t0.a = t#.a", "", terms), true},
-        {Chain("select t0.a from t0", " join t# on t0.a = t#.a", "", terms), true},
-        {Chain("select t0.a from t0", " cross join t#", "", terms), true},
-        {Chain("select a from t0", " union select a from t#", "", terms), true},
-        {Chain("select a from t0", " union all select a from t#", "", terms), true},
-        {Chain("select a from t0", " except select a from t#", "", terms), true},
-        {"select " + std::string(PS_MAX_TEXT_NESTING, '(') + "a" + std::string(PS_MAX_TEXT_NESTING, ')') + " from t",
-         false},
+    const std::string chains[] = {
+        Chain("select a", " + #", " from t", terms),
+        Chain("select a", " - #", " from t", terms),
+        Chain("select a", " * #", " from t", terms),
+        Chain("select a", " / #", " from t", terms),
+        Chain("select a", " || 'x#'", " from t", terms),
+        Chain("select t0.a from t0", " join t# on t0.a = t#.a", "", terms),
+        Chain("select t0.a from t0", " cross join t#", "", terms),
+        Chain("select a from t0", " union all select a from t#", "", terms),
+        Chain("select a from t0", " except select a from t#", "", terms),
+        "select " + std::string(PS_MAX_TEXT_NESTING, '(') + "a" + std::string(PS_MAX_TEXT_NESTING, ')') + " from t",
     };
-    for (const auto& chain : chains) {
-        const bool asWritten = SentAsWritten(chain.sql);
-        if (chain.nested) { EXPECT_TRUE(asWritten) << chain.sql.substr(0, 60); }
+    for (const std::string& sql : chains) {
+        const bool asWritten = SentAsWritten(sql);
+        if (sql.find("((") == std::string::npos) { EXPECT_FALSE(asWritten) << sql.substr(0, 60); }
+    }
+}
+
+// Chains of 5,000 (nested past the bound) and 100,000 terms, TOP in them,
+// rewritten on a 256 KiB thread stack: TOP becomes LIMIT, and the text sent
+// parses again; the shorter one is written again as itself (the same tree).
+TEST(GeneratorDepth, LongChainsWithTopAreRewrittenFlat)
+{
+    struct Row {
+        const char* name;
+        std::string first, link, last;
+    };
+    const Row rows[] = {
+        {"or", "select top 3 a from t where a = 0", " or a = #", ""},
+        {"and", "select top 3 a from t where a = 0", " and b = #", ""},
+        {"union", "select a from t0", " union select a from t#", " union select top 3 a from t"},
+        {"left join", "select top 3 t0.a from t0", " left join t# on t0.a = t#.a", ""},
+    };
+    for (std::size_t terms : {std::size_t(5000), std::size_t(100000)}) {
+        for (const Row& row : rows) {
+            const std::string sql = Chain(row.first, row.link, row.last, terms);
+            std::string sent;
+            RunOnStack(256 * 1024, [&] { sent = Sent(sql); });
+            const std::string context = std::string(row.name) + " " + std::to_string(terms) + ": " +
+                                        sent.substr(0, 60) + " ... " + sent.substr(sent.size() - 60);
+            EXPECT_EQ(std::string::npos, sent.find("TOP")) << context;
+            EXPECT_NE(std::string::npos, sent.find("LIMIT 3")) << context;
+            EXPECT_LE(Nesting(sent), 2u) << context;
+            EXPECT_FALSE(SentAsWritten(sql, &sent)) << context;
+            if (terms == 5000) { EXPECT_TRUE(sent == Sent(sent)) << context; }
+        }
+    }
+}
+
+// Written flat, a chain loses only the parentheses between links of one
+// precedence: the text reads again to the tree the text written as before
+// reads to, and operands that group otherwise keep theirs.
+TEST(GeneratorDepth, FlatChainsReadAgainToTheSameTree)
+{
+    const struct {
+        const char* sql;
+        const char* flat;
+    } rows[] = {
+        {"select a from t where a = 1 or b = 2 or c = 3",
+         "SELECT \"a\" FROM \"t\" WHERE (\"a\" = 1 OR \"b\" = 2 OR \"c\" = 3)"},
+        {"select a from t where a = 1 and b = 2 or c = 3 or d = 4",
+         "SELECT \"a\" FROM \"t\" WHERE ((\"a\" = 1 AND \"b\" = 2) OR \"c\" = 3 OR \"d\" = 4)"},
+        {"select a from t where (a = 1 or b = 2) and c = 3 and d = 4",
+         "SELECT \"a\" FROM \"t\" WHERE ((\"a\" = 1 OR \"b\" = 2) AND \"c\" = 3 AND \"d\" = 4)"},
+        {"select a from t where a = 1 or (b = 2 or c = 3)",
+         "SELECT \"a\" FROM \"t\" WHERE (\"a\" = 1 OR (\"b\" = 2 OR \"c\" = 3))"},
+        {"select a - b + c * d / e - f from t", "SELECT (\"a\" - \"b\" + (\"c\" * \"d\" / \"e\") - \"f\") FROM \"t\""},
+        {"select (a + b) * c * d from t", "SELECT ((\"a\" + \"b\") * \"c\" * \"d\") FROM \"t\""},
+        {"select a || b - c - d from t", "SELECT ((\"a\" + \"b\") - \"c\" - \"d\") FROM \"t\""},
+        {"select a - b || c from t", "SELECT (\"a\" - \"b\") + \"c\" FROM \"t\""},
+        {"select t0.a from t0 left join t1 on t0.a = t1.a join t2 on t1.a = t2.a cross join t3 right join t4 on 1 = 1",
+         "SELECT \"t0\".\"a\" FROM (\"t0\" LEFT OUTER JOIN \"t1\" ON \"t0\".\"a\" = \"t1\".\"a\" INNER JOIN \"t2\" ON "
+         "\"t1\".\"a\" = \"t2\".\"a\" CROSS JOIN \"t3\" RIGHT OUTER JOIN \"t4\" ON 1 = 1 )"},
+        {"select a from t0 full join (t1 join t2 on x = y) on x = z left join t3 on x = w",
+         "SELECT \"a\" FROM (\"t0\" FULL OUTER JOIN (\"t1\" INNER JOIN \"t2\" ON \"x\" = \"y\" ) ON \"x\" = \"z\" LEFT "
+         "OUTER JOIN \"t3\" ON \"x\" = \"w\" )"},
+        {"select a from {oj t0 left outer join t1 on x = y left outer join t2 on x = z}",
+         "SELECT \"a\" FROM (\"t0\" LEFT OUTER JOIN \"t1\" ON \"x\" = \"y\" LEFT OUTER JOIN \"t2\" ON \"x\" = \"z\" )"},
+        {"select a from t0 union select a from t1 except select a from t2 union all select top 2 a from t3",
+         "((SELECT \"a\" FROM \"t0\") UNION (SELECT \"a\" FROM \"t1\") EXCEPT (SELECT \"a\" FROM \"t2\") UNION ALL "
+         "(SELECT \"a\" FROM \"t3\" LIMIT 2))"},
+        {"select a from t0 except select a from t1 except all select a from t2",
+         "(SELECT \"a\" FROM \"t0\") EXCEPT (SELECT \"a\" FROM \"t1\") EXCEPT ALL (SELECT \"a\" FROM \"t2\")"},
+        {"select a from t where a in (select a from t0 union select a from t1 union select a from t2)",
+         "SELECT \"a\" FROM \"t\" WHERE \"a\" IN ((SELECT \"a\" FROM \"t0\") UNION (SELECT \"a\" FROM \"t1\") UNION "
+         "(SELECT \"a\" FROM \"t2\"))"},
+    };
+    for (const auto& row : rows) {
+        std::unique_ptr<PSRootParseNode> tree = Parse(row.sql);
+        ASSERT_TRUE(tree) << row.sql;
+        ULSql92Generator nested(true, true);
+        const std::string text = Utf8(nested.GenerateSqlStatement(tree->GetRoot()));
+        ULSql92Generator flat(true, true);
+        flat.SetFlatChains(true);
+        EXPECT_EQ(row.flat, Utf8(flat.GenerateSqlStatement(tree->GetRoot()))) << row.sql;
+        // Both texts read again to one tree.
+        ULSql92Generator again(true, true);
+        EXPECT_EQ(Generate(again, text), Generate(again, row.flat)) << row.sql;
     }
 }
 
 // Left-deep JOIN and set-operation chains are no nesting either: thousands
 // of LEFT JOINs or UNION terms (TOP and escapes in them) are parsed and
-// rewritten on a 256 KiB thread stack.
+// rewritten on a 256 KiB thread stack; past the bound they are written flat.
 TEST(GeneratorDepth, LongJoinAndSetOperationChainsAreRewrittenOnASmallStack)
 {
-    const std::size_t terms = 3000;
-    std::string joins = "select top 1 t0.a from t0";
-    std::string expectedJoins = "SELECT \"t0\".\"a\" FROM " + std::string(terms, '(') + "\"t0\"";
-    std::string unions = "select top 1 a from t0";
-    std::string expectedUnions = std::string(terms, '(') + "(SELECT \"a\" FROM \"t0\" LIMIT 1)";
-    for (std::size_t i = 1; i <= terms; ++i) {
-        const std::string n = std::to_string(i);
-        const std::string m = std::to_string(i - 1);
-        joins += " left join t" + n + " on t" + m + ".a = t" + n + ".a";
-        expectedJoins += " LEFT OUTER JOIN \"t" + n + "\" ON \"t" + m + "\".\"a\" = \"t" + n + "\".\"a\" )";
-        const bool all = i % 2 == 0;
-        unions += std::string(all ? " union all" : " union") + " select {fn ucase(b)} from t" + n;
-        expectedUnions += std::string(all ? " UNION ALL" : " UNION") + " (SELECT ucase(\"b\") FROM \"t" + n + "\"))";
-    }
-    expectedJoins += " LIMIT 1";
+    for (std::size_t terms : {std::size_t(3000), std::size_t(5000)}) {
+        const bool flat = terms > PS_MAX_TEXT_NESTING;
+        const std::string inner = flat ? "" : ")";
+        std::string joins = "select top 1 t0.a from t0";
+        std::string expectedJoins = "SELECT \"t0\".\"a\" FROM " + std::string(flat ? 1 : terms, '(') + "\"t0\"";
+        std::string unions = "select top 1 a from t0";
+        std::string expectedUnions = std::string(flat ? 1 : terms, '(') + "(SELECT \"a\" FROM \"t0\" LIMIT 1)";
+        for (std::size_t i = 1; i <= terms; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string m = std::to_string(i - 1);
+            joins += " left join t" + n + " on t" + m + ".a = t" + n + ".a";
+            expectedJoins += " LEFT OUTER JOIN \"t" + n + "\" ON \"t" + m + "\".\"a\" = \"t" + n + "\".\"a\"" +
+                             (i < terms ? (flat ? "" : " )") : " )");
+            const bool all = i % 2 == 0;
+            unions += std::string(all ? " union all" : " union") + " select {fn ucase(b)} from t" + n;
+            expectedUnions += std::string(all ? " UNION ALL" : " UNION") + " (SELECT ucase(\"b\") FROM \"t" + n +
+                              "\")" + (i < terms ? inner : ")");
+        }
+        expectedJoins += " LIMIT 1";
 
-    auto limits = [](simba_int32 in_id) { return DriverLimitProperty(in_id); };
-    std::string sentJoins;
-    std::string sentUnions;
-    RunOnStack(256 * 1024, [&] {
-        sentJoins = Simba::RurevEduve::RewriteStatement(nullptr, limits, joins);
-        sentUnions = Simba::RurevEduve::RewriteStatement(nullptr, limits, unions);
-    });
-    EXPECT_TRUE(expectedJoins == sentJoins)
-        << sentJoins.substr(0, 80) << " ... " << sentJoins.substr(sentJoins.size() - 80);
-    EXPECT_TRUE(expectedUnions == sentUnions)
-        << sentUnions.substr(0, 80) << " ... " << sentUnions.substr(sentUnions.size() - 80);
+        auto limits = [](simba_int32 in_id) { return DriverLimitProperty(in_id); };
+        std::string sentJoins;
+        std::string sentUnions;
+        RunOnStack(256 * 1024, [&] {
+            sentJoins = Simba::RurevEduve::RewriteStatement(nullptr, limits, joins);
+            sentUnions = Simba::RurevEduve::RewriteStatement(nullptr, limits, unions);
+        });
+        EXPECT_TRUE(expectedJoins == sentJoins)
+            << terms << ": " << sentJoins.substr(0, 80) << " ... " << sentJoins.substr(sentJoins.size() - 80);
+        EXPECT_TRUE(expectedUnions == sentUnions)
+            << terms << ": " << sentUnions.substr(0, 80) << " ... " << sentUnions.substr(sentUnions.size() - 80);
+    }
 }
 
 }  // namespace

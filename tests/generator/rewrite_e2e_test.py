@@ -240,15 +240,27 @@ def chain(first, link, last, terms):
     return first + "".join(link.replace("#", str(i)) for i in range(1, terms)) + last
 
 
-@pytest.mark.parametrize("sql", [
-    chain("select a from t where a = 0", " or a = #", "", 10000),
-    chain("select a from t where a = 0", " and b = 'x#'", "", 10000),
-    chain("select a", " + #", " from t", 10000),
-    chain("select t0.a from t t0", " left join t t# on t0.a = t#.a", "", 10000),
-], ids=["or", "and", "plus", "left join"])
-def test_chains_of_ten_thousand_terms_go_as_written(cn, server, sql):
-    # Rewritten, each would nest a parenthesis per term, deeper than a
-    # parser reads; the server's own engine may refuse the chain.
+TERMS = 10000
+
+
+@pytest.mark.parametrize("sql,expected", [
+    (chain("select top 3 a from t where a = 0", " or a = #", "", TERMS),
+     'SELECT "a" FROM "t" WHERE ("a" = 0' + chain("", ' OR "a" = #', ") LIMIT 3", TERMS)),
+    (chain("select a from t where a = 0", " and b = 'x#'", "", TERMS),
+     'SELECT "a" FROM "t" WHERE ("a" = 0' + chain("", " AND \"b\" = 'x#'", ")", TERMS)),
+    (chain("select a", " + #", " from t", TERMS),
+     'SELECT ("a"' + chain("", " + #", ') FROM "t"', TERMS)),
+    (chain("select top 3 t0.a from t t0", " left join t t# on t0.a = t#.a", "", TERMS),
+     'SELECT "t0"."a" FROM ("t" AS "t0"' +
+     chain("", ' LEFT OUTER JOIN "t" AS "t#" ON "t0"."a" = "t#"."a"', " ) LIMIT 3", TERMS)),
+    (chain("select a from t", " union select a from t", " union select top 3 a from t", TERMS),
+     '((SELECT "a" FROM "t")' + chain("", ' UNION (SELECT "a" FROM "t")', ' UNION (SELECT "a" FROM "t" LIMIT 3))',
+                                      TERMS)),
+], ids=["or", "and", "plus", "left join", "union"])
+def test_chains_of_ten_thousand_terms_are_written_flat(cn, server, sql, expected):
+    # Written with a parenthesis per term, each would nest deeper than a
+    # parser reads: the chain goes flat, TOP as LIMIT. The server's own engine
+    # may refuse the chain.
     before = len(queries(server))
     cur = cn.cursor()
     try:
@@ -258,7 +270,7 @@ def test_chains_of_ten_thousand_terms_go_as_written(cn, server, sql):
         pass
     finally:
         cur.close()
-    assert queries(server)[before:] == [sql]
+    assert queries(server)[before:] == [expected]
 
 
 def test_drop_view_goes_as_written(cn, server):

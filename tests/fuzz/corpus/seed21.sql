@@ -1,0 +1,1 @@
+select (a + b) * c - d from t0 left join t1 on t0.a = t1.a join t2 on x = y;;

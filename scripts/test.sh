@@ -53,9 +53,11 @@ tests "asan" build-asan -L unit
 # ThreadSanitizer over the threaded parts: the client library (sockets,
 # dispatch, reconnect thread, response stream), the ODBC layer's cancel and
 # time-out, and the C client driving the built driver through the Driver
-# Manager (result set, reader thread, cancel from a second thread). Any
-# report fails the run; only reports inside boost regex, a system library
-# built without ThreadSanitizer, are suppressed (tests/tsan.supp).
+# Manager (result set, reader thread, cancel from a second thread, eight
+# threads connecting at once). Any report fails the run; tests/tsan.supp
+# suppresses only reports naming a function of a library built without
+# ThreadSanitizer (boost regex's matcher, protobuf's empty unknown-field set,
+# glibc freeing a finished thread's thread_local block).
 BUILD_TARGETS="client_unit_tests client_cluster_tests kit_odbc_test zvkittestodbc zelvarodbc e2e_odbc_client zelvar_testserver" \
   stage "tsan build" bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAR_TSAN=ON -DZELVAR_BENCH=OFF
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \

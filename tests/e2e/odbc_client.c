@@ -12,6 +12,7 @@
  *         as counted by a preloaded zv_alloc_count() (-1 without one)
  *   exact: ARGS = SQL; one row of three columns in every delivery (see exact())
  *   narrow: ARGS = SQL BAD-CONNECTION-STRING; narrow text under the locale (see narrow_text())
+ *   threads: ARGS = COUNT; COUNT threads connect at once (see connect_threads())
  * Prints what it checks; exits 0 when every check holds. */
 #include <dlfcn.h>
 #include <locale.h>
@@ -529,6 +530,79 @@ static void narrow_text(SQLHENV env, SQLHDBC dbc, const char* sql, const char* b
     SQLFreeHandle(SQL_HANDLE_DBC, other);
 }
 
+/* One thread of connect_threads(): its own environment and connection. */
+struct connect_arg {
+    const char* cs;
+    pthread_barrier_t* start;
+    long count; /* the value read, -1 when a call failed */
+    char state[6];
+    char text[512];
+};
+
+static void* connect_thread(void* p)
+{
+    struct connect_arg* a = (struct connect_arg*)p;
+    SQLHENV env;
+    SQLHDBC dbc;
+    SQLHSTMT st;
+    a->count = -1;
+    a->state[0] = 0;
+    a->text[0] = 0;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    pthread_barrier_wait(a->start);
+    SQLRETURN rc = SQLDriverConnect(dbc, NULL, (SQLCHAR*)a->cs, SQL_NTS, NULL, 0, NULL, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        diag(SQL_HANDLE_DBC, dbc, a->state, a->text, sizeof a->text);
+    } else {
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        char buf[32];
+        SQLLEN ind;
+        rc = SQLExecDirect(st, (SQLCHAR*)"select count(*) from customers", SQL_NTS);
+        if (SQL_SUCCEEDED(rc)) rc = SQLFetch(st);
+        if (SQL_SUCCEEDED(rc)) rc = SQLGetData(st, 1, SQL_C_CHAR, buf, sizeof buf, &ind);
+        if (SQL_SUCCEEDED(rc))
+            a->count = atol(buf);
+        else
+            diag(SQL_HANDLE_STMT, st, a->state, a->text, sizeof a->text);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return NULL;
+}
+
+/* threads COUNT: COUNT threads, released together, each connect on its own
+ * environment and connection, read one count and disconnect; the first
+ * connects of the process, so the driver's state made on first use is made
+ * while they all run. Prints "CONNECT threads=N succeeded=S count=C". */
+static void connect_threads(const char* cs, int count)
+{
+    enum { MAX = 64 };
+    struct connect_arg args[MAX];
+    pthread_t threads[MAX];
+    pthread_barrier_t start;
+    if (count < 1) count = 1;
+    if (count > MAX) count = MAX;
+    pthread_barrier_init(&start, NULL, (unsigned)count);
+    for (int i = 0; i < count; ++i) {
+        args[i].cs = cs;
+        args[i].start = &start;
+        pthread_create(&threads[i], NULL, connect_thread, &args[i]);
+    }
+    int succeeded = 0;
+    for (int i = 0; i < count; ++i) {
+        pthread_join(threads[i], NULL);
+        CHECK(args[i].count >= 0, "thread %d: %s %s", i, args[i].state, args[i].text);
+        CHECK(args[i].count == args[0].count, "thread %d read %ld, thread 0 %ld", i, args[i].count, args[0].count);
+        if (args[i].count >= 0) ++succeeded;
+    }
+    pthread_barrier_destroy(&start);
+    printf("CONNECT threads=%d succeeded=%d count=%ld\n", count, succeeded, args[0].count);
+}
+
 static long alloc_count(void)
 {
     long (*count)(void) = (long (*)(void))dlsym(RTLD_DEFAULT, "zv_alloc_count");
@@ -598,7 +672,7 @@ static void count_allocs(SQLHDBC dbc, const char* sql, const char* how)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s fetch|cancel|browse|reset|stop|storm CONNECTION-STRING [ARGS]\n", argv[0]);
+        fprintf(stderr, "usage: %s fetch|cancel|browse|reset|stop|storm|threads CONNECTION-STRING [ARGS]\n", argv[0]);
         return 2;
     }
     /* An application's locale, as the environment names it. */
@@ -609,6 +683,8 @@ int main(int argc, char** argv)
     const char* mode = argv[1];
     if (strcmp(mode, "browse") == 0) {
         browse(env, argv[2]);
+    } else if (strcmp(mode, "threads") == 0) {
+        connect_threads(argv[2], argc > 3 ? atoi(argv[3]) : 8);
     } else {
         SQLHDBC dbc = connect_to(env, argv[2]);
         if (strcmp(mode, "fetch") == 0) {

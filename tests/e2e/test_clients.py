@@ -32,6 +32,15 @@ def test_cancel_from_second_thread_ends_execute_with_hy008():
         assert "HY008" in out
 
 
+@pytest.mark.skipif(not CLIENT, reason="C client not built")
+def test_eight_threads_connect_at_once(main_cluster):
+    # The first connects of a process, all at once: each thread on its own
+    # environment and connection reads one count (under ThreadSanitizer
+    # any report fails the client).
+    out = run_client("threads", conn_str(main_cluster.hosts), "8")
+    assert "CONNECT threads=8 succeeded=8 count=4" in out, out
+
+
 @pytest.mark.parametrize("tool", ["isql", "iusql"])
 def test_isql_batch(main_cluster, tool):
     subprocess.run(["bash", os.path.join(ROOT, "scripts", "register-driver.sh"), "--lib", DRIVER,

@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -318,8 +321,42 @@ ConvResult TextPieces(Ctx& c, PieceForm form, std::string_view narrow, std::u16s
 
 const char* const kHex = "0123456789ABCDEF";
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Long text 128 bytes a step, a block of 4 KiB at a time so that text that is
+// not ASCII ends the scan early.
+[[gnu::target("avx2")]] bool IsAsciiAvx2(const char* p, size_t n)
+{
+    size_t k = 0;
+    while (k + 32 <= n) {
+        __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
+        const size_t end = std::min(n, k + 4096);
+        for (; k + 128 <= end; k += 128) {
+            a = _mm256_or_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)));
+            b = _mm256_or_si256(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 32)));
+            c = _mm256_or_si256(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 64)));
+            d = _mm256_or_si256(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 96)));
+        }
+        for (; k + 32 <= end; k += 32)
+            a = _mm256_or_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)));
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)))) return false;
+    }
+    // The last step ends at the end.
+    if (k < n && _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 32)))) return false;
+    return true;
+}
+
+bool HasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 bool IsAscii(const char* p, size_t n)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (n >= 64 && HasAvx2()) return IsAsciiAvx2(p, n);
+#endif
     // Eight bytes a step, the last step ending at the end; shorter text byte by byte.
     uint64_t any = 0;
     size_t k = 0;

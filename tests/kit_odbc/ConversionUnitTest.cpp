@@ -184,6 +184,58 @@ TEST(BoundText, CutsInsideACharacterWithinTheGuards)
     EXPECT_TRUE(buf.GuardsIntact());
 }
 
+// A long text cell with a byte that is not UTF-8 (where a piece ends, inside
+// one, at either end): the SQL_C_CHAR pieces join to the text with U+FFFD in
+// its place, the text the SQL_C_WCHAR pieces join to.
+TEST(BadByteInPieces, CharAndWcharJoinToTheSameText)
+{
+    for (size_t at : {size_t(0), size_t(4095), size_t(4096), size_t(5000), size_t(9999)}) {
+        std::string text(10000, 'a');
+        text[at] = '\xff';
+        std::string expected = text.substr(0, at) + "\xef\xbf\xbd" + text.substr(at + 1);
+        SqlData v(SQL_VARCHAR);
+        v.SetChars(text);
+        ConvScratch scratch;
+        for (bool wide : {false, true}) {
+            ConvTarget t;
+            t.cType = wide ? SQL_C_WCHAR : SQL_C_CHAR;
+            SQLLEN ind = 0;
+            t.lenPtr = t.indPtr = &ind;
+            t.bufLen = 4097 * (wide ? 2 : 1);
+            ChunkState chunk;
+            std::string joined;
+            std::u16string wjoined;
+            for (int call = 0; call < 10; ++call) {
+                Guarded buf(static_cast<size_t>(t.bufLen));
+                t.buf = buf.data();
+                const ConvResult r = ConvertToC(v, t, &chunk, scratch);
+                ASSERT_TRUE(buf.GuardsIntact());
+                if (r.rc == SQL_NO_DATA) break;
+                ASSERT_TRUE(SQL_SUCCEEDED(r.rc)) << at;
+                if (wide)
+                    wjoined += std::u16string(static_cast<const char16_t*>(buf.data()));
+                else
+                    joined += std::string(static_cast<const char*>(buf.data()));
+            }
+            if (wide)
+                EXPECT_EQ(expected, Simba::Support::Utf16ToUtf8(wjoined)) << at;
+            else
+                EXPECT_EQ(expected, joined) << at;
+        }
+        // Bound, whole.
+        std::vector<char> whole(expected.size() + 1);
+        ConvTarget t;
+        t.cType = SQL_C_CHAR;
+        SQLLEN ind = 0;
+        t.lenPtr = t.indPtr = &ind;
+        t.buf = whole.data();
+        t.bufLen = static_cast<SQLLEN>(whole.size());
+        EXPECT_EQ(SQL_SUCCESS, ConvertToC(v, t, nullptr, scratch).rc);
+        EXPECT_EQ(expected, std::string(whole.data())) << at;
+        EXPECT_EQ(static_cast<SQLLEN>(expected.size()), ind);
+    }
+}
+
 struct NumericCase {
     const char* text;
     SQLRETURN rc;

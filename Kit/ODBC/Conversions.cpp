@@ -322,27 +322,28 @@ ConvResult TextPieces(Ctx& c, PieceForm form, std::string_view narrow, std::u16s
 const char* const kHex = "0123456789ABCDEF";
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Long text 128 bytes a step, a block of 4 KiB at a time so that text that is
+// Long text 256 bytes a step, a block of 4 KiB at a time so that text that is
 // not ASCII ends the scan early.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i At(const char* q)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+}
+
 [[gnu::target("avx2")]] bool IsAsciiAvx2(const char* p, size_t n)
 {
-    size_t k = 0;
-    while (k + 32 <= n) {
-        __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
-        const size_t end = std::min(n, k + 4096);
-        for (; k + 128 <= end; k += 128) {
-            a = _mm256_or_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)));
-            b = _mm256_or_si256(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 32)));
-            c = _mm256_or_si256(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 64)));
-            d = _mm256_or_si256(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 96)));
-        }
-        for (; k + 32 <= end; k += 32)
-            a = _mm256_or_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)));
-        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)))) return false;
+    const char* const last = p + n;
+    while (last - p >= 32) {
+        const char* const block = p + std::min<ptrdiff_t>(last - p, 4096);
+        __m256i acc[8];
+        for (__m256i& x : acc) x = _mm256_setzero_si256();
+        for (; block - p >= 256; p += 256)
+            for (int k = 0; k < 8; ++k) acc[k] = _mm256_or_si256(acc[k], At(p + 32 * k));
+        for (; block - p >= 32; p += 32) acc[0] = _mm256_or_si256(acc[0], At(p));
+        for (int k = 1; k < 8; ++k) acc[0] = _mm256_or_si256(acc[0], acc[k]);
+        if (_mm256_movemask_epi8(acc[0])) return false;
     }
     // The last step ends at the end.
-    if (k < n && _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 32)))) return false;
-    return true;
+    return p == last || !_mm256_movemask_epi8(At(last - 32));
 }
 
 bool HasAvx2()

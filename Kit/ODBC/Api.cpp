@@ -10,6 +10,12 @@
 namespace Simba {
 namespace ODBC {
 
+namespace {
+
+const char* const kNotUsed = "; it was not used";
+
+}  // namespace
+
 void RequireUtf8(const std::string& text, const std::string& what, bool showWhere)
 {
     size_t bad = 0;
@@ -17,25 +23,50 @@ void RequireUtf8(const std::string& text, const std::string& what, bool showWher
     char where[64] = "";
     if (showWhere)
         std::snprintf(where, sizeof where, " (byte 0x%02X at offset %zu)", static_cast<unsigned char>(text[bad]), bad);
-    Throw(DIAG_INVALID_CHAR_VAL_FOR_CAST, what + " is not valid UTF-8" + where +
-                                              "; it was not used. The narrow functions take UTF-8 text whatever the "
+    Throw(DIAG_INVALID_CHAR_VAL_FOR_CAST, what + " is not valid UTF-8" + where + kNotUsed +
+                                              ". The narrow functions take UTF-8 text whatever the "
                                               "locale; use the wide (W) function for text in another code set");
 }
 
-std::string StrArg::Raw() const
+void RequireWellFormed(const std::string& text, const std::string& what, bool wide)
+{
+    size_t bad = 0;
+    if (!wide) return RequireUtf8(text, what, false);
+    if (!IsValidUtf8(text.data(), text.size(), bad))
+        Throw(DIAG_INVALID_CHAR_VAL_FOR_CAST,
+              what + " is not valid UTF-16: it holds a surrogate without its other half" + kNotUsed);
+}
+
+std::string StrArg::Text(size_t& lone) const
 {
     bool ok = true;
-    std::string s = wide ? ArgStringW(static_cast<const SQLWCHAR*>(p), len, ok)
+    lone = std::string::npos;
+    std::string s = wide ? ArgStringW(static_cast<const SQLWCHAR*>(p), len, ok, lone)
                          : ArgString(static_cast<const SQLCHAR*>(p), len, ok);
     if (!ok) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
     return s;
 }
 
+std::string StrArg::Raw() const
+{
+    size_t lone;
+    return Text(lone);
+}
+
 std::string StrArg::Get(const char* name, bool secret) const
 {
-    std::string s = Raw();
-    // Wide text arrives as UTF-8 already.
-    if (!wide) RequireUtf8(s, std::string("The argument ") + name, !secret);
+    size_t lone;
+    std::string s = Text(lone);
+    if (!wide) {
+        RequireUtf8(s, std::string("The argument ") + name, !secret);
+    } else if (lone != std::string::npos) {
+        const SQLWCHAR unit = static_cast<const SQLWCHAR*>(p)[lone];
+        char where[80] = "";
+        if (!secret) std::snprintf(where, sizeof where, " (0x%04X at offset %zu)", unit, lone);
+        Throw(DIAG_INVALID_CHAR_VAL_FOR_CAST, std::string("The argument ") + name +
+                                                  " is not valid UTF-16: it holds a surrogate without its other half" +
+                                                  where + kNotUsed);
+    }
     return s;
 }
 

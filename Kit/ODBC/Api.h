@@ -25,18 +25,27 @@ struct StrArg {
     // The text as UTF-8; raises HY090 for an invalid length. Narrow text is
     // UTF-8 whatever the locale: other bytes raise 22018 naming the argument
     // (name, as the ODBC function names it), with the offending byte and its
-    // offset unless the argument is secret.
+    // offset unless the argument is secret. Wide text is UTF-16: a surrogate
+    // without its other half raises 22018 the same way.
     std::string Get(const char* name, bool secret = false) const;
-    // The text unchecked, for a caller that checks its parts (RequireUtf8).
+    // The text unchecked, for a caller that checks its parts
+    // (RequireWellFormed); a lone surrogate of wide text is kept as bytes
+    // that are not UTF-8.
     std::string Raw() const;
     // Whether a NUL lies inside the given length.
     bool HasNul() const;
+
+private:
+    std::string Text(size_t& lone) const;
 };
 
 // Raises 22018 unless text is valid UTF-8; what names the text in the
 // message ("The argument StatementText"); showWhere adds the offending
 // byte and its offset.
 void RequireUtf8(const std::string& text, const std::string& what, bool showWhere);
+// The same for a part of an argument read with Raw(), without a place inside
+// it: wide says the argument was UTF-16 (a lone surrogate is what fails).
+void RequireWellFormed(const std::string& text, const std::string& what, bool wide);
 
 inline StrArg A(const SQLCHAR* p, SQLINTEGER len) { return StrArg{p, len, false}; }
 inline StrArg W(const SQLWCHAR* p, SQLINTEGER len) { return StrArg{p, len, true}; }

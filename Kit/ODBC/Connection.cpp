@@ -165,16 +165,17 @@ std::string OutConnectionString(const Settings& settings, const std::string& dsn
 
 // Settings from a connection string: the data source's keys under the
 // string's own attributes.
-void SettingsFromString(const std::string& text, Settings& settings, std::string& dsn, std::string& driver)
+void SettingsFromString(const std::string& text, bool wide, Settings& settings, std::string& dsn, std::string& driver)
 {
     std::vector<ConnAttr> attrs;
     std::string error;
     if (!ConnectionString::Parse(text, attrs, error)) Throw(DIAG_GENERAL_ERROR, "Invalid connection string: " + error);
-    // Narrow text is UTF-8: a bad keyword or value is named by its keyword
-    // alone, never by a place inside the value (a password's).
+    // Narrow text is UTF-8, wide text UTF-16: a bad keyword or value is
+    // named by its keyword alone, never by a place inside the value (a
+    // password's).
     for (const auto& a : attrs) {
-        RequireUtf8(a.key, "A keyword of the connection string", false);
-        RequireUtf8(a.value, "The value of the connection string keyword " + a.key, false);
+        RequireWellFormed(a.key, "A keyword of the connection string", wide);
+        RequireWellFormed(a.value, "The value of the connection string keyword " + a.key, wide);
     }
     for (const auto& a : attrs) {
         if (EqualsNoCase(a.key, "DSN"))
@@ -220,7 +221,7 @@ SQLRETURN DriverConnect(SQLHDBC h, SQLHWND wnd, StrArg in, OutStr out, SQLSMALLI
         if (out.cap < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
         Settings settings;
         std::string dsn, driver;
-        SettingsFromString(in.Raw(), settings, dsn, driver);
+        SettingsFromString(in.Raw(), in.wide, settings, dsn, driver);
         std::vector<MissingSetting> missing = Bridge::MissingSettings(c, settings);
         bool canPrompt = wnd != nullptr && completion != SQL_DRIVER_NOPROMPT;
         if (canPrompt && (completion == SQL_DRIVER_PROMPT || !missing.empty())) {
@@ -243,7 +244,7 @@ SQLRETURN BrowseConnect(SQLHDBC h, StrArg in, OutStr out, SQLSMALLINT* outLen)
         Settings settings;
         std::string dsn, driver;
         try {
-            SettingsFromString(text, settings, dsn, driver);
+            SettingsFromString(text, in.wide, settings, dsn, driver);
             std::vector<MissingSetting> missing = Bridge::MissingSettings(c, settings);
             if (!missing.empty()) {
                 c.browsing = true;

@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -318,18 +321,43 @@ ConvResult TextPieces(Ctx& c, PieceForm form, std::string_view narrow, std::u16s
 
 const char* const kHex = "0123456789ABCDEF";
 
-ConvResult TextToChar(Ctx& c)
+#if defined(__x86_64__) && defined(__GNUC__)
+// Long text 256 bytes a step, a block of 4 KiB at a time so that text that is
+// not ASCII ends the scan early.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i At(const char* q)
 {
-    // The whole text at the first call, when it fits with its terminator.
-    if (c.v.kind == CellView::Text && Fresh(c) && FitsWhole(c, false, c.v.n)) {
-        AppBuffer::TextPiece(c.v.s, c.v.n, 0, c.t.buf, c.t.bufLen);
-        return EndWhole(c, static_cast<SQLLEN>(c.v.n));
-    }
-    return TextPieces(c, PieceForm::Narrow, NarrowText(c), {});
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
 }
+
+[[gnu::target("avx2")]] bool IsAsciiAvx2(const char* p, size_t n)
+{
+    const char* const last = p + n;
+    while (last - p >= 32) {
+        const char* const block = p + std::min<ptrdiff_t>(last - p, 4096);
+        __m256i acc[8];
+        for (__m256i& x : acc) x = _mm256_setzero_si256();
+        for (; block - p >= 256; p += 256)
+            for (int k = 0; k < 8; ++k) acc[k] = _mm256_or_si256(acc[k], At(p + 32 * k));
+        for (; block - p >= 32; p += 32) acc[0] = _mm256_or_si256(acc[0], At(p));
+        for (int k = 1; k < 8; ++k) acc[0] = _mm256_or_si256(acc[0], acc[k]);
+        if (_mm256_movemask_epi8(acc[0])) return false;
+    }
+    // The last step ends at the end.
+    return p == last || !_mm256_movemask_epi8(At(last - 32));
+}
+
+bool HasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
 
 bool IsAscii(const char* p, size_t n)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (n >= 64 && HasAvx2()) return IsAsciiAvx2(p, n);
+#endif
     // Eight bytes a step, the last step ending at the end; shorter text byte by byte.
     uint64_t any = 0;
     size_t k = 0;
@@ -346,6 +374,34 @@ bool IsAscii(const char* p, size_t n)
     }
     for (; k < n; ++k) any |= static_cast<unsigned char>(p[k]);
     return (any & 0x8080808080808080ull) == 0;
+}
+
+bool IsUtf8(const char* p, size_t n)
+{
+    size_t bad;
+    return IsAscii(p, n) || IsValidUtf8(p, n, bad);
+}
+
+// A narrow text cell as SQL_C_CHAR gives it: its bytes when they are UTF-8,
+// else each invalid sequence as U+FFFD, the text SQL_C_WCHAR gives.
+std::string_view CharText(Ctx& c)
+{
+    if (c.v.kind != CellView::Text) return NarrowText(c);
+    if (Fresh(c)) {
+        c.scratch.mended = !IsUtf8(c.v.s, c.v.n);
+        if (c.scratch.mended) Support::AssignUtf8Mended(c.scratch.narrow, c.v.s, c.v.n);
+    }
+    return c.scratch.mended ? std::string_view(c.scratch.narrow) : std::string_view(c.v.s, c.v.n);
+}
+
+ConvResult TextToChar(Ctx& c)
+{
+    // The whole text at the first call, when it fits with its terminator.
+    if (c.v.kind == CellView::Text && Fresh(c) && FitsWhole(c, false, c.v.n) && IsUtf8(c.v.s, c.v.n)) {
+        AppBuffer::TextPiece(c.v.s, c.v.n, 0, c.t.buf, c.t.bufLen);
+        return EndWhole(c, static_cast<SQLLEN>(c.v.n));
+    }
+    return TextPieces(c, PieceForm::Narrow, CharText(c), {});
 }
 
 // UTF-8 text that is all ASCII has one UTF-16 unit per byte: it is widened
@@ -873,25 +929,39 @@ bool ValidDate(int y, int m, int d)
     return d <= dm;
 }
 
-// Parses "yyyy-mm-dd", "hh:mm:ss" or "yyyy-mm-dd hh:mm:ss[.f]".
-// Returns no state or the state to raise.
-SqlStateId ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bool& hasDate, bool& hasTime)
+// Reads exactly count ASCII digits at p into v; false when one is not a digit.
+bool Digits(const char*& p, int count, int& v)
 {
-    std::string s = in;
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
-    s = s.substr(b, s.find_last_not_of(" \t") - b + 1);
+    v = 0;
+    for (int k = 0; k < count; ++k, ++p) {
+        if (*p < '0' || *p > '9') return false;
+        v = v * 10 + (*p - '0');
+    }
+    return true;
+}
+
+// Parses "yyyy-mm-dd", "hh:mm:ss" or "yyyy-mm-dd hh:mm:ss[.f]", blanks
+// around it allowed; every field is digits only. lost tells whether non-zero
+// digits of the fraction past the ninth were dropped.
+// Returns no state or the state to raise.
+SqlStateId ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bool& hasDate, bool& hasTime, bool& lost)
+{
     ts = SQL_TIMESTAMP_STRUCT{};
-    hasDate = hasTime = false;
-    int y, mo, d, h, mi, sec, n = 0;
+    hasDate = hasTime = lost = false;
+    size_t b = in.find_first_not_of(" \t");
+    if (b == std::string::npos) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
+    const std::string s = in.substr(b, in.find_last_not_of(" \t") - b + 1);
     const char* p = s.c_str();
     // Four digits of year, or the five of year 10000, as far as the wire's timestamps reach.
-    const int yearDigits = std::strncmp(p, "10000-", 6) == 0 ? 5 : 4;
-    if (std::sscanf(p, yearDigits == 5 ? "%5d-%2d-%2d%n" : "%4d-%2d-%2d%n", &y, &mo, &d, &n) == 3 &&
-        n == 6 + yearDigits) {
+    size_t lead = 0;
+    while (p[lead] >= '0' && p[lead] <= '9') ++lead;
+    if ((lead == 4 || lead == 5) && p[lead] == '-') {
+        int y, mo, d;
+        if (!Digits(p, static_cast<int>(lead), y) || *p++ != '-' || !Digits(p, 2, mo) || *p++ != '-' ||
+            !Digits(p, 2, d))
+            return DIAG_INVALID_CHAR_VAL_FOR_CAST;
         hasDate = true;
-        p += n;
-        if (!ValidDate(y, mo, d)) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
+        if (!ValidDate(y, mo, d) || (lead == 5 && y != 10000)) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
         ts.year = static_cast<SQLSMALLINT>(y);
         ts.month = static_cast<SQLUSMALLINT>(mo);
         ts.day = static_cast<SQLUSMALLINT>(d);
@@ -901,29 +971,28 @@ SqlStateId ParseDateTimeText(const std::string& in, SQL_TIMESTAMP_STRUCT& ts, bo
             return DIAG_INVALID_CHAR_VAL_FOR_CAST;
     }
     if (*p) {
-        n = 0;
-        if (std::sscanf(p, "%2d:%2d:%2d%n", &h, &mi, &sec, &n) != 3 || n != 8) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
+        int h, mi, sec;
+        if (!Digits(p, 2, h) || *p++ != ':' || !Digits(p, 2, mi) || *p++ != ':' || !Digits(p, 2, sec))
+            return DIAG_INVALID_CHAR_VAL_FOR_CAST;
         hasTime = true;
-        p += n;
-        if (h > 23 || mi > 59 || sec > 59 || h < 0 || mi < 0 || sec < 0) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
+        if (h > 23 || mi > 59 || sec > 59) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
         ts.hour = static_cast<SQLUSMALLINT>(h);
         ts.minute = static_cast<SQLUSMALLINT>(mi);
         ts.second = static_cast<SQLUSMALLINT>(sec);
         if (*p == '.') {
             ++p;
+            if (*p < '0' || *p > '9') return DIAG_INVALID_CHAR_VAL_FOR_CAST;
             unsigned long frac = 0;
             int digits = 0;
-            while (isdigit(static_cast<unsigned char>(*p))) {
+            for (; *p >= '0' && *p <= '9'; ++p) {
                 if (digits < 9) {
                     frac = frac * 10 + static_cast<unsigned>(*p - '0');
                     ++digits;
+                } else if (*p != '0') {
+                    lost = true;
                 }
-                ++p;
             }
-            while (digits < 9) {
-                frac *= 10;
-                ++digits;
-            }
+            for (; digits < 9; ++digits) frac *= 10;
             ts.fraction = static_cast<SQLUINTEGER>(frac);
         }
         if (*p) return DIAG_INVALID_CHAR_VAL_FOR_CAST;
@@ -948,15 +1017,17 @@ void PutToday(SQL_TIMESTAMP_STRUCT& ts)
 }
 
 // The cell as a timestamp with what needs asks for: no state, or the state
-// to fail with. hasTime tells whether it has a time.
-SqlStateId SourceTimestamp(Ctx& c, Needs needs, SQL_TIMESTAMP_STRUCT& ts, bool& hasTime)
+// to fail with. hasTime tells whether it has a time, lost whether a text's
+// fraction had non-zero digits past the ninth.
+SqlStateId SourceTimestamp(Ctx& c, Needs needs, SQL_TIMESTAMP_STRUCT& ts, bool& hasTime, bool& lost)
 {
     bool hasDate = true;
     hasTime = true;
+    lost = false;
     if (c.v.kind == CellView::Timestamp) {
         ts = c.v.ts;
     } else if (c.v.kind == CellView::Text || c.v.kind == CellView::WText) {
-        if (SqlStateId st = ParseDateTimeText(std::string(NarrowText(c)), ts, hasDate, hasTime)) return st;
+        if (SqlStateId st = ParseDateTimeText(std::string(NarrowText(c)), ts, hasDate, hasTime, lost)) return st;
     } else {
         return DIAG_RESTRICTED_DATA_TYPE_ATTR_VIOLATION;
     }
@@ -968,7 +1039,7 @@ SqlStateId SourceTimestamp(Ctx& c, Needs needs, SQL_TIMESTAMP_STRUCT& ts, bool& 
     return SqlStateId{};
 }
 
-// Stores a date, time or timestamp struct; 01004 when part of the value was dropped.
+// Stores a date, time or timestamp struct; 01S07 when part of the value was dropped.
 template<class T> ConvResult PutDateTime(Ctx& c, const T& out, bool dropped)
 {
     AppBuffer::Value(c.t.buf, out);
@@ -979,26 +1050,26 @@ template<class T> ConvResult PutDateTime(Ctx& c, const T& out, bool dropped)
 ConvResult ToDate(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
-    bool ht;
-    if (SqlStateId st = SourceTimestamp(c, Needs::Date, ts, ht)) return Fail(st);
+    bool ht, lost;
+    if (SqlStateId st = SourceTimestamp(c, Needs::Date, ts, ht, lost)) return Fail(st);
     return PutDateTime(c, SQL_DATE_STRUCT{ts.year, ts.month, ts.day},
-                       ht && (ts.hour || ts.minute || ts.second || ts.fraction));
+                       ht && (ts.hour || ts.minute || ts.second || ts.fraction || lost));
 }
 
 ConvResult ToTime(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
-    bool ht;
-    if (SqlStateId st = SourceTimestamp(c, Needs::Time, ts, ht)) return Fail(st);
-    return PutDateTime(c, SQL_TIME_STRUCT{ts.hour, ts.minute, ts.second}, ts.fraction != 0);
+    bool ht, lost;
+    if (SqlStateId st = SourceTimestamp(c, Needs::Time, ts, ht, lost)) return Fail(st);
+    return PutDateTime(c, SQL_TIME_STRUCT{ts.hour, ts.minute, ts.second}, ts.fraction != 0 || lost);
 }
 
 [[gnu::noinline]] ConvResult AnyToTimestamp(Ctx& c)
 {
     SQL_TIMESTAMP_STRUCT ts;
-    bool ht;
-    if (SqlStateId st = SourceTimestamp(c, Needs::Either, ts, ht)) return Fail(st);
-    return PutDateTime(c, ts, false);
+    bool ht, lost;
+    if (SqlStateId st = SourceTimestamp(c, Needs::Either, ts, ht, lost)) return Fail(st);
+    return PutDateTime(c, ts, lost);
 }
 
 ConvResult ToTimestamp(Ctx& c)

@@ -45,7 +45,8 @@ struct ChunkState {
 struct ConvScratch {
     std::string narrow;
     std::u16string wide;
-    bool ascii = false;  // the text being read in pieces is all ASCII
+    bool ascii = false;   // the text being read in pieces is all ASCII
+    bool mended = false;  // narrow holds the text being read in pieces, its invalid sequences replaced
 };
 
 struct ConvResult {

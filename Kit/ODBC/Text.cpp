@@ -64,9 +64,10 @@ static size_t WLen(const SQLWCHAR* s)
     return n;
 }
 
-std::string ArgStringW(const SQLWCHAR* s, SQLINTEGER len, bool& ok)
+std::string ArgStringW(const SQLWCHAR* s, SQLINTEGER len, bool& ok, size_t& lone)
 {
     ok = true;
+    lone = std::string::npos;
     if (!s) return std::string();
     size_t n;
     if (len == SQL_NTS)
@@ -76,9 +77,29 @@ std::string ArgStringW(const SQLWCHAR* s, SQLINTEGER len, bool& ok)
         return std::string();
     } else
         n = static_cast<size_t>(len);
-    std::u16string w(n, u'\0');
-    for (size_t i = 0; i < n; ++i) w[i] = static_cast<char16_t>(s[i]);
-    return Utf16ToUtf8(w);
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        char32_t u = s[i];
+        if (u < 0x80) {
+            out.push_back(static_cast<char>(u));
+            continue;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            // Kept as its three bytes, which are not UTF-8, so that a check
+            // of a part of the text finds it too.
+            if (lone == std::string::npos) lone = i;
+            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+            continue;
+        }
+        Simba::Support::AppendUtf8(out, u);
+    }
+    return out;
 }
 
 bool HasEmbeddedNul(const SQLCHAR* s, SQLINTEGER len)

@@ -21,7 +21,10 @@ using Simba::Support::Utf8ToUtf16;
 // units (bytes for narrow, characters for wide). Sets ok=false for a
 // negative length other than SQL_NTS.
 std::string ArgString(const SQLCHAR* s, SQLINTEGER len, bool& ok);
-std::string ArgStringW(const SQLWCHAR* s, SQLINTEGER len, bool& ok);
+// The same for UTF-16, as UTF-8. lone is the offset (in units) of the first
+// surrogate without its other half, npos when there is none; such a unit
+// is kept as the three bytes UTF-8 would give it, which are not UTF-8.
+std::string ArgStringW(const SQLWCHAR* s, SQLINTEGER len, bool& ok, size_t& lone);
 
 // Whether s is well-formed UTF-8; otherwise bad is the offset of the first
 // byte of the first ill-formed sequence.

@@ -113,6 +113,16 @@ void AssignUtf8ToUtf16(std::u16string& out, const char* in_text, std::size_t in_
     while (i < in_length) AppendUtf16(out, DecodeUtf8(p, in_length, i));
 }
 
+void AssignUtf8Mended(std::string& out, const char* in_text, std::size_t in_length)
+{
+    out.clear();
+    if (!in_text) return;
+    out.reserve(in_length + in_length / 2);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(in_text);
+    std::size_t i = 0;
+    while (i < in_length) AppendUtf8(out, DecodeUtf8(p, in_length, i));
+}
+
 std::u16string Utf8ToUtf16(const char* in_text, std::size_t in_length)
 {
     std::u16string out;

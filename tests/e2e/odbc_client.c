@@ -11,7 +11,8 @@
  *         printing the rows and the heap allocations after its first fetch,
  *         as counted by a preloaded zv_alloc_count() (-1 without one)
  *   exact: ARGS = SQL; one row of three columns in every delivery (see exact())
- *   narrow: ARGS = SQL BAD-CONNECTION-STRING; narrow text under the locale (see narrow_text())
+ *   narrow: ARGS = SQL BAD-CONNECTION-STRING; narrow text under the locale, SQL "w:HEX" for
+ *         SQLExecDirectW (see narrow_text())
  *   threads: ARGS = COUNT; COUNT threads connect at once (see connect_threads())
  * Prints what it checks; exits 0 when every check holds. */
 #include <dlfcn.h>
@@ -468,7 +469,8 @@ static void print_diag(const char* what, SQLSMALLINT type, SQLHANDLE h, SQLRETUR
 
 /* narrow SQL BAD-CONNECTION-STRING: under the process's locale (setlocale
  * from the environment), the narrow SQLExecDirect of SQL (its bytes as
- * given); then what comes back narrow and wide of the text 'café' (table
+ * given; "w:" and hex is UTF-16LE text for SQLExecDirectW), its first cell
+ * as SQL_C_CHAR and its second as SQL_C_WCHAR; then what comes back narrow and wide of the text 'café' (table
  * words), a column named 'café', a server message about a
  * table 'tablé' (each printed in hex), the same text sent through
  * SQLExecDirectW, SQLTables with a name that is not UTF-8, and a connect
@@ -477,12 +479,32 @@ static void narrow_text(SQLHENV env, SQLHDBC dbc, const char* sql, const char* b
 {
     SQLHSTMT st;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-    SQLRETURN rc = SQLExecDirect(st, (SQLCHAR*)sql, SQL_NTS);
+    SQLRETURN rc;
+    if (strncmp(sql, "w:", 2) == 0) {
+        /* w:HEX is UTF-16LE text for SQLExecDirectW. */
+        SQLWCHAR wsql[256];
+        size_t n = 0;
+        for (const char* h = sql + 2; h[0] && h[1] && h[2] && h[3] && n + 1 < 256; h += 4) {
+            unsigned lo = 0, hi = 0;
+            sscanf(h, "%2x%2x", &lo, &hi);
+            wsql[n++] = (SQLWCHAR)(lo | hi << 8);
+        }
+        wsql[n] = 0;
+        rc = SQLExecDirectW(st, wsql, SQL_NTS);
+    } else {
+        rc = SQLExecDirect(st, (SQLCHAR*)sql, SQL_NTS);
+    }
     print_diag("exec", SQL_HANDLE_STMT, st, rc);
     if (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLFetch(st))) {
         char buf[64];
+        SQLWCHAR wbuf[64];
         SQLLEN ind = 0;
+        SQLSMALLINT cols = 0;
         if (SQL_SUCCEEDED(SQLGetData(st, 1, SQL_C_CHAR, buf, sizeof buf, &ind))) print_hex("sent", buf, (size_t)ind);
+        /* A second column: the same text as SQL_C_WCHAR. */
+        SQLNumResultCols(st, &cols);
+        if (cols > 1 && SQL_SUCCEEDED(SQLGetData(st, 2, SQL_C_WCHAR, wbuf, sizeof wbuf, &ind)))
+            print_hex("sentw", wbuf, (size_t)ind);
     }
     SQLFreeStmt(st, SQL_CLOSE);
     /* What the driver gives back is UTF-8 whatever the locale. */

@@ -72,14 +72,25 @@ def not_utf8(argument, place=True):
     return b"The argument " + argument + b" is not valid UTF-8" + where
 
 
+def wide(text):
+    return b"w:" + text.encode("utf-16-le", "surrogatepass").hex().encode()
+
+
+LONE_SURROGATE_TEXT = wide("select 'caf\ud800' as w")
+BAD_BYTE_CELL = b"select cast(x'61ff62' as text) as w, cast(x'61ff62' as text) as v"
+
+
 # The narrow functions take and give UTF-8 whatever the locale: UTF-8 text reaches the server as
 # it is, other text is refused with 22018 naming the argument and never sent; what comes back
-# (SQL_C_CHAR data, a column name, a server message) is UTF-8 in every locale. The wide
-# functions take UTF-16 beside them.
+# (SQL_C_CHAR data, a column name, a server message) is UTF-8 in every locale, a cell that is not
+# with U+FFFD as SQL_C_WCHAR gives it. The wide functions take UTF-16 beside them, and refuse a
+# surrogate without its other half the same way.
 @pytest.mark.skipif(not CLIENT, reason="C client not built")
 @pytest.mark.parametrize("locale", ["C.UTF-8", LATIN1])
-@pytest.mark.parametrize("text, sent", [(UTF8_TEXT, True), (LATIN1_TEXT, False)], ids=["utf8_text", "latin1_text"])
-def test_narrow_text_is_utf8_whatever_the_locale(latin1_locale, locale, text, sent):
+@pytest.mark.parametrize("text, outcome", [(UTF8_TEXT, "sent"), (LATIN1_TEXT, "not_utf8"),
+                                           (LONE_SURROGATE_TEXT, "not_utf16"), (BAD_BYTE_CELL, "mended")],
+                         ids=["utf8_text", "latin1_text", "wide_lone_surrogate", "cell_61_ff_62"])
+def test_narrow_text_is_utf8_whatever_the_locale(latin1_locale, locale, text, outcome):
     words = "CREATE TABLE words (w VARCHAR(8)); INSERT INTO words VALUES ('café')"
     with cluster(1, common_options=["--exec", words]) as c:
         good = conn_str(c.hosts).encode()
@@ -91,13 +102,21 @@ def test_narrow_text_is_utf8_whatever_the_locale(latin1_locale, locale, text, se
         lines = dict(line.split(" ", 1) for line in out.splitlines() if " " in line)
         texts = [bytes.fromhex(line.split(" ", 1)[1]) for line in out.splitlines() if line.startswith("text ")]
         queries = [q.text for q in c.all_requests() if q.type == "QUERY"]
-        if sent:
+        if outcome == "sent":
             assert lines["exec"] == "rc 0 state 00000", out
             assert bytes.fromhex(lines["sent"]) == b"caf\xc3\xa9"
             assert any("'café'" in q for q in queries), queries
+        elif outcome == "mended":
+            assert lines["exec"] == "rc 0 state 00000", out
+            assert bytes.fromhex(lines["sent"]) == b"a\xef\xbf\xbdb", out
+            assert bytes.fromhex(lines["sentw"]) == "a\ufffdb".encode("utf-16-le"), out
         else:
             assert lines["exec"] == "rc -1 state 22018", out
-            assert not_utf8(b"StatementText") in texts[0], texts[0]
+            if outcome == "not_utf8":
+                assert not_utf8(b"StatementText") in texts[0], texts[0]
+            else:
+                assert (b"The argument StatementText is not valid UTF-16: it holds a surrogate without its other "
+                        b"half (0xD800 at offset 11)") in texts[0], texts[0]
             assert not any("caf\ufffd" in q or "'caf'" in q for q in queries), queries
         assert bytes.fromhex(lines["char"]) == b"caf\xc3\xa9"
         assert bytes.fromhex(lines["wchar"]) == "café".encode("utf-16-le")

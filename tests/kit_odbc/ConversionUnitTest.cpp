@@ -184,6 +184,58 @@ TEST(BoundText, CutsInsideACharacterWithinTheGuards)
     EXPECT_TRUE(buf.GuardsIntact());
 }
 
+// A long text cell with a byte that is not UTF-8 (where a piece ends, inside
+// one, at either end): the SQL_C_CHAR pieces join to the text with U+FFFD in
+// its place, the text the SQL_C_WCHAR pieces join to.
+TEST(BadByteInPieces, CharAndWcharJoinToTheSameText)
+{
+    for (size_t at : {size_t(0), size_t(4095), size_t(4096), size_t(5000), size_t(9999)}) {
+        std::string text(10000, 'a');
+        text[at] = '\xff';
+        std::string expected = text.substr(0, at) + "\xef\xbf\xbd" + text.substr(at + 1);
+        SqlData v(SQL_VARCHAR);
+        v.SetChars(text);
+        ConvScratch scratch;
+        for (bool wide : {false, true}) {
+            ConvTarget t;
+            t.cType = wide ? SQL_C_WCHAR : SQL_C_CHAR;
+            SQLLEN ind = 0;
+            t.lenPtr = t.indPtr = &ind;
+            t.bufLen = 4097 * (wide ? 2 : 1);
+            ChunkState chunk;
+            std::string joined;
+            std::u16string wjoined;
+            for (int call = 0; call < 10; ++call) {
+                Guarded buf(static_cast<size_t>(t.bufLen));
+                t.buf = buf.data();
+                const ConvResult r = ConvertToC(v, t, &chunk, scratch);
+                ASSERT_TRUE(buf.GuardsIntact());
+                if (r.rc == SQL_NO_DATA) break;
+                ASSERT_TRUE(SQL_SUCCEEDED(r.rc)) << at;
+                if (wide)
+                    wjoined += std::u16string(static_cast<const char16_t*>(buf.data()));
+                else
+                    joined += std::string(static_cast<const char*>(buf.data()));
+            }
+            if (wide)
+                EXPECT_EQ(expected, Simba::Support::Utf16ToUtf8(wjoined)) << at;
+            else
+                EXPECT_EQ(expected, joined) << at;
+        }
+        // Bound, whole.
+        std::vector<char> whole(expected.size() + 1);
+        ConvTarget t;
+        t.cType = SQL_C_CHAR;
+        SQLLEN ind = 0;
+        t.lenPtr = t.indPtr = &ind;
+        t.buf = whole.data();
+        t.bufLen = static_cast<SQLLEN>(whole.size());
+        EXPECT_EQ(SQL_SUCCESS, ConvertToC(v, t, nullptr, scratch).rc);
+        EXPECT_EQ(expected, std::string(whole.data())) << at;
+        EXPECT_EQ(static_cast<SQLLEN>(expected.size()), ind);
+    }
+}
+
 struct NumericCase {
     const char* text;
     SQLRETURN rc;
@@ -352,6 +404,29 @@ std::vector<ExactCase> ExactCases()
         {"year_10001_text", Text("10001-01-01 00:00:00"), SQL_C_TYPE_TIMESTAMP, SQL_ERROR, "22018", ""},
         {"year_10000_feb_30_text", Text("10000-02-30"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},
         {"year_99999_text", Text("99999-01-01"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},
+        // Fraction digits past the ninth: dropped, with 01S07 when one of them is not zero.
+        {"tenth_fraction_digit_timestamp", Text("2000-01-01 12:00:00.1234567891"), SQL_C_TYPE_TIMESTAMP,
+         SQL_SUCCESS_WITH_INFO, e01S07, Bytes(SQL_TIMESTAMP_STRUCT{2000, 1, 1, 12, 0, 0, 123456789})},
+        {"tenth_fraction_digit_zero_timestamp", Text("2000-01-01 12:00:00.1234567890000"), SQL_C_TYPE_TIMESTAMP,
+         SQL_SUCCESS, nullptr, Bytes(SQL_TIMESTAMP_STRUCT{2000, 1, 1, 12, 0, 0, 123456789})},
+        {"ninth_fraction_digit_timestamp", Text("2000-01-01 12:00:00.000000001"), SQL_C_TYPE_TIMESTAMP, SQL_SUCCESS,
+         nullptr, Bytes(SQL_TIMESTAMP_STRUCT{2000, 1, 1, 12, 0, 0, 1})},
+        {"tenth_fraction_digit_time", Text("12:00:00.0000000001"), SQL_C_TYPE_TIME, SQL_SUCCESS_WITH_INFO, e01S07,
+         Bytes(SQL_TIME_STRUCT{12, 0, 0})},
+        {"tenth_fraction_digit_date", Text("2000-01-01 00:00:00.0000000001"), SQL_C_TYPE_DATE, SQL_SUCCESS_WITH_INFO,
+         e01S07, Bytes(SQL_DATE_STRUCT{2000, 1, 1})},
+        {"zero_fraction_digits_time", Text("12:00:00.0000000000"), SQL_C_TYPE_TIME, SQL_SUCCESS, nullptr,
+         Bytes(SQL_TIME_STRUCT{12, 0, 0})},
+        // Every field of a date or time text is digits only.
+        {"signed_fields_date", Text("+999-+1-+1"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},
+        {"blank_fields_date", Text("2000- 1- 1"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},
+        {"one_digit_fields_date", Text("2000-1-1"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},
+        {"signed_fields_year_10000", Text("10000-+1-+1"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},
+        {"five_digit_year_below_10000", Text("01999-01-01"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},
+        {"signed_time_fields_timestamp", Text("2000-01-01 +1:+2:+3"), SQL_C_TYPE_TIMESTAMP, SQL_ERROR, "22018", ""},
+        {"blank_time_fields_time", Text("12: 0: 0"), SQL_C_TYPE_TIME, SQL_ERROR, "22018", ""},
+        {"point_without_digit_timestamp", Text("2000-01-01 12:00:00."), SQL_C_TYPE_TIMESTAMP, SQL_ERROR, "22018", ""},
+        {"signed_fraction_timestamp", Text("2000-01-01 12:00:00.+5"), SQL_C_TYPE_TIMESTAMP, SQL_ERROR, "22018", ""},
         {"double_third_char", Double(1.0 / 3), SQL_C_CHAR, SQL_SUCCESS, nullptr, "0.3333333333333333"},
         {"double_third_wchar", Double(1.0 / 3), SQL_C_WCHAR, SQL_SUCCESS, nullptr, WideBytes("0.3333333333333333")},
         {"double_min_subnormal", Double(5e-324), SQL_C_CHAR, SQL_SUCCESS, nullptr, "5e-324"},

@@ -111,7 +111,7 @@ TEST(NarrowText, Utf8WhateverTheLocale)
             Refusal(A(reinterpret_cast<const SQLCHAR*>(secret.c_str()), 5), "Authentication", true, taken);
         EXPECT_NE(std::string::npos, hidden.find("The argument Authentication is not valid UTF-8;")) << hidden;
         EXPECT_EQ(std::string::npos, hidden.find("offset")) << hidden;
-        // Wide text is UTF-16 and needs no check.
+        // Wide text is UTF-16, taken as its UTF-8.
         const SQLWCHAR wide[] = {'c', 'a', 'f', 0xE9, 0};
         EXPECT_EQ("", Refusal(W(wide, SQL_NTS), "StatementText", false, taken));
         EXPECT_EQ("caf\xc3\xa9", taken);

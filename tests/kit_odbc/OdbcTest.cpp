@@ -1446,6 +1446,83 @@ TEST_F(Odbc, WideFunctionsCountCharacters)
     EXPECT_EQ(u"[Zelvar]", U16(msg, 8));
 }
 
+// Wide arguments are UTF-16: a surrogate pair reaches the data store as its
+// character; a surrogate without its other half (also one whose other half
+// the given length leaves out) is refused with 22018 naming the argument, a
+// secret or a connection string's value without the place or the value.
+TEST_F(Odbc, WideArgumentsWithALoneSurrogateAreRefusedByName)
+{
+    const std::u16string base = u"DRIVER={ZvKitTest};SERVER=h1:9111;DATABASE=main;";
+    const struct {
+        std::u16string text;
+        const char* names;
+    } strings[] = {
+        {u"UID=u;PWD=s\xD800"
+         u"cret",
+         "The value of the connection string keyword PWD is not valid UTF-16"},
+        {u"UID=u;PWD=p;K\xDC00"
+         u"Y=1",
+         "A keyword of the connection string is not valid UTF-16"},
+    };
+    for (const auto& c : strings) {
+        auto cs = W(base + c.text);
+        SQLWCHAR out[256];
+        SQLSMALLINT len = 0;
+        EXPECT_EQ(SQL_ERROR, SQLDriverConnectW(dbc, nullptr, cs.data(), SQL_NTS, out, 256, &len, SQL_DRIVER_NOPROMPT));
+        const Diag d = FirstDiag(SQL_HANDLE_DBC, dbc);
+        EXPECT_EQ("22018", d.state) << d.message;
+        EXPECT_NE(std::string::npos, d.message.find(c.names)) << d.message;
+        for (const char* hidden : {"cret", "offset", "D800", "DC00"})
+            EXPECT_EQ(std::string::npos, d.message.find(hidden)) << d.message;
+    }
+    auto dsn = W(u"zvtest"), user = W(u"carol"), lone = W(u"p\xD800");
+    EXPECT_EQ(SQL_ERROR, SQLConnectW(dbc, dsn.data(), SQL_NTS, user.data(), SQL_NTS, lone.data(), SQL_NTS));
+    Diag d = FirstDiag(SQL_HANDLE_DBC, dbc);
+    EXPECT_EQ("22018", d.state);
+    EXPECT_NE(std::string::npos, d.message.find("The argument Authentication is not valid UTF-16")) << d.message;
+    EXPECT_EQ(std::string::npos, d.message.find("offset")) << d.message;
+    // A pair passes as its character.
+    auto good = W(base + u"UID=u;PWD=s\xD83D\xDE00"
+                         u"cret");
+    SQLWCHAR out[256];
+    SQLSMALLINT len = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLDriverConnectW(dbc, nullptr, good.data(), SQL_NTS, out, 256, &len, SQL_DRIVER_NOPROMPT))
+        << Describe(SQL_HANDLE_DBC, dbc);
+    connected = true;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt));
+    EXPECT_EQ("s\xf0\x9f\x98\x80"
+              "cret",
+              Scalar("SETTING PWD"));
+    auto pair = W(u"LASTSQL \xD83D\xDE00");
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirectW(stmt, pair.data(), SQL_NTS)) << Describe(SQL_HANDLE_STMT, stmt);
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ("LASTSQL \xf0\x9f\x98\x80", GetText(1));
+    const struct {
+        std::u16string sql;
+        SQLINTEGER len;
+        const char* names;
+    } texts[] = {
+        {u"SELECT '\xD800'", SQL_NTS, "(0xD800 at offset 8)"},
+        {u"SELECT '\xDC00\xD83D'", SQL_NTS, "(0xDC00 at offset 8)"},
+        {u"SELECT '\xD83D\xDE00'", 9, "(0xD83D at offset 8)"},
+    };
+    for (const auto& t : texts) {
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        auto sql = W(t.sql);
+        EXPECT_EQ(SQL_ERROR, SQLExecDirectW(stmt, sql.data(), t.len));
+        d = FirstDiag(SQL_HANDLE_STMT, stmt);
+        EXPECT_EQ("22018", d.state) << d.message;
+        EXPECT_NE(std::string::npos, d.message.find(std::string("The argument StatementText is not valid UTF-16: it "
+                                                                "holds a surrogate without its other half ") +
+                                                    t.names))
+            << d.message;
+    }
+    auto table = W(u"t\xDBFF");
+    EXPECT_EQ(SQL_ERROR, SQLTablesW(stmt, nullptr, 0, nullptr, 0, table.data(), SQL_NTS, nullptr, 0));
+    EXPECT_NE(std::string::npos,
+              FirstDiag(SQL_HANDLE_STMT, stmt).message.find("The argument TableName is not valid UTF-16"));
+}
+
 // ---- threads and cancel --------------------------------------------------------------------
 
 TEST_F(Odbc, CancelFromAnotherThreadReachesTheExecutor)

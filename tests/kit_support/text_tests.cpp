@@ -25,6 +25,10 @@ TEST_P(Utf8ToWide, ConvertsAndNeverThrows)
     EXPECT_EQ(w.GetU16String(), c.utf16);
     // Valid text reads back as it was.
     if (c.utf16.find(u'\uFFFD') == std::u16string::npos) { EXPECT_EQ(w.GetAsUTF8(), c.utf8); }
+    // Mended as UTF-8, the text is the UTF-8 of the wide text.
+    std::string mended = "left over";
+    AssignUtf8Mended(mended, c.utf8.data(), c.utf8.size());
+    EXPECT_EQ(Utf16ToUtf8(c.utf16), mended);
     // Narrowed into a string that holds other text already (shorter, as long, longer, not ASCII):
     // the same text as a fresh one.
     const std::string fresh = Utf16ToUtf8(c.utf16);

@@ -496,9 +496,15 @@ template<class F> SQLRETURN RunText(SQLHSTMT h, const StrArg& sql, F body)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {
         CheckNotCursor(s);
-        std::string text = StatementText(sql);
+        // The text is read inside the stoppable call: a cancel that comes
+        // while a long text is converted stops the call before it is sent.
         return RunStoppable(
-            s, [&] { return body(s, text); }, [&] { ResetStatement(s); });
+            s,
+            [&] {
+                const std::string text = StatementText(sql);
+                return body(s, text);
+            },
+            [&] { ResetStatement(s); });
     });
 }
 

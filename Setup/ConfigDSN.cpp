@@ -76,6 +76,7 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
     // Nothing may leave this C entry as an exception.
     try {
         DSNSettingsMap attributeMap = ParseConfigDSNAttributes(ReadAttributeList(attributes));
+        const DSNSettingsMap given = attributeMap;
 
         Simba::Support::SimbaSettingReader::SetDriverBranding(simba_wstring(u"ZelvarData\\ZelvarODBC"),
                                                               simba_wstring(u"Driver"));
@@ -99,6 +100,9 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
             DSNSettings settings;
             settings.ApplyAttributes(attributeMap);
             settings.LoadDSN();
+            // The attributes given change the data source: they win over its stored
+            // keys (the driver's name only when given).
+            settings.ApplyAttributes(given);
             return RunDialog(parent, module, settings, true);
         }
         case ODBC_REMOVE_DSN:

@@ -56,7 +56,9 @@ public:
     // Takes over the installer's attributes ("DSN" and "Driver" also set the names;
     // "Setup" is left out).
     void ApplyAttributes(const DSNSettingsMap& attributes);
-    // Adds the stored keys of the data source named by the DSN name ("odbc.ini").
+    // Adds the stored keys of the data source named by the DSN name ("odbc.ini"),
+    // replacing values held; throws ConfigDialogException "ReadError" with the
+    // file and the reason when the file a save writes cannot be read.
     void LoadDSN();
     // Adds the keys of the driver's installer section ("odbcinst.ini").
     void LoadDriverDefaults();

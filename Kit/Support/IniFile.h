@@ -95,8 +95,10 @@ ReadResult ReadSettledFile(const std::string& path, std::string& bytes, FileStam
 // ones of writers that are gone removed), keeps the old one's owner, group, mode
 // and ACL, is flushed, checked and renamed over path when the path still shows
 // base; where the owner, group or ACL cannot be kept, the folder cannot be
-// written or the file has several links, the bytes are written in place
-// (space reserved first, written, truncated, flushed, read back). A file the
+// written, the file has several links or the rename is refused (EBUSY of a
+// bind mount, EXDEV), the bytes are written in place (space reserved first,
+// one write padded to the old size with blank lines, then the cut, a flush and
+// a read back: a kill between the steps leaves a file of either text). A file the
 // caller may not write is refused. check gets the path of the bytes written and
 // returns an empty text when they hold. Changed: the file moved since it was
 // read (nothing written); Failed: error holds the reason, the old bytes stay.

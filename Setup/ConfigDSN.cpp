@@ -68,6 +68,19 @@ BOOL RunDialog(HWND parent, HINSTANCE module, Simba::RurevEduve::DSNSettings& se
     return FALSE;
 }
 
+// A key given whose field shows another stored key: that key takes the value.
+void FillShownKey(Simba::RurevEduve::DSNSettings& settings, const Simba::RurevEduve::DSNSettingsMap& given,
+                  const char16_t* key, const char16_t* shown)
+{
+    auto value = given.find(simba_wstring(key));
+    if (value == given.end() || given.count(simba_wstring(shown)) != 0) return;
+    const simba_wstring stored = settings.Get(simba_wstring(shown));
+    if (stored.IsEmpty()) return;
+    Simba::RurevEduve::DSNSettingsMap pair;
+    pair.emplace(simba_wstring(shown), value->second);
+    settings.ApplyAttributes(pair);
+}
+
 }  // namespace
 
 extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attributes)
@@ -101,8 +114,11 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
             settings.ApplyAttributes(attributeMap);
             settings.LoadDSN();
             // The attributes given change the data source: they win over its stored
-            // keys (the driver's name only when given).
+            // keys (the driver's name only when given). Host and Instance fill the
+            // fields, which show a stored Server and Database first.
             settings.ApplyAttributes(given);
+            FillShownKey(settings, given, u"Host", u"Server");
+            FillShownKey(settings, given, u"Instance", u"Database");
             return RunDialog(parent, module, settings, true);
         }
         case ODBC_REMOVE_DSN:

@@ -931,6 +931,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ConfigureGivenKeysWinThroughZelvarDsn", ODBC_CONFIG_DSN, Nul({"DSN=K0", "Host=h:1", "Port=9333"}),
              "dialog\nclick 1\n", true, 0, "", false, "K0", kK0Moved, nullptr, false, false, &AddK0, nullptr, false,
              false, true},
+        // Host and Instance given fill the fields, which show the stored SERVER and DATABASE.
+        Case{"ConfigureGivenHostMovesTheStoredServer", ODBC_CONFIG_DSN,
+             Nul({"DSN=Sales", "Host=h:1", "Instance=other"}), "dialog\ndump 1004\nclick 1\n", true, 0, "", false,
+             "Sales",
+             Section{{"Driver", "ZelvarODBC"},
+                     {"SERVER", "h:1"},
+                     {"DATABASE", "other"},
+                     {"PWD", "stored"},
+                     {"Host", "h:1"},
+                     {"Instance", "other"}},
+             "item 1004: h:1"},
         // A store the user cannot read: the reason, not the installer's.
         Case{"UserConfigureUnreadableSystemFile", ODBC_CONFIG_SYS_DSN, L("DSN=SysSales"), "dialog\nclick 1\n", false,
              ODBC_ERROR_GENERAL_ERR, "cannot open", true, "SysSales",

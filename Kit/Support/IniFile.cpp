@@ -234,7 +234,7 @@ IniFileLock::IniFileLock(const std::string& iniPath, int waitMs)
         fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) fd = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     }
-    const int lockError = errno;
+    const int lockError = fd < 0 ? errno : 0;
     if (fd >= 0) {
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -249,8 +249,8 @@ IniFileLock::IniFileLock(const std::string& iniPath, int waitMs)
         }
     } else {
         if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0)
-            m_refusal = (fd < 0 && lockError != 0 ? Reason("cannot open the lock file", lockPath, lockError)
-                                                  : "the lock file " + lockPath + " is not a plain file") +
+            m_refusal = (lockError != 0 ? Reason("cannot open the lock file", lockPath, lockError)
+                                        : "the lock file " + lockPath + " is not a plain file") +
                         ", though the data file may be written";
         // No lock file to be had: the data file itself, which any reader may lock
         // too, so only briefly; busy, the writer goes on under the stamp checks.

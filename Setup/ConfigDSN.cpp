@@ -68,6 +68,19 @@ BOOL RunDialog(HWND parent, HINSTANCE module, Simba::RurevEduve::DSNSettings& se
     return FALSE;
 }
 
+// A key given whose field shows another stored key: that key takes the value.
+void FillShownKey(Simba::RurevEduve::DSNSettings& settings, const Simba::RurevEduve::DSNSettingsMap& given,
+                  const char16_t* key, const char16_t* shown)
+{
+    auto value = given.find(simba_wstring(key));
+    if (value == given.end() || given.count(simba_wstring(shown)) != 0) return;
+    const simba_wstring stored = settings.Get(simba_wstring(shown));
+    if (stored.IsEmpty()) return;
+    Simba::RurevEduve::DSNSettingsMap pair;
+    pair.emplace(simba_wstring(shown), value->second);
+    settings.ApplyAttributes(pair);
+}
+
 }  // namespace
 
 extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attributes)
@@ -76,6 +89,7 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
     // Nothing may leave this C entry as an exception.
     try {
         DSNSettingsMap attributeMap = ParseConfigDSNAttributes(ReadAttributeList(attributes));
+        const DSNSettingsMap given = attributeMap;
 
         Simba::Support::SimbaSettingReader::SetDriverBranding(simba_wstring(u"ZelvarData\\ZelvarODBC"),
                                                               simba_wstring(u"Driver"));
@@ -99,6 +113,12 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
             DSNSettings settings;
             settings.ApplyAttributes(attributeMap);
             settings.LoadDSN();
+            // The attributes given change the data source: they win over its stored
+            // keys (the driver's name only when given). Host and Instance fill the
+            // fields, which show a stored Server and Database first.
+            settings.ApplyAttributes(given);
+            FillShownKey(settings, given, u"Host", u"Server");
+            FillShownKey(settings, given, u"Instance", u"Database");
             return RunDialog(parent, module, settings, true);
         }
         case ODBC_REMOVE_DSN:

@@ -1,7 +1,10 @@
 #include "Setup/DSNSettings.h"
 
+#include "Kit/DSI/DSIDriverSingleton.h"
+#include "Kit/Support/ILogger.h"
 #include "Kit/Support/IniFile.h"
 #include "Kit/Support/UnicodeConvert.h"
+#include "tools/ZVUtils.h"
 
 #include <odbcinst.h>
 
@@ -131,8 +134,18 @@ public:
     explicit IniWriteLock(const std::string& ini) : m_guard(Mutex()), m_lock(ini, kLockWaitMs)
     {
         // Nothing to lock where the file neither exists nor can be made: the write
-        // then fails and is reported.
+        // then fails and is reported. A data file that another program holds
+        // locked is written under the stamp checks alone.
         if (m_lock.TimedOut()) throw ConfigDialogException(u"LockError", {Simba::Support::FromAnsiString(ini)});
+        if (!m_lock.Refusal().empty()) {
+            Simba::DSI::IDriver* driver = Simba::DSI::GetDriverSingleton();
+            Simba::Support::ILogger* log = driver != nullptr ? driver->GetDriverLog() : nullptr;
+            if (log != nullptr)
+                log->LogWarning("Simba::RurevEduve", "DSNSettings", "Save", "%s; %s", m_lock.Refusal().c_str(),
+                                m_lock.Held() ? "the save holds the data file's lock instead"
+                                              : "another program holds the data file's lock, the save goes on "
+                                                "without it");
+        }
     }
 
 private:
@@ -362,13 +375,13 @@ IniEntries Updated(const IniEntries& stored, const IniEntries& entries)
     return result;
 }
 
+// A port the connection takes: its own reading of the port of a host list
+// entry, in which a separator of the list would cut the text.
 bool IsPortNumber(const std::string& text)
 {
-    if (text.empty() || text.size() > 5) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    long port = std::strtol(text.c_str(), nullptr, 10);
-    return port >= 1024 && port <= 65535;
+    uint16_t port = 0;
+    std::string error;
+    return text.find_first_of(",;?:") == std::string::npos && ZelvarData::readPortNumber(text, port, error);
 }
 
 ConfigDialogException FileError(const std::string& ini, const std::string& reason)
@@ -388,7 +401,10 @@ bool EditIniFile(const std::string& only,
                  const std::function<bool(const std::string& bytes, const IniView& view, SaveCheck& check)>& edit)
 {
     using namespace Simba::Support;
-    const std::string ini = ResolveIniPath(WritableOdbcIniPath());
+    const std::string named = WritableOdbcIniPath();
+    std::string linkError;
+    if (!TrustedLinks(named, linkError)) throw FileError(named, linkError);
+    const std::string ini = ResolveIniPath(named);
     IniWriteLock lock(ini);
     for (int attempt = 0; attempt < kSaveTries; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10 + 20 * attempt + std::rand() % 20));
@@ -486,6 +502,14 @@ void DSNSettings::ApplyAttributes(const DSNSettingsMap& attributes)
 void DSNSettings::LoadDSN()
 {
     if (m_dsnName.IsNull()) return;
+    // The installer reads a file it cannot open as one without the data source:
+    // the store a save would write is read here first for the reason.
+    const std::string ini = Simba::Support::ResolveIniPath(Simba::Support::WritableOdbcIniPath());
+    std::string bytes, error;
+    bool exists = false;
+    if (!Simba::Support::ReadWholeFile(ini, bytes, exists, error))
+        throw ConfigDialogException(u"ReadError",
+                                    {Simba::Support::FromAnsiString(ini), Simba::Support::FromAnsiString(error)});
     for (const auto& pair : ReadStoredSection(m_dsnName)) {
         if (IsKey(pair.first, KEY_DSN) || IsKey(pair.first, KEY_SETUP)) continue;
         Set(pair.first, pair.second);

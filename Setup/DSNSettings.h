@@ -56,7 +56,9 @@ public:
     // Takes over the installer's attributes ("DSN" and "Driver" also set the names;
     // "Setup" is left out).
     void ApplyAttributes(const DSNSettingsMap& attributes);
-    // Adds the stored keys of the data source named by the DSN name ("odbc.ini").
+    // Adds the stored keys of the data source named by the DSN name ("odbc.ini"),
+    // replacing values held; throws ConfigDialogException "ReadError" with the
+    // file and the reason when the file a save writes cannot be read.
     void LoadDSN();
     // Adds the keys of the driver's installer section ("odbcinst.ini").
     void LoadDriverDefaults();
@@ -75,8 +77,9 @@ public:
     // the file can take; a file the user may not write is refused. The whole new
     // file is read back and found right before it replaces the old one in one
     // rename (or, where the owner, group or ACL could not be kept, the folder is
-    // not writable or the file has several links, is written over it in place),
-    // so a failed save (a full disk) leaves the old bytes. Another program that
+    // not writable, the file has several links or cannot be renamed over, is
+    // written over it in place), so a failed save (a full disk) leaves the old
+    // bytes. A symbolic link that another user may have planted is not followed. Another program that
     // writes the file meanwhile (unixODBC takes no lock) makes it start over, a
     // few times ("the file changed while it was saved").
     void Save();

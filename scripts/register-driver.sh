@@ -40,7 +40,8 @@ dsn_ini() {
 # Takes the writers' lock of the data-source file $1 (the setup's lock) on fd 9
 # until the script ends: its lock file, made as the setup makes it (the file's
 # owner and group, read and write for those who may write the file, nothing for
-# the others); the file itself where no lock file can be had.
+# the others). Where no lock file can be had, the file itself, which any reader
+# may lock too: only for a moment, and without it while another program holds it.
 lock_ini() {
   local ini lock perm mode= d
   ini=$(readlink -m "$1")
@@ -53,10 +54,14 @@ lock_ini() {
     chown --reference="$ini" "$lock" 2>/dev/null || chgrp --reference="$ini" "$lock" 2>/dev/null || true
     chmod "$mode" "$lock" 2>/dev/null || true
   fi
-  if ! { [ -f "$lock" ] && [ ! -L "$lock" ] && exec 9<>"$lock"; } 2>/dev/null; then
-    exec 9>>"$ini" 2>/dev/null || die 1 "cannot open $ini or its lock file $lock for writing"
+  if { [ -f "$lock" ] && [ ! -L "$lock" ] && exec 9<>"$lock"; } 2>/dev/null; then
+    flock -w 30 9 || die 1 "another program kept $lock locked for 30 s; nothing was written"
+    return 0
   fi
-  flock -w 30 9 || die 1 "another program kept $lock locked for 30 s; nothing was written"
+  { exec 9>>"$ini"; } 2>/dev/null || die 1 "cannot open $ini or its lock file $lock for writing"
+  echo "register-driver.sh: cannot open the lock file $lock, though $ini may be written; locking $ini itself" >&2
+  flock -w 0.05 9 ||
+    echo "register-driver.sh: another program holds a lock on $ini; odbcinst writes it without the lock" >&2
 }
 
 command -v odbcinst >/dev/null || die 1 "odbcinst not found; install unixODBC (apt-get install unixodbc)"

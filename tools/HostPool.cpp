@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -20,30 +19,6 @@
 namespace ZelvarData {
 
 namespace {
-
-const char* const kRangeMessage = "Port number should be between 1024 and 65535";
-
-// The decimal conversion of a port text that passed isNumber: leading blanks,
-// an optional sign, digits up to the first other character. Values that do
-// not fit are reported as out of range instead of wrapping.
-bool convertPort(const std::string& text, long& value)
-{
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long v = 0;
-    bool overflow = false;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        if (!overflow) {
-            v = v * 10 + (text[i] - '0');
-            if (v > 1000000) overflow = true;
-        }
-    }
-    if (overflow) return false;
-    value = negative ? -v : v;
-    return true;
-}
 
 void logClient(const std::string& text)
 {
@@ -162,20 +137,7 @@ void HostPool::setHandshakeTimeoutMillis(int32_t millis)
     for (auto& h : hosts) h->client->setHandshakeTimeoutMillis(millis);
 }
 
-bool HostPool::isNumber(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    for (size_t k = i; k < text.size(); ++k) {
-        char ch = text[k];
-        if (ch == ' ' || ch == '\t') break;
-        if (std::isdigit(static_cast<unsigned char>(ch))) continue;
-        if ((ch == '+' || ch == '-') && k == 0) continue;
-        if (ch == ',' && k != 0) continue;
-        return false;
-    }
-    return true;
-}
+bool HostPool::isNumber(const std::string& text) { return isPortText(text); }
 
 bool HostPool::setHosts(const std::string& text, bool alive)
 {
@@ -194,18 +156,11 @@ bool HostPool::setHosts(const std::string& text, bool alive)
             size_t second = item.find(':', colon + 1);
             portText = item.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
         }
-        if (!isNumber(portText)) {
-            lastError = "port value isn't number";
-            return false;
-        }
-        long port = 0;
-        if (!convertPort(portText, port) || port < 1024 || port > 65535) {
-            lastError = kRangeMessage;
-            return false;
-        }
-        auto client = ZVMakeUnique<ZVSocketClient>(host, static_cast<uint16_t>(port), ConnectTimeoutSeconds);
+        uint16_t port = 0;
+        if (!readPortNumber(portText, port, lastError)) return false;
+        auto client = ZVMakeUnique<ZVSocketClient>(host, port, ConnectTimeoutSeconds);
         client->setHandshakeTimeoutMillis(handshakeTimeoutMillis);
-        hosts.push_back(ZVMakeUnique<HostEntry>(host, static_cast<uint16_t>(port), std::move(client), alive, now()));
+        hosts.push_back(ZVMakeUnique<HostEntry>(host, port, std::move(client), alive, now()));
     }
     return checkClusterHosts();
 }

@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,50 @@
 #include <boost/regex.hpp>
 
 namespace ZelvarData {
+
+bool isPortText(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    for (size_t k = i; k < text.size(); ++k) {
+        char ch = text[k];
+        if (ch == ' ' || ch == '\t') break;
+        if (std::isdigit(static_cast<unsigned char>(ch))) continue;
+        if ((ch == '+' || ch == '-') && k == 0) continue;
+        if (ch == ',' && k != 0) continue;
+        return false;
+    }
+    return true;
+}
+
+bool readPortNumber(const std::string& text, uint16_t& port, std::string& error)
+{
+    if (!isPortText(text)) {
+        error = "port value isn't number";
+        return false;
+    }
+    // Digits up to the first other character; a value that does not fit is
+    // out of range instead of wrapping.
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long v = 0;
+    bool overflow = false;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        if (!overflow) {
+            v = v * 10 + (text[i] - '0');
+            if (v > 1000000) overflow = true;
+        }
+    }
+    if (negative) v = -v;
+    if (overflow || v < 1024 || v > 65535) {
+        error = "Port number should be between 1024 and 65535";
+        return false;
+    }
+    port = static_cast<uint16_t>(v);
+    return true;
+}
 
 int32_t getTimeOfDay(TimeOfDay* now, TimeZoneInfo* zone)
 {

@@ -52,6 +52,14 @@ bool looksLikeUrl(const std::string& text);
 // Whole-text match with "*" (any run) and "?" (one character), case-sensitive.
 bool wildcardMatch(const char* pattern, const char* text);
 
+// A port text as a host list entry gives it: after leading blanks, digits and
+// commas up to a blank, a sign only as the first character.
+bool isPortText(const std::string& text);
+// The port a host list entry's port text names: isPortText, then the decimal
+// value of the digits after the blanks and sign, from 1024 to 65535. False with
+// the reason in error.
+bool readPortNumber(const std::string& text, uint16_t& port, std::string& error);
+
 // Stores the available physical memory and its share of the total in percent;
 // returns the percent.
 int32_t availablePhysicalMemory(uint64_t& bytes, int32_t& percent);

@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -129,6 +130,31 @@ std::string ResolveIniPath(const std::string& path)
     return path;
 }
 
+bool TrustedLinks(const std::string& path, std::string& error)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 16; ++hops) {
+        struct stat link {
+        }, folder{};
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+        const uid_t me = geteuid();
+        const std::string dir = Folder(current);
+        const bool ownLink = link.st_uid == 0 || link.st_uid == me;
+        const bool closedFolder = ::stat(dir.c_str(), &folder) == 0 && (folder.st_uid == 0 || folder.st_uid == me) &&
+                                  (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        if (!ownLink && !closedFolder) {
+            error = "will not follow the link " + current + " of another user in " + dir + ", which others may write";
+            return false;
+        }
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+        if (n <= 0) return true;
+        target[n] = '\0';
+        current = target[0] == '/' ? std::string(target) : dir + "/" + target;
+    }
+    return true;
+}
+
 FileStamp StampOf(const std::string& path)
 {
     FileStamp stamp;
@@ -208,6 +234,7 @@ IniFileLock::IniFileLock(const std::string& iniPath, int waitMs)
         fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) fd = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     }
+    const int lockError = fd < 0 ? errno : 0;
     if (fd >= 0) {
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -221,13 +248,20 @@ IniFileLock::IniFileLock(const std::string& iniPath, int waitMs)
             return;
         }
     } else {
-        // No lock file to be had: the data file itself, which the writer may write;
-        // again on the file a writer before renamed into its place.
+        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0)
+            m_refusal = (lockError != 0 ? Reason("cannot open the lock file", lockPath, lockError)
+                                        : "the lock file " + lockPath + " is not a plain file") +
+                        ", though the data file may be written";
+        // No lock file to be had: the data file itself, which any reader may lock
+        // too, so only briefly; busy, the writer goes on under the stamp checks.
+        const auto brief = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
         for (;;) {
             fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0) return;
-            if (!LockWithin(fd, LOCK_EX, deadline, m_timedOut)) {
+            bool busy = false;
+            if (!LockWithin(fd, LOCK_EX, brief, busy)) {
                 ::close(fd);
+                m_busy = busy;
                 return;
             }
             if (SameFileName(file, fd)) break;
@@ -423,6 +457,25 @@ Kept KeepAccess(int fd, const struct stat& old, const std::string& path, std::st
     return Kept::Yes;
 }
 
+// A text over a file's bytes in place: one write from the start, a shorter text
+// padded with blank lines to the file's size, and only then the cut to its
+// length. A reader, or a kill, between the two finds a whole file that parses
+// as the text.
+bool WriteWhole(int fd, const std::string& text, off_t size, const std::string& path, std::string& error)
+{
+    std::string padded = text;
+    if (static_cast<off_t>(padded.size()) < size) padded.append(static_cast<size_t>(size) - padded.size(), '\n');
+    if (!WriteAllAt(fd, padded, 0)) {
+        error = Reason("cannot write", path, errno);
+        return false;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
+        error = Reason("cannot truncate", path, errno);
+        return false;
+    }
+    return true;
+}
+
 SaveResult WriteInPlace(const std::string& path, const FileStamp& base, const std::string& oldBytes,
                         const std::string& bytes, std::string (*check)(const std::string&, void*), void* context,
                         std::string& error)
@@ -451,13 +504,15 @@ SaveResult WriteInPlace(const std::string& path, const FileStamp& base, const st
     }
     auto restore = [&](const std::string& reason) {
         error = reason;
-        if (WriteAllAt(fd, oldBytes, 0) && ::ftruncate(fd, static_cast<off_t>(oldBytes.size())) == 0) {
+        struct stat now {};
+        std::string failed;
+        if (::fstat(fd, &now) == 0 && WriteWhole(fd, oldBytes, now.st_size, path, failed)) {
             if (::fsync(fd) != 0) {}
         }
         return SaveResult::Failed;
     };
-    if (!WriteAllAt(fd, bytes, 0)) return restore(Reason("cannot write", path, errno));
-    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return restore(Reason("cannot truncate", path, errno));
+    std::string failed;
+    if (!WriteWhole(fd, bytes, st.st_size, path, failed)) return restore(failed);
     if (::fsync(fd) != 0) return restore(Reason("cannot flush", path, errno));
     std::string back, readError;
     bool exists = false;
@@ -526,7 +581,13 @@ SaveResult SaveFile(const std::string& path, const FileStamp& base, const std::s
         ::unlink(temp.c_str());
         return SaveResult::Changed;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(Reason("cannot rename over", path, errno));
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        // A file mounted on its own (a container's bind mount) or on another
+        // filesystem than its folder cannot be renamed over: written in place.
+        if (errno != EBUSY && errno != EXDEV) return fail(Reason("cannot rename over", path, errno));
+        ::unlink(temp.c_str());
+        return WriteInPlace(path, base, oldBytes, bytes, check, context, error);
+    }
     // The new name is on disk once its folder is.
     int dir = ::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

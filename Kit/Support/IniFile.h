@@ -21,6 +21,12 @@ std::vector<std::string> ReadableOdbcIniPaths();
 // made); the path itself when nothing resolves.
 std::string ResolveIniPath(const std::string& path);
 
+// False, with the reason, when a symbolic link on the way from path to the file
+// it names may have been planted by another user: a link is followed only where
+// it is owned by root or by this process's user, or stands in a folder no one
+// else may write.
+bool TrustedLinks(const std::string& path, std::string& error);
+
 // What a stat of a file shows of its content: a file replaced or written since
 // (a rename always gives a new inode) shows another stamp.
 struct FileStamp {
@@ -40,8 +46,10 @@ FileStamp StampOf(const std::string& path);
 // lock file (made with O_EXCL, never through a symbolic link) carries the data
 // file's owner, group and ACL with its write bits only (as read and write), so
 // whoever may write the file may take the lock and nobody else. Where no lock
-// file can be opened or made (a folder the writer cannot write), the data file
-// itself is locked. A wait is bounded.
+// file can be opened or made (a folder the writer cannot write, a lock file made
+// before the data file's access changed), the data file itself is locked, but
+// only for a moment: any reader may hold that lock, and while one does the
+// writer goes on without it (Busy). A wait for the lock file is bounded.
 class IniFileLock {
 public:
     IniFileLock(const std::string& iniPath, int waitMs);
@@ -52,10 +60,17 @@ public:
     // True when held; false when nothing could be locked or the wait ran out.
     bool Held() const { return m_fd >= 0; }
     bool TimedOut() const { return m_timedOut; }
+    // The data file's lock was taken by another program: nothing is held.
+    bool Busy() const { return m_busy; }
+    // Why the lock file refused a writer who may write the data file; empty
+    // when it did not.
+    const std::string& Refusal() const { return m_refusal; }
 
 private:
     int m_fd = -1;
     bool m_timedOut = false;
+    bool m_busy = false;
+    std::string m_refusal;
 };
 
 // Runs read (installer reads of odbc.ini) without locking anything: again, a few
@@ -80,8 +95,10 @@ ReadResult ReadSettledFile(const std::string& path, std::string& bytes, FileStam
 // ones of writers that are gone removed), keeps the old one's owner, group, mode
 // and ACL, is flushed, checked and renamed over path when the path still shows
 // base; where the owner, group or ACL cannot be kept, the folder cannot be
-// written or the file has several links, the bytes are written in place
-// (space reserved first, written, truncated, flushed, read back). A file the
+// written, the file has several links or the rename is refused (EBUSY of a
+// bind mount, EXDEV), the bytes are written in place (space reserved first,
+// one write padded to the old size with blank lines, then the cut, a flush and
+// a read back: a kill between the steps leaves a file of either text). A file the
 // caller may not write is refused. check gets the path of the bytes written and
 // returns an empty text when they hold. Changed: the file moved since it was
 // read (nothing written); Failed: error holds the reason, the old bytes stay.

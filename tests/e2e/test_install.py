@@ -119,3 +119,14 @@ def test_register_script_checks_first_and_takes_the_setup_lock(tmp_path):
     assert "[D]" in ini and "[Kept]" in ini
     r = script_run("--remove", "--dsn", "D")
     assert r.returncode == 0 and "[D]" not in (tmp_path / "odbc.ini").read_text()
+    # No lock file to be had (not a plain file), a reader's lock on the data file:
+    # written at once, without the lock, and said so.
+    os.remove(tmp_path / "odbc.ini.lock")
+    os.mkdir(tmp_path / "odbc.ini.lock")
+    with open(tmp_path / "odbc.ini") as reader:
+        fcntl.flock(reader, fcntl.LOCK_SH)
+        start = time.monotonic()
+        r = script_run("--lib", str(lib), "--dsn", "D", "--server", "h:9111")
+        assert r.returncode == 0 and time.monotonic() - start < 20, r.stderr
+    assert "cannot open the lock file" in r.stderr and "without the lock" in r.stderr
+    assert "[D]" in (tmp_path / "odbc.ini").read_text()

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -69,6 +72,31 @@ TEST_F(IniFileTest, WriterExcludesWritersOnALockFileOfTheWriteBits)
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, r.lock) << std::oct << r.data;
     }
+}
+
+// Where no lock file can be had, the data file's lock is taken for a moment
+// only: a reader holding it delays no writer, who goes on without it; the
+// refusal is told.
+TEST_F(IniFileTest, DataFileLockOnlyForAMomentWithoutALockFile)
+{
+    ASSERT_EQ(mkdir((m_ini + ".lock").c_str(), 0700), 0);
+    {
+        IniFileLock writer(m_ini, 30000);
+        EXPECT_TRUE(writer.Held());
+        EXPECT_FALSE(writer.Busy());
+        EXPECT_NE(writer.Refusal().find("cannot open the lock file " + m_ini + ".lock"), std::string::npos)
+            << writer.Refusal();
+    }
+    int reader = open(m_ini.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_SH), 0);
+    const auto start = std::chrono::steady_clock::now();
+    IniFileLock writer(m_ini, 30000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(writer.Held());
+    EXPECT_TRUE(writer.Busy());
+    EXPECT_FALSE(writer.TimedOut());
+    close(reader);
 }
 
 // Through a symbolic link the lock file stands beside the file itself.

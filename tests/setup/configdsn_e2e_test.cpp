@@ -35,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "tests/TestFiles.h"
+#include "tests/client/ClientChecks.h"
 
 namespace {
 
@@ -268,6 +269,143 @@ void UserFileInRootFolder(const std::string& dir)
     Own(dir + "/user.ini", TestUser::Get().uid, TestUser::Get().gid, 0644);
 }
 
+// Another program (a plain reader) holds a shared flock on the data file.
+void HoldFileShared(const std::string& dir)
+{
+    s_holder.reset(new SetupTest::FlockHolder(dir + "/user.ini", false));
+    ASSERT_TRUE(s_holder->Held()) << "flock never held the file";
+}
+void UserFileInReadOnlyFolderShared(const std::string& dir)
+{
+    UserFileInRootFolder(dir);
+    HoldFileShared(dir);
+}
+// The lock file root made while the file was root's alone; then the admin group
+// was given the file (chgrp, chmod 664), not the lock file.
+void LockFileBeforeGroupWrite(const std::string& dir)
+{
+    Own(dir, 0, TestUser::Get().adminGid, 0775);
+    Own(dir + "/user.ini", 0, 0, 0644);
+    WriteFile(dir + "/user.ini.lock", "");
+    Own(dir + "/user.ini.lock", 0, 0, 0600);
+    Own(dir + "/user.ini", 0, TestUser::Get().adminGid, 0664);
+    HoldFileShared(dir);
+}
+
+// A file mounted over the user's odbc.ini (mount --bind of a file, as a
+// container gets it), and back: what the save wrote through the mount is put
+// in place for the row's checks.
+void BindMount(const std::string& dir)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+    mkdir((dir + "/bind").c_str(), 0755);
+    WriteFile(dir + "/bind/odbc.ini", ReadFile(dir + "/user.ini"));
+    Own(dir + "/bind/odbc.ini", 0, 0, 0644);
+    Own(dir + "/user.ini", 0, 0, 0644);
+    if (mount((dir + "/bind/odbc.ini").c_str(), (dir + "/user.ini").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "mount --bind refused here: " << std::strerror(errno);
+}
+void Unmount(const std::string& dir)
+{
+    const std::string saved = ReadFile(dir + "/user.ini");
+    EXPECT_EQ(umount2((dir + "/user.ini").c_str(), 0), 0) << std::strerror(errno);
+    WriteFile(dir + "/user.ini", saved);
+    EXPECT_EQ(ReadFile(dir + "/bind/odbc.ini"), saved);
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            EXPECT_EQ(std::string(e->d_name).find("user.ini.new."), std::string::npos) << e->d_name;
+        closedir(d);
+    }
+}
+
+// A stored data source of keys a configure gives anew.
+void AddK0(const std::string& dir)
+{
+    WriteFile(dir + "/user.ini", ReadFile(dir + "/user.ini") + "[K0]\nDriver=ZelvarODBC\nHost=old:9111\nInstance=i\n");
+}
+const Section kK0Moved = {{"Driver", "ZelvarODBC"}, {"Host", "h:1"}, {"Instance", "i"}, {"Port", "9333"}};
+
+// The user's odbc.ini, root's link to a file in a folder of the admin group,
+// which a group member replaced with a link to a file only root may read.
+void PlantLink(const std::string& dir)
+{
+    if (geteuid() != 0 || TestUser::Get().uid == 0) GTEST_SKIP() << "needs root and a test user";
+    const std::string shared = dir + "/shared";
+    mkdir(shared.c_str(), 0775);
+    Own(shared, 0, TestUser::Get().adminGid, 0775);
+    WriteFile(dir + "/secret.ini", kUserIni);
+    Own(dir + "/secret.ini", 0, 0, 0600);
+    unlink((shared + "/odbc.ini").c_str());
+    ASSERT_EQ(symlink((dir + "/secret.ini").c_str(), (shared + "/odbc.ini").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "/odbc.ini").c_str(), TestUser::Get().uid, TestUser::Get().gid), 0);
+    unlink((dir + "/user.ini").c_str());
+    ASSERT_EQ(symlink((shared + "/odbc.ini").c_str(), (dir + "/user.ini").c_str()), 0);
+}
+void CheckNoLockBesideSecret(const std::string& dir)
+{
+    EXPECT_NE(access((dir + "/secret.ini.lock").c_str(), F_OK), 0);
+    EXPECT_NE(access((dir + "/shared/odbc.ini.lock").c_str(), F_OK), 0);
+    EXPECT_EQ(ReadFile(dir + "/secret.ini"), kUserIni);
+}
+
+void SystemFileRootOnly(const std::string& dir) { Own(dir + "/odbc.ini", 0, 0, 0600); }
+
+// Many sections after the one a save changes, in a file of two links: written
+// in place.
+void ManySectionsLinked(const std::string& dir)
+{
+    AddManySections(dir);
+    LinkUserIni(dir);
+}
+
+int s_toolStatus = 0;
+std::string s_pausedBytes;
+
+// Why bytes are not a whole INI file of one writer: a line that is neither
+// blank, a section nor a key (the tail of an older file, from mid-line), a
+// section twice, a NUL byte. Empty when whole.
+std::string NotWhole(const std::string& bytes)
+{
+    if (bytes.find('\0') != std::string::npos) return "a NUL byte";
+    std::istringstream in(bytes);
+    std::string line;
+    std::map<std::string, int> seen;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        if (line[0] == '[' && line.back() == ']') {
+            if (++seen[line] > 1) return "the section " + line + " twice";
+        } else if (line.find('=') == std::string::npos || line[0] == '=') {
+            return "the line " + line;
+        }
+    }
+    return std::string();
+}
+
+std::string WithoutBlankEnd(std::string bytes)
+{
+    while (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
+    return bytes;
+}
+
+// zelvar-dsn killed at the cut of its write in place: the file is whole.
+void CheckKilledAtTheCut(const std::string& dir)
+{
+    EXPECT_TRUE(WIFSIGNALED(s_toolStatus) && WTERMSIG(s_toolStatus) == SIGKILL) << "not killed: " << s_toolStatus;
+    EXPECT_EQ(NotWhole(ReadFile(dir + "/user.ini")), "");
+    EXPECT_EQ(Sections(dir + "/user.ini").count(ManyName(kMany - 1)), 1u);
+    CheckLinked(dir);
+}
+// What a plain reader read while the writer stood between its write and its
+// cut: the file as saved.
+void CheckReadAtTheCut(const std::string& dir)
+{
+    ASSERT_FALSE(s_pausedBytes.empty()) << "the writer never stood at the cut";
+    EXPECT_EQ(NotWhole(s_pausedBytes), "");
+    EXPECT_EQ(WithoutBlankEnd(s_pausedBytes), WithoutBlankEnd(ReadFile(dir + "/user.ini")));
+    CheckLinked(dir);
+}
+
 struct Outcome {
     bool result = false;
     std::vector<InstallerError> errors;
@@ -275,8 +413,12 @@ struct Outcome {
 
 // SQLConfigDataSource in this process, or in a child as the test user (its
 // installer errors sent back through a pipe).
-Outcome Configure(HWND window, WORD request, const std::string& list, bool asUser)
+Outcome RunDsnTool(WORD request, const std::string& list, bool asUser, const char* shim, const std::string& dir);
+
+Outcome Configure(HWND window, WORD request, const std::string& list, bool asUser, bool tool = false,
+                  const char* shim = nullptr, const std::string& dir = std::string())
 {
+    if (tool) return RunDsnTool(request, list, asUser, shim, dir);
     Outcome out;
     if (!asUser) {
         out.result = SQLConfigDataSource(window, request, "ZelvarODBC", list.c_str());
@@ -325,6 +467,94 @@ Outcome Configure(HWND window, WORD request, const std::string& list, bool asUse
     return out;
 }
 
+// zelvar-dsn for the request, as the test user or not, its errors read from
+// what it prints; with a shim, preloaded to stop it at the cut of the user's
+// odbc.ini, where "pause" has the file read as a plain reader reads it.
+Outcome RunDsnTool(WORD request, const std::string& list, bool asUser, const char* shim, const std::string& dir)
+{
+    Outcome out;
+    std::vector<std::string> args;
+    bool system = request == ODBC_ADD_SYS_DSN || request == ODBC_CONFIG_SYS_DSN || request == ODBC_REMOVE_SYS_DSN;
+    args.push_back(request == ODBC_ADD_DSN || request == ODBC_ADD_SYS_DSN         ? "add"
+                   : request == ODBC_CONFIG_DSN || request == ODBC_CONFIG_SYS_DSN ? "configure"
+                                                                                  : "remove");
+    if (system) args.push_back("--system");
+    std::vector<std::string> pairs;
+    for (size_t at = 0; at < list.size() && list[at] != '\0'; at = list.find('\0', at) + 1)
+        pairs.push_back(list.substr(at, list.find('\0', at) - at));
+    for (const std::string& p : pairs)
+        if (p.compare(0, 4, "DSN=") == 0) args.push_back(p.substr(4));
+    for (const std::string& p : pairs)
+        if (p.compare(0, 4, "DSN=") != 0) args.push_back(p);
+    const std::string mark = dir + "/shim.mark";
+    unlink(mark.c_str());
+    s_pausedBytes.clear();
+    int fds[2];
+    if (pipe(fds) != 0) return out;
+    const TestUser& user = TestUser::Get();
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(fds[1], 2);
+        if (shim != nullptr) {
+            setenv("LD_PRELOAD", SETUP_TRUNCATE_SHIM, 1);
+            setenv("ZV_SHIM_ACTION", shim, 1);
+            setenv("ZV_SHIM_FILE", (dir + "/user.ini").c_str(), 1);
+            setenv("ZV_SHIM_MARK", mark.c_str(), 1);
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options = (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string()) +
+                                        "verify_asan_link_order=0";
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
+        }
+        if (asUser && (setgroups(0, nullptr) != 0 || initgroups(user.name.c_str(), user.gid) != 0 ||
+                       setgid(user.gid) != 0 || setuid(user.uid) != 0))
+            _exit(3);
+        std::vector<char*> argv{const_cast<char*>("zelvar-dsn")};
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        const std::string program = dir + "/lib/zelvar-dsn";
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string printed;
+    char buffer[4096];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(child, SIGKILL);
+            ADD_FAILURE() << "zelvar-dsn did not end";
+            break;
+        }
+        if (s_pausedBytes.empty() && access(mark.c_str(), F_OK) == 0) {
+            s_pausedBytes = ReadFile(dir + "/user.ini");
+            unlink(mark.c_str());
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 5) == 0) continue;
+        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        printed.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    waitpid(child, &s_toolStatus, 0);
+    out.result = WIFEXITED(s_toolStatus) && WEXITSTATUS(s_toolStatus) == 0;
+    // "zelvar-dsn: TEXT (installer error N)"
+    std::istringstream lines(printed);
+    std::string line;
+    const std::string tag = " (installer error ";
+    while (std::getline(lines, line)) {
+        size_t at = line.rfind(tag);
+        if (line.compare(0, 12, "zelvar-dsn: ") != 0 || at == std::string::npos) continue;
+        out.errors.push_back(
+            {static_cast<DWORD>(std::strtoul(line.c_str() + at + tag.size(), nullptr, 10)), line.substr(12, at - 12)});
+    }
+    return out;
+}
+
 // Private installer files, a user and a system odbc.ini; the installer keeps the
 // paths of its first call, so each process sets them once. The process leaves its
 // terminal, so that no terminal user answers the dialogs.
@@ -346,8 +576,8 @@ protected:
         const std::string from = ZELVAR_DRIVER_PATH;
         const std::string folder = from.substr(0, from.rfind('/'));
         std::string cmd = "mkdir -p '" + Dir() + "/lib' && cp '" + from + "' '" + folder + "/ULMessages.xml' '" +
-                          folder + "/ConfigErrorMessages.xml' '" + Dir() + "/lib/' && chmod -R a+rX '" + Dir() +
-                          "/lib'";
+                          folder + "/ConfigErrorMessages.xml' '" + ZELVAR_DSN_PATH + "' '" + Dir() +
+                          "/lib/' && chmod -R a+rX '" + Dir() + "/lib'";
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
     }
     static std::string UserIni() { return Dir() + "/user.ini"; }
@@ -407,8 +637,11 @@ struct Case {
     // The row's own files (after the common ones are written) and checks.
     void (*prepare)(const std::string& dir) = nullptr;
     void (*after)(const std::string& dir) = nullptr;
-    bool asUser = false;     // run by the unprivileged test user (needs root)
-    bool sameInode = false;  // written in place
+    bool asUser = false;         // run by the unprivileged test user (needs root)
+    bool sameInode = false;      // written in place
+    bool tool = false;           // through zelvar-dsn
+    const char* shim = nullptr;  // zelvar-dsn stopped at the cut: "kill", "pause"
+    int withinMs = 0;            // the request ends within this (scaled), when set
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -445,6 +678,7 @@ TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
     const Case& c = GetParam();
     if (c.asUser && geteuid() != 0) GTEST_SKIP() << "runs as a second user: needs root to make one";
     if (c.asUser && TestUser::Get().uid == 0) GTEST_SKIP() << "could not make a test user (useradd, groupadd)";
+    if (c.shim != nullptr && geteuid() != 0) GTEST_SKIP() << "the writer stopped at its cut writes in place as root";
     std::string log = c.script != nullptr ? UseScript(c.script) : std::string();
     if (c.prepare != nullptr) c.prepare(Dir());
     if (IsSkipped() || HasFatalFailure()) return;
@@ -463,9 +697,18 @@ TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
     ASSERT_EQ(stat(worked.c_str(), &old), 0);
     const std::string aclBefore = AclOf(worked);
     int window = 0;
-    Outcome outcome = Configure(c.window ? reinterpret_cast<HWND>(&window) : nullptr, c.request, list, c.asUser);
+    const auto start = std::chrono::steady_clock::now();
+    Outcome outcome = Configure(c.window ? reinterpret_cast<HWND>(&window) : nullptr, c.request, list, c.asUser, c.tool,
+                                c.shim, Dir());
+    const auto took = std::chrono::steady_clock::now() - start;
     if (c.after != nullptr) c.after(Dir());
     EXPECT_EQ(outcome.result, c.result);
+    if (c.withinMs > 0) { EXPECT_LT(took, clientchecks::endsWithin(c.withinMs)); }
+    // zelvar-dsn tells the setup's reason, not the installer's "Unable to find component name".
+    if (c.tool) {
+        for (const auto& e : outcome.errors)
+            EXPECT_NE(e.code, static_cast<DWORD>(ODBC_ERROR_COMPONENT_NOT_FOUND)) << e.text;
+    }
 
     const std::vector<InstallerError>& errors = outcome.errors;
     if (c.error == 0) {
@@ -634,7 +877,93 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UserByAcl", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false, "New1", kAdded,
              nullptr, false, false, &UserByAcl, nullptr, true, true},
         Case{"UserFileInReadOnlyFolder", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false,
-             "New1", kAdded, nullptr, false, false, &UserFileInRootFolder, nullptr, true, true}),
+             "New1", kAdded, nullptr, false, false, &UserFileInRootFolder, nullptr, true, true},
+        // A reader's shared lock on the data file, where no lock file can be had,
+        // delays no save.
+        Case{"UserFileInReadOnlyFolderReaderLocked",
+             ODBC_ADD_DSN,
+             Nul({"DSN=New1", "Host=h5:9111"}),
+             kOk,
+             true,
+             0,
+             "",
+             false,
+             "New1",
+             kAdded,
+             nullptr,
+             false,
+             false,
+             &UserFileInReadOnlyFolderShared,
+             &ReleaseFile,
+             true,
+             true,
+             false,
+             nullptr,
+             1000},
+        Case{"UserLockFileBeforeGroupWriteReaderLocked",
+             ODBC_ADD_DSN,
+             Nul({"DSN=New1", "Host=h5:9111"}),
+             kOk,
+             true,
+             0,
+             "",
+             false,
+             "New1",
+             kAdded,
+             nullptr,
+             false,
+             false,
+             &LockFileBeforeGroupWrite,
+             &ReleaseFile,
+             true,
+             true,
+             false,
+             nullptr,
+             1000},
+        // A file bind-mounted over the user's odbc.ini, which cannot be renamed over.
+        Case{"AddOnBindMountedFile", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false, "New1",
+             kAdded, nullptr, false, false, &BindMount, &Unmount},
+        Case{"RemoveOnBindMountedFile", ODBC_REMOVE_DSN, L("DSN=Sales"), nullptr, true, 0, "", false, "Sales", kNone,
+             nullptr, false, false, &BindMount, &Unmount},
+        // A configure changes the stored keys it is given.
+        Case{"ConfigureGivenKeysWin", ODBC_CONFIG_DSN, Nul({"DSN=K0", "Host=h:1", "Port=9333"}), "dialog\nclick 1\n",
+             true, 0, "", false, "K0", kK0Moved, nullptr, false, false, &AddK0},
+        Case{"ConfigureGivenKeysWinThroughZelvarDsn", ODBC_CONFIG_DSN, Nul({"DSN=K0", "Host=h:1", "Port=9333"}),
+             "dialog\nclick 1\n", true, 0, "", false, "K0", kK0Moved, nullptr, false, false, &AddK0, nullptr, false,
+             false, true},
+        // Host and Instance given fill the fields, which show the stored SERVER and DATABASE.
+        Case{"ConfigureGivenHostMovesTheStoredServer", ODBC_CONFIG_DSN,
+             Nul({"DSN=Sales", "Host=h:1", "Instance=other"}), "dialog\ndump 1004\nclick 1\n", true, 0, "", false,
+             "Sales",
+             Section{{"Driver", "ZelvarODBC"},
+                     {"SERVER", "h:1"},
+                     {"DATABASE", "other"},
+                     {"PWD", "stored"},
+                     {"Host", "h:1"},
+                     {"Instance", "other"}},
+             "item 1004: h:1"},
+        // A store the user cannot read: the reason, not the installer's.
+        Case{"UserConfigureUnreadableSystemFile", ODBC_CONFIG_SYS_DSN, L("DSN=SysSales"), "dialog\nclick 1\n", false,
+             ODBC_ERROR_GENERAL_ERR, "cannot open", true, "SysSales",
+             Section{{"Driver", "ZelvarODBC"}, {"Host", "h2:9111"}, {"Instance", "sinst"}}, nullptr, false, true,
+             &SystemFileRootOnly, nullptr, true, false, true},
+        // A link another user may have replaced is not followed.
+        Case{"AddThroughAPlantedLink", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, false,
+             ODBC_ERROR_REQUEST_FAILED, "will not follow the link", false, "New1", kNone, nullptr, false, true,
+             &PlantLink, &CheckNoLockBesideSecret},
+        // A writer in place killed at its cut, or read there: a whole file.
+        Case{"RemoveInPlaceKilledAtTheCut", ODBC_REMOVE_DSN, L("DSN=Sales"), nullptr, false, 0, "", false, "Sales",
+             kNone, nullptr, false, false, &ManySectionsLinked, &CheckKilledAtTheCut, false, true, true, "kill"},
+        Case{"AddInPlaceKilledAtTheCut", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, false, 0, "", false,
+             "New1", kAdded, nullptr, false, false, &ManySectionsLinked, &CheckKilledAtTheCut, false, true, true,
+             "kill"},
+        Case{"RemoveInPlaceReadAtTheCut", ODBC_REMOVE_DSN, L("DSN=Sales"), nullptr, true, 0, "", false, "Sales", kNone,
+             nullptr, false, false, &ManySectionsLinked, &CheckReadAtTheCut, false, true, true, "pause"},
+        Case{"ConfigureInPlaceReadAtTheCut", ODBC_CONFIG_DSN, Nul({"DSN=Sales", "SERVER=h:1"}), "dialog\nclick 1\n",
+             true, 0, "", false, "Sales",
+             Section{{"Driver", "ZelvarODBC"}, {"SERVER", "h:1"}, {"DATABASE", "inst"}, {"PWD", "stored"}}, nullptr,
+             false, false, &ManySectionsLinked, &CheckReadAtTheCut, false, true, true, "pause"}),
+
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // A system data source the user cannot write: the failure is reported, not success.

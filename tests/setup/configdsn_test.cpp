@@ -118,18 +118,19 @@ TEST_F(ConfigDSNTest, AddEndedWithCancelWritesNothing)
     EXPECT_FALSE(SectionExists("Sales3"));
 }
 
-TEST_F(ConfigDSNTest, ConfigureShowsStoredValuesInDialog205)
+TEST_F(ConfigDSNTest, ConfigureShowsGivenOverStoredValuesInDialog205)
 {
     m_ui.OnNextDialog([](HWND d) {
         EXPECT_EQ(UiGetTemplateId(d), IDD_CONFIGURE_DSN);
         EXPECT_EQ(UiGetText(d, 1003), u"Sales");
-        EXPECT_EQ(UiGetText(d, 1004), u"h1:9111");  // the stored value beats the attribute
+        EXPECT_EQ(UiGetText(d, 1004), u"typed");  // the attribute given beats the stored value
+        EXPECT_EQ(UiGetText(d, 1006), u"inst");   // stored, not given
         UiType(d, 1005, u"9222");
         EXPECT_TRUE(UiClick(d, 1));
     });
     EXPECT_EQ(ConfigDSN(nullptr, ODBC_CONFIG_DSN, "ZelvarODBC", List("DSN=Sales\\Host=typed").c_str()), TRUE);
     EXPECT_EQ(IniValue("Sales", "Port"), "9222");
-    EXPECT_EQ(IniValue("Sales", "Host"), "h1:9111");
+    EXPECT_EQ(IniValue("Sales", "Host"), "typed");
 }
 
 TEST_F(ConfigDSNTest, ConfigureWithoutNameShowsEmptyFields)

@@ -2,6 +2,8 @@
 #include "Setup/DSNSettings.h"
 
 #include "OdbcIniSandbox.h"
+#include "Kit/Support/IniFile.h"
+#include "tools/HostPool.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,39 @@ TEST_F(DSNSettingsTest, SaveRefusesTextThatWouldAddIniLines)
         EXPECT_FALSE(SectionExists("New1"));  // checked before anything is written
         EXPECT_FALSE(SectionExists("Evil"));
         EXPECT_EQ(OdbcIniSandbox::Instance().ReadOdbcIni().find("evil"), std::string::npos);
+    }
+}
+
+// The ports a save takes are those the connection reads from its host list.
+TEST_F(DSNSettingsTest, SaveTakesThePortsTheConnectionReads)
+{
+    struct Case {
+        const char* port;
+        bool saved;
+    };
+    for (const Case& c :
+         {Case{"9000", true}, Case{"+9000", true}, Case{"09000", true}, Case{"1024", true}, Case{"65535", true},
+          Case{"1023", false}, Case{"65536", false}, Case{"-9000", false}, Case{"9x", false},
+          Case{"99999999999", false}, Case{"9000;h2:1", false}, Case{"9000,1", false}}) {
+        OdbcIniSandbox::Instance().Reset(kOdbcInst);
+        DSNSettings s;
+        s.ApplyAttributes(Attributes({{"Driver", "ZelvarODBC"}, {"Host", "h1"}, {"Port", c.port}}));
+        s.SetDSN(u"New1");
+        bool saved = true;
+        try {
+            s.Save();
+        } catch (const ConfigDialogException& e) {
+            saved = false;
+            EXPECT_EQ(e.GetMessageParams()[0].GetU16String(), u"Port");
+        }
+        EXPECT_EQ(saved, c.saved) << c.port;
+        Simba::Support::ClearInstallerCache();
+        EXPECT_EQ(IniValue("New1", "Port"), saved ? c.port : "<absent>");
+        const std::string port = c.port;
+        if (port.find_first_of(",;") == std::string::npos) {
+            ZelvarData::HostPool pool("db", "u", "p", "v");
+            EXPECT_EQ(pool.setHosts("h1:" + port, false), c.saved) << c.port;
+        }
     }
 }
 

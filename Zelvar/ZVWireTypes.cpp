@@ -96,5 +96,12 @@ const ZVWireType& WireTypeOf(int wireType)
     return kUnknown;
 }
 
+std::vector<int> ReadableWireTypes()
+{
+    std::vector<int> types;
+    for (const ZVWireType& t : kWireTypes) types.push_back(t.wireType);
+    return types;
+}
+
 }  // namespace RurevEduve
 }  // namespace Simba

@@ -593,6 +593,13 @@ void Start(Statement& s, const CatalogRequest& req)
 
 }  // namespace
 
+std::vector<CatalogCall> CatalogCalls()
+{
+    std::vector<CatalogCall> calls;
+    for (const CatalogSpec& spec : kCatalogSpecs) calls.push_back(spec.call);
+    return calls;
+}
+
 SQLRETURN Catalog(SQLHSTMT h, CatalogCall call, const CatalogArgs& args)
 {
     return Dispatch<Statement>(h, HandleType::Stmt, [&](Statement& s) {

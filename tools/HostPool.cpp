@@ -291,7 +291,11 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
     // With several servers a silent one holds the sweep only briefly.
     const int32_t firstMillis = hosts.size() > 1 && FirstReplyMillis < handshakeTimeoutMillis ? FirstReplyMillis : 0;
     for (size_t i = 0; i < hosts.size(); ++i) handshake(i, firstMillis);
-    if (!answered)
+    // A server that answered, refusing the login or not, ends the sweep: the
+    // silent ones are asked again only when none answered.
+    const bool anyAnswered =
+        answered || std::any_of(outcomes.begin(), outcomes.end(), [](const ConnectOutcome& o) { return o.answered; });
+    if (!anyAnswered)
         for (size_t i = 0; i < hosts.size(); ++i)
             if (late[i]) handshake(i, 0);
     std::string collected;

@@ -21,7 +21,7 @@ namespace ZelvarData {
 
 namespace {
 
-const char* const kRangeMessage = "Port number should be between 1024 and 65535";
+const std::string kRangeMessage = "Port number should be between 1024 and 65535";
 
 // The decimal conversion of a port text that passed isNumber: leading blanks,
 // an optional sign, digits up to the first other character. Values that do
@@ -182,9 +182,13 @@ bool HostPool::setHosts(const std::string& text, bool alive)
     hostsText = text;
     std::istringstream items(text);
     std::string item;
+    size_t number = 0;
+    // A refusal names the entry it found at fault.
+    auto entry = [&] { return ": \"" + item + "\" (entry " + std::to_string(number) + ")"; };
     while (std::getline(items, item, ';')) {
+        ++number;
         if (item.empty()) {
-            lastError = "couldn't parse host list";
+            lastError = "couldn't parse host list: entry " + std::to_string(number) + " is empty";
             return false;
         }
         std::string host = item, portText;
@@ -195,12 +199,12 @@ bool HostPool::setHosts(const std::string& text, bool alive)
             portText = item.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
         }
         if (!isNumber(portText)) {
-            lastError = "port value isn't number";
+            lastError = "port value isn't number" + entry();
             return false;
         }
         long port = 0;
         if (!convertPort(portText, port) || port < 1024 || port > 65535) {
-            lastError = kRangeMessage;
+            lastError = kRangeMessage + entry();
             return false;
         }
         auto client = ZVMakeUnique<ZVSocketClient>(host, static_cast<uint16_t>(port), ConnectTimeoutSeconds);

@@ -54,7 +54,11 @@ def test_connect_strips_server_prefix_from_dbms_version(main_cluster):
     ({"SERVER": "127.0.0.2:abc"}, "28000", "port value isn't number"),
     ({"SERVER": "127.0.0.2", "Port": ""}, "28000", "Port number"),
     ({"SERVER": "127.0.0.2"}, "28000",
-     "Port number should be between 1024 and 65535. The SERVER (or Host) value must name every server as host:port"),
+     'Port number should be between 1024 and 65535: "127.0.0.2" (entry 1). The SERVER (or Host) value must name '
+     'every server as host:port'),
+    ({"SERVER": "127.0.0.2:9001;127.0.0.3:80"}, "28000",
+     'Port number should be between 1024 and 65535: "127.0.0.3:80" (entry 2)'),
+    ({"SERVER": "127.0.0.2:9001;;127.0.0.3:9001"}, "28000", "couldn't parse host list: entry 2 is empty"),
     ({"SERVER": "127.0.0.9:1999"}, "28000", "check that the servers named in SERVER (or Host) are running"),
     ({"SERVER": "127.0.0.9:1999"}, "28000", "Could not connect to server"),
     ({"PWD": "wrong"}, "28000", "Could not connect to server"),
@@ -63,7 +67,7 @@ def test_connect_errors(main_cluster, extra, state, text):
     with pytest.raises(pyodbc.Error) as err:
         connect(main_cluster.hosts, **extra)
     assert sqlstate(err.value) == state, err.value
-    assert text in str(err.value)
+    assert text in err.value.args[1], err.value
 
 
 def test_connect_refused_login_fault():

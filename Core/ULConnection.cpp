@@ -1,3 +1,5 @@
+// ULConnection: settings and their masked log, the connect (host list, pool,
+// handshake, version checks, catalog name), the connect-failure text, and SendQuery.
 #include "Core/ULConnection.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// kWireTypes: the SQL type, cell kind, reader and row-set check of each wire
+// column type the driver reads.
 #include "Zelvar/ZVWireTypes.h"
 
 #include <sqlext.h>

@@ -1,3 +1,5 @@
+// HostPool: the host list, the connect sweep, the session, the round-robin
+// and load-aware dispatch, the first reply frame and the reconnect thread.
 #include "tools/HostPool.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// ZVSocketClient: the connect handshake with its failure reason, the query
+// request sent in pieces, the ping, and the reconnect handshake.
 #include "tools/ZVSocketClient.h"
 
 #include <climits>

@@ -1,3 +1,5 @@
+// The catalog functions: kCatalogSpecs (each call's columns and arguments),
+// the request built from the arguments, and the rows that pass the filters.
 #include "Kit/ODBC/Catalog.h"
 
 #include <algorithm>

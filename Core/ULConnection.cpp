@@ -1,3 +1,5 @@
+// ULConnection: settings and their masked log, the connect (host list, pool,
+// handshake, version checks, catalog name), the connect-failure text, and SendQuery.
 #include "Core/ULConnection.h"
 
 #include <algorithm>
@@ -90,18 +92,24 @@ std::string DescribeConnectFailures(const std::vector<ZelvarData::ConnectFailure
         if (dropped) text += "; " + std::to_string(dropped) + (dropped == 1 ? " more server" : " more servers");
         return text;
     };
+    // As many entries as fit naming one server each; the entries after them
+    // give way to their count.
+    auto oneEach = [&] {
+        for (Entry& e : entries) e.shown = 1;
+        return render();
+    };
+    while (kept > 1 && oneEach().size() > budget) --kept;
+    // The entries kept start whole, so the room of those that gave way goes
+    // to them; the entry naming the most servers names one fewer until the
+    // text fits.
+    for (Entry& e : entries) e.shown = e.servers.size();
     std::string text = render();
     while (text.size() > budget) {
-        // The entry naming the most servers names one fewer; once each names one, the last entry goes.
         Entry* widest = nullptr;
         for (size_t k = 0; k < kept; ++k)
             if (entries[k].shown > 1 && (!widest || entries[k].shown >= widest->shown)) widest = &entries[k];
-        if (widest)
-            --widest->shown;
-        else if (kept > 1)
-            --kept;
-        else
-            return Cut(text, budget);
+        if (!widest) return Cut(text, budget);
+        --widest->shown;
         text = render();
     }
     return text;
@@ -396,11 +404,11 @@ try {
     if (!m_hostPool->do_connect(&m_connectStop)) {
         const std::string error = m_hostPool->getLastError();
         LogLine(LOG_ERROR, "Connect", "Failed to create new session " + error);
-        // The advice on unreachable servers only when none answered.
+        // The advice on servers that did not answer only when none answered.
         const std::vector<ZelvarData::ConnectFailure>& failures = m_hostPool->getConnectFailures();
         const bool anyAnswered = std::any_of(failures.begin(), failures.end(),
                                              [](const ZelvarData::ConnectFailure& f) { return f.outcome.answered; });
-        const char* key = anyAnswered ? "ConnectionRefusedOnLogin" : "ConnectionFailedOnSend";
+        const char* key = anyAnswered ? "ConnectionRefusedOnLogin" : "ConnectionFailedOnConnect";
         // The whole message as an application reads it through the Driver
         // Manager fits its 512 characters: the list gets what the prefixes,
         // the advice and the frame leave.

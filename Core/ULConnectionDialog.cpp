@@ -1,3 +1,5 @@
+// The login dialog (template 205): fills its fields from the settings, checks
+// the required ones and writes the typed values back on OK.
 #include "Core/ULConnectionDialog.h"
 
 #include "Kit/Support/ErrorException.h"

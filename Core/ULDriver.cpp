@@ -1,3 +1,5 @@
+// ULDriver: the driver's properties, message file and log, its environments,
+// and CreateDriver, which the kit calls once per process.
 #include "Core/ULDriver.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// ULEnvironment: creates the connections of one environment handle.
 #include "Core/ULEnvironment.h"
 
 #include "Core/ULConnection.h"

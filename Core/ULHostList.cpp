@@ -1,3 +1,5 @@
+// Host-list rewriting, the port appended to a lone host, the server-name prefix
+// stripped from a version, and the driver's version text.
 #include "Core/ULHostList.h"
 
 #include "Core/ULVersion.h"

@@ -1,3 +1,5 @@
+// ULStatement: creates its data engine and passes the kit's cancel on to the
+// stop signal of the statement's current request.
 #include "Core/ULStatement.h"
 
 #include "Core/ULConnection.h"

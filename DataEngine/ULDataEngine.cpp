@@ -1,3 +1,5 @@
+// ULDataEngine: a query executor for each prepared text, and the metadata
+// source for each catalog table id (an empty one for the others).
 #include "DataEngine/ULDataEngine.h"
 
 #include <utility>

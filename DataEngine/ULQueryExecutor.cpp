@@ -1,3 +1,5 @@
+// ULQueryExecutor: rewrites the statement (or keeps it as written), sends it,
+// builds its result, waits for the first rows, and cancels.
 #include "DataEngine/ULQueryExecutor.h"
 
 #include "DataEngine/ULStatementRewrite.h"

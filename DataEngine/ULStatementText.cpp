@@ -1,3 +1,5 @@
+// Statement text helpers: the DROP VIEW test, "%" doubled for the log, and a
+// text cut at its first NUL.
 #include "DataEngine/ULStatementText.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// PSArena: the blocks of one parse and each thread's kept blocks and buffers,
+// handed back when the parse's tree is destroyed.
 #include "Parser/PSArena.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// PSNodeIterator: HasMore and GetNext over a node's children.
 #include "Parser/PSNodeIterator.h"
 
 #include "Parser/SEErrors.h"

@@ -1,3 +1,5 @@
+// The parser lock and the node-kind tables (name and SQL text of each kind),
+// built once by the first parse of the process.
 #include "Parser/PSNonTerminalMaps.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The parse node classes' operations: flag, interval and literal texts, child
+// lists and chains, and each node's text for the tree dumps.
 #include "Parser/PSParseNode.h"
 
 #include "Parser/PSArena.h"

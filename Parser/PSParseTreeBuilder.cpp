@@ -1,3 +1,5 @@
+// PSParseTreeBuilder: the node factories of the grammar actions, the token
+// texts, the limit checks and the error of a failed parse.
 #include "Parser/PSParseTreeBuilder.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// PSParserLimits: reads the connection's limits and reserved words once per
+// parse, and the length and count checks that refuse past them.
 #include "Parser/PSParserLimits.h"
 
 #include "Parser/PSParseNode.h"

@@ -1,3 +1,5 @@
+// PSRootParseNode: takes over a parse's nodes and memory and destroys them
+// with the tree.
 #include "Parser/PSRootParseNode.h"
 
 namespace Simba {

@@ -1,3 +1,5 @@
+// The SQL scanner: the sorted keyword table and its hash lookup, token codes,
+// numbers, quoted texts and identifiers.
 #include <cstring>
 #include <new>
 

@@ -1,3 +1,5 @@
+// ParseSqlStatement: reads the limits, runs the grammar over one statement and
+// hands back its tree, or raises the parse's error.
 #include "Parser/ParseSqlStatement.h"
 
 #include "Kit/DSI/IConnection.h"

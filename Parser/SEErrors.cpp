@@ -1,3 +1,5 @@
+// The SQL engine's error table (id, state and key of each error) and the
+// exceptions built from it.
 #include "Parser/SEErrors.h"
 
 namespace Simba {

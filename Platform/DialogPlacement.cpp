@@ -1,3 +1,5 @@
+// CenterOnParent: centres a dialog over its parent window (the desktop
+// without one), kept inside the desktop.
 #include "Platform/DialogPlacement.h"
 
 namespace ZelvarPlatform {

@@ -1,3 +1,4 @@
+// Records the library's load address once, from an address inside it.
 #include "Platform/ModuleHandle.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,5 @@
+// ScriptedUiBackend: plays a script of field values and button presses on
+// the in-memory dialogs and message boxes, logging what it did.
 #include "Platform/UiBackend.h"
 
 #include "Kit/Support/LogWriter.h"

@@ -1,3 +1,5 @@
+// TerminalUiBackend: shows a dialog's fields on the controlling terminal and
+// reads the user's answers and button choice there.
 #include "Platform/UiBackend.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The dialog templates (controls, ids, texts) and the string table of the
+// setup and login dialogs.
 #include "Platform/UiResources.h"
 
 #include <map>

@@ -1,3 +1,5 @@
+// The in-memory dialog windows: creation from templates, controls and their
+// texts, messages, the modal loop and message boxes through the UI back end.
 #include "Platform/Win32UI.h"
 
 #include "Platform/UiBackend.h"

@@ -1,3 +1,5 @@
+// ConfigDSN: adds, configures and removes a data source for the installer,
+// with the dialog when a window is given.
 #include "Setup/ConfigDSN.h"
 
 #include "Kit/DSI/DSIDriverSingleton.h"

@@ -1,3 +1,5 @@
+// Parses the installer's attribute list (NUL-ended "key=value" pairs, or one
+// text of pairs separated by backslashes) into the setup's settings map.
 #include "Setup/ConfigDSN.h"
 
 namespace Simba {

@@ -1,3 +1,5 @@
+// The setup's message source over "ConfigErrorMessages.xml" (component
+// 1000, en-US), its texts cached.
 #include "Setup/ConfigErrorMessageSource.h"
 
 using Simba::Support::simba_int32;

@@ -1,3 +1,5 @@
+// The configuration dialog: fills its fields from the data source, checks them
+// on OK, saves them and runs the Test button.
 #include "Setup/ConfigurationDialog.h"
 
 #include "Kit/Support/ErrorException.h"

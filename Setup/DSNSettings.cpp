@@ -1,3 +1,5 @@
+// DSNSettings: reads a data source's keys from the INI stores, checks them,
+// and writes them back under the writers' lock.
 #include "Setup/DSNSettings.h"
 
 #include "Kit/DSI/DSIDriverSingleton.h"

@@ -1,3 +1,5 @@
+// DllMain, run when the library is loaded: records the module handle the setup
+// and the driver factory hand out.
 #include "Setup/ConfigDSN.h"
 
 #include "Platform/ModuleHandle.h"

@@ -1,3 +1,5 @@
+// The Test Result dialog: a test connection through the process-wide driver
+// and the success or failure text it shows.
 #include "Setup/TestResultDialog.h"
 
 #include "Kit/DSI/DSIDriverSingleton.h"

@@ -1,3 +1,5 @@
+// ReaderPool: the kept reader threads of the process, handing a reader to an
+// idle one or a new one and taking the thread back when it ends.
 #include "Zelvar/ReaderPool.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// RespondQueue: push and pop of reply messages under the free and filled
+// semaphores, a pop that a stop flag ends, and the count of queued messages.
 #include "Zelvar/RespondQueue.h"
 
 namespace Simba {

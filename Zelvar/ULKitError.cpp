@@ -1,3 +1,5 @@
+// RethrowToKit: the exception in flight turned into the kit's ErrorException
+// (client library, parser and unknown exceptions).
 #include "Zelvar/ULKitError.h"
 
 #include <new>

@@ -1,3 +1,5 @@
+// The current catalog name under its lock: read, and claimed by the first
+// successful connect (a later one must name the same catalog).
 #include "Zelvar/ZVCurrentCatalog.h"
 
 #include <mutex>

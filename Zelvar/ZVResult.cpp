@@ -1,3 +1,5 @@
+// ZVResult: reads the metadata, describes the columns, runs the reader that
+// fills the queue, moves row by row and reads each cell by its wire type.
 #include "Zelvar/ZVResult.h"
 
 #include <sqlext.h>

@@ -1,3 +1,5 @@
+// Checks that a row set holds, for every column, a null flag and a value of
+// its type for each of its rows.
 #include "Zelvar/ZVRowSetCheck.h"
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"

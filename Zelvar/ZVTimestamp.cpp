@@ -1,3 +1,5 @@
+// Decodes TIMESTAMP values: Julian-day microseconds and seconds since 1970 with
+// microseconds, each range-checked.
 #include "Zelvar/ZVTimestamp.h"
 
 #include <ctime>

@@ -1,3 +1,5 @@
+// kWireTypes: the SQL type, cell kind, reader and row-set check of each wire
+// column type the driver reads.
 #include "Zelvar/ZVWireTypes.h"
 
 #include <sqlext.h>
@@ -94,6 +96,13 @@ const ZVWireType& WireTypeOf(int wireType)
     for (const ZVWireType& t : kWireTypes)
         if (t.wireType == wireType) return t;
     return kUnknown;
+}
+
+std::vector<int> ReadableWireTypes()
+{
+    std::vector<int> types;
+    for (const ZVWireType& t : kWireTypes) types.push_back(t.wireType);
+    return types;
 }
 
 }  // namespace RurevEduve

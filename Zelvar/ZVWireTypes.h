@@ -3,6 +3,7 @@
 // cell is read and what a row set must hold for it. A result picks each
 // column's entry once, when the columns are described.
 #include <cstdint>
+#include <vector>
 
 #include <boost/container/small_vector.hpp>
 
@@ -36,6 +37,9 @@ using ZVWireTypeList = boost::container::small_vector<const ZVWireType*, 8>;
 // The entry of a wire ColumnType; an unknown type's entry has SQL type 0
 // and a reader that refuses the cell.
 const ZVWireType& WireTypeOf(int wireType);
+
+// Every wire ColumnType that has an entry, in the table's order.
+std::vector<int> ReadableWireTypes();
 
 // The SQL type code of a wire ColumnType, or 0.
 inline int16_t SqlTypeOfWireType(int wireType) { return WireTypeOf(wireType).sqlType; }

@@ -1,3 +1,4 @@
+// Parses the test server's command line into its options, refusing a bad one.
 #include "testserver/ServerOptions.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The test server's SQLite side: the writer and the readers, statements and
+// catalog commands run into reply frames, and the fault modes of a reply.
 #include "testserver/SqlBackend.h"
 
 #define SQLITE_ENABLE_COLUMN_METADATA 1

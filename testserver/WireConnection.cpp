@@ -1,3 +1,5 @@
+// Reads request frames from and writes reply frames to one accepted
+// connection, with the server's own header handling.
 #include "testserver/WireConnection.h"
 
 #include <poll.h>

@@ -225,9 +225,23 @@ class Cluster:
         return [r for s in self.servers for r in s.requests()]
 
 
+USAGE = """usage: python3 testserver/zvcluster.py [N] [server options...]
+
+Runs N test servers (3 by default) on 127.0.0.2, 127.0.0.3, ..., prints
+their host list and stops when standard input closes (Ctrl-D) or on Ctrl-C.
+The server options go to every server (testserver/README.md, Command line);
+the servers never end for being idle.
+"""
+
+
 if __name__ == "__main__":
-    # python3 zvcluster.py N [server options...]: runs a cluster until stdin
-    # closes (Ctrl-D) or Ctrl-C, with no idle time-out.
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        sys.stdout.write(USAGE)
+        sys.exit(0)
+    if len(sys.argv) > 1 and not sys.argv[1].isdigit():
+        sys.stderr.write("zvcluster.py: the first argument is the number of servers, not %r\n\n" % sys.argv[1])
+        sys.stderr.write(USAGE)
+        sys.exit(2)
     n = int(sys.argv[1]) if len(sys.argv) > 1 else 3
     with Cluster(n, common_options=["--idle-timeout", "0"] + sys.argv[2:]) as cluster:
         print(cluster.hosts, flush=True)

@@ -1,3 +1,5 @@
+// HostPool: the host list, the connect sweep, the session, the round-robin
+// and load-aware dispatch, the first reply frame and the reconnect thread.
 #include "tools/HostPool.h"
 
 #include <algorithm>
@@ -144,9 +146,13 @@ bool HostPool::setHosts(const std::string& text, bool alive)
     hostsText = text;
     std::istringstream items(text);
     std::string item;
+    size_t number = 0;
+    // A refusal names the entry it found at fault.
+    auto entry = [&] { return ": \"" + item + "\" (entry " + std::to_string(number) + ")"; };
     while (std::getline(items, item, ';')) {
+        ++number;
         if (item.empty()) {
-            lastError = "couldn't parse host list";
+            lastError = "couldn't parse host list: entry " + std::to_string(number) + " is empty";
             return false;
         }
         std::string host = item, portText;
@@ -157,7 +163,10 @@ bool HostPool::setHosts(const std::string& text, bool alive)
             portText = item.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
         }
         uint16_t port = 0;
-        if (!readPortNumber(portText, port, lastError)) return false;
+        if (!readPortNumber(portText, port, lastError)) {
+            lastError += entry();
+            return false;
+        }
         auto client = ZVMakeUnique<ZVSocketClient>(host, port, ConnectTimeoutSeconds);
         client->setHandshakeTimeoutMillis(handshakeTimeoutMillis);
         hosts.push_back(ZVMakeUnique<HostEntry>(host, port, std::move(client), alive, now()));
@@ -246,7 +255,11 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
     // With several servers a silent one holds the sweep only briefly.
     const int32_t firstMillis = hosts.size() > 1 && FirstReplyMillis < handshakeTimeoutMillis ? FirstReplyMillis : 0;
     for (size_t i = 0; i < hosts.size(); ++i) handshake(i, firstMillis);
-    if (!answered)
+    // A server that answered, refusing the login or not, ends the sweep: the
+    // silent ones are asked again only when none answered.
+    const bool anyAnswered =
+        answered || std::any_of(outcomes.begin(), outcomes.end(), [](const ConnectOutcome& o) { return o.answered; });
+    if (!anyAnswered)
         for (size_t i = 0; i < hosts.size(); ++i)
             if (late[i]) handshake(i, 0);
     std::string collected;

@@ -72,7 +72,8 @@ public:
     // A connect sweep over several servers waits this long for a server's
     // reply before it goes on to the next; servers that took longer are
     // asked again with the whole handshake time-out only when no server
-    // answered, and are otherwise left to the reconnect thread.
+    // answered (a refused login is an answer), and are otherwise left to the
+    // reconnect thread.
     static constexpr int32_t FirstReplyMillis = 2000;
     static constexpr double RefreshAgeSeconds = 3600.0;
     static constexpr uint32_t PauseSteps = 20;

@@ -1,3 +1,5 @@
+// The guarded operator new forms: the requesting site recorded, very large
+// requests refused when memory is short, ZVException on failure.
 #include "tools/MemoryManager.h"
 
 #include <new>

@@ -1,3 +1,5 @@
+// ReplyBudget: charging, truing up and handing back frames' parsed sizes, the
+// wait of a reader while the budget is spent, and the size estimates.
 #include "tools/ReplyBudget.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// TCPSocket and the listener over POSIX sockets: name lookup, connect with a
+// time-out and stop flag, send and receive, each failure a ZVException.
 #include "tools/Socket.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,5 @@
+// SocketBuffer: sends a frame's header and body, and receives one into a
+// growing buffer with a wait bound and stop flag.
 #include "tools/SocketBuffer.h"
 
 #include <arpa/inet.h>

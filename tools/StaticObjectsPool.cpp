@@ -1,3 +1,4 @@
+// The reply message and receive buffer pools, and their cleanup threads.
 #include "tools/StaticObjectsPool.h"
 
 #include <malloc.h>

@@ -1,3 +1,5 @@
+// SysSemaphore: wait, timed wait and release of a counting semaphore with a
+// fixed maximum.
 #include "tools/SysSemaphore.h"
 
 #include <cerrno>

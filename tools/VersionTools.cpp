@@ -1,3 +1,5 @@
+// The version tables, version text comparison, component names, and the
+// 3.3.0 and 3.4.0 release checks.
 #include "tools/VersionTools.h"
 
 #include <iostream>

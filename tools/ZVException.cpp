@@ -1,3 +1,5 @@
+// ZVException: message and information records, the log entry and stack
+// trace made at construction, and getExceptionText.
 #include "tools/ZVException.h"
 
 #include <cxxabi.h>

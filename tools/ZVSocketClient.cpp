@@ -1,3 +1,5 @@
+// ZVSocketClient: the connect handshake with its failure reason, the query
+// request sent in pieces, the ping, and the reconnect handshake.
 #include "tools/ZVSocketClient.h"
 
 #include <climits>
@@ -59,8 +61,12 @@ bool ZVSocketClient::openSession(std::string& sessionId, std::string& serverVers
     } catch (const std::exception& e) {
         error = label() + " connect - " + getExceptionText(e);
         static const std::string failed = "Connect failed after timeout: ";
+        static const std::string unresolved = "Unable to resolve name ";
         why.reason = getExceptionText(e);
         if (why.reason.rfind(failed, 0) == 0) why.reason = "not reachable: " + why.reason.substr(failed.size());
+        // The entry names the server: the reason leaves the name out, so that
+        // servers whose names do not resolve share one entry.
+        if (why.reason.rfind(unresolved, 0) == 0) why.reason = "not reachable: the name does not resolve";
         return false;
     }
     char* block = nullptr;

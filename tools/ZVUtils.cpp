@@ -1,3 +1,5 @@
+// Time, text and system helpers: the clock in seconds, time texts, text
+// splitting and replacing, process and memory figures.
 #include "tools/ZVUtils.h"
 
 #include <time.h>

@@ -1,3 +1,5 @@
+// ZelvarLog: init from a properties file, the loggers by category, and
+// LogMessage, which logs nothing before init.
 #include "tools/ZelvarLog.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,5 @@
+// ZelvarProtobufResultSet: adds the streams of the servers that took a query
+// and reads their reply messages one at a time, frame by frame.
 #include "tools/ZelvarProtobufResultSet.h"
 
 #include "tools/SocketBuffer.h"

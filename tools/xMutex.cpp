@@ -1,3 +1,4 @@
+// xEvent, the mutexes and the reader/writer ticket lock over POSIX threads.
 #include "tools/xMutex.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// xThread: starting detached threads with a stack size, ids, sleeps, yields
+// and affinity over POSIX threads.
 #include "tools/xThread.h"
 
 #include <pthread.h>

@@ -1,3 +1,5 @@
+// Builds the "show ..." command of a catalog request, with the schema and table
+// patterns when the server takes them and the arguments are plain names.
 #include "DataEngine/Metadata/ULCatalogCommands.h"
 
 #include "Kit/Support/UnicodeConvert.h"

@@ -1,3 +1,5 @@
+// The server-backed catalog sources: open a "show ..." command through
+// SendQuery and serve each kit column tag from its cell of the reply.
 #include "DataEngine/Metadata/ULCatalogSources.h"
 #include "DataEngine/Metadata/ULSourceSupport.h"
 

@@ -1,3 +1,5 @@
+// ULTypeInfoMetadataSource: the nine fixed SQLGetTypeInfo rows, named in the
+// ODBC 3 or ODBC 2 form, answered without the server.
 #include "DataEngine/Metadata/ULTypeInfoMetadataSource.h"
 
 #include <sqlext.h>

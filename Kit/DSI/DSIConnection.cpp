@@ -1,3 +1,5 @@
+// DSIConnection: the kit's default property table and the property store, the
+// settings helpers (required and optional settings) and the reset hook.
 #include "Kit/DSI/DSIConnection.h"
 
 #include "Kit/DSI/DSIPropertyKeys.h"

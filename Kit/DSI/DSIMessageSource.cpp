@@ -1,3 +1,5 @@
+// DSIMessageSource: finds and reads the XML message files (keeping what reads
+// of a bad one, its fault logged once), and fills in a key's parameters.
 #include "Kit/DSI/DSIMessageSource.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,5 @@
+// DSIMetadataSource's restrictions, and the kit's own table-type and empty
+// metadata sources.
 #include "Kit/DSI/DSIMetadataSource.h"
 
 #include "Kit/Support/DSITypeUtilities.h"

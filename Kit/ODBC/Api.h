@@ -138,6 +138,8 @@ struct CatalogArgs {
     SQLUSMALLINT n1 = 0, n2 = 0, n3 = 0;  // statistics: unique, reserved; special columns: id type, scope, nullable
 };
 SQLRETURN Catalog(SQLHSTMT h, CatalogCall call, const CatalogArgs& args);
+// The calls of the catalog table, in its order.
+std::vector<CatalogCall> CatalogCalls();
 
 SQLRETURN GetDiagRec(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT rec, OutStr state, SQLINTEGER* native, OutStr msg,
                      SQLSMALLINT* textLen);

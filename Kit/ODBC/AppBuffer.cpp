@@ -1,3 +1,5 @@
+// AppBuffer: writes strings and text, wide text and binary pieces into the
+// application's buffers, truncating on a character boundary.
 #include "Kit/ODBC/AppBuffer.h"
 
 #include "Kit/ODBC/Text.h"

@@ -1,3 +1,5 @@
+// CallTimer: the one timer thread, its queue of armed jobs by deadline, and
+// disarming a job before it runs.
 #include "Kit/ODBC/CallTimer.h"
 
 #include <condition_variable>

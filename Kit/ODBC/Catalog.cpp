@@ -1,3 +1,5 @@
+// The catalog functions: kCatalogSpecs (each call's columns and arguments),
+// the request built from the arguments, and the rows that pass the filters.
 #include "Kit/ODBC/Catalog.h"
 
 #include <algorithm>
@@ -592,6 +594,13 @@ void Start(Statement& s, const CatalogRequest& req)
 }
 
 }  // namespace
+
+std::vector<CatalogCall> CatalogCalls()
+{
+    std::vector<CatalogCall> calls;
+    for (const CatalogSpec& spec : kCatalogSpecs) calls.push_back(spec.call);
+    return calls;
+}
 
 SQLRETURN Catalog(SQLHSTMT h, CatalogCall call, const CatalogArgs& args)
 {

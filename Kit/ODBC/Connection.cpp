@@ -14,6 +14,7 @@
 #include "Kit/Support/IniFile.h"
 
 #include <odbcinst.h>
+#include <sqlspi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -323,9 +324,10 @@ struct ConnAttrEntry {
     const char* message = nullptr;
 };
 
-constexpr ConnAttrEntry Fixed(SQLINTEGER attr, SQLUINTEGER value, SqlStateId otherwise, const char* message)
+constexpr ConnAttrEntry Fixed(SQLINTEGER attr, SQLUINTEGER value, SqlStateId otherwise, const char* message,
+                              AttrForm form = AttrForm::Number)
 {
-    return {attr, AttrForm::Number, nullptr, nullptr, value, otherwise, message};
+    return {attr, form, nullptr, nullptr, value, otherwise, message};
 }
 
 ConnAttrValue Number(SQLULEN n) { return ConnAttrValue{n, std::string()}; }
@@ -455,6 +457,16 @@ const ConnAttrEntry kConnAttrs[] = {
      [](const Connection& c) { return Number(c.connected ? SQL_CD_FALSE : SQL_CD_TRUE); }},
     Fixed(SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_OFF, DIAG_OPTL_FEAT_NOT_IMPLD,
           "Asynchronous execution is not supported"),
+    // Valid attributes the connection does not support: each takes only its default.
+    Fixed(SQL_ATTR_ASYNC_DBC_FUNCTIONS_ENABLE, SQL_ASYNC_DBC_ENABLE_OFF, DIAG_OPTL_FEAT_NOT_IMPLD,
+          "Asynchronous connection functions are not supported"),
+    Fixed(SQL_ATTR_DISCONNECT_BEHAVIOR, SQL_DB_RETURN_TO_POOL, DIAG_OPTL_FEAT_NOT_IMPLD,
+          "Disconnect behaviour is not supported"),
+    Fixed(SQL_ATTR_DBC_INFO_TOKEN, 0, DIAG_OPTL_FEAT_NOT_IMPLD, "Driver-aware connection pooling is not supported",
+          AttrForm::Pointer),
+    Fixed(SQL_ATTR_ENLIST_IN_DTC, SQL_DTC_DONE, DIAG_OPTL_FEAT_NOT_IMPLD, "Distributed transactions are not supported",
+          AttrForm::Pointer),
+    Fixed(SQL_ATTR_ENLIST_IN_XA, 0, DIAG_OPTL_FEAT_NOT_IMPLD, "XA transactions are not supported", AttrForm::Pointer),
     // Reads back the one value it takes.
     {SQL_ATTR_RESET_CONNECTION, AttrForm::Number, ResetConnection,
      [](const Connection&) { return Number(SQL_RESET_CONNECTION_YES); }},
@@ -484,7 +496,8 @@ SQLRETURN SetConnectAttr(SQLHDBC h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER le
         const ConnAttrArg a{v, len, wide, static_cast<SQLUINTEGER>(reinterpret_cast<SQLULEN>(v))};
         const ConnAttrEntry& e = FindConnAttr(attr);
         if (e.set) return e.set(c, a);
-        return a.n == e.fixed ? SQL_SUCCESS : c.OtherValue(e.otherwise, e.message);
+        const SQLULEN given = e.form == AttrForm::Pointer ? reinterpret_cast<SQLULEN>(v) : a.n;
+        return given == e.fixed ? SQL_SUCCESS : c.OtherValue(e.otherwise, e.message);
     });
 }
 

@@ -1,3 +1,5 @@
+// ConnectionString: parses "key=value;" text with braced values, quotes a
+// value that needs braces and builds a string back from its pairs.
 #include "Kit/ODBC/ConnectionString.h"
 
 #include "Kit/ODBC/Text.h"

@@ -1,3 +1,5 @@
+// The SQL to C conversion matrix: default and fixed-size C types, and one
+// converter per (value kind, C type class) writing through AppBuffer.
 #include "Kit/ODBC/Conversions.h"
 
 #include "Kit/ODBC/AppBuffer.h"

@@ -1,3 +1,5 @@
+// SQLGetDiagRec, SQLGetDiagField and SQLError over a handle's records, with the
+// standard texts and class origins of the SQLSTATEs.
 #include "Kit/ODBC/Diagnostics.h"
 
 #include "Kit/ODBC/Api.h"

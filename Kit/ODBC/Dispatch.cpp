@@ -1,3 +1,5 @@
+// Turns the exception a call raised into a diagnostic record and its return
+// code.
 #include "Kit/ODBC/Dispatch.h"
 
 #include "Kit/ODBC/Bridge.h"

@@ -1,3 +1,5 @@
+// Handle: adding diagnostics and warnings, and the handle heap (chunks of
+// slots with a lock, type tag and freed flag) that handles live in.
 #include "Kit/ODBC/Handle.h"
 
 #include "Kit/ODBC/Bridge.h"

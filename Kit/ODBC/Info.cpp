@@ -1,3 +1,5 @@
+// The SQLGetInfo table (kind, property id, default of each information type)
+// and the SQLGetFunctions bitmap and list.
 #include "Kit/ODBC/Info.h"
 
 #include "Kit/DSI/DSIPropertyKeys.h"

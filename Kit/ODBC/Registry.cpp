@@ -1,3 +1,5 @@
+// Registry: the set of live handle objects, added at allocation, found by
+// pointer and type, and dropped when freed.
 #include "Kit/ODBC/Registry.h"
 
 #include <mutex>

@@ -797,9 +797,9 @@ struct StmtAttrEntry {
 };
 
 constexpr StmtAttrEntry Fixed(SQLINTEGER attr, SQLULEN value, SqlStateId otherwise, const char* message = nullptr,
-                              bool closedCursor = false)
+                              bool closedCursor = false, AttrForm form = AttrForm::Number)
 {
-    return {attr, AttrForm::Number, nullptr, nullptr, value, otherwise, message, closedCursor};
+    return {attr, form, nullptr, nullptr, value, otherwise, message, closedCursor};
 }
 
 SQLULEN Num(SQLPOINTER v) { return reinterpret_cast<SQLULEN>(v); }
@@ -810,7 +810,10 @@ SQLULEN Size(SQLPOINTER v)
     if (Num(v) == 0) Throw(DIAG_INVALID_ATTR_VALUE);
     return Num(v);
 }
+// The implementation descriptors, which the statement allocated itself.
 SQLRETURN ReadOnly(Statement&, SQLPOINTER) { Throw(DIAG_INVALID_USE_OF_AUTO_ALLOC_DESC); }
+// Attributes that are only read.
+SQLRETURN NotSettable(Statement&, SQLPOINTER) { Throw(DIAG_INVALID_ATTR_OPT); }
 
 // SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC: a descriptor of the
 // statement's connection, or null for the implicit one.
@@ -876,12 +879,13 @@ const StmtAttrEntry kStmtAttrs[] = {
     Fixed(SQL_ATTR_CONCURRENCY, SQL_CONCUR_READ_ONLY, DIAG_OPT_VAL_CHANGED, "Concurrency changed to read-only", true),
     Fixed(SQL_ATTR_CURSOR_SCROLLABLE, SQL_NONSCROLLABLE, DIAG_OPTL_FEAT_NOT_IMPLD, "Scrollable cursors are not supported"),
     {SQL_ATTR_CURSOR_SENSITIVITY, AttrForm::Number,
-     [](Statement&, SQLPOINTER v) -> SQLRETURN {
+     [](Statement& s, SQLPOINTER v) -> SQLRETURN {
          if (Num(v) != SQL_UNSPECIFIED && Num(v) != SQL_INSENSITIVE)
              Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Sensitive cursors are not supported");
+         s.cursorSensitivity = Num(v);
          return SQL_SUCCESS;
      },
-     [](const Statement&) -> SQLULEN { return SQL_UNSPECIFIED; }},
+     [](const Statement& s) -> SQLULEN { return s.cursorSensitivity; }},
     {SQL_ATTR_MAX_ROWS, AttrForm::Number,
      [](Statement& s, SQLPOINTER v) -> SQLRETURN { s.maxRows = Num(v); return SQL_SUCCESS; },
      [](const Statement& s) -> SQLULEN { return s.maxRows; }},
@@ -898,6 +902,8 @@ const StmtAttrEntry kStmtAttrs[] = {
     Fixed(SQL_ATTR_RETRIEVE_DATA, SQL_RD_ON, DIAG_OPT_VAL_CHANGED, "Data is always retrieved"),
     Fixed(SQL_ATTR_USE_BOOKMARKS, SQL_UB_OFF, DIAG_OPTL_FEAT_NOT_IMPLD, "Bookmarks are not supported"),
     Fixed(SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_OFF, DIAG_OPTL_FEAT_NOT_IMPLD, "Asynchronous execution is not supported"),
+    Fixed(SQL_ATTR_ASYNC_STMT_EVENT, 0, DIAG_OPTL_FEAT_NOT_IMPLD, "Asynchronous notification is not supported", false,
+          AttrForm::Pointer),
     Fixed(SQL_ATTR_SIMULATE_CURSOR, SQL_SC_NON_UNIQUE, DIAG_OPT_VAL_CHANGED),
     Fixed(SQL_ATTR_ENABLE_AUTO_IPD, SQL_FALSE, DIAG_OPTL_FEAT_NOT_IMPLD),
     {SQL_ATTR_METADATA_ID, AttrForm::Number,
@@ -911,7 +917,7 @@ const StmtAttrEntry kStmtAttrs[] = {
      [](const Statement& s) -> SQLULEN { return Addr(s.apd); }},
     {SQL_ATTR_IMP_ROW_DESC, AttrForm::Pointer, ReadOnly, [](const Statement& s) -> SQLULEN { return Addr(s.ird.get()); }},
     {SQL_ATTR_IMP_PARAM_DESC, AttrForm::Pointer, ReadOnly, [](const Statement& s) -> SQLULEN { return Addr(s.ipd.get()); }},
-    {SQL_ATTR_ROW_NUMBER, AttrForm::Number, ReadOnly,
+    {SQL_ATTR_ROW_NUMBER, AttrForm::Number, NotSettable,
      [](const Statement& s) -> SQLULEN {
          return !s.cursorOpen || s.rowsetRows == 0 ? 0 : s.rowNumber + s.currentRowInRowset;
      }},
@@ -934,7 +940,8 @@ const StmtAttrEntry& FindStmtAttr(SQLINTEGER attr)
 std::vector<AttrRow> StmtAttrRows()
 {
     std::vector<AttrRow> rows;
-    for (const StmtAttrEntry& e : kStmtAttrs) rows.push_back({e.attr, e.form, e.set != ReadOnly, !e.set, e.fixed});
+    for (const StmtAttrEntry& e : kStmtAttrs)
+        rows.push_back({e.attr, e.form, e.set != ReadOnly && e.set != NotSettable, !e.set, e.fixed});
     return rows;
 }
 

@@ -91,6 +91,7 @@ public:
     SQLULEN keysetSize = 0;
     SQLULEN rowsetSize = 1;  // SQL_ROWSET_SIZE, for SQLExtendedFetch
     SQLULEN metadataId = SQL_FALSE;
+    SQLULEN cursorSensitivity = SQL_UNSPECIFIED;
     SQLPOINTER fetchBookmarkPtr = nullptr;
     std::string cursorName;
 

@@ -1,3 +1,5 @@
+// UTF-8 and UTF-16 conversions of the ODBC layer's string arguments and
+// results, in SQLWCHAR units for the wide functions.
 #include "Kit/ODBC/Text.h"
 
 #include <cstring>

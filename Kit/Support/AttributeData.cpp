@@ -1,3 +1,5 @@
+// AttributeData: the typed property values (text, wide text, signed and
+// unsigned integers) and the getters that convert between kinds.
 #include "Kit/Support/AttributeData.h"
 
 namespace Simba {

@@ -1,3 +1,5 @@
+// DSITypeUtilities: text and bytes written into SqlData piece by piece from an
+// offset, the type names, and the type classes of SQL type codes.
 #include "Kit/Support/DSITypeUtilities.h"
 
 #include <sql.h>

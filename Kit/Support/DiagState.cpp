@@ -1,3 +1,5 @@
+// The DiagState table: each number's SQLSTATE in the ODBC 3 and ODBC 2 forms,
+// its standard text, and the reverse lookup from an SQLSTATE.
 #include "Kit/Support/DiagState.h"
 
 namespace Simba {

@@ -1,3 +1,5 @@
+// ErrorException's constructors (a DiagState or an SQLSTATE text, a component,
+// a key, parameters, row and column) and accessors.
 #include "Kit/Support/ErrorException.h"
 
 namespace Simba {

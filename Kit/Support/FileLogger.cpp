@@ -1,3 +1,5 @@
+// FileLogger: opens its file in the log folder at the configured level and
+// writes each line (a file that cannot be opened is reported once).
 #include "Kit/Support/FileLogger.h"
 
 #include "Kit/Support/LogWriter.h"

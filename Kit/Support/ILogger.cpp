@@ -1,3 +1,5 @@
+// ILogger's shared text operations: the function-entrance line and formatted
+// log lines, each also traced when tracing is on.
 #include "Kit/Support/ILogger.h"
 
 namespace Simba {

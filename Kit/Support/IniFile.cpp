@@ -1,3 +1,5 @@
+// The odbc.ini files: their paths, reading a whole file without a lock, the
+// writers' lock file and writing a file's new bytes.
 #include "Kit/Support/IniFile.h"
 
 #include <odbcinst.h>

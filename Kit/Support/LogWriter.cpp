@@ -1,3 +1,5 @@
+// LogWriter: the default log folder and its creation, log file names with the
+// process id, and opening a log file.
 #include "Kit/Support/LogWriter.h"
 
 #include <fcntl.h>

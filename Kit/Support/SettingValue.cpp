@@ -1,3 +1,5 @@
+// SettingValue: one setting as wide text, UTF-8 text or a number, read back in
+// any of those forms.
 #include "Kit/Support/SettingValue.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SimbaSettingReader: finds the driver's INI file for the settings branch and
+// reads LogLevel, LogPath and the other driver settings once.
 #include "Kit/Support/SimbaSettingReader.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,5 @@
+// SqlData: construction for a SQL type, copies, and the typed setters and
+// getters of its value buffer.
 #include "Kit/Support/SqlData.h"
 
 #include <sql.h>

@@ -1,3 +1,5 @@
+// SqlTypeMetadata: the defaults of each SQL type (size, precision, scale,
+// radix, octet length) and its type-class queries.
 #include "Kit/Support/SqlTypeMetadata.h"
 
 #include <cstring>

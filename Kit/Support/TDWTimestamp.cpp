@@ -1,3 +1,5 @@
+// TDWDate, TDWTime and TDWTimestamp: the field checks that refuse an invalid
+// value, and their texts.
 #include "Kit/Support/TDWTimestamp.h"
 
 #include <cstdarg>

@@ -1,3 +1,5 @@
+// The trace writer: reads the trace level, opens the per-process trace file
+// and writes one line per traced call.
 #include "Kit/Support/TraceWrite.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// UTF-8, UTF-16 and UTF-32 encoders and decoders that turn invalid sequences
+// and lone surrogates into U+FFFD.
 #include "Kit/Support/UnicodeConvert.h"
 
 namespace Simba {

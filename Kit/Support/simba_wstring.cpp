@@ -1,3 +1,5 @@
+// simba_wstring: construction from UTF-8 and UTF-16, conversion back,
+// comparison with and without case, and number texts.
 #include "Kit/Support/simba_wstring.h"
 
 #include <algorithm>

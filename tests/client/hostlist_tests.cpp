@@ -10,7 +10,9 @@ using namespace ZelvarData;
 
 namespace {
 
-const char* const kRange = "Port number should be between 1024 and 65535";
+const std::string kRange = "Port number should be between 1024 and 65535";
+// The range refusal of the first entry, naming it.
+std::string Range(const std::string& item) { return kRange + ": \"" + item + "\" (entry 1)"; }
 const char* const kLocal =
     "While working in cluster it is not allowed to configure local host values, such as: localhost, 127.0.0.1";
 const char* const kDuplicate = "It is not allowed to use 2 same host:port servers in hosts list";
@@ -18,7 +20,7 @@ const char* const kDuplicate = "It is not allowed to use 2 same host:port server
 struct HostsCase {
     const char* text;
     bool ok;
-    const char* error;                                 // when !ok
+    std::string error;                                 // when !ok
     std::vector<std::pair<std::string, int>> entries;  // entries kept afterwards
 };
 
@@ -43,27 +45,29 @@ TEST_P(SetHosts, ParsesAndChecks)
 
 INSTANTIATE_TEST_SUITE_P(
     HostList, SetHosts,
-    ::testing::Values(HostsCase{"", true, "", {}}, HostsCase{"h1:1024", true, "", {{"h1", 1024}}},
-                      HostsCase{"h1:65535", true, "", {{"h1", 65535}}}, HostsCase{"h1:1023", false, kRange, {}},
-                      HostsCase{"h1:65536", false, kRange, {}}, HostsCase{"h1", false, kRange, {}},
-                      HostsCase{"h1:", false, kRange, {}}, HostsCase{"h1:+2000", true, "", {{"h1", 2000}}},
-                      HostsCase{"h1:-2000", false, kRange, {}},
-                      HostsCase{"h1:2x00", false, "port value isn't number", {}},
-                      HostsCase{"h1:2,000", false, kRange, {}}, HostsCase{"h1:2000 trailing", true, "", {{"h1", 2000}}},
-                      HostsCase{"h1:  2000", true, "", {{"h1", 2000}}}, HostsCase{"h1:4294968320", false, kRange, {}},
-                      HostsCase{"h1:99999999999999999999", false, kRange, {}},
-                      HostsCase{"h1:2000:7", true, "", {{"h1", 2000}}}, HostsCase{"h1:2000;", true, "", {{"h1", 2000}}},
-                      HostsCase{";h1:2000", false, "couldn't parse host list", {}},
-                      HostsCase{"h1:2000;;h2:2000", false, "couldn't parse host list", {{"h1", 2000}}},
-                      HostsCase{" h1:2000", true, "", {{" h1", 2000}}}, HostsCase{":2000", true, "", {{"", 2000}}},
-                      HostsCase{"localhost:2000", true, "", {{"localhost", 2000}}},
-                      HostsCase{"localhost:2000;h2:2000", false, kLocal, {{"localhost", 2000}, {"h2", 2000}}},
-                      HostsCase{"h2:2000;127.0.0.1:2000", false, kLocal, {{"h2", 2000}, {"127.0.0.1", 2000}}},
-                      HostsCase{"LOCALHOST:2000;h2:2000", true, "", {{"LOCALHOST", 2000}, {"h2", 2000}}},
-                      HostsCase{"h1:2000;h1:2000", false, kDuplicate, {{"h1", 2000}, {"h1", 2000}}},
-                      HostsCase{"h1:2000;h1:2001", true, "", {{"h1", 2000}, {"h1", 2001}}},
-                      HostsCase{"h1:12345;h11:2345", true, "", {{"h1", 12345}, {"h11", 2345}}},
-                      HostsCase{"H1:2000;h1:2000", true, "", {{"H1", 2000}, {"h1", 2000}}}));
+    ::testing::Values(
+        HostsCase{"", true, "", {}}, HostsCase{"h1:1024", true, "", {{"h1", 1024}}},
+        HostsCase{"h1:65535", true, "", {{"h1", 65535}}}, HostsCase{"h1:1023", false, Range("h1:1023"), {}},
+        HostsCase{"h1:65536", false, Range("h1:65536"), {}}, HostsCase{"h1", false, Range("h1"), {}},
+        HostsCase{"h1:", false, Range("h1:"), {}}, HostsCase{"h1:+2000", true, "", {{"h1", 2000}}},
+        HostsCase{"h1:-2000", false, Range("h1:-2000"), {}},
+        HostsCase{"h1:2x00", false, "port value isn't number: \"h1:2x00\" (entry 1)", {}},
+        HostsCase{"h1:2,000", false, Range("h1:2,000"), {}}, HostsCase{"h1:2000 trailing", true, "", {{"h1", 2000}}},
+        HostsCase{"h1:  2000", true, "", {{"h1", 2000}}}, HostsCase{"h1:4294968320", false, Range("h1:4294968320"), {}},
+        HostsCase{"h1:99999999999999999999", false, Range("h1:99999999999999999999"), {}},
+        HostsCase{"h1:2000:7", true, "", {{"h1", 2000}}}, HostsCase{"h1:2000;", true, "", {{"h1", 2000}}},
+        HostsCase{";h1:2000", false, "couldn't parse host list: entry 1 is empty", {}},
+        HostsCase{"h1:2000;;h2:2000", false, "couldn't parse host list: entry 2 is empty", {{"h1", 2000}}},
+        HostsCase{"h1:2000;h2:80", false, kRange + ": \"h2:80\" (entry 2)", {{"h1", 2000}}},
+        HostsCase{" h1:2000", true, "", {{" h1", 2000}}}, HostsCase{":2000", true, "", {{"", 2000}}},
+        HostsCase{"localhost:2000", true, "", {{"localhost", 2000}}},
+        HostsCase{"localhost:2000;h2:2000", false, kLocal, {{"localhost", 2000}, {"h2", 2000}}},
+        HostsCase{"h2:2000;127.0.0.1:2000", false, kLocal, {{"h2", 2000}, {"127.0.0.1", 2000}}},
+        HostsCase{"LOCALHOST:2000;h2:2000", true, "", {{"LOCALHOST", 2000}, {"h2", 2000}}},
+        HostsCase{"h1:2000;h1:2000", false, kDuplicate, {{"h1", 2000}, {"h1", 2000}}},
+        HostsCase{"h1:2000;h1:2001", true, "", {{"h1", 2000}, {"h1", 2001}}},
+        HostsCase{"h1:12345;h11:2345", true, "", {{"h1", 12345}, {"h11", 2345}}},
+        HostsCase{"H1:2000;h1:2000", true, "", {{"H1", 2000}, {"h1", 2000}}}));
 
 struct NumberCase {
     const char* text;

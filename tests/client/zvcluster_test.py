@@ -3,6 +3,7 @@
 import os
 import socket
 import struct
+import subprocess
 import sys
 
 import pytest
@@ -155,3 +156,19 @@ def test_reply_frames_and_failures(failing_rows, sql, expected):
 def test_non_loopback_address_is_refused():
     with pytest.raises(ValueError):
         zvcluster.Cluster(addresses=["10.0.0.1"])
+
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testserver", "zvcluster.py")
+
+
+@pytest.mark.parametrize("args, status, stream", [
+    (["--help"], 0, "stdout"),
+    (["-h"], 0, "stdout"),
+    (["three"], 2, "stderr"),
+])
+def test_command_line_prints_its_usage(args, status, stream):
+    done = subprocess.run([sys.executable, SCRIPT] + args, capture_output=True, text=True, timeout=60,
+                          stdin=subprocess.DEVNULL)
+    assert done.returncode == status, done
+    assert getattr(done, stream).count("usage: python3 testserver/zvcluster.py [N]") == 1, done
+    assert "Traceback" not in done.stderr, done

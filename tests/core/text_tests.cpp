@@ -1,6 +1,9 @@
 // Host lists, statement texts, catalog commands and timestamp decoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "Core/ULHostList.h"
 #include "DataEngine/Metadata/ULCatalogCommands.h"
 #include "DataEngine/ULStatementText.h"
@@ -277,46 +280,62 @@ TEST(WireTypeTest, MapsToSqlTypes)
 
 // Each wire type's reader takes the value list its row-set check asks for:
 // a column holding only that list passes the check and reads back its value,
-// and the same column without it fails the check.
+// and the same column without it fails the check. Driven by the driver's
+// table: a type without a case here fails.
 TEST(WireTypeTest, ReaderReadsTheListTheCheckAsksFor)
 {
     using ZelvarDataMessage::Column;
     struct Case {
-        int wireType;
         void (*fill)(Column&);
         bool (*same)(const Simba::DSI::DSICell&);
     };
-    const Case cases[] = {
-        {ZelvarDataMessage::BIGINT, [](Column& c) { c.add_value64(-5000000000LL); },
-         [](const Simba::DSI::DSICell& v) { return v.i == -5000000000LL; }},
-        {ZelvarDataMessage::INTEGER, [](Column& c) { c.add_value32(-7); },
-         [](const Simba::DSI::DSICell& v) { return v.i == -7; }},
-        {ZelvarDataMessage::SMALLINT, [](Column& c) { c.add_value32(70000); },
-         [](const Simba::DSI::DSICell& v) { return v.i == static_cast<int16_t>(70000); }},
-        {ZelvarDataMessage::REAL, [](Column& c) { c.add_valuefloat(0.5f); },
-         [](const Simba::DSI::DSICell& v) { return v.d == 0.5; }},
-        {ZelvarDataMessage::DOUBLE, [](Column& c) { c.add_valuedouble(0.25); },
-         [](const Simba::DSI::DSICell& v) { return v.d == 0.25; }},
-        {ZelvarDataMessage::VARCHAR, [](Column& c) { c.add_valuestring("ab"); },
-         [](const Simba::DSI::DSICell& v) { return std::string(v.s, v.n) == "ab"; }},
-        {ZelvarDataMessage::CHAR, [](Column& c) { c.add_valuestring("c"); },
-         [](const Simba::DSI::DSICell& v) { return std::string(v.s, v.n) == "c"; }},
-        {ZelvarDataMessage::TIMESTAMP, [](Column& c) { c.add_value64(0); },  // 1970-01-01 on older servers
-         [](const Simba::DSI::DSICell& v) { return v.ts.year == 1970 && v.ts.month == 1 && v.ts.day == 1; }},
+    const std::map<int, Case> cases = {
+        {ZelvarDataMessage::BIGINT,
+         {[](Column& c) { c.add_value64(-5000000000LL); },
+          [](const Simba::DSI::DSICell& v) { return v.i == -5000000000LL; }}},
+        {ZelvarDataMessage::INTEGER,
+         {[](Column& c) { c.add_value32(-7); }, [](const Simba::DSI::DSICell& v) { return v.i == -7; }}},
+        {ZelvarDataMessage::SMALLINT,
+         {[](Column& c) { c.add_value32(70000); },
+          [](const Simba::DSI::DSICell& v) { return v.i == static_cast<int16_t>(70000); }}},
+        {ZelvarDataMessage::REAL,
+         {[](Column& c) { c.add_valuefloat(0.5f); }, [](const Simba::DSI::DSICell& v) { return v.d == 0.5; }}},
+        {ZelvarDataMessage::DOUBLE,
+         {[](Column& c) { c.add_valuedouble(0.25); }, [](const Simba::DSI::DSICell& v) { return v.d == 0.25; }}},
+        {ZelvarDataMessage::VARCHAR,
+         {[](Column& c) { c.add_valuestring("ab"); },
+          [](const Simba::DSI::DSICell& v) { return std::string(v.s, v.n) == "ab"; }}},
+        {ZelvarDataMessage::CHAR,
+         {[](Column& c) { c.add_valuestring("c"); },
+          [](const Simba::DSI::DSICell& v) { return std::string(v.s, v.n) == "c"; }}},
+        {ZelvarDataMessage::TIMESTAMP,
+         {[](Column& c) { c.add_value64(0); },  // 1970-01-01 on older servers
+          [](const Simba::DSI::DSICell& v) { return v.ts.year == 1970 && v.ts.month == 1 && v.ts.day == 1; }}},
     };
-    for (const Case& k : cases) {
-        const ZVWireType& type = WireTypeOf(k.wireType);
-        ASSERT_NE(type.sqlType, 0) << k.wireType;
+    const std::vector<int> types = ReadableWireTypes();
+    ASSERT_FALSE(types.empty());
+    for (int wireType : types) {
+        auto it = cases.find(wireType);
+        if (it == cases.end()) {
+            ADD_FAILURE() << "no case for wire type " << wireType;
+            continue;
+        }
+        const Case& k = it->second;
+        const ZVWireType& type = WireTypeOf(wireType);
+        ASSERT_NE(type.sqlType, 0) << wireType;
         Column full, empty;
         full.add_isnull(false);
         empty.add_isnull(false);
         k.fill(full);
-        EXPECT_TRUE(ColumnHasRows(full, type, 1)) << k.wireType;
-        EXPECT_FALSE(ColumnHasRows(empty, type, 1)) << k.wireType;
+        EXPECT_TRUE(ColumnHasRows(full, type, 1)) << wireType;
+        EXPECT_FALSE(ColumnHasRows(empty, type, 1)) << wireType;
         Simba::DSI::DSICell cell;
         type.read(full, 0, ZelvarData::VersionCheckResult::Older, cell);
-        EXPECT_TRUE(k.same(cell)) << k.wireType;
+        EXPECT_TRUE(k.same(cell)) << wireType;
     }
+    // A case for a type the table does not read would test nothing.
+    for (const auto& c : cases)
+        EXPECT_NE(std::find(types.begin(), types.end(), c.first), types.end()) << "wire type " << c.first;
     // A type the driver cannot describe is refused when read.
     const ZVWireType& unknown = WireTypeOf(ZelvarDataMessage::BLOB);
     EXPECT_EQ(unknown.sqlType, 0);

@@ -2,8 +2,13 @@
 # test-server clusters.
 import contextlib
 import datetime
+import json
 import os
+import re
+import shutil
 import subprocess
+import sys
+import tempfile
 import time
 
 import pyodbc
@@ -49,7 +54,11 @@ def test_connect_strips_server_prefix_from_dbms_version(main_cluster):
     ({"SERVER": "127.0.0.2:abc"}, "28000", "port value isn't number"),
     ({"SERVER": "127.0.0.2", "Port": ""}, "28000", "Port number"),
     ({"SERVER": "127.0.0.2"}, "28000",
-     "Port number should be between 1024 and 65535. The SERVER (or Host) value must name every server as host:port"),
+     'Port number should be between 1024 and 65535: "127.0.0.2" (entry 1). The SERVER (or Host) value must name '
+     'every server as host:port'),
+    ({"SERVER": "127.0.0.2:9001;127.0.0.3:80"}, "28000",
+     'Port number should be between 1024 and 65535: "127.0.0.3:80" (entry 2)'),
+    ({"SERVER": "127.0.0.2:9001;;127.0.0.3:9001"}, "28000", "couldn't parse host list: entry 2 is empty"),
     ({"SERVER": "127.0.0.9:1999"}, "28000", "check that the servers named in SERVER (or Host) are running"),
     ({"SERVER": "127.0.0.9:1999"}, "28000", "Could not connect to server"),
     ({"PWD": "wrong"}, "28000", "Could not connect to server"),
@@ -58,7 +67,7 @@ def test_connect_errors(main_cluster, extra, state, text):
     with pytest.raises(pyodbc.Error) as err:
         connect(main_cluster.hosts, **extra)
     assert sqlstate(err.value) == state, err.value
-    assert text in str(err.value)
+    assert text in err.value.args[1], err.value
 
 
 def test_connect_refused_login_fault():
@@ -70,9 +79,11 @@ def test_connect_refused_login_fault():
 
 
 # Read through unixODBC, which keeps 512 characters of a message: each
-# server's own reason comes first and whole; the advice on unreachable servers
-# only when no server answered, and for three servers it fits too.
+# server's own reason comes first and whole; the advice on servers that did not
+# answer only when no server answered, and for three servers it fits too. The
+# advice of a statement that no server took is not a connect's.
 UNREACHABLE = "every server of the connection is marked unreachable or answered busy"
+NO_ANSWER = "No server answered the connect handshake"
 
 
 @pytest.mark.parametrize("count", [1, 3])
@@ -96,8 +107,8 @@ def test_connect_failures_name_each_servers_cause(count, failure, reason, advice
     # Servers with one reason share one entry.
     assert ", ".join(addresses) + ": " + reason in text, text
     assert advice in text, text
-    assert (UNREACHABLE in text) == (reason.startswith("not reachable")), text
-    assert "about every 20 seconds" not in text or UNREACHABLE in text
+    assert (NO_ANSWER in text) == (reason.startswith("not reachable")), text
+    assert UNREACHABLE not in text and "about every 20 seconds" not in text, text
 
 
 def free_port():
@@ -108,21 +119,90 @@ def free_port():
 
 
 def driver_message(exc):
+    return driver_message_of(exc.args)
+
+
+def driver_message_of(args):
     # pyodbc shows "[SQLSTATE] message (native) (function)".
-    text = exc.args[1]
+    text = args[1]
     assert text.startswith("[28000] ") and text.endswith(" (0) (SQLDriverConnect)"), text
     return text[len("[28000] "):-len(" (0) (SQLDriverConnect)")]
 
 
+# Runs a connect in a child process whose name lookups stay on this machine:
+# its own mount namespace, with a resolver file naming only 127.0.0.1 (where
+# nothing answers, so a lookup fails at once) and hosts looked up in files and
+# DNS only. Returns pyodbc's error arguments, or None when it connected.
+CONNECT_CHILD = """
+import json, sys, pyodbc
+try:
+    pyodbc.connect(sys.argv[1], autocommit=True, timeout=30).close()
+    print(json.dumps(None))
+except pyodbc.Error as e:
+    print(json.dumps([str(a) for a in e.args]))
+"""
+
+
+def connect_error_with_local_names(text):
+    if os.geteuid() != 0 or not shutil.which("unshare"):
+        pytest.skip("needs root and unshare for a mount namespace of its own")
+    resolv = os.path.join(WORK, "resolv.conf")
+    with open(resolv, "w") as f:
+        f.write("nameserver 127.0.0.1\noptions attempts:1 timeout:1\n")
+    nsswitch = os.path.join(WORK, "nsswitch.conf")
+    with open("/etc/nsswitch.conf") as f:
+        lines = [line for line in f if not line.startswith("hosts:")]
+    with open(nsswitch, "w") as f:
+        f.writelines(lines + ["hosts: files dns\n"])
+    # A name service cache would look names up outside the namespace: its
+    # socket's folder is hidden by an empty one.
+    empty = tempfile.mkdtemp(dir=WORK)
+    script = ('mount --bind "$1" /etc/resolv.conf && mount --bind "$2" /etc/nsswitch.conf && '
+              '{ [ ! -d /run/nscd ] || mount --bind "$3" /run/nscd; } && shift 3 && exec "$@"')
+    out = subprocess.run(["unshare", "--mount", "sh", "-c", script, "sh", resolv, nsswitch, empty,
+                          sys.executable, "-c", CONNECT_CHILD, text],
+                         check=True, capture_output=True, text=True, timeout=240).stdout
+    args = json.loads(out)
+    assert args is not None, "connected"
+    return args
+
+
+def reasons_of(text, advice):
+    """The failure list of a connect message: its entries as (reason, servers
+    named, count of the others), and the servers folded into a closing
+    "N more servers"."""
+    lead = "Could not connect to server - "
+    body = text[text.index(lead) + len(lead):]
+    assert body.endswith(advice), text
+    body = body[:-len(advice)].rstrip()
+    body = body[:body.rindex(".")]   # the list ends with "." before the advice
+    entries, folded = [], 0
+    for entry in body.split("; "):
+        more = re.fullmatch(r"(\d+) more servers?", entry)
+        if more:
+            folded += int(more.group(1))
+            continue
+        servers, reason = entry.split(": ", 1)
+        named = servers.split(" and ")
+        others = int(re.fullmatch(r"(\d+) more", named[1]).group(1)) if len(named) == 2 else 0
+        entries.append((reason, named[0].split(", "), others))
+    return entries, folded
+
+
 # A connect failure of a bigger cluster, read through unixODBC (which keeps 511
 # characters): servers that refused the login first, servers with one reason
-# in one entry, the list cut so that the cause and the advice fit.
-@pytest.mark.parametrize("case", ["4 down", "8 unreachable, 1 refused login", "empty list", "mixed reasons"])
+# in one entry, the list cut so that the cause and the advice fit, every
+# server's reason shown or counted in the closing "N more servers".
+@pytest.mark.parametrize("case", ["4 down", "8 unreachable, 1 refused login", "empty list", "mixed reasons",
+                                  "2 silent, 1 refused login", "64 unresolvable names", "16 mixed servers"])
 def test_connect_failure_of_a_bigger_cluster_fits(case):
+    silent_options = ["--fault", "hang", "--fault-on", "connect"]
+    silent_reason = "no answer to the handshake: "
     with contextlib.ExitStack() as stack:
         port = free_port()
         unreachable = ["127.0.0.%d:%d" % (20 + i, port) for i in range(8)]
-        extra, hosts, causes = {}, [], []
+        names = ["nosuch%d.invalid:%d" % (i, port) for i in range(64)]
+        extra, hosts, causes, reasons, local_names = {}, [], [], {}, False
         advice = "check UID, PWD and DATABASE (or Instance)."
         if case == "4 down":
             c = stack.enter_context(cluster(4))
@@ -141,7 +221,7 @@ def test_connect_failure_of_a_bigger_cluster_fits(case):
             extra = {"SERVER": "{}"}
             causes = ["the host list names no server", "with a port from 1024 to 65535"]
             advice = "may take its port from the Port key."
-        else:
+        elif case == "mixed reasons":
             refusing = stack.enter_context(cluster(1, common_options=["--fault", "refuse-login",
                                                                       "--fault-on", "connect"]))
             wrong = stack.enter_context(cluster(2, addresses=["127.0.0.12", "127.0.0.13"]))
@@ -150,10 +230,47 @@ def test_connect_failure_of_a_bigger_cluster_fits(case):
             causes = [", ".join(s.address for s in wrong.servers) + ": refused the login: Unknown instance: nosuch",
                       refusing.servers[0].address + ": refused the login: Login refused by server",
                       ", ".join(unreachable[:3]) + ": not reachable: Connection refused"]
-        with pytest.raises(pyodbc.Error) as err:
-            connect(";".join(hosts), **extra)
-    assert sqlstate(err.value) == "28000", err.value
-    text = driver_message(err.value)
+        elif case == "2 silent, 1 refused login":
+            silent = stack.enter_context(cluster(2, addresses=["127.0.0.14", "127.0.0.15"],
+                                                 common_options=silent_options))
+            refusing = stack.enter_context(cluster(1, addresses=["127.0.0.16"],
+                                                   common_options=["--fault", "refuse-login", "--fault-on", "connect"]))
+            hosts = [s.address for s in silent.servers] + [refusing.servers[0].address]
+            causes = [refusing.servers[0].address + ": refused the login: Login refused by server",
+                      ", ".join(s.address for s in silent.servers) + ": " + silent_reason]
+        elif case == "64 unresolvable names":
+            hosts, local_names = names, True
+            reasons = {"not reachable: the name does not resolve": names}
+            causes = [names[0] + ", "]
+            advice = "accept connections on their ports."
+        elif case == "16 mixed servers":
+            # A long refusal: the last entry gives way to its count.
+            refusal = "Login refused by server: " + ", ".join(["the account is locked"] * 5)
+            refusing = stack.enter_context(cluster(1, addresses=["127.0.0.16"],
+                                                   common_options=["--fault", "refuse-login", "--fault-on", "connect",
+                                                                   "--refuse-message", refusal]))
+            wrong = stack.enter_context(cluster(3, addresses=["127.0.0.12", "127.0.0.13", "127.0.0.17"]))
+            silent = stack.enter_context(cluster(2, addresses=["127.0.0.14", "127.0.0.15"],
+                                                 common_options=silent_options))
+            hosts = (names[:5] + [s.address for s in silent.servers] + unreachable[:5] +
+                     [s.address for s in wrong.servers] + [refusing.servers[0].address])
+            extra, local_names = {"DATABASE": "nosuch"}, True
+            reasons = {"refused the login: " + refusal: [refusing.servers[0].address],
+                       "refused the login: Unknown instance: nosuch": [s.address for s in wrong.servers],
+                       "not reachable: the name does not resolve": names[:5],
+                       "not reachable: Connection refused": unreachable[:5],
+                       silent_reason: [s.address for s in silent.servers]}
+            causes = [refusing.servers[0].address + ": refused the login: " + refusal]
+        started = time.monotonic()
+        if local_names:
+            args = connect_error_with_local_names(conn_str(";".join(hosts), **extra))
+        else:
+            with pytest.raises(pyodbc.Error) as err:
+                connect(";".join(hosts), **extra)
+            args = err.value.args
+        elapsed = time.monotonic() - started
+    assert args[0] == "28000", args
+    text = driver_message_of(args)
     assert len(text) <= 511, text
     assert text.startswith("[Zelvar][ZelvarODBC] ") or text.startswith("[unixODBC][Zelvar][ZelvarODBC] "), text
     positions = [text.find(cause) for cause in causes]
@@ -161,7 +278,34 @@ def test_connect_failure_of_a_bigger_cluster_fits(case):
     if case != "empty list":
         assert positions == sorted(positions), text   # login refusals first
     assert text.endswith(advice), text
-    assert (UNREACHABLE in text) == (case == "4 down"), text
+    assert (NO_ANSWER in text) == (case in ("4 down", "64 unresolvable names")), text
+    assert UNREACHABLE not in text, text
+    if case == "2 silent, 1 refused login":
+        # A refused login is an answer: the silent servers cost their first
+        # wait (2 s each, for each of pyodbc's wide and narrow calls) and are
+        # not asked again with the full 30 s.
+        assert elapsed < 10, (elapsed, text)
+    if reasons:
+        # Every server is named or counted under its reason, or among the
+        # servers whose entries gave way to their count.
+        entries, folded = reasons_of(text, advice)
+        room = 511 - len("[unixODBC]") - len(text)
+        seen = set()
+        for got, named, others in entries:
+            reason = next(r for r in reasons if got.startswith(r))
+            servers = reasons[reason]
+            seen.add(reason)
+            assert named == servers[:len(named)] and len(named) + others == len(servers), (reason, text)
+            if others:
+                # Named fewer only while one more would not fit: the room of
+                # the entries that gave way went to the others (within the
+                # 3 characters the frame of the list may leave).
+                next_one = servers[len(named)]
+                grows = len(", ") + len(next_one) + (len(str(others - 1)) - len(str(others)) if others > 1
+                                                     else -len(" and 1 more"))
+                assert grows > room - 3, (room, reason, text)
+        assert len(seen) == len(entries), text
+        assert sum(len(reasons[r]) for r in reasons if r not in seen) == folded, (seen, folded, text)
 
 
 def test_second_catalog_in_one_process_is_refused(main_cluster):

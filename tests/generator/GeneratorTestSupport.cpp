@@ -1,3 +1,5 @@
+// The generator tests' helpers: parse under the driver's limits, generate the
+// text, and build small trees by hand.
 #include "tests/generator/GeneratorTestSupport.h"
 
 #include <map>

@@ -6,6 +6,7 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
+#include <sqlspi.h>
 
 #include <atomic>
 #include <chrono>
@@ -377,8 +378,11 @@ TEST_F(Odbc, StatementAttributesSetAndReadBack)
         {"noscan", SQL_ATTR_NOSCAN, SQL_NOSCAN_ON, SQL_SUCCESS, "", SQL_NOSCAN_ON},
         {"keyset size", SQL_ATTR_KEYSET_SIZE, 4, SQL_SUCCESS, "", 4},
         {"metadata id", SQL_ATTR_METADATA_ID, 5, SQL_SUCCESS, "", SQL_TRUE},
-        {"insensitive cursor", SQL_ATTR_CURSOR_SENSITIVITY, SQL_INSENSITIVE, SQL_SUCCESS, "", SQL_UNSPECIFIED},
-        {"sensitive cursor", SQL_ATTR_CURSOR_SENSITIVITY, SQL_SENSITIVE, SQL_ERROR, "HYC00", SQL_UNSPECIFIED},
+        {"insensitive cursor", SQL_ATTR_CURSOR_SENSITIVITY, SQL_INSENSITIVE, SQL_SUCCESS, "", SQL_INSENSITIVE},
+        {"sensitive cursor", SQL_ATTR_CURSOR_SENSITIVITY, SQL_SENSITIVE, SQL_ERROR, "HYC00", SQL_INSENSITIVE},
+        {"unspecified cursor", SQL_ATTR_CURSOR_SENSITIVITY, SQL_UNSPECIFIED, SQL_SUCCESS, "", SQL_UNSPECIFIED},
+        {"no event by default", SQL_ATTR_ASYNC_STMT_EVENT, 0, SQL_SUCCESS, "", 0},
+        {"an event", SQL_ATTR_ASYNC_STMT_EVENT, 0x1000, SQL_ERROR, "HYC00", 0},
         {"forward-only cursor", SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_FORWARD_ONLY, SQL_SUCCESS, "",
          SQL_CURSOR_FORWARD_ONLY},
         {"maximum length", SQL_ATTR_MAX_LENGTH, 10, SQL_SUCCESS_WITH_INFO, "01S02", 0},
@@ -408,6 +412,10 @@ TEST_F(Odbc, StatementAttributesSetAndReadBack)
     EXPECT_EQ("24000", FirstDiag(SQL_HANDLE_STMT, stmt).state);
     SQLFreeStmt(stmt, SQL_CLOSE);
     EXPECT_EQ(SQL_ERROR, SQLSetStmtAttr(stmt, SQL_ATTR_IMP_ROW_DESC, nullptr, 0));
+    EXPECT_EQ("HY017", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    // A read-only attribute is not one that can be set.
+    EXPECT_EQ(SQL_ERROR, SQLSetStmtAttr(stmt, SQL_ATTR_ROW_NUMBER, (SQLPOINTER)3, 0));
+    EXPECT_EQ("HY092", FirstDiag(SQL_HANDLE_STMT, stmt).state);
     EXPECT_EQ(SQL_ERROR, SQLSetStmtAttr(stmt, 9999, nullptr, 0));
     EXPECT_EQ("HY092", FirstDiag(SQL_HANDLE_STMT, stmt).state);
 }
@@ -422,6 +430,16 @@ TEST_F(Odbc, ConnectionAttributesTheDriverOnlyTakes)
         {"access mode 9", SQL_ATTR_ACCESS_MODE, 9, SQL_ERROR, "HY024"},
         {"connection timeout 0", SQL_ATTR_CONNECTION_TIMEOUT, 0, SQL_SUCCESS, ""},
         {"asynchronous execution", SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON, SQL_ERROR, "HYC00"},
+        {"asynchronous functions off", SQL_ATTR_ASYNC_DBC_FUNCTIONS_ENABLE, SQL_ASYNC_DBC_ENABLE_OFF, SQL_SUCCESS, ""},
+        {"asynchronous functions on", SQL_ATTR_ASYNC_DBC_FUNCTIONS_ENABLE, SQL_ASYNC_DBC_ENABLE_ON, SQL_ERROR, "HYC00"},
+        {"return to pool", SQL_ATTR_DISCONNECT_BEHAVIOR, SQL_DB_RETURN_TO_POOL, SQL_SUCCESS, ""},
+        {"disconnect", SQL_ATTR_DISCONNECT_BEHAVIOR, SQL_DB_DISCONNECT, SQL_ERROR, "HYC00"},
+        {"no info token", SQL_ATTR_DBC_INFO_TOKEN, 0, SQL_SUCCESS, ""},
+        {"an info token", SQL_ATTR_DBC_INFO_TOKEN, 0x1000, SQL_ERROR, "HYC00"},
+        {"DTC done", SQL_ATTR_ENLIST_IN_DTC, SQL_DTC_DONE, SQL_SUCCESS, ""},
+        {"a DTC transaction", SQL_ATTR_ENLIST_IN_DTC, 0x1000, SQL_ERROR, "HYC00"},
+        {"no XA transaction", SQL_ATTR_ENLIST_IN_XA, 0, SQL_SUCCESS, ""},
+        {"an XA transaction", SQL_ATTR_ENLIST_IN_XA, 0x1000, SQL_ERROR, "HYC00"},
         {"reset with another value", SQL_ATTR_RESET_CONNECTION, 5, SQL_ERROR, "HY024"},
         {"unknown attribute", 9999, 0, SQL_ERROR, "HY092"},
     };

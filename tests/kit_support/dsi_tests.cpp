@@ -1,3 +1,5 @@
+// Tests of the kit's DSI bases: connection defaults and properties, settings,
+// the driver singleton, metadata sources, columns and simple results.
 #include <gtest/gtest.h>
 
 #include <sql.h>

@@ -1,3 +1,4 @@
+// Tests of the DiagState table in both SQLSTATE forms and of ErrorException.
 #include <gtest/gtest.h>
 
 #include <utility>

@@ -1,3 +1,5 @@
+// Tests of the message sources and files, the file logger, the setting reader
+// and the trace writer.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

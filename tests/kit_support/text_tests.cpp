@@ -1,3 +1,4 @@
+// Tests of the UTF-8 / UTF-16 conversions and of simba_wstring.
 #include <gtest/gtest.h>
 
 #include "Kit/Support/UnicodeConvert.h"

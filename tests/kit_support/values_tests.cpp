@@ -1,3 +1,5 @@
+// Tests of the kit's values: AttributeData, SettingValue and the settings
+// map, SqlData, type metadata, timestamps and text output.
 #include <gtest/gtest.h>
 
 #include <sql.h>

@@ -1,3 +1,5 @@
+// The parser tests' helpers: connection properties for the limits, parsing
+// one statement, and tree dumps.
 #include "ParserTestSupport.h"
 
 #include <stdexcept>

@@ -389,6 +389,7 @@ try {
 
     m_hostPool.reset();
     m_hostPool.reset(new ZelvarData::LoadAwareHostPool(m_database, user, password, MakeClientVersion()));
+    m_hostPool->setReplyBudget(m_replyBudget);
 
     const std::string rewritten = RewriteHostList(m_hostList);
     LogLine(LOG_INFO, "Connect", "Host list: " + rewritten);

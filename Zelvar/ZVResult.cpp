@@ -162,6 +162,7 @@ bool ZVResult::readOne(RespondPtr& m, size_t& bytes)
     } catch (const std::exception& e) {
         if (!m_isCloseCursor.load()) {
             m_receiveError = getExceptionText(e);
+            m_receiveFault = ZelvarData::replyFaultOf(e);
             m_receiveFailed = true;
         }
         return false;
@@ -217,7 +218,7 @@ void ZVResult::readMetaData()
             ULLogText(m_log, LOG_INFO, kClass, "readMetaData", "get next message terminated due to Close Cursor on");
             return;
         }
-        throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", getExceptionText(e));
+        throw ReplyFailure(e);
     }
     if (m_isCloseCursor.load()) ULLogText(m_log, LOG_INFO, kClass, "readMetaData", "terminated due to Close Cursor on");
     if (!m) throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
@@ -305,7 +306,7 @@ bool ZVResult::MoveToNextRow()
 try {
     // Per row: the log level was read once at construction.
     if (m_traceRows || GetTraceLevel() != 0) UL_ENTRANCE(m_log, "ZVResult", "MoveToNextRow");
-    if (m_receiveFailed.load()) throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", m_receiveError);
+    if (m_receiveFailed.load()) throw ReplyFailure(m_receiveFault, m_receiveError);
     if (!m_badReply.empty()) throw DriverError(DIAG_GENERAL_ERROR, "RowSetMismatchesMetadata", m_badReply);
     if (m_isCloseCursor.load()) {
         ULLogText(m_log, LOG_INFO, kClass, "MoveToNextRow", "Terminated - reason: Is Close Cursor is on");
@@ -330,7 +331,7 @@ try {
         m_holding = m_current != nullptr;
         if (m_receiveFailed.load()) {
             if (!m_current) m_endReached = true;
-            throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "Recievefailed", m_receiveError);
+            throw ReplyFailure(m_receiveFault, m_receiveError);
         }
         if (!m_current) {
             m_endReached = true;
@@ -355,6 +356,10 @@ try {
     if (IsFailureStatus(*m_current)) {
         const std::string text = m_current->has_error() ? m_current->error().errormessage() : "General error";
         m_rowCount = 0;
+        // A server that turned busy stopped the statement: it may be run again.
+        if (m_current->status() == Respond::SERVER_BUSY)
+            throw ErrorException(DIAG_SERIALIZATION_FAILURE, DRIVER_ERROR, simba_wstring("ServerBusyMidReply"),
+                                 std::vector<simba_wstring>{FromAnsiString(text)});
         throw ErrorException(simba_wstring("IM001"), DRIVER_ERROR, simba_wstring("ResultsFailedOnError"),
                              std::vector<simba_wstring>{FromAnsiString(text)});
     }

@@ -20,6 +20,7 @@
 #include "Zelvar/ZVWireTypes.h"
 #include "tools/StopSignal.h"
 #include "tools/VersionCheckResult.h"
+#include "tools/ZelvarProtobufResultSet.h"
 
 class xEvent;
 namespace ZelvarData {
@@ -145,8 +146,9 @@ private:
     bool m_endReached;
     bool m_readerStarted;
     ReaderPool::JobPtr m_reader;
-    std::string m_badReply;              // why the reply cannot be read further (fetching thread)
-    std::string m_receiveError;          // why the reader's receive failed (reader thread)
+    std::string m_badReply;      // why the reply cannot be read further (fetching thread)
+    std::string m_receiveError;  // why the reader's receive failed (reader thread)
+    ZelvarData::ReplyFault m_receiveFault = ZelvarData::ReplyFault::Other;  // what that failure says
     std::atomic<bool> m_holding{false};  // the fetching thread holds a current response
     Simba::Support::simba_uint64 m_rowsFetched;
     double m_firstResultTime;

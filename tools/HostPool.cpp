@@ -33,9 +33,10 @@ namespace {
 
 // Reads and parses a query's first reply frame into respond (see
 // verifyQueryFirstMessage). With a budget the frame is estimated before it
-// is parsed, refused over its first-frame limit and charged (the result it
-// starts holds nothing yet, so it never waits); charged receives the
-// charge, trued up to the parsed size, that the caller hands back.
+// is parsed, refused over its first-frame limit and charged as any frame
+// (the result it starts holds nothing yet, so it never waits); charged
+// receives the charge, trued up to the parsed size (a small frame keeps its
+// bound), that the caller hands back.
 int32_t readFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond, bool& last,
                          const std::atomic<bool>* stop, ReplyBudget* budget, size_t& charged)
 {
@@ -49,14 +50,18 @@ int32_t readFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond,
         SocketBuffer::receive(socket, buffer->data, buffer->capacity, last, aux, stop ? *stop : never, interrupted);
     if (interrupted && stopRaised(stop)) return 3;
     if (!interrupted && budget) {
-        bool metadata = false;
-        const size_t estimate = estimateParsedSize(buffer->data, length, metadata);
+        // A small frame is charged its bound, below every first-frame limit.
+        bool metadata = true;
+        const size_t estimate =
+            length <= SmallFrameBytes ? parsedSizeBound(length) : estimateParsedSize(buffer->data, length, metadata);
         const size_t limit = budget->firstFrameLimit(metadata);
         if (estimate > limit)
             throwFrameTooLarge(length, socket, estimate, limit,
                                metadata ? "a first reply frame" : "a first reply frame without column metadata", fn,
                                368);
-        budget->chargeNow(estimate);
+        // A first frame never waits: its result holds nothing yet.
+        if (budget->takeFrame(estimate, never, nullptr) == ReplyBudget::Take::Refused)
+            throwFrameTooLarge(length, socket, estimate, budget->frameCap(), "one reply frame", fn, 368, budget);
         charged = estimate;
     }
     if (interrupted || !parseRespond(respond, buffer->data, length)) {
@@ -65,7 +70,7 @@ int32_t readFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond,
         std::string text = "Error - protobuf parse respond failure from server: " + serverAddress(socket);
         throw ZVException(ExceptionMessage("%s", text.c_str()), ExceptionInfo(), fn, "HostPool", 370);
     }
-    if (budget) {
+    if (budget && length > SmallFrameBytes) {
         const size_t actual = respondParsedSize(respond);
         budget->trueUp(charged, actual);
         charged = actual;
@@ -533,10 +538,22 @@ bool HostPool::probe(HostEntry& h, const std::atomic<bool>& stop)
             if (left.count() <= 0) return false;
             bool interrupted = false;
             uint32_t aux = 0;
-            const uint32_t length = SocketBuffer::receive(*socket, buffer->data, buffer->capacity, last, aux, stop,
-                                                          interrupted, static_cast<int32_t>(left.count()));
+            const uint32_t length =
+                SocketBuffer::receive(*socket, buffer->data, buffer->capacity, last, aux, stop, interrupted,
+                                      static_cast<int32_t>(left.count()), ProbeFrameBytes);
             if (interrupted) return false;
-            if (first && !parseRespond(*respond, buffer->data, length)) return false;
+            if (first) {
+                // Estimated and charged as a first frame, held to the cap of one row.
+                const size_t estimate =
+                    length <= SmallFrameBytes ? parsedSizeBound(length) : estimateParsedSize(buffer->data, length);
+                if (estimate > ProbeFrameCap) return false;
+                const ReplyBudgetPtr budget = replyBudget;
+                if (budget) budget->chargeNow(estimate);
+                const bool parsed = parseRespond(*respond, buffer->data, length);
+                respond.reset();  // handed back before its charge
+                if (budget) budget->release(estimate);
+                if (!parsed) return false;
+            }
             first = false;
         } while (!last);
         return true;

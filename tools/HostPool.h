@@ -82,6 +82,10 @@ public:
     // trusted again only once the whole reply came within the handshake
     // time-out.
     static constexpr const char* ProbeQuery = "select 1";
+    // The most a frame of the probe's answer, which holds one row, may be on
+    // the wire and take parsed; a longer one fails the probe unread.
+    static constexpr uint32_t ProbeFrameBytes = 64u * 1024u;
+    static constexpr size_t ProbeFrameCap = 256u * 1024u;
 
     HostPool(const std::string& instance, const std::string& user, const std::string& password,
              const std::string& driverVersion);
@@ -136,6 +140,9 @@ public:
     void setReconnectPause(uint32_t steps, uint32_t stepMillis);
     void setClock(std::function<double()> clock);
     void setHandshakeTimeoutMillis(int32_t millis);
+    // The connection's reply budget, which the probe's answer is charged to
+    // while it is parsed (none: not charged); set before do_connect.
+    void setReplyBudget(ReplyBudgetPtr budget) { replyBudget = std::move(budget); }
     size_t hostCount() const { return hosts.size(); }
     const HostEntry& hostAt(size_t index) const { return *hosts[index]; }
     HostEntry& hostAt(size_t index) { return *hosts[index]; }
@@ -177,6 +184,7 @@ protected:
     uint32_t pauseStepMillis = PauseStepMillis;
     std::function<double()> clock;
     int32_t handshakeTimeoutMillis = ZVSocketClient::DefaultHandshakeTimeoutMillis;
+    ReplyBudgetPtr replyBudget;
 };
 
 class LoadAwareHostPool : public HostPool {

@@ -50,8 +50,29 @@ bool ReplyBudget::charge(size_t bytes, const std::atomic<bool>& stop, const std:
     return true;
 }
 
+ReplyBudget::Take ReplyBudget::takeFrame(size_t bytes, const std::atomic<bool>& stop,
+                                         const std::function<bool()>& mayWait)
+{
+    if (stop.load()) return Take::Stopped;
+    if (takeIfFits(bytes)) return Take::Taken;
+    // Larger than the cap and the whole budget: no wait makes room for it.
+    if (bytes > m_frameCap && bytes > m_limit) return Take::Refused;
+    bool taken = false;
+    if (!waitUntil(stop, mayWait, [&] { return taken = takeIfFits(bytes); })) {
+        if (taken) release(bytes);
+        return Take::Stopped;
+    }
+    if (taken) return Take::Taken;
+    if (bytes > m_frameCap) return Take::Refused;
+    m_used += bytes;
+    return Take::Taken;
+}
+
 bool ReplyBudget::waitForRoom(const std::atomic<bool>& stop, const std::function<bool()>& mayWait)
 {
+    // Room at once, the common case, without a wait's callbacks.
+    if (stop.load()) return false;
+    if (m_used.load() < m_limit) return true;
     return waitUntil(stop, mayWait, [&] { return m_used.load() < m_limit; });
 }
 
@@ -337,7 +358,20 @@ size_t respondCost(const unsigned char* data, size_t length, bool* metadata)
     return n + unread;
 }
 
+// The most one wire byte can cost: a group's start (its entry and list, and
+// the list of the message it opens in), or half of the emptiest sub-message.
+constexpr size_t maxOf(size_t a, size_t b) { return a > b ? a : b; }
+constexpr size_t kHalfMessage =
+    (maxOf(maxOf(sizeof(ZelvarDataMessage::Column), sizeof(ZelvarDataMessage::ColumnMetaData)),
+           maxOf(maxOf(sizeof(ZelvarDataMessage::RowSet), sizeof(ZelvarDataMessage::MetaData)),
+                 maxOf(sizeof(ZelvarDataMessage::QueryTime), sizeof(ZelvarDataMessage::Error)))) +
+     kBlock + kUnknownSet + 1) /
+    2;
+constexpr size_t kPerByte = maxOf(kUnknownField + 2 * kUnknownSet, kHalfMessage);
+
 }  // namespace
+
+size_t parsedSizeBound(size_t length) { return sizeof(ZelvarDataMessage::Respond) + kUnknownSet + length * kPerByte; }
 
 size_t estimateParsedSize(const char* data, size_t length)
 {

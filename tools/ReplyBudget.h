@@ -1,9 +1,11 @@
 // The memory one connection's replies may hold once parsed: shared by every
 // result of the connection. A frame is charged with its estimated parsed
 // size before it is parsed and trued up after; a reply message gives its
-// charge back when its last holder lets go. A result that holds no reply
-// takes its next frame even over the limit, up to the frame cap: the
-// replies hold at most the limit and one capped frame per open result.
+// charge back when its last holder lets go. A frame that fits in the room
+// left is taken whatever its size. One that does not waits while its result
+// holds other replies; a result that holds none takes it over the limit, up
+// to the frame cap, and is refused it above the cap: the replies hold at
+// most the limit and one capped frame per open result.
 #pragma once
 
 #include <atomic>
@@ -46,6 +48,12 @@ public:
     // Waits as charge() does for a frame not yet received: while the budget
     // is spent. False when stop ended the wait.
     bool waitForRoom(const std::atomic<bool>& stop, const std::function<bool()>& mayWait);
+    enum class Take { Taken, Stopped, Refused };
+    // A frame's charge: taken when it fits in the room left; else waits as
+    // charge() does, then is taken over the limit when it is at most the
+    // frame cap, and refused (nothing charged) above it. Stopped: stop ended
+    // the wait.
+    Take takeFrame(size_t bytes, const std::atomic<bool>& stop, const std::function<bool()>& mayWait);
     // Charges without a look at the limit (a result holding nothing).
     void chargeNow(size_t bytes) { m_used += bytes; }
     // Replaces a charge by the size the frame took once parsed.
@@ -68,6 +76,13 @@ private:
 };
 
 using ReplyBudgetPtr = std::shared_ptr<ReplyBudget>;
+
+// Frames up to this length are charged parsedSizeBound of their length,
+// without a look at their fields, and keep that charge once parsed.
+constexpr size_t SmallFrameBytes = 256;
+// The most a Respond parsed from length wire bytes can take, whatever they
+// hold (at least estimateParsedSize of any such bytes).
+size_t parsedSizeBound(size_t length);
 
 // An upper estimate of the heap a Respond takes once parsed from these wire
 // bytes (many short texts cost far more than their wire size), from one scan

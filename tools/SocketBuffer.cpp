@@ -21,16 +21,18 @@ int64_t steadyMillis()
 }
 
 // Reads into p until n bytes arrived; false when quit stopped it first. Once
-// started (a byte of the frame came), no byte for stallMillis (> 0) fails.
+// the frame has begun (started: bytes of it came before p; or a byte came
+// here), no byte for the socket's send time-out (if any) fails. The clock is
+// read only once a read came short: a frame that is there costs none.
 bool readSome(TCPSocket& socket, char* p, uint32_t n, uint32_t& got, const std::atomic<bool>& quit, int64_t deadline,
               int32_t timeoutMillis, bool started)
 {
-    const int32_t stallMillis = socket.getSendTimeout();
-    int64_t lastByte = started && stallMillis > 0 ? steadyMillis() : 0;
+    int64_t lastByte = 0;  // when a byte last came, timed once a read came short
     while (got < n) {
         if (quit.load()) return false;
         int32_t wait = SocketBuffer::PollMillis;
         if (lastByte > 0) {
+            const int32_t stallMillis = socket.getSendTimeout();
             const int64_t idle = steadyMillis() - lastByte;
             if (idle >= stallMillis)
                 throw ZVException(ExceptionMessage(),
@@ -53,7 +55,10 @@ bool readSome(TCPSocket& socket, char* p, uint32_t n, uint32_t& got, const std::
         if (want > 0x40000000u) want = 0x40000000u;
         const uint32_t came = socket.recvWithTimeOut(p + got, static_cast<int32_t>(want), wait, timedOut);
         got += came;
-        if (came > 0 && stallMillis > 0) lastByte = steadyMillis();
+        // Short, the frame begun: from here the wait is timed. A read that
+        // brought nothing waited its whole slice since the last byte.
+        if (got < n && (started || got > 0) && (came > 0 || lastByte == 0) && socket.getSendTimeout() > 0)
+            lastByte = steadyMillis() - (came > 0 ? 0 : wait);
     }
     return true;
 }
@@ -123,7 +128,8 @@ void SocketBuffer::sendGathered(TCPSocket& socket, const TCPSocket::Piece* body,
 }
 
 uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capacity, bool& last, uint32_t& aux,
-                               const std::atomic<bool>& quit, bool& interrupted, int32_t timeoutMillis)
+                               const std::atomic<bool>& quit, bool& interrupted, int32_t timeoutMillis,
+                               uint32_t maxLength)
 {
     interrupted = false;
     try {
@@ -131,8 +137,7 @@ uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capac
         char header[HeaderSize] = {0};
         uint32_t got = 0;
         // Before its first byte a frame may take as long as the caller lets it.
-        bool headerDone = readSome(socket, header, 1, got, quit, deadline, timeoutMillis, false);
-        if (headerDone) headerDone = readSome(socket, header, HeaderSize, got, quit, deadline, timeoutMillis, true);
+        const bool headerDone = readSome(socket, header, HeaderSize, got, quit, deadline, timeoutMillis, false);
         if (!headerDone || quit.load()) {
             ZelvarLog::LogMessage(ZelvarLog::INFO, ZelvarLog::SOCKETS, "%s", " Receive interrupted by quit signal ");
             interrupted = true;
@@ -145,11 +150,12 @@ uint32_t SocketBuffer::receive(TCPSocket& socket, char*& buffer, uint64_t& capac
         std::memcpy(&flags, header + 4, 4);
         length = ntohl(length);
         flags = ntohl(flags);
-        if (length > MaxFrameLength)
-            throw ZVException(ExceptionMessage(),
-                              ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
-                                            "Frame length %u exceeds the limit of %u bytes", length, MaxFrameLength),
-                              "SocketBuffer::receive", "SocketBuffer", 95);
+        if (maxLength > MaxFrameLength) maxLength = MaxFrameLength;
+        if (length > maxLength)
+            throw ZVException(
+                ExceptionMessage(),
+                ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_FRAME_TOO_LONG_FORMAT, length, maxLength),
+                "SocketBuffer::receive", "SocketBuffer", 95);
         last = (flags & LastFrameFlag) != 0;
         std::memcpy(&aux, header + 8, 4);
         // The block grows with the bytes that came, not with the length the

@@ -7,6 +7,9 @@
 
 #include "tools/Socket.h"
 
+// The refusal of a frame longer than SocketBuffer::MaxFrameLength.
+#define ZV_FRAME_TOO_LONG_FORMAT "Frame length %u exceeds the limit of %u bytes"
+
 namespace ZelvarData {
 
 class SocketBuffer {
@@ -37,9 +40,10 @@ public:
     // timeoutMillis > 0 bounds the whole receive. Once a byte of the frame
     // has come, the rest must keep coming: no byte for the socket's send
     // time-out fails the receive. Raises ZVException on failure, on time-out
-    // and on a body longer than MaxFrameLength.
+    // and on a body longer than maxLength (at most MaxFrameLength).
     static uint32_t receive(TCPSocket& socket, char*& buffer, uint64_t& capacity, bool& last, uint32_t& aux,
-                            const std::atomic<bool>& quit, bool& interrupted, int32_t timeoutMillis = 0);
+                            const std::atomic<bool>& quit, bool& interrupted, int32_t timeoutMillis = 0,
+                            uint32_t maxLength = MaxFrameLength);
 };
 
 }  // namespace ZelvarData

@@ -97,7 +97,7 @@ public:
     static Handle getObject()
     {
         State& s = state();
-        s.lastUse.store(steadySeconds(), std::memory_order_relaxed);
+        markUsed(s);
         std::lock_guard<boost::mutex> lock(s.mutex);
         if (s.entries.empty()) return Handle(PoolTraits<T>::create());
         T* object = s.entries.back().object.release();
@@ -116,7 +116,7 @@ public:
     {
         if (!object) return;
         State& s = state();
-        s.lastUse.store(steadySeconds(), std::memory_order_relaxed);
+        markUsed(s);
         ensureCleanupThread(s);
         if (!PoolTraits<T>::recycle(*object, knownBytes)) {
             delete object;
@@ -143,11 +143,17 @@ public:
 
     // Once the pool has been quiet for QuietSeconds at the steady clock's
     // now (seconds), deletes the oldest objects beyond MaxKept and every
-    // object larger than MaxKeptBytes; returns the number deleted.
+    // object larger than MaxKeptBytes; returns the number deleted. Quiet:
+    // no take or hand-back since a pass at least QuietSeconds before.
     static size_t surplusPass(int64_t now)
     {
         State& s = state();
-        if (now - s.lastUse.load(std::memory_order_relaxed) < QuietSeconds) return 0;
+        // Takes and hand-backs only raise a flag; the passes time them.
+        if (s.used.exchange(false, std::memory_order_relaxed)) {
+            s.quietSince.store(now, std::memory_order_relaxed);
+            return 0;
+        }
+        if (now - s.quietSince.load(std::memory_order_relaxed) < QuietSeconds) return 0;
         std::vector<std::unique_ptr<T>> doomed;
         {
             std::lock_guard<boost::mutex> lock(s.mutex);
@@ -235,7 +241,8 @@ private:
         boost::mutex startMutex;
         std::atomic<bool> threadStarted{false};
         std::atomic<ThreadStarter> starter{&startDetached};
-        std::atomic<int64_t> lastUse{0};  // steady seconds of the last take or hand-back
+        std::atomic<bool> used{false};       // a take or hand-back since the last pass
+        std::atomic<int64_t> quietSince{0};  // steady seconds of the pass that last saw one
     };
 
     // Keeps a recycled object, stamped with the time it came back.
@@ -248,6 +255,12 @@ private:
         } catch (...) {
             delete object;
         }
+    }
+
+    // Written only when not yet set: takes on many threads share no line.
+    static void markUsed(State& s) noexcept
+    {
+        if (!s.used.load(std::memory_order_relaxed)) s.used.store(true, std::memory_order_relaxed);
     }
 
     static void startDetached(void (*body)()) { std::thread(body).detach(); }

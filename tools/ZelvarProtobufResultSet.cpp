@@ -10,19 +10,40 @@ namespace ZelvarData {
 namespace {
 
 constexpr size_t kMiB = 1024u * 1024u;
+#define ZV_FRAME_TOO_LARGE_FORMAT                                                                                      \
+    "A reply frame of %u bytes from %s would take about %zu MiB once parsed, more than the %zu MiB %s may take%s"
 
 }  // namespace
 
 [[noreturn]] void throwFrameTooLarge(uint32_t length, const TCPSocket& socket, size_t estimate, size_t cap,
-                                     const char* which, const char* function, int line)
+                                     const char* which, const char* function, int line, const ReplyBudget* budget)
 {
+    std::string free;
+    if (budget) {
+        const size_t used = budget->used(), limit = budget->limit();
+        free = " and more than the connection's replies have free (" +
+               std::to_string((used < limit ? limit - used : 0) / kMiB) + " of " + std::to_string(limit / kMiB) +
+               " MiB)";
+    }
     throw ZVException(ExceptionMessage(),
-                      ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
-                                    "A reply frame of %u bytes from %s would take about %zu MiB once parsed, more "
-                                    "than the %zu MiB %s may take",
-                                    length, serverAddress(socket).c_str(), (estimate + kMiB - 1) / kMiB, cap / kMiB,
-                                    which),
+                      ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER, ZV_FRAME_TOO_LARGE_FORMAT, length,
+                                    serverAddress(socket).c_str(), (estimate + kMiB - 1) / kMiB, cap / kMiB, which,
+                                    free.c_str()),
                       function, "HostPool", line);
+}
+
+ReplyFault replyFaultOf(const std::exception& e)
+{
+    const ZVException* z = dynamic_cast<const ZVException*>(&e);
+    bool link = false;
+    for (; z; z = dynamic_cast<const ZVException*>(z->getNested())) {
+        const std::string& format = z->getInfo().format;
+        if (format == ZV_FRAME_TOO_LARGE_FORMAT || format == ZV_FRAME_TOO_LONG_FORMAT ||
+            format == ZV_MSG_SOCKET_BUFFER_RECEIVE_MALLOC_FAILED)
+            return ReplyFault::TooLarge;
+        if (z->getInfo().category == ZelvarLog::SOCKETS) link = true;
+    }
+    return link ? ReplyFault::LinkBroken : ReplyFault::Other;
 }
 
 void RespondRelease::operator()(ZelvarDataMessage::Respond* r) const noexcept
@@ -79,13 +100,13 @@ RespondMessage ZelvarProtobufResultSet::getNextMsg(const std::atomic<bool>& quit
         }
         size_t charged = 0;
         if (budget) {
-            charged = estimateParsedSize(buffer->data, length);
-            if (charged > budget->frameCap()) {
+            charged = length <= SmallFrameBytes ? parsedSizeBound(length) : estimateParsedSize(buffer->data, length);
+            const ReplyBudget::Take taken = budget->takeFrame(charged, quit, budgetWait);
+            if (taken != ReplyBudget::Take::Taken) {
                 last = false;
-                throwFrameTooLarge(length, *stream.socket, charged, budget->frameCap(), "one reply frame", fn, 88);
-            }
-            if (!budget->charge(charged, quit, budgetWait)) {
-                last = false;
+                if (taken == ReplyBudget::Take::Refused)
+                    throwFrameTooLarge(length, *stream.socket, charged, budget->frameCap(), "one reply frame", fn, 88,
+                                       budget.get());
                 throw ZVException(ExceptionMessage("%s", "Receive interrupted by quit signal"), ExceptionInfo(), fn,
                                   "HostPool", 89);
             }
@@ -97,10 +118,14 @@ RespondMessage ZelvarProtobufResultSet::getNextMsg(const std::atomic<bool>& quit
             throw ZVException(ExceptionMessage("%s", text.c_str()), ExceptionInfo(), fn, "HostPool", 91);
         }
         if (budget) {
-            const size_t actual = respondParsedSize(*respond);
-            budget->trueUp(charged, actual);
+            // A small frame keeps its bound; a larger one is charged what it took.
+            if (length > SmallFrameBytes) {
+                const size_t actual = respondParsedSize(*respond);
+                budget->trueUp(charged, actual);
+                charged = actual;
+            }
             // The charge travels with the message.
-            result = RespondMessage(respond.release(), RespondRelease{budget, actual});
+            result = RespondMessage(respond.release(), RespondRelease{budget, charged});
         } else {
             result = RespondMessage(respond.release(), RespondRelease());
         }

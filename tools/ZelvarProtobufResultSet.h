@@ -26,9 +26,17 @@ inline bool parseRespond(ZelvarDataMessage::Respond& respond, const char* data, 
 }
 
 // Throws the refusal of a frame whose parse would take estimate bytes, more
-// than the cap of which frame ("one reply frame").
+// than the cap of which frame ("one reply frame"); a budget given is named
+// with what it has free.
 [[noreturn]] void throwFrameTooLarge(uint32_t length, const TCPSocket& socket, size_t estimate, size_t cap,
-                                     const char* which, const char* function, int line);
+                                     const char* which, const char* function, int line,
+                                     const ReplyBudget* budget = nullptr);
+
+// What a failure of a reply says of it: the link to its server broke
+// (stalled, reset or closed part-way), the reply was refused for its size,
+// or something else (a frame that does not parse, a stop).
+enum class ReplyFault { Other, LinkBroken, TooLarge };
+ReplyFault replyFaultOf(const std::exception& e);
 
 // Hands a reply message back to its pool and its charge, if any, to the
 // connection's budget.

@@ -467,6 +467,34 @@ TEST_F(Cluster, AFrameStoppedPartWayFailsAfterTheSendTimeOut)
     }
 }
 
+// The retry's query to a suspect server is read like any reply but held to
+// the size of one row: an answer whose first frame would take over 130 MiB
+// parsed (rows instead of the metadata) is refused unread, charging
+// nothing, and the server stays passed over; a server answering in full is
+// trusted again.
+TEST_F(Cluster, AHostileAnswerToTheRetryQueryKeepsTheServerOut)
+{
+    start({"--fault", "huge-rows", "--fault", "rows-first", "--fault-size", "2500000", "--fault-row-sets", "1",
+           "--fault-count", "2"});
+    auto pool = connect();
+    auto budget = std::make_shared<ReplyBudget>();
+    pool->setReplyBudget(budget);
+    ZelvarProtobufResultSet rs;
+    rs.setBudget(budget);
+    EXPECT_NE(failureOf([&] { pool->do_query("select 1", &rs, true); }).find("without column metadata"),
+              std::string::npos);
+    ASSERT_TRUE(pool->hostAt(0).suspect->load());
+    std::atomic<bool> noStop{false};
+    pool->reconnectDeadHosts(noStop);  // the probe meets the second struck query
+    EXPECT_EQ(servers[0]->count("QUERY"), 2u);
+    EXPECT_TRUE(pool->hostAt(0).suspect->load());
+    EXPECT_EQ(budget->used(), 0u);
+    pool->reconnectDeadHosts(noStop);  // healthy again
+    EXPECT_EQ(servers[0]->count("QUERY"), 3u);
+    EXPECT_FALSE(pool->hostAt(0).suspect->load());
+    EXPECT_EQ(budget->used(), 0u);
+}
+
 TEST_F(Cluster, PingAndMulticast)
 {
     for (int i = 0; i < 3; ++i) start({});

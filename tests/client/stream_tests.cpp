@@ -4,15 +4,20 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include <google/protobuf/unknown_field_set.h>
+#include <sys/socket.h>
 
 #include "tests/client/ClientChecks.h"
 #include "tests/client/RawPeer.h"
 #include "tools/ZVException.h"
 #include "tools/ReplyBudget.h"
+#include "tools/SocketBuffer.h"
+#include "tools/StaticObjectsPool.h"
 #include "tools/ZelvarProtobufResultSet.h"
 
 using namespace ZelvarData;
@@ -343,6 +348,47 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"Metadata", metadataBytes(1000), 1.0}, Shape{"UnknownFields", unknownFieldsBytes(), 2.0}),
     [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
 
+// A small frame is charged a bound from its length alone: no bytes of that
+// length, however hostile, cost more to parse. Shapes that cost the most
+// per byte (groups, empty columns and column descriptions, empty texts and
+// unknown fields) and random bytes, up to the small-frame length.
+TEST(EstimateShape, SmallFramesCostNoMoreThanTheirLengthsBound)
+{
+    const auto repeat = [](const std::string& piece, size_t n) {
+        std::string out;
+        while (out.size() + piece.size() <= n) out += piece;
+        return out;
+    };
+    const auto within = [](char key, const std::string& body) {
+        return std::string(1, key) + static_cast<char>(body.size()) + body;
+    };
+    const size_t n = SmallFrameBytes;
+    std::vector<std::string> frames = {
+        repeat("\x0b", n),                                                    // group starts
+        "\x08\x01" + repeat("\x0b\x0c", n - 2),                               // groups opened and closed
+        within('\x32', repeat("\x12\x00", 120)),                              // empty columns of a row set
+        within('\x32', within('\x12', repeat("\x3a\x00", 60)) + "\x08\x01"),  // empty texts
+        within('\x2a', repeat("\x12\x00", 120)),                              // empty column descriptions
+        repeat("\xa2\x06\x00", n),                                            // unknown empty fields
+        within('\x32', repeat("\x12\x01\x0b", 80)),                           // a group in every column
+    };
+    std::mt19937 random(43);
+    for (int i = 0; i < 20000; ++i) {
+        std::string f(random() % (n + 1), '\0');
+        for (char& c : f)
+            c = static_cast<char>(random() % 4 == 0 ? "\x0b\x12\x32\x00\x3a\x2a"[random() % 6] : random());
+        frames.push_back(f);
+    }
+    for (const std::string& f : frames) {
+        ASSERT_LE(f.size(), n);
+        const size_t bound = parsedSizeBound(f.size());
+        EXPECT_GE(bound, estimateParsedSize(f.data(), f.size())) << rawpeer::hex(f);
+        Respond r;
+        if (r.ParsePartialFromString(f)) EXPECT_GE(bound, respondParsedSize(r)) << rawpeer::hex(f);
+    }
+    EXPECT_LT(parsedSizeBound(n), 64u * 1024u);
+}
+
 TEST(EstimateShape, MalformedBytesCostTheirLength)
 {
     const std::string junk("\x32\xff\xff\xff\x0f\x01\x02", 7);
@@ -397,6 +443,112 @@ TEST_F(Streams, BudgetHoldsTheReaderAndRefusesAFrameLargerThanItself)
     EXPECT_EQ(text.rfind("A reply frame of ", 0), 0u) << text;
     EXPECT_NE(text.find("more than the 1 MiB one reply frame may take"), std::string::npos) << text;
     EXPECT_EQ(budget->used(), 0u);
+}
+
+// The cap holds a frame only beyond the budget: one over the cap is read
+// while the budget has room for it; beyond, a reader holding replies waits
+// for room and one holding none is refused the frame, with the budget's
+// free room named.
+TEST_F(Streams, AFrameOverTheCapIsReadWhileTheBudgetHasRoom)
+{
+    auto budget = std::make_shared<ReplyBudget>(4u << 20, 1u << 20);
+    rs.setBudget(budget);
+    std::atomic<bool> holding{false};
+    rs.setBudgetWait([&] { return holding.load(); });
+    rawpeer::Conn& peer = add(1, false);
+    const std::string big = rowsBytes(30000, 0);  // about 1.7 MB parsed: over the cap
+    peer.write(rawpeer::frame(big, false) + rawpeer::frame(big, false) + rawpeer::frame(big, false) +
+               rawpeer::frame(big, true));
+    bool last = false;
+    EXPECT_EQ(next(last), 1);
+    auto first = rs.getNextMsg(quit, last);
+    ASSERT_TRUE(first);
+    EXPECT_GT(budget->used(), budget->frameCap());
+    auto second = rs.getNextMsg(quit, last);
+    ASSERT_TRUE(second);
+    EXPECT_LE(budget->used(), budget->limit());
+    // No room for a third: held while the reader holds replies, taken once
+    // one goes.
+    holding = true;
+    std::thread dropper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        first.reset();
+        holding = false;
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    auto third = rs.getNextMsg(quit, last);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+    dropper.join();
+    ASSERT_TRUE(third);
+    EXPECT_LE(budget->used(), budget->limit());
+    // No room for the fourth and nothing to wait for: refused unparsed.
+    const size_t before = budget->used();
+    const std::string text = failureOf([&] { rs.getNextMsg(quit, last); });
+    EXPECT_NE(text.find("more than the 1 MiB one reply frame may take and more than the connection's replies have "
+                        "free (0 of 4 MiB)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(budget->used(), before);
+    second.reset();
+    third.reset();
+    EXPECT_EQ(budget->used(), 0u);
+}
+
+// A failed reply tells what broke it, read from real connections: the link
+// (a frame stopped part-way, a reset, the end of the stream inside a frame),
+// its size (over the wire limit, over the budget and the cap), or neither
+// (a frame that does not parse, a stop).
+TEST_F(Streams, AFailedReplyTellsWhatBrokeIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(rawpeer::Conn&)> serve;
+        ReplyFault fault;
+    };
+    const auto cutShort = [](rawpeer::Conn& p) { p.write(rawpeer::header(100, 2) + "abc"); };
+    const Case cases[] = {
+        {"stopped part-way", cutShort, ReplyFault::LinkBroken},
+        {"end of stream in a frame",
+         [&](rawpeer::Conn& p) {
+             cutShort(p);
+             p.close();
+         },
+         ReplyFault::LinkBroken},
+        {"reset",
+         [&](rawpeer::Conn& p) {
+             cutShort(p);
+             const linger hard{1, 0};
+             ::setsockopt(p.fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+             p.close();
+         },
+         ReplyFault::LinkBroken},
+        {"over the wire limit", [](rawpeer::Conn& p) { p.write(rawpeer::header(SocketBuffer::MaxFrameLength + 1, 2)); },
+         ReplyFault::TooLarge},
+        {"over the budget and the cap", [](rawpeer::Conn& p) { p.write(rawpeer::frame(rowsBytes(30000, 0), true)); },
+         ReplyFault::TooLarge},
+        {"does not parse", [](rawpeer::Conn& p) { p.write(rawpeer::frame("\xff\xff\xff", true)); }, ReplyFault::Other},
+        {"stopped", [&](rawpeer::Conn&) { quit = true; }, ReplyFault::Other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quit = false;
+        ZelvarProtobufResultSet stream;
+        stream.setBudget(std::make_shared<ReplyBudget>(1u << 20, 1u << 20));
+        std::unique_ptr<TCPSocket> s(new TCPSocket());
+        s->connect("127.0.0.1", listener.port(), 5);
+        s->setSendTimeout(300);  // the bound on a frame stopped part-way
+        rawpeer::Conn peer = listener.accept();
+        stream.addStream(std::move(s), firstMessage(1), false);
+        bool last = false;
+        ASSERT_TRUE(stream.getNextMsg(quit, last));
+        c.serve(peer);
+        try {
+            stream.getNextMsg(quit, last);
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(replyFaultOf(e), c.fault) << getExceptionText(e);
+        }
+    }
 }
 
 // Readers charging at once never take more than the budget between them:

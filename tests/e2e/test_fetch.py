@@ -255,6 +255,7 @@ def test_memory_of_huge_row_sets_is_bounded_and_returned():
     print("huge rows: peak", peak, "MB, after free", after, "MB")
     assert "Receiving the reply from the server failed. A reply frame of 16500026 bytes" in error, error
     assert "more than the 32 MiB one reply frame may take" in error, error
+    assert "HY001" in error, error
     assert peak < 120, peak
     assert after < 120, after
 
@@ -352,21 +353,37 @@ RSS_TABLE_PROBE = textwrap.dedent("""
             now = kb("VmRSS:")
             moved = now > last + 2 if grow else now < last - 2
             still, last = (0, now) if moved else (still + 1, last)
-    cs, opens, room = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    def queries(log):
+        with open(log, errors="replace") as f:
+            return sum(1 for line in f if line.split("\t")[1:2] == ["QUERY"])
+    cs, opens, room, sql, log = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
     cn = pyodbc.connect(cs, autocommit=True, timeout=60)
     cn.cursor().execute("select 1").close()
     base = kb("VmRSS:")
     curs = [cn.cursor() for _ in range(opens)]
-    errors, rows = [], 0
+    # The length of each first row's last cell (None: the statement failed).
+    errors, rows, longest, firsts = [], 0, 0, []
     for cur in curs:
         try:
-            cur.execute("select 1").fetchone()
+            firsts.append(len(cur.execute(sql).fetchone()[-1] or ""))
         except pyodbc.Error as e:
+            firsts.append(None)
             errors.append(str(e))
-    if not errors:
+    if log != "-":
+        # The statement that failed made its server suspect: wait for the
+        # retry's query to it (bounded).
+        deadline = time.time() + 60
+        while queries(log) < 3 and time.time() < deadline:
+            time.sleep(0.25)
+        print("probed", queries(log) >= 3)
         settle(True)
+    elif firsts[0] is not None:
+        settle(True)
+        rows, longest = 1, firsts[0]
         try:
-            rows = 1 + sum(1 for _ in curs[0])
+            for row in curs[0]:
+                rows += 1
+                longest = max(longest, len(row[-1] or ""))
         except pyodbc.Error as e:
             errors.append(str(e))
     for cur in curs:
@@ -377,8 +394,8 @@ RSS_TABLE_PROBE = textwrap.dedent("""
     deadline = time.time() + 20
     while kb("VmRSS:") > base + room and time.time() < deadline:
         time.sleep(0.25)
-    print("base", base, "peak", peak, "after", kb("VmRSS:"), "rows", rows)
-    print("errors", len(errors), errors[0] if errors else "none")
+    print("base", base, "peak", peak, "after", kb("VmRSS:"), "rows", rows, "longest", longest)
+    print("errors", len(errors), " | ".join(errors) if errors else "none")
 """)
 
 # Beyond what the process holds without a statement: the budget, one frame
@@ -387,41 +404,82 @@ RSS_TABLE_PROBE = textwrap.dedent("""
 # few objects the pools keep and the allocator's leftovers.
 PEAK_ROOM_MIB = 64
 AFTER_ROOM_MIB = 48
-# Frames of 550,000 empty texts take about 30 MiB parsed; 600,000 are over the cap.
+WIDE_ROWS_SQL = ("CREATE TABLE wide35(t TEXT); WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s "
+                 "WHERE i < 1000) INSERT INTO wide35 SELECT hex(zeroblob(17500)) FROM s;")
+# kind: (server options, statement, rows and longest text read by the first
+# statement, or the refusal every failure names; REFUSED_IF_NO_ROOM: the
+# frames are read while the budget has room for them, refused once other
+# results hold it). Frames of 550,000 empty texts take about 30 MiB parsed,
+# 600,000 about 33 MiB: over the cap, read while the budget has room. A
+# frame of 5,600,000 takes about 304 MiB, more than the budget and the cap.
+FRAME_REFUSAL = "one reply frame may take"
+REFUSED_IF_NO_ROOM = "refused if no room"
 RSS_CASES = {
-    "unknown-fields": (["--fault", "unknown-fields", "--fault-size", "300000"], 12, None),
-    "rows-first": (["--fault", "huge-rows", "--fault", "rows-first", "--fault-size", "550000"], 0,
+    "unknown-fields": (["--fault", "unknown-fields", "--fault-size", "300000"], "select 1", (12, 0), None),
+    "rows-first": (["--fault", "huge-rows", "--fault", "rows-first", "--fault-size", "550000"], "select 1", None,
                    "a first reply frame without column metadata"),
-    "at-the-cap": (["--fault", "huge-rows", "--fault-size", "550000"], 12 * 550000, None),
-    "over-the-cap": (["--fault", "huge-rows", "--fault-size", "600000"], 0, "one reply frame may take"),
+    "at-the-cap": (["--fault", "huge-rows", "--fault-size", "550000"], "select 1", (12 * 550000, 0), None),
+    "over-the-cap": (["--fault", "huge-rows", "--fault-size", "600000"], "select 1", (12 * 600000, 0),
+                     REFUSED_IF_NO_ROOM),
+    "40MB-text": (["--fault", "huge-texts", "--fault-size", "40000000", "--fault-row-sets", "1"], "select 1",
+                  (1, 40000000), REFUSED_IF_NO_ROOM),
+    "1000x35000-in-one-frame": (["--exec", WIDE_ROWS_SQL, "--rows-per-frame", "1000", "--frame-bytes", "100000000"],
+                                "select t from wide35", (1000, 35000), REFUSED_IF_NO_ROOM),
+    "over-the-budget": (["--fault", "huge-rows", "--fault-size", "5600000", "--fault-row-sets", "1"], "select 1",
+                        None, FRAME_REFUSAL),
 }
 
 
 # The replies of a connection hold at most the budget and one capped frame
 # per open result (twelve frames of about 30 MiB parsed are more than the
-# budget): frames of fields the driver does not know, a first frame
-# of rows instead of metadata (refused before it is parsed), frames at the
-# cap and the next size up (refused), with one and eight open results; once
-# they are closed the memory comes back near where it started.
+# budget): frames of fields the driver does not know, a first frame of rows
+# instead of metadata (refused before it is parsed), frames at the cap,
+# frames over it and a 40 MB text (read whole while the budget has room,
+# refused beside results that hold it), a frame larger than the budget
+# (refused, HY001), with one and eight open results; once they are closed
+# the memory comes back near where it started.
 @pytest.mark.parametrize("opens", [1, 8])
 @pytest.mark.parametrize("kind", list(RSS_CASES))
 def test_peak_memory_within_the_budget_and_a_capped_frame_per_open_result(kind, opens):
-    options, want_rows, refusal = RSS_CASES[kind]
+    options, sql, want, refusal = RSS_CASES[kind]
     # The first statement, before the base is read, is served without the fault.
-    with cluster(1, common_options=options + ["--fault-row-sets", "12", "--fault-skip", "1"]) as c:
-        r = subprocess.run([sys.executable, "-c", RSS_TABLE_PROBE, conn_str(c.hosts), str(opens), str(AFTER_ROOM_MIB)],
-                           capture_output=True, text=True, timeout=300)
+    with cluster(1, common_options=["--fault-row-sets", "12", "--fault-skip", "1"] + options) as c:
+        r = subprocess.run([sys.executable, "-c", RSS_TABLE_PROBE, conn_str(c.hosts), str(opens), str(AFTER_ROOM_MIB),
+                            sql, "-"], capture_output=True, text=True, timeout=300)
     assert r.returncode == 0, r.stdout + r.stderr
-    base, peak, after, rows = map(int, re.search(r"base (\d+) peak (\d+) after (\d+) rows (\d+)", r.stdout).groups())
+    base, peak, after, rows, longest = map(int, re.search(
+        r"base (\d+) peak (\d+) after (\d+) rows (\d+) longest (\d+)", r.stdout).groups())
     failed, error = re.search(r"^errors (\d+) (.*)$", r.stdout, re.M).groups()
-    print(kind, opens, "open: base", base, "peak", peak, "after", after, "MiB;", failed, "errors:", error)
-    if refusal:
-        assert int(failed) == opens and refusal in error, error
+    print(kind, opens, "open: base", base, "peak", peak, "after", after, "MiB;", failed, "errors:", error[:300])
+    if refusal == REFUSED_IF_NO_ROOM and opens > 1:
+        # Beside results that hold the budget: each failure is the refusal.
+        assert error == "none" or error.count(FRAME_REFUSAL) == int(failed), error
+        assert error == "none" or error.count("('HY001'") == int(failed), error
+    elif refusal and refusal != REFUSED_IF_NO_ROOM:
+        assert int(failed) == opens and error.count(refusal) == opens, error
+        assert error.count("('HY001'") == opens, error
     else:
         assert int(failed) == 0, error
-        assert rows == want_rows
+        assert (rows, longest) == want
     assert peak <= base + BUDGET_MIB + opens * FRAME_CAP_MIB + PEAK_ROOM_MIB, peak
     assert after <= base + AFTER_ROOM_MIB, after
+
+
+# A server that failed a statement is asked "select 1" before it is trusted
+# again: an answer of a frame that would take over 130 MiB parsed is
+# refused unread, so with no result open the process holds no more than a
+# frame's worth beyond where it started.
+def test_a_hostile_answer_to_the_retry_query_is_refused_unread():
+    options = ["--fault", "huge-rows", "--fault", "rows-first", "--fault-size", "2500000", "--fault-skip", "1"]
+    with cluster(1, common_options=options) as c:
+        r = subprocess.run([sys.executable, "-c", RSS_TABLE_PROBE, conn_str(c.hosts), "1", str(AFTER_ROOM_MIB),
+                            "select 1", c.servers[0].log_path], capture_output=True, text=True, timeout=300)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "probed True" in r.stdout, r.stdout
+    base, peak = map(int, re.search(r"base (\d+) peak (\d+)", r.stdout).groups())
+    print("retry query: base", base, "peak", peak, "MiB")
+    assert "a first reply frame without column metadata" in r.stdout, r.stdout
+    assert peak <= base + FRAME_CAP_MIB + PEAK_ROOM_MIB, peak
 
 
 def test_metadata_of_too_many_columns_is_refused():

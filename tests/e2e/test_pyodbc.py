@@ -1,5 +1,6 @@
 # The driver through the unixODBC Driver Manager with pyodbc, against
 # test-server clusters.
+import concurrent.futures
 import contextlib
 import datetime
 import json
@@ -394,6 +395,9 @@ def test_drop_view_reaches_server_as_written(main_cluster):
     (["--fault", "busy-always"], "select 1", "08001",
      "every server of the connection is marked unreachable or answered busy"),
     (["--fault", "busy-always"], "select 1", "08001", "tries unreachable servers again about every 20 seconds"),
+    # A server turning busy part-way stopped the statement: it may run again.
+    (["--fault", "busy-mid", "--fault-frames", "2", "--rows-per-frame", "3"], "select n from big", "40001",
+     "stopped the statement part-way through its results; run it again: Server busy: the query was stopped"),
 ])
 def test_statement_failures(options, sql, state, text):
     with cluster(1, common_options=options) as c, connect(c.hosts) as cn:
@@ -419,6 +423,48 @@ def test_reply_broken_in_the_middle_fails_the_fetch(fault, cause):
         assert "Receiving the reply from the server failed" in str(err.value)
         # The cause is kept, not the marker of the exception type.
         assert cause in str(err.value) and "ZELVAR" not in str(err.value), err.value
+
+
+# A link to the server that breaks during a reply (a frame stopped part-way
+# for the 30 s bound, a reset, the end of the stream inside a frame) gives
+# 08S01 at execute (the first frame), at fetch and in a catalog call alike,
+# and the next statement on the connection runs. The phases of one fault
+# run at once, each against its own server struck once.
+LINK_FAULTS = {"stall": "stall-body", "reset": "reset", "end of stream": "short-frame"}
+LINK_PHASES = {
+    "execute": (["--fault-frames", "0"], lambda cn: cn.execute("select n from big order by n")),
+    "fetch": (["--fault-frames", "3", "--rows-per-frame", "10"],
+              lambda cn: cn.execute("select n from big order by n").fetchall()),
+    "catalog": (["--fault-frames", "1"], lambda cn: cn.cursor().tables().fetchall()),
+}
+
+
+@pytest.mark.parametrize("fault", list(LINK_FAULTS))
+def test_a_link_broken_during_a_reply_gives_08S01_and_the_connection_goes_on(fault):
+    def phase(name):
+        frames, call = LINK_PHASES[name]
+        opts = ["--fault", LINK_FAULTS[fault], "--fault-count", "1"] + frames
+        with cluster(1, common_options=opts) as c, connect(c.hosts) as cn:
+            t0 = time.monotonic()
+            try:
+                call(cn)
+                return name, "no error", "", 0.0, None
+            except pyodbc.Error as e:
+                took = time.monotonic() - t0
+                after = cn.execute("select count(*) from customers").fetchone()[0]
+                return name, sqlstate(e), str(e), took, after
+
+    with concurrent.futures.ThreadPoolExecutor(len(LINK_PHASES)) as pool:
+        results = list(pool.map(phase, LINK_PHASES))
+    for name, state, text, took, after in results:
+        print(fault, name, state, "%.1f s" % took, text)
+        assert state == "08S01", (name, text)
+        assert "Receiving the reply from the server failed" in text, (name, text)
+        assert after == 4, name
+        if fault == "stall":
+            # Ended by the bound on a frame stopped part-way, not sooner.
+            assert "No byte of a reply frame came for 30000 ms" in text, (name, text)
+            assert took > 29, (name, took)
 
 
 def test_busy_server_is_passed_over():

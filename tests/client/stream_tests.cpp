@@ -384,7 +384,9 @@ TEST(EstimateShape, SmallFramesCostNoMoreThanTheirLengthsBound)
         const size_t bound = parsedSizeBound(f.size());
         EXPECT_GE(bound, estimateParsedSize(f.data(), f.size())) << rawpeer::hex(f);
         Respond r;
-        if (r.ParsePartialFromString(f)) EXPECT_GE(bound, respondParsedSize(r)) << rawpeer::hex(f);
+        if (r.ParsePartialFromString(f)) {
+            EXPECT_GE(bound, respondParsedSize(r)) << rawpeer::hex(f);
+        }
     }
     EXPECT_LT(parsedSizeBound(n), 64u * 1024u);
 }

@@ -10,6 +10,7 @@
 #include <google/protobuf/wire_format_lite.h>
 
 #include "ProtoMessages/Generated/ZelvarMessages.pb.h"
+#include "tools/ReplyBudget.h"
 #include "tools/SocketBuffer.h"
 #include "tools/ZVException.h"
 #include "tools/ZelvarLog.h"
@@ -132,12 +133,23 @@ bool ZVSocketClient::receiveConnectResponse(std::string& sessionId, std::string&
     bool last = false, interrupted = false;
     uint32_t aux = 0;
     const int32_t bound = replyTimeoutMillis > 0 ? replyTimeoutMillis : getHandshakeTimeoutMillis();
-    uint32_t length = SocketBuffer::receive(socket, block, capacity, last, aux, stop, interrupted, bound);
+    const uint32_t length =
+        SocketBuffer::receive(socket, block, capacity, last, aux, stop, interrupted, bound, HandshakeFrameBytes);
     if (interrupted && outcome) outcome->reason = "no answer to the handshake before the connect was stopped";
     if (interrupted)
         throw ZVException(ExceptionMessage(),
                           ExceptionInfo(ZelvarLog::TRACE, ZelvarLog::SOCKETS, "Receive interrupted by quit signal"), fn,
                           "ZVSocketClient", 62);
+    // Its parse is held to a few MiB, whatever its fields.
+    const size_t estimate = estimateParsedSize(block, length);
+    if (estimate > HandshakeParsedCap) {
+        if (outcome) outcome->reason = "answered the handshake with a reply too large to read";
+        throw ZVException(ExceptionMessage(),
+                          ExceptionInfo(ZelvarLog::ERROR, ZelvarLog::ZVSERVER,
+                                        "Handshake reply of %u bytes would take %zu bytes parsed, more than %zu",
+                                        length, estimate, HandshakeParsedCap),
+                          fn, "ZVSocketClient", 63);
+    }
     ZelvarDataMessage::Respond reply;
     if (!parseRespond(reply, block, length)) {
         if (outcome) outcome->reason = "answered the handshake with a reply that does not parse";

@@ -24,6 +24,10 @@ public:
     static constexpr int32_t DefaultHandshakeTimeoutMillis = 30000;
     // Bound on a send that makes no progress (a server that does not read).
     static constexpr int32_t DefaultSendTimeoutMillis = 30000;
+    // A handshake answer holds a session id, a version or an error text: its
+    // frame and its parse are held to these.
+    static constexpr uint32_t HandshakeFrameBytes = 1024u * 1024u;
+    static constexpr size_t HandshakeParsedCap = 4u * 1024u * 1024u;
 
     ZVSocketClient(const std::string& host, uint16_t port, uint16_t connectTimeout);
 

@@ -197,6 +197,20 @@ TEST_P(Handshake, Outcome)
 }
 
 const std::string kBigVersion(10000, 'v');
+// The largest version a handshake frame may hold, and one byte past its bound.
+const std::string kLargestVersion(ZVSocketClient::HandshakeFrameBytes - 64, 'v');
+const std::string kOverlongVersion(ZVSocketClient::HandshakeFrameBytes, 'v');
+
+// A handshake answer under the frame bound whose parse would take many times its length.
+std::string swollenHandshake()
+{
+    Respond r;
+    r.set_status(Respond::SUCCESS);
+    r.set_sessionid("T3");
+    google::protobuf::UnknownFieldSet* u = r.GetReflection()->MutableUnknownFields(&r);
+    for (int k = 0; k < 300000; ++k) u->AddVarint(100, 0);
+    return r.SerializePartialAsString();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, Handshake,
@@ -233,6 +247,28 @@ INSTANTIATE_TEST_SUITE_P(
                                  }));
                       },
                       true, "", "T2", kBigVersion},
+        HandshakeCase{"LargestReplyReads",
+                      [](rawpeer::Conn& c) {
+                          answer(c, replyWith([](Respond& r) {
+                                     r.set_status(Respond::SUCCESS);
+                                     r.set_sessionid("T4");
+                                     r.set_serverversion(kLargestVersion);
+                                 }));
+                      },
+                      true, "", "T4", kLargestVersion},
+        HandshakeCase{
+            "ReplyOverTheFrameBound",
+            [](rawpeer::Conn& c) {
+                answer(c, replyWith([](Respond& r) {
+                           r.set_status(Respond::SUCCESS);
+                           r.set_sessionid("T5");
+                           r.set_serverversion(kOverlongVersion);
+                       }));
+            },
+            false, "[] Socket Buffer receive: failed, reason: Frame length 1048588 exceeds the limit of 1048576 bytes",
+            "S0", "V0"},
+        HandshakeCase{"ReplyParsedOverTheCap", [](rawpeer::Conn& c) { answer(c, swollenHandshake()); }, false,
+                      "Handshake reply of 900006 bytes would take 9600256 bytes parsed, more than 4194304", "S0", "V0"},
         HandshakeCase{"ReplyWithoutType",
                       [](rawpeer::Conn& c) {
                           Respond r;

@@ -16,6 +16,7 @@
 
 #include "Kit/ODBC/Api.h"
 #include "tests/client/TestServerProcess.h"
+#include "tests/OdbcDiag.h"
 
 namespace {
 
@@ -62,14 +63,7 @@ const std::set<CatalogCall> kNoRowsByDesign = {
     CatalogCall::ProcedureColumns, CatalogCall::TablePrivileges, CatalogCall::ColumnPrivileges,
 };
 
-std::string Diag(SQLSMALLINT type, SQLHANDLE h)
-{
-    SQLCHAR state[6] = {0}, message[512] = {0};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRec(type, h, 1, state, &native, message, sizeof message, &length);
-    return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(message);
-}
+using ZvTest::Diag;
 
 class CatalogTable : public ::testing::Test {
 protected:

@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 
+#include "tests/OdbcDiag.h"
+
 namespace {
 
 using Simba::ODBC::Api::AttrForm;
@@ -41,14 +43,7 @@ const std::map<SQLINTEGER, SQLULEN> kStmtNumbers = {
 // Text rows: the test data source's catalog, which a connected handle keeps.
 const char kText[] = "main";
 
-std::string Diag(SQLSMALLINT type, SQLHANDLE h)
-{
-    SQLCHAR state[6] = {0}, message[512] = {0};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRec(type, h, 1, state, &native, message, sizeof message, &length);
-    return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(message);
-}
+using ZvTest::Diag;
 
 class AttributeTables : public ::testing::Test {
 protected:

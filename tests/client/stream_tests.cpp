@@ -384,9 +384,7 @@ TEST(EstimateShape, SmallFramesCostNoMoreThanTheirLengthsBound)
         const size_t bound = parsedSizeBound(f.size());
         EXPECT_GE(bound, estimateParsedSize(f.data(), f.size())) << rawpeer::hex(f);
         Respond r;
-        if (r.ParsePartialFromString(f)) {
-            EXPECT_GE(bound, respondParsedSize(r)) << rawpeer::hex(f);
-        }
+        if (r.ParsePartialFromString(f)) { EXPECT_GE(bound, respondParsedSize(r)) << rawpeer::hex(f); }
     }
     EXPECT_LT(parsedSizeBound(n), 64u * 1024u);
 }
@@ -428,14 +426,15 @@ TEST_F(Streams, BudgetHoldsTheReaderAndRefusesAFrameLargerThanItself)
     second.reset();
     // Holding a reply, it waits until that is dropped.
     holding = true;
+    std::atomic<bool> released{false};
     std::thread dropper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
         holding = false;
         first.reset();
     });
-    auto t0 = std::chrono::steady_clock::now();
     auto third = rs.getNextMsg(quit, last);
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+    EXPECT_TRUE(released.load()) << "the reader did not wait for the held reply";
     dropper.join();
     ASSERT_TRUE(third);
     EXPECT_EQ(budget->used(), respondParsedSize(*third));
@@ -472,14 +471,15 @@ TEST_F(Streams, AFrameOverTheCapIsReadWhileTheBudgetHasRoom)
     // No room for a third: held while the reader holds replies, taken once
     // one goes.
     holding = true;
+    std::atomic<bool> released{false};
     std::thread dropper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
         first.reset();
         holding = false;
     });
-    auto t0 = std::chrono::steady_clock::now();
     auto third = rs.getNextMsg(quit, last);
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+    EXPECT_TRUE(released.load()) << "the reader did not wait for the held reply";
     dropper.join();
     ASSERT_TRUE(third);
     EXPECT_LE(budget->used(), budget->limit());

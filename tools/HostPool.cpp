@@ -52,8 +52,7 @@ int32_t readFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond,
     if (!interrupted && budget) {
         // A small frame is charged its bound, below every first-frame limit.
         bool metadata = true;
-        const size_t estimate =
-            length <= SmallFrameBytes ? parsedSizeBound(length) : estimateParsedSize(buffer->data, length, metadata);
+        const size_t estimate = frameCharge(buffer->data, length, metadata);
         const size_t limit = budget->firstFrameLimit(metadata);
         if (estimate > limit)
             throwFrameTooLarge(length, socket, estimate, limit,
@@ -544,8 +543,7 @@ bool HostPool::probe(HostEntry& h, const std::atomic<bool>& stop)
             if (interrupted) return false;
             if (first) {
                 // Estimated and charged as a first frame, held to the cap of one row.
-                const size_t estimate =
-                    length <= SmallFrameBytes ? parsedSizeBound(length) : estimateParsedSize(buffer->data, length);
+                const size_t estimate = frameCharge(buffer->data, length);
                 if (estimate > ProbeFrameCap) return false;
                 const ReplyBudgetPtr budget = replyBudget;
                 if (budget) budget->chargeNow(estimate);

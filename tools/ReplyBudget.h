@@ -92,4 +92,15 @@ size_t estimateParsedSize(const char* data, size_t length);
 // The same; metadata tells whether the frame holds column metadata.
 size_t estimateParsedSize(const char* data, size_t length, bool& metadata);
 
+// What a frame is charged before its parse: a small frame its length's bound
+// (metadata left as it is), a larger one its estimate.
+inline size_t frameCharge(const char* data, size_t length, bool& metadata)
+{
+    return length <= SmallFrameBytes ? parsedSizeBound(length) : estimateParsedSize(data, length, metadata);
+}
+inline size_t frameCharge(const char* data, size_t length)
+{
+    return length <= SmallFrameBytes ? parsedSizeBound(length) : estimateParsedSize(data, length);
+}
+
 }  // namespace ZelvarData

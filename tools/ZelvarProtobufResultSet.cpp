@@ -100,7 +100,7 @@ RespondMessage ZelvarProtobufResultSet::getNextMsg(const std::atomic<bool>& quit
         }
         size_t charged = 0;
         if (budget) {
-            charged = length <= SmallFrameBytes ? parsedSizeBound(length) : estimateParsedSize(buffer->data, length);
+            charged = frameCharge(buffer->data, length);
             const ReplyBudget::Take taken = budget->takeFrame(charged, quit, budgetWait);
             if (taken != ReplyBudget::Take::Taken) {
                 last = false;

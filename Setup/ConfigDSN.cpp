@@ -83,6 +83,34 @@ void FillShownKey(Simba::RurevEduve::DSNSettings& settings, const Simba::RurevEd
     settings.ApplyAttributes(pair);
 }
 
+// The attributes given win over the keys read, the data source's or, on an add,
+// its driver's defaults (the driver's name only when given); an empty value
+// clears its key. Host and Instance fill the fields, which show a stored Server
+// and Database first.
+void ApplyGiven(Simba::RurevEduve::DSNSettings& settings, const Simba::RurevEduve::DSNSettingsMap& given)
+{
+    settings.ApplyAttributes(given);
+    FillShownKey(settings, given, u"Host", u"Server");
+    FillShownKey(settings, given, u"Instance", u"Database");
+}
+
+// A request for a data source that is not stored: posts why and returns true.
+bool PostNotStored(const simba_wstring& name, const char16_t* nothingDone)
+{
+    if (name.IsNull() || name.IsEmpty()) {
+        PostError(ODBC_ERROR_INVALID_DSN, u"No data source is named: the DSN attribute is missing.");
+        return true;
+    }
+    if (Simba::RurevEduve::DSNSettings::Exists(name)) return false;
+    simba_wstring text(u"No data source named ");
+    text += name;
+    text += simba_wstring(u" is stored; nothing was ");
+    text += simba_wstring(nothingDone);
+    text += u'.';
+    PostError(ODBC_ERROR_INVALID_DSN, text);
+    return true;
+}
+
 }  // namespace
 
 extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attributes)
@@ -90,7 +118,12 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
     using namespace Simba::RurevEduve;
     // Nothing may leave this C entry as an exception.
     try {
-        DSNSettingsMap attributeMap = ParseConfigDSNAttributes(ReadAttributeList(attributes));
+        // "KEY=" clears the key; an empty name or driver names none.
+        DSNSettingsMap attributeMap = ParseConfigDSNAttributes(ReadAttributeList(attributes), true);
+        for (const char16_t* key : {u"DSN", u"Driver"}) {
+            auto it = attributeMap.find(simba_wstring(key));
+            if (it != attributeMap.end() && it->second.IsEmpty()) attributeMap.erase(it);
+        }
         const DSNSettingsMap given = attributeMap;
 
         Simba::Support::SimbaSettingReader::SetDriverBranding(simba_wstring(u"ZelvarData\\ZelvarODBC"),
@@ -108,6 +141,7 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
             settings.SetAdding(true);
             settings.ApplyAttributes(attributeMap);
             settings.LoadDriverDefaults();
+            ApplyGiven(settings, given);
             return RunDialog(parent, module, settings, false);
         }
         case ODBC_CONFIG_DSN:
@@ -115,12 +149,9 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
             DSNSettings settings;
             settings.ApplyAttributes(attributeMap);
             settings.LoadDSN();
-            // The attributes given change the data source: they win over its stored
-            // keys (the driver's name only when given). Host and Instance fill the
-            // fields, which show a stored Server and Database first.
-            settings.ApplyAttributes(given);
-            FillShownKey(settings, given, u"Host", u"Server");
-            FillShownKey(settings, given, u"Instance", u"Database");
+            // A name that is not stored (a typo) is not made a data source.
+            if (PostNotStored(settings.GetDSNName(), u"configured")) return FALSE;
+            ApplyGiven(settings, given);
             return RunDialog(parent, module, settings, true);
         }
         case ODBC_REMOVE_DSN:
@@ -138,14 +169,7 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
                 PostError(ODBC_ERROR_REMOVE_DSN_FAILED, text);
                 return FALSE;
             }
-            if (name.IsEmpty()) {
-                PostError(ODBC_ERROR_INVALID_DSN, u"No data source is named: the DSN attribute is missing.");
-            } else if (!DSNSettings::Exists(name)) {
-                simba_wstring text(u"No data source named ");
-                text += name;
-                text += simba_wstring(u" is stored; nothing was removed.");
-                PostError(ODBC_ERROR_INVALID_DSN, text);
-            } else {
+            if (!PostNotStored(name, u"removed")) {
                 simba_wstring text(u"The data source ");
                 text += name;
                 text += simba_wstring(u" could not be removed.");

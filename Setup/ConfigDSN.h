@@ -23,8 +23,9 @@ HINSTANCE GetModuleInstance();
 
 // Installer attributes to a map: the list "key=value\0key=value\0" (pairs each
 // ended by a NUL) or one text "key=value\key=value..."; the first value of a key
-// wins, pairs without a key or value are dropped.
-DSNSettingsMap ParseConfigDSNAttributes(const std::string& text);
+// wins, pairs without a key are dropped, and so are those without a value unless
+// keepEmptyValues ("KEY=" then stands for the key made empty).
+DSNSettingsMap ParseConfigDSNAttributes(const std::string& text, bool keepEmptyValues = false);
 
 }  // namespace RurevEduve
 }  // namespace Simba

@@ -7,13 +7,13 @@ namespace RurevEduve {
 
 namespace {
 
-// One "key=value" pair; a pair without "=", key or value is dropped, and the
-// first value of a key wins. Malformed UTF-8 stays visible (as U+001A), so that a
-// save refuses it.
-void AddPair(const std::string& segment, DSNSettingsMap& result)
+// One "key=value" pair; a pair without "=" or key is dropped, one without a
+// value unless asked for, and the first value of a key wins. Malformed UTF-8
+// stays visible (as U+001A), so that a save refuses it.
+void AddPair(const std::string& segment, DSNSettingsMap& result, bool keepEmpty)
 {
     size_t eq = segment.find('=');
-    if (eq != std::string::npos && eq > 0 && eq + 1 < segment.size()) {
+    if (eq != std::string::npos && eq > 0 && (keepEmpty || eq + 1 < segment.size())) {
         result.emplace(Simba::Support::simba_wstring(DSNTextFromUtf8(segment.substr(0, eq))),
                        Simba::Support::simba_wstring(DSNTextFromUtf8(segment.substr(eq + 1))));
     }
@@ -21,7 +21,7 @@ void AddPair(const std::string& segment, DSNSettingsMap& result)
 
 }  // namespace
 
-DSNSettingsMap ParseConfigDSNAttributes(const std::string& text)
+DSNSettingsMap ParseConfigDSNAttributes(const std::string& text, bool keepEmptyValues)
 {
     DSNSettingsMap result;
     // The installer's list: pairs each ended by a NUL; a backslash is a character
@@ -31,7 +31,7 @@ DSNSettingsMap ParseConfigDSNAttributes(const std::string& text)
         for (size_t start = 0; start < text.size();) {
             size_t end = text.find('\0', start);
             if (end == std::string::npos) end = text.size();
-            AddPair(text.substr(start, end - start), result);
+            AddPair(text.substr(start, end - start), result, keepEmptyValues);
             start = end + 1;
         }
         return result;
@@ -42,7 +42,7 @@ DSNSettingsMap ParseConfigDSNAttributes(const std::string& text)
     size_t start = 0;
     for (;;) {
         size_t end = one.find('\\', start);
-        AddPair(one.substr(start, end == std::string::npos ? std::string::npos : end - start), result);
+        AddPair(one.substr(start, end == std::string::npos ? std::string::npos : end - start), result, keepEmptyValues);
         if (end == std::string::npos) break;
         start = end + 1;
     }

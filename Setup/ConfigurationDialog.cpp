@@ -34,6 +34,12 @@ const char16_t kTitle[] = u"ZelvarODBC Configuration Dialog";
 
 void SetItem(HWND window, int id, const simba_wstring& value) { SetDlgItemTextW(window, id, value.GetBuffer()); }
 
+// The fields OK needs, by their labels.
+const struct {
+    int id;
+    const char16_t* label;
+} kRequired[] = {{IDC_DSN, u"Data Source"}, {IDC_HOST, u"Host"}, {IDC_INSTANCE, u"Instance"}};
+
 }  // namespace
 
 bool ConfigurationDialog::Show(HWND parent, HINSTANCE instance, DSNSettings* settings, bool configure,
@@ -59,7 +65,10 @@ INT_PTR ConfigurationDialog::DialogProc(HWND window, UINT message, WPARAM wParam
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case ID_OK: OnOK(window, s_settings); return TRUE;
-        case ID_CANCEL: EndDialog(window, 0); return TRUE;
+        case ID_CANCEL:
+            NoteMissingFields(window);
+            EndDialog(window, 0);
+            return TRUE;
         case ID_TEST: OnTest(window, s_settings); return TRUE;
         default:
             if (!IsField(LOWORD(wParam))) return FALSE;
@@ -89,9 +98,25 @@ void ConfigurationDialog::Initialize(HWND window, DSNSettings* settings)
 
 void ConfigurationDialog::UpdateButtons(HWND window)
 {
-    BOOL enable = !GetItemText(IDC_DSN, window).IsEmpty() && !GetItemText(IDC_HOST, window).IsEmpty() &&
-                  !GetItemText(IDC_INSTANCE, window).IsEmpty();
+    BOOL enable = TRUE;
+    for (const auto& field : kRequired) enable = enable && !GetItemText(field.id, window).IsEmpty();
     EnableOkAndTest(window, enable);
+}
+
+void ConfigurationDialog::NoteMissingFields(HWND window)
+{
+    // Closed while OK could not save: the empty fields are why nothing was saved
+    // (a scripted OK on the disabled button does nothing).
+    std::vector<simba_wstring> empty;
+    for (const auto& field : kRequired)
+        if (GetItemText(field.id, window).IsEmpty()) empty.emplace_back(field.label);
+    if (empty.empty()) return;
+    simba_wstring names;
+    for (size_t i = 0; i < empty.size(); ++i) {
+        if (i > 0) names += simba_wstring(i + 1 == empty.size() ? u" and " : u", ");
+        names += empty[i];
+    }
+    s_lastWarning.reset(new ConfigDialogException(u"FieldMissing", {names}));
 }
 
 simba_wstring ConfigurationDialog::GetItemText(int id, HWND window)

@@ -21,7 +21,8 @@ public:
     // dialog's result, when asked for, is -1 when it could not open.
     static bool Show(HWND parent, HINSTANCE instance, DSNSettings* settings, bool configure,
                      INT_PTR* dialogResult = nullptr);
-    // The last refusal the dialog shown by Show warned of; null when none.
+    // The last refusal the dialog shown by Show warned of, or the required fields
+    // it was closed with empty ("FieldMissing"); null when none.
     static const Simba::Support::ErrorException* LastWarning();
 
     static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -35,6 +36,7 @@ public:
 
 private:
     static void ShowWarning(HWND window, const Simba::Support::ErrorException& e);
+    static void NoteMissingFields(HWND window);
 };
 
 }  // namespace RurevEduve

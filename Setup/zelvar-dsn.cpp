@@ -14,7 +14,8 @@ namespace {
 const char kUsage[] = "usage: zelvar-dsn add|configure|remove [--system] NAME [KEY=VALUE...]\n"
                       "  Adds, configures or removes the data source NAME of the Zelvar ODBC driver\n"
                       "  registered with unixODBC (a user data source, or a system one with --system).\n"
-                      "  KEY=VALUE pairs (Host, Port, Instance, UID, ...) fill the dialog's fields;\n"
+                      "  KEY=VALUE pairs (Host, Port, Instance, UID, ...) fill the dialog's fields and\n"
+                      "  replace the driver's defaults or the stored values; KEY= clears the key.\n"
                       "  PWD is typed in the form, never given here.\n";
 
 const char kDriverName[] = "ZelvarODBC";

@@ -159,7 +159,9 @@ std::string OutConnectionString(const Settings& settings, const std::string& dsn
         attrs.push_back(ConnAttr{"DRIVER", driver, true});
     for (const auto& kv : settings) {
         if (EqualsNoCase(kv.first, "DSN") || EqualsNoCase(kv.first, "DRIVER")) continue;
-        attrs.push_back(ConnAttr{kv.first, kv.second, false});
+        // The password spelt "PWD", as DSN and DRIVER are spelt: the spelling
+        // unixODBC's trace masks when the text is given again as input.
+        attrs.push_back(ConnAttr{EqualsNoCase(kv.first, "PWD") ? std::string("PWD") : kv.first, kv.second, false});
     }
     return ConnectionString::Build(attrs);
 }

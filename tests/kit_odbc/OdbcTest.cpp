@@ -1155,6 +1155,23 @@ TEST_F(Odbc, ConnectionStringQuotingAndOutString)
     EXPECT_EQ("a;b}c=d", Scalar("SETTING PWD"));
 }
 
+// The password's key comes back as "PWD" whatever the caller's spelling, the
+// one trace writers mask (unixODBC's trace of a string reused as input), as
+// DSN and DRIVER do; the value and the other keys as given.
+TEST_F(Odbc, OutStringSpellsThePasswordKeyPwd)
+{
+    for (const char* key : {"pwd ", "Pwd", " PwD"}) {
+        std::string out;
+        ASSERT_EQ(SQL_SUCCESS,
+                  DriverConnect(
+                      std::string("driver={ZvKitTest};") + key + "={a;b};uid=bob;SERVER=h1:9111;DATABASE=main", &out))
+            << Describe(SQL_HANDLE_DBC, dbc);
+        EXPECT_EQ(out, "DRIVER={ZvKitTest};PWD={a;b};uid=bob;SERVER=h1:9111;DATABASE=main;") << key;
+        SQLDisconnect(dbc);
+        connected = false;
+    }
+}
+
 TEST_F(Odbc, ConnectWithDsnAndArguments)
 {
     ASSERT_EQ(SQL_SUCCESS,

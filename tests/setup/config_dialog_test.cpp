@@ -109,6 +109,40 @@ TEST_F(ConfigDialogTest, AddEnablesButtonsOnlyWithNameHostAndInstance)
     EXPECT_EQ(OdbcIniSandbox::Instance().ReadOdbcIni().find("New1"), std::string::npos);
 }
 
+// Closed while OK could not save: the empty fields OK needs are the reason.
+TEST_F(ConfigDialogTest, ClosedWithRequiredFieldsEmptyNamesThem)
+{
+    const struct {
+        std::u16string dsn, host, instance;
+        const char16_t* named;  // null: no reason noted
+    } cases[] = {{u"New1", u"h2:9111", u"", u"Instance"},
+                 {u"New1", u" ", u"", u"Host and Instance"},
+                 {u"", u"", u"", u"Data Source, Host and Instance"},
+                 {u"New1", u"h2:9111", u"inst", nullptr}};
+    for (const auto& c : cases) {
+        DSNSettings s;
+        Prepare(s, false);
+        m_ui.OnNextDialog([&](HWND d) {
+            UiType(d, 1003, c.dsn);
+            UiType(d, 1004, c.host);
+            UiType(d, 1006, c.instance);
+            if (c.named != nullptr) { EXPECT_FALSE(UiClick(d, 1)); }  // disabled: does nothing
+            UiClose(d);
+        });
+        EXPECT_FALSE(Show(s, false));
+        const Simba::Support::ErrorException* last = ConfigurationDialog::LastWarning();
+        if (c.named == nullptr) {
+            EXPECT_EQ(last, nullptr);
+            continue;
+        }
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->GetMessageKey().GetU16String(), u"FieldMissing");
+        ASSERT_EQ(last->GetMessageParams().size(), 1u);
+        EXPECT_EQ(last->GetMessageParams()[0].GetU16String(), c.named);
+    }
+    EXPECT_EQ(OdbcIniSandbox::Instance().ReadOdbcIni().find("New1"), std::string::npos);
+}
+
 TEST_F(ConfigDialogTest, AddWithOkSavesTrimmedFields)
 {
     DSNSettings s;

@@ -325,6 +325,25 @@ void AddK0(const std::string& dir)
 }
 const Section kK0Moved = {{"Driver", "ZelvarODBC"}, {"Host", "h:1"}, {"Instance", "i"}, {"Port", "9333"}};
 
+// A stored data source with keys a configure may clear.
+void AddK1(const std::string& dir)
+{
+    WriteFile(dir + "/user.ini",
+              ReadFile(dir + "/user.ini") +
+                  "[K1]\nDriver=ZelvarODBC\nDescription=Old one\nHost=old:9111\nInstance=i\nPort=9333\n");
+}
+const Section kK1 = {
+    {"Driver", "ZelvarODBC"}, {"Description", "Old one"}, {"Host", "old:9111"}, {"Instance", "i"}, {"Port", "9333"}};
+
+// The driver's section with a Description and a Port (as register-driver.sh
+// writes a Description there).
+void DriverDescriptionAndPort(const std::string& dir)
+{
+    const std::string driver = dir + "/lib/libzelvarodbc.so";
+    WriteFile(dir + "/odbcinst.ini", "[ZelvarODBC]\nDescription=Zelvar ODBC driver\nDriver=" + driver +
+                                         "\nSetup=" + driver + "\nPort=9999\nUsageCount=1\n");
+}
+
 // The user's odbc.ini, root's link to a file in a folder of the admin group,
 // which a group member replaced with a link to a file only root may read.
 void PlantLink(const std::string& dir)
@@ -668,6 +687,14 @@ const std::string kOverSales = Nul({"DSN=Sales", "Host=new:9001", "Instance=newd
 const Section kNone = {};
 
 const char* const kOk = "dialog\ntype 1006 inst5\ntype 1001 bob\ntype 1002 secret\nclick 1\n";
+// An add with a Description and a Port given, over a driver section holding both.
+const std::string kGivenOverDriver =
+    Nul({"DSN=New", "Host=h1:9100", "Instance=db", "Description=My sales DSN", "Port=9100"});
+const Section kGivenOverDriverAdded = {{"Driver", "ZelvarODBC"},
+                                       {"Description", "My sales DSN"},
+                                       {"Port", "9100"},
+                                       {"Host", "h1:9100"},
+                                       {"Instance", "db"}};
 
 class ConfigDataSourceCases : public ConfigDataSource, public ::testing::WithParamInterface<Case> {};
 
@@ -759,10 +786,22 @@ INSTANTIATE_TEST_SUITE_P(
              "item 1015: FAILED!"},
         Case{"AddWithoutUser", ODBC_ADD_DSN, L("DSN=New1"), nullptr, false, ODBC_ERROR_REQUEST_FAILED, "cannot open",
              false, "New1", kNone, nullptr},
-        Case{"AddEmptyName", ODBC_ADD_DSN, L("Host=h5:9111"), kOk, false, ODBC_ERROR_USER_CANCELED, "", false, "",
-             kNone, nullptr},
+        // A scripted OK that the empty fields left disabled: the fields are named.
+        Case{"AddEmptyName", ODBC_ADD_DSN, L("Host=h5:9111"), kOk, false, ODBC_ERROR_REQUEST_FAILED,
+             "closed with Data Source empty", false, "", kNone, nullptr},
         Case{"AddEmptyDsnValue", ODBC_ADD_DSN, L(std::string("dsn=\0Host=h5:9111", 17)), kOk, false,
-             ODBC_ERROR_USER_CANCELED, "", false, "", kNone, nullptr},
+             ODBC_ERROR_REQUEST_FAILED, "closed with Data Source empty", false, "", kNone, nullptr},
+        Case{"AddWithoutInstanceNamesIt", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), "dialog\nclick 1\n", false,
+             ODBC_ERROR_REQUEST_FAILED, "closed with Instance empty", false, "New1", kNone, nullptr, false, true},
+        Case{"AddWithoutInstanceNamesItThroughZelvarDsn", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}),
+             "dialog\nclick 1\n", false, ODBC_ERROR_REQUEST_FAILED, "closed with Instance empty", false, "New1", kNone,
+             nullptr, false, true, nullptr, nullptr, false, false, true},
+        // The attributes given win over the driver's defaults.
+        Case{"AddGivenKeysWinOverTheDriver", ODBC_ADD_DSN, kGivenOverDriver, "dialog\nclick 1\n", true, 0, "", false,
+             "New", kGivenOverDriverAdded, nullptr, false, false, &DriverDescriptionAndPort},
+        Case{"AddGivenKeysWinOverTheDriverThroughZelvarDsn", ODBC_ADD_DSN, kGivenOverDriver, "dialog\nclick 1\n", true,
+             0, "", false, "New", kGivenOverDriverAdded, nullptr, false, false, &DriverDescriptionAndPort, nullptr,
+             false, false, true},
         Case{"AddLongValue", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=", 14) + kLongHost), kOk, false,
              ODBC_ERROR_REQUEST_FAILED, "setting Host could not be written", false, "New1", kNone,
              "messagebox New1: Host"},
@@ -824,6 +863,28 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ConfigureRefusedKeyMidway", ODBC_CONFIG_DSN, L(std::string("DSN=Sales\0Zone=a\x01", 17)),
              "dialog\ntype 1005 9333\nclick 1\n", false, ODBC_ERROR_REQUEST_FAILED, "Zone", false, "Sales", kSales,
              nullptr},
+        // A configure of a name not stored (a typo) writes nothing.
+        Case{"ConfigureNotStored", ODBC_CONFIG_DSN, Nul({"DSN=Nope", "Host=h:1", "Instance=i"}), "dialog\nclick 1\n",
+             false, ODBC_ERROR_INVALID_DSN, "No data source named Nope is stored", false, "Nope", kNone, nullptr, false,
+             true},
+        Case{"ConfigureNotStoredThroughZelvarDsn", ODBC_CONFIG_DSN, Nul({"DSN=Nope", "Host=h:1", "Instance=i"}),
+             "dialog\nclick 1\n", false, ODBC_ERROR_INVALID_DSN, "No data source named Nope is stored", false, "Nope",
+             kNone, nullptr, false, true, nullptr, nullptr, false, false, true},
+        // An empty value given clears the key; a cleared Host leaves nothing to save
+        // and is named.
+        Case{"ConfigureEmptyValuesClearTheKeys", ODBC_CONFIG_DSN, Nul({"DSN=K1", "Description=", "Port="}),
+             "dialog\ndump 1005\nclick 1\n", true, 0, "", false, "K1",
+             Section{{"Driver", "ZelvarODBC"}, {"Host", "old:9111"}, {"Instance", "i"}}, "item 1005: \n", false, false,
+             &AddK1},
+        Case{"ConfigureEmptyValuesClearTheKeysThroughZelvarDsn", ODBC_CONFIG_DSN,
+             Nul({"DSN=K1", "Description=", "Port="}), "dialog\nclick 1\n", true, 0, "", false, "K1",
+             Section{{"Driver", "ZelvarODBC"}, {"Host", "old:9111"}, {"Instance", "i"}}, nullptr, false, false, &AddK1,
+             nullptr, false, false, true},
+        Case{"ConfigureEmptyHostNamesIt", ODBC_CONFIG_DSN, Nul({"DSN=K1", "Host="}), "dialog\nclick 1\n", false,
+             ODBC_ERROR_REQUEST_FAILED, "closed with Host empty", false, "K1", kK1, nullptr, false, true, &AddK1},
+        Case{"ConfigureEmptyInstanceNamesItThroughZelvarDsn", ODBC_CONFIG_DSN, Nul({"DSN=Sales", "Instance="}),
+             "dialog\nclick 1\n", false, ODBC_ERROR_REQUEST_FAILED, "closed with Instance empty", false, "Sales",
+             kSales, nullptr, false, true, nullptr, nullptr, false, false, true},
         Case{"RemoveUser", ODBC_REMOVE_DSN, L("DSN=Sales"), nullptr, true, 0, "", false, "Sales", kNone, nullptr},
         Case{"RemoveMissing", ODBC_REMOVE_DSN, L("DSN=Nope"), nullptr, false, ODBC_ERROR_INVALID_DSN,
              "No data source named Nope", false, "Sales", kSales, nullptr, false, true},

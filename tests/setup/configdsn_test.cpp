@@ -133,14 +133,27 @@ TEST_F(ConfigDSNTest, ConfigureShowsGivenOverStoredValuesInDialog205)
     EXPECT_EQ(IniValue("Sales", "Host"), "typed");
 }
 
-TEST_F(ConfigDSNTest, ConfigureWithoutNameShowsEmptyFields)
+// A configure names a stored data source, or shows nothing and says why.
+TEST_F(ConfigDSNTest, ConfigureWithoutStoredNameIsRefusedWithoutDialog)
 {
-    m_ui.OnNextDialog([](HWND d) {
-        EXPECT_EQ(UiGetText(d, 1003), u"");
-        EXPECT_EQ(UiGetText(d, 1004), u"");
-        EXPECT_FALSE(UiIsEnabled(d, 1));
-    });
-    EXPECT_EQ(ConfigDSN(nullptr, ODBC_CONFIG_DSN, "ZelvarODBC", List("\\DSN=Sales").c_str()), FALSE);
+    const struct {
+        std::string attributes;
+        const char* error;
+    } cases[] = {{"\\DSN=Sales", "the DSN attribute is missing"},
+                 {"DSN=\\Host=h1:9111", "the DSN attribute is missing"},
+                 {"DSN=Sales3\\Host=h1:9111", "No data source named Sales3 is stored; nothing was configured."}};
+    const std::string before = OdbcIniSandbox::Instance().ReadOdbcIni();
+    for (const auto& c : cases) {
+        EXPECT_EQ(ConfigDSN(nullptr, ODBC_CONFIG_DSN, "ZelvarODBC", List(c.attributes).c_str()), FALSE);
+        EXPECT_TRUE(m_ui.OpenedDialogs().empty()) << c.attributes;
+        DWORD code = 0;
+        char text[512] = {};
+        WORD length = 0;
+        ASSERT_EQ(SQLInstallerError(1, &code, text, sizeof text, &length), SQL_SUCCESS) << c.attributes;
+        EXPECT_EQ(code, static_cast<DWORD>(ODBC_ERROR_INVALID_DSN));
+        EXPECT_NE(std::string(text).find(c.error), std::string::npos) << text;
+    }
+    EXPECT_EQ(OdbcIniSandbox::Instance().ReadOdbcIni(), before);
 }
 
 TEST_F(ConfigDSNTest, AddWithoutUserInterfaceFails)

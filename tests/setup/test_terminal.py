@@ -205,6 +205,7 @@ def test_invalid_utf8_typed_is_refused_and_asked_again():
     (["add", "P", "Host=h:1", "PWD=s3cret"], "PWD is not taken on the command line"),
     (["add", "P", "Host=h:1", " pwd =s3cret"], "PWD is not taken on the command line"),
     (["remove", "Nope"], "No data source named Nope"),
+    (["configure", "Nope", "Host=h:1"], "No data source named Nope is stored; nothing was configured"),
 ])
 def test_zelvar_dsn_refuses(argv, error):
     write_user_ini("[Sales]\nDriver=ZelvarODBC\n")

@@ -26,6 +26,8 @@ enum DSIMetadataTableId {
     DSI_TABLE_PRIVILEGES_METADATA = 12,  // SQLTablePrivileges
     DSI_TYPE_INFO_METADATA = 13          // SQLGetTypeInfo
 };
+// One past the last id: the ids are 0 to this less one.
+const int DSI_METADATA_TABLE_ID_END = DSI_TYPE_INFO_METADATA + 1;
 
 // Column tags. A catalog result column is served by its tag; the same tag
 // stands for the same kind of value in every catalog result, except that

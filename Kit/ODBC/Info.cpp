@@ -229,6 +229,13 @@ const InfoEntry* FindInfo(SQLUSMALLINT infoType)
     return nullptr;
 }
 
+std::vector<SQLUSMALLINT> InfoTypes()
+{
+    std::vector<SQLUSMALLINT> types;
+    for (const auto& e : kInfo) types.push_back(e.infoType);
+    return types;
+}
+
 bool IsFunctionImplemented(SQLUSMALLINT id)
 {
     for (SQLUSMALLINT f : kFunctions)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Simba {
 namespace ODBC {
@@ -30,6 +31,8 @@ struct InfoEntry {
 
 // The entry for an information type, or null when the type is unknown.
 const InfoEntry* FindInfo(SQLUSMALLINT infoType);
+// Every information type of the table, in its order.
+std::vector<SQLUSMALLINT> InfoTypes();
 
 // Every SQL_API id the layer implements (from Functions.def).
 bool IsFunctionImplemented(SQLUSMALLINT id);

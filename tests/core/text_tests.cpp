@@ -270,72 +270,116 @@ INSTANTIATE_TEST_SUITE_P(Cases, RowSetCheckTest,
                                            RowCase{3, 3, 2, 3, 2, false},    // valueString short
                                            RowCase{3, 3, 3, 2, 2, false}));  // isNull short
 
+namespace {
+using ZelvarDataMessage::Column;
+
+// What each wire type of kWireTypes is read as: its SQL type, the value list
+// a column of it holds and the value read from it.
+struct WireCase {
+    int16_t sqlType;
+    void (*fill)(Column&);
+    bool (*same)(const Simba::DSI::DSICell&);
+};
+const std::map<int, WireCase>& WireCases()
+{
+    using Simba::DSI::DSICell;
+    static const std::map<int, WireCase> cases = {
+        {ZelvarDataMessage::BIGINT,
+         {SQL_BIGINT, [](Column& c) { c.add_value64(-5000000000LL); },
+          [](const DSICell& v) { return v.i == -5000000000LL; }}},
+        {ZelvarDataMessage::INTEGER,
+         {SQL_INTEGER, [](Column& c) { c.add_value32(-7); }, [](const DSICell& v) { return v.i == -7; }}},
+        {ZelvarDataMessage::SMALLINT,
+         {SQL_SMALLINT, [](Column& c) { c.add_value32(70000); },
+          [](const DSICell& v) { return v.i == static_cast<int16_t>(70000); }}},
+        {ZelvarDataMessage::REAL,
+         {SQL_REAL, [](Column& c) { c.add_valuefloat(0.5f); }, [](const DSICell& v) { return v.d == 0.5; }}},
+        {ZelvarDataMessage::DOUBLE,
+         {SQL_DOUBLE, [](Column& c) { c.add_valuedouble(0.25); }, [](const DSICell& v) { return v.d == 0.25; }}},
+        {ZelvarDataMessage::VARCHAR,
+         {SQL_VARCHAR, [](Column& c) { c.add_valuestring("ab"); },
+          [](const DSICell& v) { return v.s && std::string(v.s, v.n) == "ab"; }}},
+        {ZelvarDataMessage::CHAR,
+         {SQL_VARCHAR, [](Column& c) { c.add_valuestring("c"); },
+          [](const DSICell& v) { return v.s && std::string(v.s, v.n) == "c"; }}},
+        {ZelvarDataMessage::TIMESTAMP,
+         {SQL_TIMESTAMP, [](Column& c) { c.add_value64(0); },  // 1970-01-01 on older servers
+          [](const DSICell& v) { return v.ts.year == 1970 && v.ts.month == 1 && v.ts.day == 1; }}},
+    };
+    return cases;
+}
+
+// One entry in every value list that `filled` leaves empty, each unlike any
+// case's value: a reader that takes another list than its case fills reads
+// a wrong value instead of past the end of an empty list.
+void FillSentinels(Column& c, const Column& filled)
+{
+    if (filled.value32_size() == 0) c.add_value32(0x5e5e5e5);
+    if (filled.value64_size() == 0) c.add_value64(0x5e5e5e5e5e5e5LL);
+    if (filled.valuefloat_size() == 0) c.add_valuefloat(-5.5e5f);
+    if (filled.valuedouble_size() == 0) c.add_valuedouble(-5.5e15);
+    if (filled.valuestring_size() == 0) c.add_valuestring("sentinel");
+}
+
+std::string WireName(int wireType)
+{
+    return "wire type " + std::to_string(wireType) + " (" +
+           ZelvarDataMessage::ColumnType_Name(static_cast<ZelvarDataMessage::ColumnType>(wireType)) + ")";
+}
+}  // namespace
+
+// Every wire ColumnType has the SQL type of its case when kWireTypes reads
+// it, and 0 (no description) when the table has no row for it.
 TEST(WireTypeTest, MapsToSqlTypes)
 {
-    EXPECT_EQ(SqlTypeOfWireType(ZelvarDataMessage::CHAR), SQL_VARCHAR);
-    EXPECT_EQ(SqlTypeOfWireType(ZelvarDataMessage::TIMESTAMP), SQL_TIMESTAMP);
-    EXPECT_EQ(SqlTypeOfWireType(ZelvarDataMessage::SMALLINT), SQL_SMALLINT);
-    for (int t : {0, 2, 3, 5, 6, 7, 12, 15}) EXPECT_EQ(SqlTypeOfWireType(t), 0) << t;
+    const std::vector<int> types = ReadableWireTypes();
+    for (int t = ZelvarDataMessage::ColumnType_MIN; t <= ZelvarDataMessage::ColumnType_MAX; ++t) {
+        if (!ZelvarDataMessage::ColumnType_IsValid(t)) continue;
+        const bool read = std::find(types.begin(), types.end(), t) != types.end();
+        auto it = WireCases().find(t);
+        if (!read)
+            EXPECT_EQ(0, SqlTypeOfWireType(t)) << WireName(t) << " has no row but an SQL type";
+        else if (it == WireCases().end())
+            ADD_FAILURE() << "no case for " << WireName(t);
+        else
+            EXPECT_EQ(it->second.sqlType, SqlTypeOfWireType(t)) << WireName(t);
+    }
 }
 
 // Each wire type's reader takes the value list its row-set check asks for:
-// a column holding only that list passes the check and reads back its value,
-// and the same column without it fails the check. Driven by the driver's
-// table: a type without a case here fails.
+// a column holding that list (and a sentinel in every other list) passes the
+// check and reads back its value, and the same column without it fails the
+// check. Driven by the driver's table: a type without a case here fails.
 TEST(WireTypeTest, ReaderReadsTheListTheCheckAsksFor)
 {
-    using ZelvarDataMessage::Column;
-    struct Case {
-        void (*fill)(Column&);
-        bool (*same)(const Simba::DSI::DSICell&);
-    };
-    const std::map<int, Case> cases = {
-        {ZelvarDataMessage::BIGINT,
-         {[](Column& c) { c.add_value64(-5000000000LL); },
-          [](const Simba::DSI::DSICell& v) { return v.i == -5000000000LL; }}},
-        {ZelvarDataMessage::INTEGER,
-         {[](Column& c) { c.add_value32(-7); }, [](const Simba::DSI::DSICell& v) { return v.i == -7; }}},
-        {ZelvarDataMessage::SMALLINT,
-         {[](Column& c) { c.add_value32(70000); },
-          [](const Simba::DSI::DSICell& v) { return v.i == static_cast<int16_t>(70000); }}},
-        {ZelvarDataMessage::REAL,
-         {[](Column& c) { c.add_valuefloat(0.5f); }, [](const Simba::DSI::DSICell& v) { return v.d == 0.5; }}},
-        {ZelvarDataMessage::DOUBLE,
-         {[](Column& c) { c.add_valuedouble(0.25); }, [](const Simba::DSI::DSICell& v) { return v.d == 0.25; }}},
-        {ZelvarDataMessage::VARCHAR,
-         {[](Column& c) { c.add_valuestring("ab"); },
-          [](const Simba::DSI::DSICell& v) { return std::string(v.s, v.n) == "ab"; }}},
-        {ZelvarDataMessage::CHAR,
-         {[](Column& c) { c.add_valuestring("c"); },
-          [](const Simba::DSI::DSICell& v) { return std::string(v.s, v.n) == "c"; }}},
-        {ZelvarDataMessage::TIMESTAMP,
-         {[](Column& c) { c.add_value64(0); },  // 1970-01-01 on older servers
-          [](const Simba::DSI::DSICell& v) { return v.ts.year == 1970 && v.ts.month == 1 && v.ts.day == 1; }}},
-    };
+    const std::map<int, WireCase>& cases = WireCases();
     const std::vector<int> types = ReadableWireTypes();
     ASSERT_FALSE(types.empty());
     for (int wireType : types) {
         auto it = cases.find(wireType);
         if (it == cases.end()) {
-            ADD_FAILURE() << "no case for wire type " << wireType;
+            ADD_FAILURE() << "no case for " << WireName(wireType);
             continue;
         }
-        const Case& k = it->second;
+        const WireCase& k = it->second;
         const ZVWireType& type = WireTypeOf(wireType);
-        ASSERT_NE(type.sqlType, 0) << wireType;
-        Column full, empty;
+        ASSERT_NE(type.sqlType, 0) << WireName(wireType);
+        Column full, others;
         full.add_isnull(false);
-        empty.add_isnull(false);
+        others.add_isnull(false);
         k.fill(full);
-        EXPECT_TRUE(ColumnHasRows(full, type, 1)) << wireType;
-        EXPECT_FALSE(ColumnHasRows(empty, type, 1)) << wireType;
+        FillSentinels(others, full);
+        FillSentinels(full, full);
+        EXPECT_TRUE(ColumnHasRows(full, type, 1)) << WireName(wireType) << ": the check refuses its own list";
+        EXPECT_FALSE(ColumnHasRows(others, type, 1))
+            << WireName(wireType) << ": the check passes a column without its list";
         Simba::DSI::DSICell cell;
         type.read(full, 0, ZelvarData::VersionCheckResult::Older, cell);
-        EXPECT_TRUE(k.same(cell)) << wireType;
+        EXPECT_TRUE(k.same(cell)) << WireName(wireType) << ": the reader takes another list than its case fills";
     }
     // A case for a type the table does not read would test nothing.
     for (const auto& c : cases)
-        EXPECT_NE(std::find(types.begin(), types.end(), c.first), types.end()) << "wire type " << c.first;
+        EXPECT_NE(std::find(types.begin(), types.end(), c.first), types.end()) << WireName(c.first);
     // A type the driver cannot describe is refused when read.
     const ZVWireType& unknown = WireTypeOf(ZelvarDataMessage::BLOB);
     EXPECT_EQ(unknown.sqlType, 0);

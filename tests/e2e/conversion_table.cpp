@@ -3,8 +3,9 @@
 // converted into every target of the table, bound and through SQLGetData,
 // one row of the result per way and buffer size.
 //   e2e_conversion_table DRIVER-LIBRARY "CONNECTION STRING" QUERY
-// Prints one line per column, "LABEL HASH..." in the table's form, and
-// "today LABEL TARGET" where a time alone did not take today's date.
+// Prints the outcome lines of every column in the recorded table's form
+// ("LABEL TARGET SIZE WAY = ..."), and "today LABEL TARGET" where a time
+// alone did not take today's date.
 #include "tests/kit_odbc/ConversionCases.h"
 
 #include <dlfcn.h>
@@ -12,7 +13,6 @@
 #include <sqlext.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,7 +113,6 @@ int main(int argc, char** argv)
         SQLULEN size = 0;
         SQLDescribeCol(st, col, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
         const std::string label(reinterpret_cast<const char*>(name));
-        std::string row = label;
         for (const ConversionCases::Target& tg : targets) {
             // Each way and size on a row of its own: bound, the column alone;
             // SQLGetData, nothing bound.
@@ -149,11 +148,8 @@ int main(int argc, char** argv)
             bool today = true;
             const std::vector<std::string> lines = ConversionCases::OutcomeLinesOf(label, tg, call, today);
             if (!today) std::printf("today %s %s\n", label.c_str(), tg.label);
-            row += " " + ConversionCases::HashOf(lines);
-            if (std::getenv("ZV_PRINT_OUTCOMES"))
-                for (const std::string& line : lines) std::printf("# %s\n", line.c_str());
+            for (const std::string& line : lines) std::printf("%s\n", line.c_str());
         }
-        std::printf("%s\n", row.c_str());
     }
     if (!rowsLeft) std::printf("too few rows\n");
     SQLFreeHandle(SQL_HANDLE_STMT, st);

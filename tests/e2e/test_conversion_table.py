@@ -1,8 +1,7 @@
-# The recorded conversion table (tests/kit_odbc/ConversionTable.inc) through the Driver Manager
+# The recorded conversion table (tests/kit_odbc/ConversionTable.txt) through the Driver Manager
 # and the driver library as built: each cell the servers can send, in a column named by its
 # label, converted into every target of the table, bound and through SQLGetData.
 import os
-import re
 import subprocess
 
 import pytest
@@ -11,10 +10,7 @@ from conftest import DRIVER, WORK, cluster, conn_str
 
 PROGRAM = os.environ.get("ZV_CONVERSION_TABLE")
 TABLE = os.path.join(os.environ.get("ZV_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..")),
-                     "tests", "kit_odbc", "ConversionTable.inc")
-TARGETS = ["char", "wchar", "stinyint", "utinyint", "sshort", "ushort", "slong", "ulong", "sbigint", "ubigint", "bit",
-           "float", "double", "numeric_38_2", "numeric_5_0", "date", "time", "timestamp", "binary", "default",
-           "unknown"]
+                     "tests", "kit_odbc", "ConversionTable.txt")
 
 # The table's cells as server columns: label, declared type (the wire type), SQLite value.
 CELLS = [
@@ -46,14 +42,15 @@ CELLS = [
 REFUSED_BY_THE_CALL = {("null_int", "unknown"), ("null_text", "unknown")}
 
 
-def recorded():
-    rows = {}
-    with open(TABLE, encoding="utf-8") as f:
-        for line in f:
-            words = line.split()
-            if len(words) == len(TARGETS) + 1 and all(re.fullmatch("[0-9a-f]{8}", w) for w in words[1:]):
-                rows[words[0]] = words[1:]
-    return rows
+def outcomes(lines):
+    """The outcome lines by case ("label target size way"), comment lines left out."""
+    out = {}
+    for line in lines:
+        if line.startswith("#") or " = " not in line:
+            continue
+        key, outcome = line.split(" = ", 1)
+        out[key] = outcome
+    return out
 
 
 @pytest.mark.skipif(not PROGRAM, reason="conversion table program not built")
@@ -69,13 +66,17 @@ def test_recorded_conversions_through_the_built_driver():
         r = subprocess.run([PROGRAM, DRIVER, conn_str(c.hosts), "select cells.* from cells, cell_rows"],
                            capture_output=True, text=True, timeout=240)
     assert r.returncode == 0, r.stdout + r.stderr
-    table = recorded()
-    got = {}
-    for line in r.stdout.splitlines():
-        assert not line.startswith("today "), line
-        words = line.split()
-        got[words[0]] = words[1:]
-    assert sorted(got) == sorted(label for label, _, _ in CELLS), r.stdout
-    differ = ["%s into %s" % (label, TARGETS[k]) for label, hashes in got.items() for k, h in enumerate(hashes)
-              if h != table[label][k] and (label, TARGETS[k]) not in REFUSED_BY_THE_CALL]
-    assert not differ, differ
+    with open(TABLE, encoding="utf-8") as f:
+        table = outcomes(f.read().splitlines())
+    late = [line for line in r.stdout.splitlines() if line.startswith("today ")]
+    assert not late, "a time alone did not take today's date: %s" % late
+    got = outcomes(r.stdout.splitlines())
+    labels = {label for label, _, _ in CELLS}
+    assert {key.split()[0] for key in got} == labels, r.stdout[-2000:]
+    wanted = {key for key in table if key.split()[0] in labels}
+    missing = sorted(wanted - set(got))
+    assert not missing, "recorded, not made through the driver: %s" % missing[:20]
+    differ = ["%s\n  recorded: %s\n  driver:   %s" % (key, table.get(key, "(none)"), outcome)
+              for key, outcome in sorted(got.items())
+              if outcome != table.get(key) and tuple(key.split()[:2]) not in REFUSED_BY_THE_CALL]
+    assert not differ, "%d lines differ:\n%s" % (len(differ), "\n".join(differ[:40]))

@@ -1,7 +1,7 @@
 // Cells of every storage kind against every C type class, with the buffer
 // sizes that matter: each case's result (return code, state, lengths and the
 // bytes written, piece by piece for SQLGetData) is compared with a recorded
-// table.
+// table, one line per case (tests/kit_odbc/ConversionTable.txt).
 #pragma once
 
 #include "Kit/Support/SqlData.h"
@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <istream>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -341,12 +343,33 @@ std::vector<std::string> OutcomeLinesOf(const std::string& label, const Target& 
     return lines;
 }
 
-// The recorded hash of outcome lines.
-inline std::string HashOf(const std::vector<std::string>& lines)
+// The head of the recorded table (tests/kit_odbc/ConversionTable.txt).
+inline constexpr const char* kTableHead =
+    "# The conversions of every cell (ConversionCases::Cells()) into every C type (Targets()): one line per\n"
+    "# cell, C type, buffer size and way, bound (one call) or SQLGetData (calls until SQL_NO_DATA or an\n"
+    "# error, at most six). Each call is return code/SQLSTATE/indicator/the buffer's bytes in hex, the\n"
+    "# untouched bytes at its end counted (~N), a long run of bytes shortened to its start and hash (#).\n"
+    "# ZV_PRINT_CONVERSION_TABLE=1 kit_odbc_conversion_test rewrites this file from the code under test.\n";
+
+// Splits an outcome line into its case ("label target size way") and the
+// outcome of its calls; false when the line has no " = ".
+inline bool SplitOutcomeLine(const std::string& line, std::string& key, std::string& outcome)
 {
-    std::string joined;
-    for (size_t k = 0; k < lines.size(); ++k) joined += (k ? "\n" : "") + lines[k];
-    return HexOf(Fnv1a(joined), 8);
+    const size_t eq = line.find(" = ");
+    if (eq == std::string::npos) return false;
+    key = line.substr(0, eq);
+    outcome = line.substr(eq + 3);
+    return true;
+}
+
+// The recorded outcomes by case, from the table's text (comment lines start with #).
+template<class Stream> std::map<std::string, std::string> RecordedOutcomes(Stream& in)
+{
+    std::map<std::string, std::string> out;
+    std::string line, key, outcome;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#' && SplitOutcomeLine(line, key, outcome)) out[key] = outcome;
+    return out;
 }
 
 }  // namespace ConversionCases

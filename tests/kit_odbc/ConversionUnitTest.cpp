@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -634,11 +636,7 @@ TEST(ExactValues, TimeIntoTimestampTakesToday)
 
 // Every cell kind into every C type class, bound and in SQLGetData pieces,
 // through one converter per (cell, C type) as the statement layer keeps it:
-// the results are those recorded in the table, byte for byte.
-const char kConversionTable[] =
-#include "tests/kit_odbc/ConversionTable.inc"
-    ;
-
+// the outcomes are those recorded in ConversionTable.txt, byte for byte.
 std::vector<std::string> OutcomeLines(const ConversionCases::Cell& cell, const ConversionCases::Target& tg)
 {
     // The converter is chosen once and serves every size and both modes.
@@ -663,40 +661,50 @@ std::vector<std::string> OutcomeLines(const ConversionCases::Cell& cell, const C
     return lines;
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (size_t k = 0; k < lines.size(); ++k) out += (k ? "\n" : "") + lines[k];
-    return out;
-}
-
+// ZV_PRINT_CONVERSION_TABLE=1 rewrites the recorded table from the code
+// under test, listing the lines that moved instead of failing on them.
 TEST(ConversionTable, EveryCellIntoEveryTypeAsRecorded)
 {
-    std::map<std::string, std::vector<std::string>> recorded;
-    std::istringstream in(kConversionTable);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string label, h;
-        if (!(words >> label)) continue;
-        while (words >> h) recorded[label].push_back(h);
+    const std::string path = ZV_CONVERSION_TABLE_FILE;
+    const bool rewrite = std::getenv("ZV_PRINT_CONVERSION_TABLE") != nullptr;
+    std::ifstream in(path);
+    const std::map<std::string, std::string> recorded = ConversionCases::RecordedOutcomes(in);
+    if (!rewrite) { ASSERT_FALSE(recorded.empty()) << path << ": no recorded lines"; }
+    int moved = 0;
+    auto report = [&](const std::string& what) {
+        ++moved;
+        if (rewrite)
+            std::cout << what << "\n";
+        else if (moved <= 40)
+            ADD_FAILURE() << what;
+    };
+    std::vector<std::string> lines;
+    std::set<std::string> made;
+    for (const auto& cell : ConversionCases::Cells())
+        for (const auto& target : ConversionCases::Targets())
+            for (const std::string& line : OutcomeLines(cell, target)) {
+                lines.push_back(line);
+                std::string key, outcome;
+                ASSERT_TRUE(ConversionCases::SplitOutcomeLine(line, key, outcome)) << line;
+                EXPECT_TRUE(made.insert(key).second) << "two cases make " << key;
+                const auto it = recorded.find(key);
+                if (it == recorded.end())
+                    report(key + "\n  recorded: (none)\n  now:      " + outcome);
+                else if (it->second != outcome)
+                    report(key + "\n  recorded: " + it->second + "\n  now:      " + outcome);
+            }
+    for (const auto& r : recorded)
+        if (!made.count(r.first)) report(r.first + "\n  recorded: " + r.second + "\n  now:      (no such case)");
+    if (!rewrite) {
+        EXPECT_EQ(0, moved) << moved << " lines moved (the first 40 shown); rewrite the table with "
+                            << "ZV_PRINT_CONVERSION_TABLE=1 if they moved on purpose";
+        return;
     }
-    const bool print = std::getenv("ZV_PRINT_CONVERSION_TABLE") != nullptr;
-    const auto targets = ConversionCases::Targets();
-    const auto cells = ConversionCases::Cells();
-    ASSERT_EQ(cells.size(), recorded.size());
-    for (const auto& cell : cells) {
-        const auto it = recorded.find(cell.label);
-        ASSERT_NE(recorded.end(), it) << cell.label;
-        ASSERT_EQ(targets.size(), it->second.size()) << cell.label;
-        std::string row = cell.label;
-        for (size_t k = 0; k < targets.size(); ++k) {
-            const std::vector<std::string> lines = OutcomeLines(cell, targets[k]);
-            const std::string h = ConversionCases::HashOf(lines);
-            row += " " + h;
-            EXPECT_EQ(it->second[k], h) << cell.label << " into " << targets[k].label << ":\n" << Joined(lines);
-        }
-        if (print) std::cout << row << "\n";
-    }
+    std::ofstream out(path, std::ios::trunc);
+    out << ConversionCases::kTableHead;
+    for (const std::string& line : lines) out << line << "\n";
+    ASSERT_TRUE(out.good()) << path;
+    std::cout << "rewrote " << path << ": " << lines.size() << " lines, " << moved << " moved\n";
 }
 
 // A wide cell read as narrow text in pieces: the scratch form made for the

@@ -235,3 +235,53 @@ def test_rollback_after_a_change_is_refused_and_the_rows_stay(one_server):
         assert cn.execute("select count(*) from notes").fetchone()[0] == 0
     finally:
         cn.close()
+
+
+# What counts as a change: anything but a query or a catalog call, also a
+# statement the driver cannot parse or the server refuses; a statement the
+# driver refuses before sending it changes nothing.
+ROLLBACK_CASES = [
+    ("select count(*) from orders", None),
+    ("select name from customers union select city from customers order by 1", None),
+    ("(select 1) except (select 2)", None),
+    ("select top 1 name from customers -- a comment", None),
+    ("select * from no_such_table", None),
+    ("values (1)", None),
+    ("select * from orders where order_id = ?", None),
+    (";", None),
+    ("insert into notes2 values (1)", "HYC00"),
+    ("update notes2 set n = 2", "HYC00"),
+    ("delete from notes2 where n = 5", "HYC00"),
+    ("create table notes3 (n integer)", "HYC00"),
+    ("drop table notes3", "HYC00"),
+    ("drop view if exists no_view", "HYC00"),
+    ("{call no_such_procedure(1)}", "HYC00"),
+    ("select n into notes4 from notes2", "HYC00"),
+    ("selec 1", "HYC00"),
+    ("select 1; delete from notes2", "HYC00"),
+]
+
+
+@pytest.mark.parametrize("sql, state", ROLLBACK_CASES)
+def test_rollback_answers_by_what_ran(one_server, sql, state):
+    with pyodbc.connect(conn_str(one_server.hosts), autocommit=True, timeout=30) as setup:
+        setup.execute("create table if not exists notes2 (n integer)")
+    cn = pyodbc.connect(conn_str(one_server.hosts), timeout=30)
+    try:
+        try:
+            cn.execute(sql).fetchall()
+        except pyodbc.Error:
+            pass
+        if state is None:
+            cn.rollback()
+        else:
+            with pytest.raises(pyodbc.Error) as err:
+                cn.rollback()
+            assert err.value.args[0] == state
+        # A catalog call changes nothing.
+        cn.commit()
+        cn.cursor().tables(table="notes%").fetchall()
+        cn.cursor().columns(table="notes2").fetchall()
+        cn.rollback()
+    finally:
+        cn.close()

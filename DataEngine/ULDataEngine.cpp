@@ -7,6 +7,7 @@
 #include "DataEngine/Metadata/ULCatalogSources.h"
 #include "DataEngine/Metadata/ULTypeInfoMetadataSource.h"
 #include "DataEngine/ULQueryExecutor.h"
+#include "DataEngine/ULStatementRewrite.h"
 #include "Kit/DSI/DSIMetadataSource.h"
 #include "Kit/DSI/IStatement.h"
 #include "Kit/Support/SettingValue.h"
@@ -49,6 +50,21 @@ IQueryExecutor* ULDataEngine::NewExecutor(std::string text)
 {
     UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "Prepare");
     return new ULQueryExecutor(GetParentStatement()->GetLog(), m_server, std::move(text), m_currentStop());
+}
+
+std::string ULDataEngine::NativeSqlUtf8(const std::string& sql)
+try {
+    UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "NativeSqlUtf8");
+    return RewriteStatement(GetParentStatement()->GetLog(), *m_server->GetParserLimits(), sql);
+} catch (...) {
+    RethrowToKit();
+}
+
+bool ULDataEngine::MayChangeData(const std::string& sql)
+try {
+    return StatementMayChangeData(*m_server->GetParserLimits(), sql);
+} catch (...) {
+    RethrowToKit();
 }
 
 DSIMetadataSource* ULDataEngine::MakeNewMetadataTable(DSIMetadataTableId id,

@@ -21,6 +21,9 @@ public:
     ~ULDataEngine() override;
     Simba::DSI::IQueryExecutor* Prepare(const Simba::Support::simba_wstring& sql) override;
     Simba::DSI::IQueryExecutor* PrepareUtf8(const std::string& sql) override;
+    // The text the statement is sent as (rewritten, or as written); nothing is sent.
+    std::string NativeSqlUtf8(const std::string& sql) override;
+    bool MayChangeData(const std::string& sql) override;
     Simba::DSI::DSIMetadataSource*
     MakeNewMetadataTable(Simba::DSI::DSIMetadataTableId id,
                          const Simba::DSI::DSIMetadataRestrictions& restrictions) override;

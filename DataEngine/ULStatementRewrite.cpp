@@ -63,8 +63,11 @@ void RefuseParameterMarkers(const std::string& in_sql)
     if (PSHasParameterMarker(in_sql)) { RefuseParameters(); }
 }
 
-// Parses and writes anew a statement other than DROP VIEW.
-std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits, const std::string& in_sql)
+// The tree of a statement other than DROP VIEW; null when it goes as written
+// (a syntax error, or no tree to write), with passThroughState the parser's
+// diagnostic state (0 for no tree). Raises as RewriteStatement does.
+std::unique_ptr<PSRootParseNode> ParseStatement(const PSParserLimits& in_limits, const std::string& in_sql,
+                                                int& out_passThroughState)
 {
     // The first in_length bytes of the statement.
     auto parse = [&in_limits, &in_sql](std::size_t in_length) {
@@ -78,6 +81,7 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
         return ParseSqlStatement(in_limits, statement.text);
     };
 
+    out_passThroughState = 0;
     std::unique_ptr<PSRootParseNode> tree;
     // Without the semicolons and blanks that end it; the scanner skips the
     // comments after them, but not what they follow.
@@ -97,9 +101,8 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
                 throw SESqlEngineException(e);
             }
             if (end == length) {
-                LogCommandInfo(in_log, "Continue with pass through mod after parser exception :" +
-                                           std::to_string(e.GetDiagState()));
-                return in_sql;
+                out_passThroughState = e.GetDiagState();
+                return nullptr;
             }
             length = end;
         }
@@ -107,10 +110,25 @@ std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_li
 
     if (!tree || (nullptr == tree->GetRoot())) {
         // No tree to write: nothing to rewrite.
-        return in_sql;
+        return nullptr;
     }
     // An omitted procedure argument is a parameter too.
     if (tree->HoldsParameter()) { RefuseParameters(); }
+    return tree;
+}
+
+// Parses and writes anew a statement other than DROP VIEW.
+std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits, const std::string& in_sql)
+{
+    int passThroughState = 0;
+    std::unique_ptr<PSRootParseNode> tree = ParseStatement(in_limits, in_sql, passThroughState);
+    if (!tree) {
+        if (0 != passThroughState) {
+            LogCommandInfo(in_log, "Continue with pass through mod after parser exception :" +
+                                       std::to_string(passThroughState));
+        }
+        return in_sql;
+    }
 
     try {
         std::string text;
@@ -175,6 +193,32 @@ std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimi
     RefuseParameterMarkers(in_sql);
     if (IsDropView(in_sql)) { return in_sql; }
     return Rewrite(in_log, in_limits, in_sql);
+}
+
+bool StatementMayChangeData(const PSParserLimits& in_limits, const std::string& in_sql)
+{
+    if (PSHasParameterMarker(in_sql)) { return false; }
+    if (IsDropView(in_sql)) { return true; }
+    std::unique_ptr<PSRootParseNode> tree;
+    try {
+        int passThroughState = 0;
+        tree = ParseStatement(in_limits, in_sql, passThroughState);
+    } catch (...) {
+        // Refused before it is sent.
+        return false;
+    }
+    // Sent as written: the driver cannot tell what it does.
+    if (!tree) { return true; }
+    switch (tree->GetRoot()->GetNonTerminalType()) {
+    case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
+    case PS_NT_SELECT_STATEMENT:
+    case PS_NT_UNION:
+    case PS_NT_UNION_ALL:
+    case PS_NT_EXCEPT:
+    case PS_NT_EXCEPT_ALL:
+    case PS_NT_TABLE_VALUE_LIST: return false;
+    default: return true;
+    }
 }
 
 std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits, std::string&& in_sql)

@@ -36,5 +36,10 @@ std::string RewriteStatement(Simba::Support::ILogger* in_log, const Simba::SQLEn
 std::string RewriteStatement(Simba::Support::ILogger* in_log, const Simba::SQLEngine::PSParserLimits& in_limits,
                              std::string&& in_sql);
 
+// Whether running the statement may change data: false only for a plain
+// query (a query expression, with ORDER BY or LIMIT) and for a statement
+// RewriteStatement refuses; true for any other, also for one sent as written.
+bool StatementMayChangeData(const Simba::SQLEngine::PSParserLimits& in_limits, const std::string& in_sql);
+
 }  // namespace RurevEduve
 }  // namespace Simba

@@ -24,6 +24,17 @@ public:
     {
         return Prepare(Simba::Support::simba_wstring::FromUTF8(in_sqlQuery));
     }
+    // SQLNativeSql: the text a UTF-8 statement goes to the data store as,
+    // without running it; by default the text as given.
+    virtual std::string NativeSqlUtf8(const std::string& in_sqlQuery) { return in_sqlQuery; }
+    // Whether running a UTF-8 statement may change data: false only for a
+    // plain query and for a statement refused before it is sent. A rollback
+    // cannot undo such a statement; by default every statement may.
+    virtual bool MayChangeData(const std::string& in_sqlQuery)
+    {
+        (void)in_sqlQuery;
+        return true;
+    }
     virtual DSIMetadataSource* MakeNewMetadataTable(DSIMetadataTableId in_metadataTableId,
                                                     const DSIMetadataRestrictions& in_restrictions) = 0;
     virtual IStatement* GetParentStatement() const = 0;

@@ -154,6 +154,9 @@ SQLRETURN SetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTE
 SQLRETURN GetDescRec(SQLHDESC h, SQLSMALLINT rec, OutStr name, SQLSMALLINT* nameLen, SQLSMALLINT* type,
                      SQLSMALLINT* subType, SQLLEN* length, SQLSMALLINT* precision, SQLSMALLINT* scale,
                      SQLSMALLINT* nullable);
+SQLRETURN SetDescRec(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT type, SQLSMALLINT subType, SQLLEN length,
+                     SQLSMALLINT precision, SQLSMALLINT scale, SQLPOINTER data, SQLLEN* stringLength,
+                     SQLLEN* indicator);
 SQLRETURN CopyDesc(SQLHDESC src, SQLHDESC dst);
 
 }  // namespace Api

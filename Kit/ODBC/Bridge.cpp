@@ -378,6 +378,10 @@ void OpenResult(Statement& s)
 
 void Prepare(Statement& s, const std::string& text)
 {
+    // Marked before it is sent: a statement that fails part-way may have changed data.
+    Connection& c = *s.conn;
+    if (c.autocommit.load() == SQL_AUTOCOMMIT_OFF && !c.changedData.load() && s.engine->MayChangeData(text))
+        c.changedData.store(true);
     s.executor.reset(s.engine->PrepareUtf8(text));
     if (!s.executor) Throw(DIAG_GENERAL_ERROR, "The statement could not be prepared");
     // The columns are known once the statement is prepared.
@@ -385,6 +389,16 @@ void Prepare(Statement& s, const std::string& text)
         results->Reset();
         if (DSI::IResult* r = results->GetCurrentResult()) DescribeColumns(r, s);
     }
+}
+
+std::string NativeSql(Connection& c, const std::string& text)
+{
+    // A statement of the data store's own, for its rewrite only.
+    std::unique_ptr<DSI::IStatement> stmt(c.dsi->CreateStatement());
+    if (!stmt) Throw(DIAG_MEM_ALLOC_ERR);
+    std::unique_ptr<DSI::IDataEngine> engine(stmt->CreateDataEngine());
+    if (!engine) Throw(DIAG_MEM_ALLOC_ERR);
+    return engine->NativeSqlUtf8(text);
 }
 
 void Reprepare(Statement& s)

@@ -80,6 +80,8 @@ void OpenCatalog(Statement& s, const CatalogRequest& req);
 
 // Creates the statement's executor for text (the statement is sent here).
 void Prepare(Statement& s, const std::string& text);
+// The text the data store sends for text (SQLNativeSql); nothing is sent.
+std::string NativeSql(Connection& c, const std::string& text);
 // Creates a new executor for the statement's text when the previous one
 // has been run already.
 void Reprepare(Statement& s);

@@ -146,6 +146,7 @@ void Connected(Connection& c, const Settings& settings, const std::string& dsn)
     c.settings = settings;
     c.dsn = dsn;
     c.connected = true;
+    c.changedData.store(false);
     c.browsing = false;
     c.browseState.clear();
 }
@@ -390,6 +391,7 @@ SQLRETURN ResetConnection(Connection& c, const ConnAttrArg& a)
     if (a.n != SQL_RESET_CONNECTION_YES) Throw(DIAG_INVALID_ATTR_VALUE);
     FreeStatements(c);
     c.autocommit = SQL_AUTOCOMMIT_ON;
+    c.changedData.store(false);
     c.metadataId = SQL_FALSE;
     c.manager = Connection::ManagerAttrs();
     Bridge::ResetConnection(c);
@@ -403,6 +405,8 @@ const ConnAttrEntry kConnAttrs[] = {
     {SQL_ATTR_AUTOCOMMIT, AttrForm::Number,
      [](Connection& c, const ConnAttrArg& a) -> SQLRETURN {
          if (a.n != SQL_AUTOCOMMIT_ON && a.n != SQL_AUTOCOMMIT_OFF) Throw(DIAG_INVALID_ATTR_VALUE);
+         // Turning auto-commit on commits.
+         if (a.n == SQL_AUTOCOMMIT_ON) c.changedData.store(false);
          c.autocommit = a.n;
          return SQL_SUCCESS;
      },
@@ -605,7 +609,7 @@ SQLRETURN NativeSql(SQLHDBC h, StrArg in, OutStr out, SQLINTEGER* outLen)
         if (out.cap < 0) Throw(DIAG_INVALID_STR_OR_BUF_LEN);
         if (in.HasNul())
             Throw(DIAG_INVALID_STR_OR_BUF_LEN, "The statement text holds a NUL character inside the length given");
-        AppBuffer::Length(outLen, PutString(c, in.Get("InStatementText"), out));
+        AppBuffer::Length(outLen, PutString(c, Bridge::NativeSql(c, in.Get("InStatementText")), out));
         return SQL_SUCCESS;
     });
 }

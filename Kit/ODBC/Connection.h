@@ -26,8 +26,12 @@ public:
     std::unique_ptr<DSI::IConnection> dsi;
     bool connected = false;
 
-    // Attributes kept by the layer.
-    SQLUINTEGER autocommit = SQL_AUTOCOMMIT_ON;
+    // Attributes kept by the layer (autocommit read by its statements' calls too).
+    std::atomic<SQLUINTEGER> autocommit{SQL_AUTOCOMMIT_ON};
+    // In manual-commit mode: a statement that may change data was sent since
+    // the last commit; the data source has no transactions, so a rollback
+    // cannot undo it.
+    std::atomic<bool> changedData{false};
     SQLUINTEGER loginTimeout = 0;
     SQLPOINTER quietMode = nullptr;
     std::atomic<SQLUINTEGER> metadataId{SQL_FALSE};

@@ -369,72 +369,160 @@ SQLRETURN GetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTE
     });
 }
 
+namespace {
+
+// Sets one field of a descriptor (SQLSetDescField, SQLSetDescRec).
+SQLRETURN SetField(Descriptor& d, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTER v)
+{
+    if (d.kind == DescKind::IRD && field != SQL_DESC_ARRAY_STATUS_PTR && field != SQL_DESC_ROWS_PROCESSED_PTR)
+        Throw(DIAG_CANT_MODIFY_IRD);
+    SQLLEN n = reinterpret_cast<SQLLEN>(v);
+    switch (field) {
+    case SQL_DESC_ARRAY_SIZE:
+        if (n <= 0) Throw(DIAG_INVALID_ATTR_VALUE);
+        d.arraySize = static_cast<SQLULEN>(n);
+        return SQL_SUCCESS;
+    case SQL_DESC_ARRAY_STATUS_PTR: d.arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
+    case SQL_DESC_BIND_OFFSET_PTR: d.bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
+    case SQL_DESC_BIND_TYPE: d.bindType = static_cast<SQLULEN>(n); return SQL_SUCCESS;
+    case SQL_DESC_ROWS_PROCESSED_PTR: d.rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
+    case SQL_DESC_COUNT:
+        if (n < 0) Throw(DIAG_INVALID_DESC_INDEX);
+        d.recs.resize(static_cast<size_t>(n));
+        return SQL_SUCCESS;
+    case SQL_DESC_ALLOC_TYPE: Throw(DIAG_INVALID_DESC_FIELD_ID);
+    default: break;
+    }
+    if (rec < 1) Throw(DIAG_INVALID_DESC_INDEX);
+    DescRecord& r = d.Rec(rec);
+    switch (field) {
+    case SQL_DESC_TYPE:
+    case SQL_DESC_CONCISE_TYPE: {
+        SQLSMALLINT t = static_cast<SQLSMALLINT>(n);
+        if (t == SQL_DATETIME) {
+            r.type = SQL_DATETIME;
+            return SQL_SUCCESS;
+        }
+        if (d.kind == DescKind::ARD && !IsKnownCType(t)) Throw(DIAG_INCONSISTENT_DESC_INFO);
+        SQLSMALLINT code = 0;
+        r.conciseType = t;
+        r.type = VerboseType(t, &code);
+        r.datetimeIntervalCode = code;
+        if (t == SQL_C_NUMERIC) {
+            r.precision = 38;
+            r.scale = 0;
+        }
+        return SQL_SUCCESS;
+    }
+    case SQL_DESC_DATETIME_INTERVAL_CODE:
+        r.datetimeIntervalCode = static_cast<SQLSMALLINT>(n);
+        if (r.type == SQL_DATETIME) {
+            r.conciseType = n == SQL_CODE_DATE   ? SQL_C_TYPE_DATE
+                            : n == SQL_CODE_TIME ? SQL_C_TYPE_TIME
+                                                 : SQL_C_TYPE_TIMESTAMP;
+        }
+        return SQL_SUCCESS;
+    case SQL_DESC_DATA_PTR: r.dataPtr = v; return SQL_SUCCESS;
+    case SQL_DESC_OCTET_LENGTH: r.octetLength = n; return SQL_SUCCESS;
+    case SQL_DESC_OCTET_LENGTH_PTR: r.octetLengthPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
+    case SQL_DESC_INDICATOR_PTR: r.indicatorPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
+    case SQL_DESC_PRECISION: r.precision = static_cast<SQLSMALLINT>(n); return SQL_SUCCESS;
+    case SQL_DESC_SCALE: r.scale = static_cast<SQLSMALLINT>(n); return SQL_SUCCESS;
+    case SQL_DESC_LENGTH: r.length = static_cast<SQLULEN>(n); return SQL_SUCCESS;
+    case SQL_DESC_PARAMETER_TYPE: r.parameterType = static_cast<SQLSMALLINT>(n); return SQL_SUCCESS;
+    case SQL_DESC_NULLABLE:
+    case SQL_DESC_UNNAMED:
+    case SQL_DESC_NAME: return SQL_SUCCESS;
+    default: Throw(DIAG_INVALID_DESC_FIELD_ID);
+    }
+}
+
+bool IsDatetimeCode(SQLSMALLINT code)
+{
+    return code == SQL_CODE_DATE || code == SQL_CODE_TIME || code == SQL_CODE_TIMESTAMP;
+}
+
+// The consistency check of a record whose data pointer is set: its type is
+// one the descriptor can hold, and the fields its type uses are valid.
+void CheckConsistent(const Descriptor& d, const DescRecord& r)
+{
+    auto refuse = [](const char* what) {
+        Throw(DIAG_INCONSISTENT_DESC_INFO, std::string("Inconsistent descriptor information: ") + what);
+    };
+    if (r.type == SQL_DATETIME && !IsDatetimeCode(r.datetimeIntervalCode))
+        refuse("SQL_DESC_DATETIME_INTERVAL_CODE is not a date, time or timestamp code");
+    const bool app = d.kind != DescKind::IPD;
+    if (app && !IsKnownCType(r.conciseType)) refuse("the type is not a C type of this driver");
+    const bool numeric = app ? r.conciseType == SQL_C_NUMERIC : r.type == SQL_NUMERIC || r.type == SQL_DECIMAL;
+    if (numeric && (r.precision < 1 || r.precision > 38 || r.scale < 0 || r.scale > r.precision))
+        refuse("the precision must be 1 to 38 and the scale 0 to the precision");
+    const bool seconds = r.type == SQL_DATETIME && r.datetimeIntervalCode != SQL_CODE_DATE;
+    if (seconds && (r.precision < 0 || r.precision > 9)) refuse("the seconds precision must be 0 to 9");
+}
+
+}  // namespace
+
 SQLRETURN SetDescField(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTER v, SQLINTEGER, bool)
 {
+    return Dispatch<Descriptor>(h, HandleType::Desc, [&](Descriptor& d) { return SetField(d, rec, field, v); });
+}
+
+SQLRETURN SetDescRec(SQLHDESC h, SQLSMALLINT rec, SQLSMALLINT type, SQLSMALLINT subType, SQLLEN length,
+                     SQLSMALLINT precision, SQLSMALLINT scale, SQLPOINTER data, SQLLEN* stringLength, SQLLEN* indicator)
+{
     return Dispatch<Descriptor>(h, HandleType::Desc, [&](Descriptor& d) -> SQLRETURN {
-        if (d.kind == DescKind::IRD && field != SQL_DESC_ARRAY_STATUS_PTR && field != SQL_DESC_ROWS_PROCESSED_PTR)
-            Throw(DIAG_CANT_MODIFY_IRD);
-        SQLLEN n = reinterpret_cast<SQLLEN>(v);
-        switch (field) {
-        case SQL_DESC_ARRAY_SIZE:
-            if (n <= 0) Throw(DIAG_INVALID_ATTR_VALUE);
-            d.arraySize = static_cast<SQLULEN>(n);
-            return SQL_SUCCESS;
-        case SQL_DESC_ARRAY_STATUS_PTR: d.arrayStatusPtr = static_cast<SQLUSMALLINT*>(v); return SQL_SUCCESS;
-        case SQL_DESC_BIND_OFFSET_PTR: d.bindOffsetPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
-        case SQL_DESC_BIND_TYPE: d.bindType = static_cast<SQLULEN>(n); return SQL_SUCCESS;
-        case SQL_DESC_ROWS_PROCESSED_PTR: d.rowsProcessedPtr = static_cast<SQLULEN*>(v); return SQL_SUCCESS;
-        case SQL_DESC_COUNT:
-            if (n < 0) Throw(DIAG_INVALID_DESC_INDEX);
-            d.recs.resize(static_cast<size_t>(n));
-            return SQL_SUCCESS;
-        case SQL_DESC_ALLOC_TYPE: Throw(DIAG_INVALID_DESC_FIELD_ID);
-        default: break;
+        if (d.kind == DescKind::IRD) Throw(DIAG_CANT_MODIFY_IRD);
+        if (rec < 1) Throw(DIAG_INVALID_DESC_INDEX, "Bookmark records are not supported");
+        // A refused call leaves the descriptor as it was.
+        const std::vector<DescRecord> before = d.recs;
+        try {
+            auto set = [&](SQLSMALLINT field, SQLLEN n) { SetField(d, rec, field, reinterpret_cast<SQLPOINTER>(n)); };
+            set(SQL_DESC_TYPE, type);
+            if (type == SQL_DATETIME || type == SQL_INTERVAL) set(SQL_DESC_DATETIME_INTERVAL_CODE, subType);
+            set(SQL_DESC_OCTET_LENGTH, length);
+            set(SQL_DESC_PRECISION, precision);
+            set(SQL_DESC_SCALE, scale);
+            SetField(d, rec, SQL_DESC_OCTET_LENGTH_PTR, stringLength);
+            SetField(d, rec, SQL_DESC_INDICATOR_PTR, indicator);
+            // The data pointer last, after the check its setting makes.
+            CheckConsistent(d, d.Rec(rec));
+            SetField(d, rec, SQL_DESC_DATA_PTR, data);
+        } catch (...) {
+            d.recs = before;
+            throw;
         }
-        if (rec < 1) Throw(DIAG_INVALID_DESC_INDEX);
-        DescRecord& r = d.Rec(rec);
-        switch (field) {
-        case SQL_DESC_TYPE:
-        case SQL_DESC_CONCISE_TYPE: {
-            SQLSMALLINT t = static_cast<SQLSMALLINT>(n);
-            if (t == SQL_DATETIME) {
-                r.type = SQL_DATETIME;
-                return SQL_SUCCESS;
-            }
-            if (d.kind == DescKind::ARD && !IsKnownCType(t)) Throw(DIAG_INCONSISTENT_DESC_INFO);
-            SQLSMALLINT code = 0;
-            r.conciseType = t;
-            r.type = VerboseType(t, &code);
-            r.datetimeIntervalCode = code;
-            if (t == SQL_C_NUMERIC) {
-                r.precision = 38;
-                r.scale = 0;
-            }
-            return SQL_SUCCESS;
-        }
-        case SQL_DESC_DATETIME_INTERVAL_CODE:
-            r.datetimeIntervalCode = static_cast<SQLSMALLINT>(n);
-            if (r.type == SQL_DATETIME) {
-                r.conciseType = n == SQL_CODE_DATE   ? SQL_C_TYPE_DATE
-                                : n == SQL_CODE_TIME ? SQL_C_TYPE_TIME
-                                                     : SQL_C_TYPE_TIMESTAMP;
-            }
-            return SQL_SUCCESS;
-        case SQL_DESC_DATA_PTR: r.dataPtr = v; return SQL_SUCCESS;
-        case SQL_DESC_OCTET_LENGTH: r.octetLength = n; return SQL_SUCCESS;
-        case SQL_DESC_OCTET_LENGTH_PTR: r.octetLengthPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
-        case SQL_DESC_INDICATOR_PTR: r.indicatorPtr = static_cast<SQLLEN*>(v); return SQL_SUCCESS;
-        case SQL_DESC_PRECISION: r.precision = static_cast<SQLSMALLINT>(n); return SQL_SUCCESS;
-        case SQL_DESC_SCALE: r.scale = static_cast<SQLSMALLINT>(n); return SQL_SUCCESS;
-        case SQL_DESC_LENGTH: r.length = static_cast<SQLULEN>(n); return SQL_SUCCESS;
-        case SQL_DESC_PARAMETER_TYPE: r.parameterType = static_cast<SQLSMALLINT>(n); return SQL_SUCCESS;
-        case SQL_DESC_NULLABLE:
-        case SQL_DESC_UNNAMED:
-        case SQL_DESC_NAME: return SQL_SUCCESS;
-        default: Throw(DIAG_INVALID_DESC_FIELD_ID);
-        }
+        return SQL_SUCCESS;
     });
 }
+
+namespace {
+
+// The columns of an IRD's statement, once it is prepared or executed.
+const std::vector<ColumnDesc>& IrdColumns(const Descriptor& d)
+{
+    const Statement& s = *d.stmt;
+    if (!s.prepared && !s.executed) Throw(DIAG_STMT_NOT_PREPARED);
+    return s.Columns();
+}
+
+// An IRD record as its fields read: the column's name, types, lengths,
+// precision, scale and nullability; no data or indicator pointers.
+DescRecord IrdRecord(const Statement& s, const ColumnDesc& c)
+{
+    DescRecord r;
+    r.conciseType = TypeForVersion(c.sqlType, s.Odbc3());
+    r.type = VerboseType(r.conciseType, &r.datetimeIntervalCode);
+    r.octetLength = c.octetLength;
+    r.length = c.columnSize;
+    r.precision = static_cast<SQLSMALLINT>(PrecisionOf(c));
+    r.scale = c.decimalDigits;
+    r.name = c.label.empty() ? c.name : c.label;
+    r.unnamed = c.unnamed ? SQL_UNNAMED : SQL_NAMED;
+    r.nullable = c.nullable;
+    return r;
+}
+
+}  // namespace
 
 SQLRETURN GetDescRec(SQLHDESC h, SQLSMALLINT rec, OutStr name, SQLSMALLINT* nameLen, SQLSMALLINT* type,
                      SQLSMALLINT* subType, SQLLEN* length, SQLSMALLINT* precision, SQLSMALLINT* scale,
@@ -442,24 +530,15 @@ SQLRETURN GetDescRec(SQLHDESC h, SQLSMALLINT rec, OutStr name, SQLSMALLINT* name
 {
     return Dispatch<Descriptor>(h, HandleType::Desc, [&](Descriptor& d) -> SQLRETURN {
         if (rec < 1) Throw(DIAG_INVALID_DESC_INDEX);
+        DescRecord column;
         if (d.kind == DescKind::IRD) {
-            Statement& s = *d.stmt;
-            if (!s.prepared && !s.executed) Throw(DIAG_STMT_NOT_PREPARED);
-            if (static_cast<size_t>(rec) > s.NumCols()) return SQL_NO_DATA;
-            const ColumnDesc& c = s.Columns()[static_cast<size_t>(rec - 1)];
-            SQLSMALLINT t = TypeForVersion(c.sqlType, s.Odbc3());
-            SQLSMALLINT code = 0;
-            AppBuffer::Length(nameLen, PutString(d, c.label.empty() ? c.name : c.label, name));
-            AppBuffer::Value<SQLSMALLINT>(type, VerboseType(t, &code));
-            AppBuffer::Value<SQLSMALLINT>(subType, code);
-            AppBuffer::Value<SQLLEN>(length, c.octetLength);
-            AppBuffer::Value<SQLSMALLINT>(precision, static_cast<SQLSMALLINT>(PrecisionOf(c)));
-            AppBuffer::Value<SQLSMALLINT>(scale, c.decimalDigits);
-            AppBuffer::Value<SQLSMALLINT>(nullable, c.nullable);
-            return SQL_SUCCESS;
+            const std::vector<ColumnDesc>& cols = IrdColumns(d);
+            if (static_cast<size_t>(rec) > cols.size()) return SQL_NO_DATA;
+            column = IrdRecord(*d.stmt, cols[static_cast<size_t>(rec - 1)]);
+        } else if (rec > d.Count()) {
+            return SQL_NO_DATA;
         }
-        if (rec > d.Count()) return SQL_NO_DATA;
-        const DescRecord& r = d.recs[static_cast<size_t>(rec - 1)];
+        const DescRecord& r = d.kind == DescKind::IRD ? column : d.recs[static_cast<size_t>(rec - 1)];
         AppBuffer::Length(nameLen, PutString(d, r.name, name));
         AppBuffer::Value<SQLSMALLINT>(type, r.type);
         AppBuffer::Value<SQLSMALLINT>(subType, r.datetimeIntervalCode);
@@ -480,8 +559,17 @@ SQLRETURN CopyDesc(SQLHDESC src, SQLHDESC dst)
         Descriptor& s = static_cast<Descriptor&>(*from);
         if (&s == &d) return SQL_SUCCESS;
         std::lock_guard<HandleMutex> lock(s.mutex);
-        if (s.kind == DescKind::IRD)
-            Throw(DIAG_OPTL_FEAT_NOT_IMPLD, "Copying an implementation row descriptor is not supported");
+        if (s.kind == DescKind::IRD) {
+            // The records as the IRD reads them; the header fields of an
+            // IRD are the statement's, not the target's.
+            std::lock_guard<HandleMutex> stmtLock(s.stmt->mutex);
+            const std::vector<ColumnDesc>& cols = IrdColumns(s);
+            std::vector<DescRecord> recs;
+            recs.reserve(cols.size());
+            for (const ColumnDesc& c : cols) recs.push_back(IrdRecord(*s.stmt, c));
+            d.recs.swap(recs);
+            return SQL_SUCCESS;
+        }
         d.arraySize = s.arraySize;
         d.arrayStatusPtr = s.arrayStatusPtr;
         d.bindOffsetPtr = s.bindOffsetPtr;

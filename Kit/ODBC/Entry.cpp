@@ -209,4 +209,9 @@ ZV_EXPORT_AW(SQLGetDescRec,
              (SQLHDESC h, SQLSMALLINT r, CH* n, SQLSMALLINT cap, SQLSMALLINT* nl, SQLSMALLINT* t, SQLSMALLINT* st,
               SQLLEN* len, SQLSMALLINT* p, SQLSMALLINT* sc, SQLSMALLINT* nu),
              { return Api::GetDescRec(h, r, Out(n, cap), nl, t, st, len, p, sc, nu); })
+ZV_EXPORT SQLRETURN SQL_API SQLSetDescRec(SQLHDESC h, SQLSMALLINT r, SQLSMALLINT t, SQLSMALLINT st, SQLLEN len,
+                                          SQLSMALLINT p, SQLSMALLINT sc, SQLPOINTER d, SQLLEN* sl, SQLLEN* ind)
+{
+    return Api::SetDescRec(h, r, t, st, len, p, sc, d, sl, ind);
+}
 ZV_EXPORT SQLRETURN SQL_API SQLCopyDesc(SQLHDESC s, SQLHDESC d) { return Api::CopyDesc(s, d); }

@@ -8,6 +8,7 @@
 #include "Kit/ODBC/Environment.h"
 #include "Kit/ODBC/Registry.h"
 #include "Kit/ODBC/Statement.h"
+#include "Kit/Support/ErrorException.h"
 
 namespace Simba {
 namespace ODBC {
@@ -201,17 +202,38 @@ SQLRETURN GetEnvAttr(SQLHENV h, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER, SQLIN
     });
 }
 
+namespace {
+
+// The data source has no transactions: every statement took effect when it
+// ran. A commit has nothing to do; a rollback succeeds only where no
+// statement that may change data ran since the last commit.
+void EndTransactions(const std::vector<Connection*>& conns, SQLSMALLINT completion)
+{
+    if (completion != SQL_COMMIT && completion != SQL_ROLLBACK) Throw(DIAG_INVALID_TRANSACT_OPCODE);
+    for (Connection* c : conns) {
+        if (completion == SQL_COMMIT)
+            c->changedData.store(false);
+        else if (c->changedData.load())
+            throw Support::ErrorException(DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR,
+                                          Support::simba_wstring("RollbackAfterChanges"));
+    }
+}
+
+}  // namespace
+
 SQLRETURN EndTran(SQLSMALLINT handleType, SQLHANDLE h, SQLSMALLINT completion)
 {
-    auto check = [&](Handle&) {
-        if (completion != SQL_COMMIT && completion != SQL_ROLLBACK) Throw(DIAG_INVALID_TRANSACT_OPCODE);
-        return SQL_SUCCESS;  // read-only data source: nothing to commit or roll back
-    };
-    if (handleType == SQL_HANDLE_ENV) return Dispatch<Environment>(h, HandleType::Env, check);
+    if (handleType == SQL_HANDLE_ENV)
+        return Dispatch<Environment>(h, HandleType::Env, [&](Environment& e) {
+            // Under the environment's lock, which guards its list of connections.
+            EndTransactions(e.connections, completion);
+            return SQL_SUCCESS;
+        });
     if (handleType == SQL_HANDLE_DBC)
         return Dispatch<Connection>(h, HandleType::Dbc, [&](Connection& c) {
             if (!c.connected) Throw(DIAG_CONN_NOT_OPEN);
-            return check(c);
+            EndTransactions({&c}, completion);
+            return SQL_SUCCESS;
         });
     return SQL_INVALID_HANDLE;
 }

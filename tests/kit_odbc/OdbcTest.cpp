@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -329,6 +330,106 @@ TEST_F(Odbc, CursorNamesUnbindAndNativeSql)
     SQLINTEGER outLen = 0;
     ASSERT_EQ(SQL_SUCCESS, SQLNativeSql(dbc, (SQLCHAR*)"SELECT {fn NOW()}", SQL_NTS, out, sizeof out, &outLen));
     EXPECT_EQ(17, outLen);
+}
+
+TEST_F(Odbc, NativeSqlGivesTheDataStoresTextUnderTheBufferRules)
+{
+    Connect();
+    // The canned store writes statements in upper case.
+    SQLCHAR out[64];
+    SQLINTEGER outLen = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLNativeSql(dbc, (SQLCHAR*)"select {fn now()}", SQL_NTS, out, sizeof out, &outLen));
+    EXPECT_STREQ("SELECT {FN NOW()}", reinterpret_cast<char*>(out));
+    EXPECT_EQ(17, outLen);
+    // Cut to the buffer, with the whole length.
+    SQLCHAR small[8];
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLNativeSql(dbc, (SQLCHAR*)"select 1", 8, small, sizeof small, &outLen));
+    EXPECT_EQ("01004", FirstDiag(SQL_HANDLE_DBC, dbc).state);
+    EXPECT_STREQ("SELECT ", reinterpret_cast<char*>(small));
+    EXPECT_EQ(8, outLen);
+    ASSERT_EQ(SQL_SUCCESS, SQLNativeSql(dbc, (SQLCHAR*)"rows 2", SQL_NTS, nullptr, 0, &outLen));
+    EXPECT_EQ(6, outLen);
+    // Wide: lengths in characters.
+    auto in = W(u"select 'd\u00e9j\u00e0'");
+    SQLWCHAR wout[6];
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLNativeSqlW(dbc, in.data(), SQL_NTS, wout, 6, &outLen));
+    EXPECT_EQ(13, outLen);
+    EXPECT_EQ(u"SELEC", U16(wout, 5));
+    EXPECT_EQ(0, wout[5]);
+    // The store's refusal, and bad arguments.
+    EXPECT_EQ(SQL_ERROR, SQLNativeSql(dbc, (SQLCHAR*)"error", SQL_NTS, out, sizeof out, &outLen));
+    Diag d = FirstDiag(SQL_HANDLE_DBC, dbc);
+    EXPECT_EQ("42000", d.state);
+    EXPECT_NE(std::string::npos, d.message.find("refuses the statement ERROR")) << d.message;
+    EXPECT_EQ(SQL_ERROR, SQLNativeSql(dbc, (SQLCHAR*)"select 1", SQL_NTS, out, -1, &outLen));
+    EXPECT_EQ("HY090", FirstDiag(SQL_HANDLE_DBC, dbc).state);
+}
+
+TEST_F(Odbc, RollbackAfterAStatementThatMayChangeDataIsRefused)
+{
+    Connect();
+    auto rollback = [&] { return SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK); };
+    auto refused = [&](SQLSMALLINT type, SQLHANDLE h) {
+        Diag d = FirstDiag(type, h);
+        EXPECT_EQ("HYC00", d.state);
+        EXPECT_NE(std::string::npos, d.message.find("applied already; this data source has no transactions"))
+            << d.message;
+    };
+    // Auto-commit (the default): every statement is committed as it runs.
+    Exec("NOCOLS");
+    EXPECT_EQ(SQL_SUCCESS, rollback());
+
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0));
+    // Queries and catalog calls change nothing.
+    Exec("ROWS 2");
+    ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(stmt, SQL_CLOSE));
+    ASSERT_EQ(SQL_SUCCESS, SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(stmt, SQL_CLOSE));
+    EXPECT_EQ(SQL_SUCCESS, rollback());
+
+    // A change: refused, also again, through SQLTransact and on the
+    // environment, until a commit.
+    Exec("NOCOLS");
+    EXPECT_EQ(SQL_ERROR, rollback());
+    refused(SQL_HANDLE_DBC, dbc);
+    EXPECT_EQ(SQL_ERROR, rollback());
+    EXPECT_EQ(SQL_ERROR, SQLTransact(SQL_NULL_HENV, dbc, SQL_ROLLBACK));
+    refused(SQL_HANDLE_DBC, dbc);
+    EXPECT_EQ(SQL_ERROR, SQLEndTran(SQL_HANDLE_ENV, env, SQL_ROLLBACK));
+    EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT));
+    EXPECT_EQ(SQL_SUCCESS, rollback());
+    EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_ENV, env, SQL_ROLLBACK));
+
+    // Prepared is sent; executed again after a commit, sent again.
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(stmt, (SQLCHAR*)"NOCOLS", SQL_NTS));
+    EXPECT_EQ(SQL_ERROR, rollback());
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt));
+    EXPECT_EQ(SQL_SUCCESS, SQLTransact(SQL_NULL_HENV, dbc, SQL_COMMIT));
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt));
+    EXPECT_EQ(SQL_ERROR, rollback());
+
+    // Turning auto-commit on commits.
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_ON, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0));
+    EXPECT_EQ(SQL_SUCCESS, rollback());
+
+    // A new connection starts with nothing to roll back.
+    Exec("NOCOLS");
+    ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, stmt));
+    stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+    connected = false;
+    Connect();
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0));
+    EXPECT_EQ(SQL_SUCCESS, rollback());
+
+    // An ODBC 2 application gets the ODBC 2 state.
+    Reinit(SQL_OV_ODBC2);
+    Connect();
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0));
+    Exec("NOCOLS");
+    EXPECT_EQ(SQL_ERROR, SQLTransact(SQL_NULL_HENV, dbc, SQL_ROLLBACK));
+    EXPECT_EQ("S1C00", FirstDiag(SQL_HANDLE_DBC, dbc).state);
 }
 
 // ---- attributes --------------------------------------------------------------
@@ -1397,6 +1498,184 @@ TEST_F(Odbc, ImplementationRowDescriptor)
     EXPECT_EQ(-123456, v);
 }
 
+TEST_F(Odbc, CopyDescFromTheImplementationRowDescriptor)
+{
+    Connect();
+    SQLHDESC ird = nullptr, copy = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_IMP_ROW_DESC, &ird, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DESC, dbc, &copy));
+    // Before the statement is prepared its IRD has no records to give.
+    EXPECT_EQ(SQL_ERROR, SQLCopyDesc(ird, copy));
+    EXPECT_EQ("HY007", FirstDiag(SQL_HANDLE_DESC, copy).state);
+    // An IRD is never a target.
+    EXPECT_EQ(SQL_ERROR, SQLCopyDesc(copy, ird));
+    EXPECT_EQ("HY016", FirstDiag(SQL_HANDLE_DESC, ird).state);
+
+    // Prepared: the records are known.
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(stmt, (SQLCHAR*)"ROWS 2", SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, SQLCopyDesc(ird, copy)) << Describe(SQL_HANDLE_DESC, copy);
+    SQLSMALLINT count = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(copy, 0, SQL_DESC_COUNT, &count, 0, nullptr));
+    EXPECT_EQ(2, count);
+
+    // Executed, over columns of several types (integers, reals, texts, a
+    // timestamp): each copied record reads as the IRD's.
+    ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(stmt, SQL_CLOSE));
+    Exec("SELECT TYPES");
+    ASSERT_EQ(SQL_SUCCESS, SQLCopyDesc(ird, copy)) << Describe(SQL_HANDLE_DESC, copy);
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(copy, 0, SQL_DESC_COUNT, &count, 0, nullptr));
+    ASSERT_EQ(8, count);
+    struct Rec {
+        std::string name;
+        SQLSMALLINT type = -99, subType = -99, precision = -99, scale = -99, nullable = -99;
+        SQLLEN length = -99;
+        bool operator==(const Rec& o) const
+        {
+            return name == o.name && type == o.type && subType == o.subType && precision == o.precision &&
+                   scale == o.scale && nullable == o.nullable && length == o.length;
+        }
+    };
+    auto read = [](SQLHDESC d, SQLSMALLINT i) {
+        Rec r;
+        SQLCHAR name[64] = {0};
+        SQLSMALLINT nameLen = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLGetDescRec(d, i, name, sizeof name, &nameLen, &r.type, &r.subType, &r.length,
+                                             &r.precision, &r.scale, &r.nullable));
+        r.name = reinterpret_cast<char*>(name);
+        return r;
+    };
+    auto number = [](SQLHDESC d, SQLSMALLINT i, SQLSMALLINT field) {
+        SQLLEN v = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLGetDescField(d, i, field, &v, sizeof v, nullptr));
+        if (field == SQL_DESC_LENGTH || field == SQL_DESC_OCTET_LENGTH) return v;
+        return static_cast<SQLLEN>(static_cast<SQLSMALLINT>(v));
+    };
+    std::set<SQLSMALLINT> types;
+    for (SQLSMALLINT i = 1; i <= count; ++i) {
+        const Rec want = read(ird, i), got = read(copy, i);
+        EXPECT_TRUE(want == got) << "record " << i << ": " << want.name << " " << want.type << " " << want.length
+                                 << " / " << got.name << " " << got.type << " " << got.length;
+        types.insert(want.type);
+        for (SQLSMALLINT field : {SQL_DESC_CONCISE_TYPE, SQL_DESC_LENGTH, SQL_DESC_NULLABLE, SQL_DESC_UNNAMED})
+            EXPECT_EQ(number(ird, i, field), number(copy, i, field)) << "record " << i << " field " << field;
+        void* p = &p;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(copy, i, SQL_DESC_DATA_PTR, &p, sizeof p, nullptr));
+        EXPECT_EQ(nullptr, p);
+        p = &p;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(copy, i, SQL_DESC_INDICATOR_PTR, &p, sizeof p, nullptr));
+        EXPECT_EQ(nullptr, p);
+    }
+    EXPECT_GE(types.size(), 5u);
+    EXPECT_EQ("c_bigint", read(copy, 1).name);
+    EXPECT_EQ(SQL_DATETIME, read(copy, 8).type);
+    EXPECT_EQ(SQL_CODE_TIMESTAMP, read(copy, 8).subType);
+    SQLFreeHandle(SQL_HANDLE_DESC, copy);
+}
+
+TEST_F(Odbc, SetDescRecSetsAWholeRecord)
+{
+    Connect();
+    SQLHDESC ard = nullptr, apd = nullptr, ird = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_APP_ROW_DESC, &ard, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_APP_PARAM_DESC, &apd, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_IMP_ROW_DESC, &ird, 0, nullptr));
+    struct Read {
+        SQLSMALLINT type = -99, subType = -99, precision = -99, scale = -99, nullable = -99, concise = -99;
+        SQLLEN length = -99;
+        void* data = nullptr;
+        void* lengthPtr = nullptr;
+        void* indicator = nullptr;
+    };
+    auto read = [](SQLHDESC d, SQLSMALLINT i) {
+        Read r;
+        SQLCHAR name[8];
+        SQLSMALLINT nameLen = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLGetDescRec(d, i, name, sizeof name, &nameLen, &r.type, &r.subType, &r.length,
+                                             &r.precision, &r.scale, &r.nullable));
+        EXPECT_EQ(SQL_SUCCESS, SQLGetDescField(d, i, SQL_DESC_CONCISE_TYPE, &r.concise, 0, nullptr));
+        EXPECT_EQ(SQL_SUCCESS, SQLGetDescField(d, i, SQL_DESC_DATA_PTR, &r.data, sizeof r.data, nullptr));
+        EXPECT_EQ(SQL_SUCCESS, SQLGetDescField(d, i, SQL_DESC_OCTET_LENGTH_PTR, &r.lengthPtr, sizeof r.data, nullptr));
+        EXPECT_EQ(SQL_SUCCESS, SQLGetDescField(d, i, SQL_DESC_INDICATOR_PTR, &r.indicator, sizeof r.data, nullptr));
+        return r;
+    };
+
+    // ARD: a text buffer that the fetch fills, a timestamp, a numeric whose
+    // precision and scale stand after its type.
+    char name[16] = {0};
+    SQLLEN nameLen = 0, nameInd = 0, tsInd = 0, numInd = 0;
+    SQL_TIMESTAMP_STRUCT ts{};
+    SQL_NUMERIC_STRUCT num{};
+    ASSERT_EQ(SQL_SUCCESS, SQLSetDescRec(ard, 2, SQL_C_CHAR, 0, sizeof name, 0, 0, name, &nameLen, &nameInd))
+        << Describe(SQL_HANDLE_DESC, ard);
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLSetDescRec(ard, 3, SQL_DATETIME, SQL_CODE_TIMESTAMP, sizeof ts, 3, 0, &ts, nullptr, &tsInd))
+        << Describe(SQL_HANDLE_DESC, ard);
+    ASSERT_EQ(SQL_SUCCESS, SQLSetDescRec(ard, 4, SQL_C_NUMERIC, 0, sizeof num, 10, 2, &num, nullptr, &numInd))
+        << Describe(SQL_HANDLE_DESC, ard);
+    Read r = read(ard, 2);
+    EXPECT_EQ(SQL_C_CHAR, r.type);
+    EXPECT_EQ(SQL_C_CHAR, r.concise);
+    EXPECT_EQ(static_cast<SQLLEN>(sizeof name), r.length);
+    EXPECT_EQ(static_cast<void*>(name), r.data);
+    EXPECT_EQ(static_cast<void*>(&nameLen), r.lengthPtr);
+    EXPECT_EQ(static_cast<void*>(&nameInd), r.indicator);
+    r = read(ard, 3);
+    EXPECT_EQ(SQL_DATETIME, r.type);
+    EXPECT_EQ(SQL_CODE_TIMESTAMP, r.subType);
+    EXPECT_EQ(SQL_C_TYPE_TIMESTAMP, r.concise);
+    EXPECT_EQ(3, r.precision);
+    EXPECT_EQ(nullptr, r.lengthPtr);
+    r = read(ard, 4);
+    EXPECT_EQ(SQL_C_NUMERIC, r.concise);
+    EXPECT_EQ(10, r.precision);
+    EXPECT_EQ(2, r.scale);
+    SQLSMALLINT count = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(ard, 0, SQL_DESC_COUNT, &count, 0, nullptr));
+    EXPECT_EQ(4, count);
+    // The record binds the column as SQLBindCol would.
+    ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(ard, 0, SQL_DESC_COUNT, (SQLPOINTER)2, 0));
+    Exec("ROWS 2");
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt)) << Describe(SQL_HANDLE_STMT, stmt);
+    EXPECT_STREQ("row1", name);
+    EXPECT_EQ(4, nameLen);
+    EXPECT_EQ(0, nameInd);
+    ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(stmt, SQL_CLOSE));
+
+    // APD.
+    SQLINTEGER v = 0;
+    SQLLEN vInd = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLSetDescRec(apd, 1, SQL_C_SLONG, 0, sizeof v, 0, 0, &v, nullptr, &vInd))
+        << Describe(SQL_HANDLE_DESC, apd);
+    r = read(apd, 1);
+    EXPECT_EQ(SQL_C_SLONG, r.type);
+    EXPECT_EQ(static_cast<SQLLEN>(sizeof v), r.length);
+    EXPECT_EQ(static_cast<void*>(&v), r.data);
+    EXPECT_EQ(static_cast<void*>(&vInd), r.indicator);
+
+    // Refused: an IRD, the bookmark record, inconsistent fields (the record
+    // and the count stay as they were).
+    struct Refused {
+        SQLHDESC d;
+        SQLSMALLINT rec, type, subType, precision, scale;
+        const char* state;
+    } refused[] = {
+        {ird, 1, SQL_C_CHAR, 0, 0, 0, "HY016"},    {ard, 0, SQL_C_CHAR, 0, 0, 0, "07009"},
+        {ard, 5, SQL_C_NUMERIC, 0, 0, 0, "HY021"}, {ard, 5, SQL_C_NUMERIC, 0, 5, 6, "HY021"},
+        {ard, 5, SQL_DATETIME, 9, 0, 0, "HY021"},  {ard, 5, SQL_DATETIME, SQL_CODE_TIMESTAMP, 10, 0, "HY021"},
+        {ard, 2, 999, 0, 0, 0, "HY021"},
+    };
+    for (const Refused& c : refused) {
+        EXPECT_EQ(SQL_ERROR,
+                  SQLSetDescRec(c.d, c.rec, c.type, c.subType, 8, c.precision, c.scale, &v, nullptr, nullptr));
+        EXPECT_EQ(c.state, FirstDiag(SQL_HANDLE_DESC, c.d).state) << c.rec << " " << c.type;
+    }
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(ard, 0, SQL_DESC_COUNT, &count, 0, nullptr));
+    EXPECT_EQ(2, count);
+    r = read(ard, 2);
+    EXPECT_EQ(SQL_C_CHAR, r.concise);
+    EXPECT_EQ(static_cast<void*>(name), r.data);
+}
+
 // ---- information -------------------------------------------------------------------------
 
 TEST_F(Odbc, GetInfoAndFunctions)
@@ -1427,6 +1706,8 @@ TEST_F(Odbc, GetInfoAndFunctions)
     EXPECT_TRUE(SQL_FUNC_EXISTS(bits, SQL_API_SQLEXTENDEDFETCH));
     EXPECT_TRUE(SQL_FUNC_EXISTS(bits, SQL_API_SQLMORERESULTS));
     EXPECT_TRUE(SQL_FUNC_EXISTS(bits, SQL_API_SQLGETDATA));
+    EXPECT_TRUE(SQL_FUNC_EXISTS(bits, SQL_API_SQLSETDESCREC));
+    EXPECT_TRUE(SQL_FUNC_EXISTS(bits, SQL_API_SQLCOPYDESC));
     SQLUSMALLINT one = 1;
     ASSERT_EQ(SQL_SUCCESS, SQLGetFunctions(dbc, SQL_API_SQLEXTENDEDFETCH, &one));
     EXPECT_EQ(SQL_TRUE, one);

@@ -11,9 +11,11 @@
 //   LASTSQL                the text of this statement as the data store got it
 //   WAIT                   Execute waits (up to 20 s) until cancelled
 //   STATS                  counters of catalog reads (see below)
-//   NOCOLS                 no result columns (like a CREATE TABLE)
+//   NOCOLS                 no result columns (like a CREATE TABLE); the only
+//                          statement here that may change data
 //   ERROR                  Prepare fails with a driver error
 //   anything else          one column "x" INTEGER with the rows 1, 2, 3
+// SQLNativeSql answers a text in upper case (ERROR refused as at Prepare).
 #include "Kit/DSI/DSIConnection.h"
 #include "Kit/DSI/DSIDataEngine.h"
 #include "Kit/DSI/DSIDriver.h"
@@ -503,6 +505,14 @@ public:
                                      std::string(static_cast<size_t>(std::atoi(text.c_str() + 6)), 'e'))});
         return new TestExecutor(text, m_conn);
     }
+    std::string NativeSqlUtf8(const std::string& sql) override
+    {
+        if (Upper(sql) == "ERROR")
+            throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, "TestStatementRefused",
+                                 std::vector<simba_wstring>{simba_wstring("ERROR")});
+        return Upper(sql);
+    }
+    bool MayChangeData(const std::string& sql) override { return Upper(sql) == "NOCOLS"; }
     DSIMetadataSource* MakeNewMetadataTable(DSIMetadataTableId id, const DSIMetadataRestrictions& r) override
     {
         switch (id) {

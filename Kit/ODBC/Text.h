@@ -27,8 +27,19 @@ std::string ArgString(const SQLCHAR* s, SQLINTEGER len, bool& ok);
 std::string ArgStringW(const SQLWCHAR* s, SQLINTEGER len, bool& ok, size_t& lone);
 
 // Whether s is well-formed UTF-8; otherwise bad is the offset of the first
-// byte of the first ill-formed sequence.
+// byte of the first ill-formed sequence. Checked from the first block that
+// is not ASCII on, 32 bytes a step where the processor has AVX2.
 bool IsValidUtf8(const char* s, size_t n, size_t& bad);
+inline bool IsUtf8(const char* s, size_t n)
+{
+    size_t bad;
+    return IsValidUtf8(s, n, bad);
+}
+// Whether every byte of p is below 0x80.
+bool IsAscii(const char* p, size_t n);
+// For tests: true sends the scans above by their byte-word road on any
+// processor, false lets the processor choose again.
+void UseScalarTextScan(bool scalar);
 
 // Same, but keeps the raw text so that an embedded NUL can be detected.
 bool HasEmbeddedNul(const SQLCHAR* s, SQLINTEGER len);

@@ -290,30 +290,11 @@ void UseScalarTextScan(bool scalar)
         AskProcessor();
 }
 
-bool IsAscii(const char* p, size_t n)
-{
-    if (n >= 64) return AsciiEnd(p, n) == n;
-    // Eight bytes a step, the last step ending at the end; shorter text byte by byte.
-    uint64_t any = 0;
-    size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + k, 8);
-        any |= w;
-    }
-    if (k < n && n >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p + n - 8, 8);
-        any |= w;
-        k = n;
-    }
-    for (; k < n; ++k) any |= static_cast<unsigned char>(p[k]);
-    return (any & kHighBits) == 0;
-}
+bool IsLongAscii(const char* p, size_t n) { return n < 64 ? IsShortAscii(p, n) : AsciiEnd(p, n) == n; }
 
 bool IsValidUtf8(const char* s, size_t n, size_t& bad)
 {
-    if (n < 64) return IsAscii(s, n) || ValidFrom(s, n, 0, bad);
+    if (n < 64) return IsShortAscii(s, n) || ValidFrom(s, n, 0, bad);
     const size_t from = AsciiEnd(s, n);
     if (from == n) return true;
 #ifdef ZV_TEXT_AVX2

@@ -112,7 +112,7 @@ size_t AsciiEndWords(const char* p, size_t n)
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
 }
 
-// The same 256 bytes a step, a block of 4 KiB at a time so that text that
+// The same 256 bytes a step, a block of 8 KiB at a time so that text that
 // is not ASCII ends the scan early; the last step ends at the end. n is at
 // least 32.
 [[gnu::target("avx2")]] size_t AsciiEndAvx2(const char* const s, size_t n)
@@ -121,10 +121,10 @@ size_t AsciiEndWords(const char* p, size_t n)
     const char* const last = s + n;
     while (last - p >= 32) {
         const char* const start = p;
-        const char* const block = p + std::min<ptrdiff_t>(last - p, 4096);
+        const char* const block = p + std::min<ptrdiff_t>(last - p, 8192);
         __m256i acc[8];
         for (__m256i& x : acc) x = _mm256_setzero_si256();
-        for (; block - p >= 256; p += 256)
+        for (size_t steps = static_cast<size_t>(block - p) / 256; steps; --steps, p += 256)
             for (int k = 0; k < 8; ++k) acc[k] = _mm256_or_si256(acc[k], At(p + 32 * k));
         for (; block - p >= 32; p += 32) acc[0] = _mm256_or_si256(acc[0], At(p));
         for (int k = 1; k < 8; ++k) acc[0] = _mm256_or_si256(acc[0], acc[k]);

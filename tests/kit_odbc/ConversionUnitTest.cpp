@@ -291,7 +291,7 @@ TEST(BadSequences, CharAndWcharGiveOneReplacementPerMaximalPart)
     for (bool scalar : {false, true}) {
         UseScalarTextScan(scalar);
         for (const BadSequence& c : kBadSequences)
-            for (size_t pad : {size_t(0), size_t(70), size_t(4100)}) {
+            for (size_t pad : {size_t(0), size_t(70), size_t(8200)}) {
                 const std::string bytes = std::string(pad, 'p') + c.bytes + "tail";
                 const std::string want = std::string(pad, 'p') + c.text + "tail";
                 const std::string where =

@@ -181,19 +181,22 @@ TEST(TextScan, AsciiEveryLengthEveryPlaceOnEveryRoad)
 // reference says, on every road.
 TEST(TextScan, Utf8EveryLengthEveryPlaceOnEveryRoad)
 {
-    for (size_t len = 0; len <= 300; ++len) {
-        CheckFaults(Text(len, kMixed), Every(len), "mixed");
-        CheckFaults(Text(len, kSparse), Every(len), "sparse");
-    }
+    for (size_t len = 0; len <= 300; ++len) CheckFaults(Text(len, kMixed), Every(len), "mixed");
 }
 
-// Long texts, faults at the edges of the 32-byte steps and the 4 KiB blocks
+TEST(TextScan, MostlyAsciiUtf8EveryLengthEveryPlaceOnEveryRoad)
+{
+    for (size_t len = 0; len <= 300; ++len) CheckFaults(Text(len, kSparse), Every(len), "sparse");
+}
+
+// Long texts, faults at the edges of the 32-byte and 256-byte steps and the 8 KiB blocks
 // of the ASCII scan, and at the end.
 TEST(TextScan, Utf8LongTextsFaultsAtBlockEdges)
 {
-    for (size_t len : {size_t(4095), size_t(4096), size_t(4097), size_t(8200), size_t(12300)}) {
+    for (size_t len : {size_t(4097), size_t(8191), size_t(8192), size_t(8193), size_t(16400)}) {
         std::vector<size_t> places;
-        for (size_t edge : {size_t(0), size_t(32), size_t(64), size_t(256), size_t(4096), size_t(8192), len})
+        for (size_t edge :
+             {size_t(0), size_t(32), size_t(64), size_t(256), size_t(4096), size_t(8192), size_t(16384), len})
             for (size_t d = 0; d < 8; ++d) {
                 if (edge + d >= 4 && edge + d - 4 < len) places.push_back(edge + d - 4);
             }

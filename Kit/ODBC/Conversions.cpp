@@ -15,9 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -323,75 +320,23 @@ ConvResult TextPieces(Ctx& c, PieceForm form, std::string_view narrow, std::u16s
 
 const char* const kHex = "0123456789ABCDEF";
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// Long text 256 bytes a step, a block of 4 KiB at a time so that text that is
-// not ASCII ends the scan early.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i At(const char* q)
+// The text of a narrow cell that is not UTF-8, each invalid sequence
+// replaced by U+FFFD: the text SQL_C_WCHAR gives.
+std::string_view MendedText(Ctx& c)
 {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-}
-
-[[gnu::target("avx2")]] bool IsAsciiAvx2(const char* p, size_t n)
-{
-    const char* const last = p + n;
-    while (last - p >= 32) {
-        const char* const block = p + std::min<ptrdiff_t>(last - p, 4096);
-        __m256i acc[8];
-        for (__m256i& x : acc) x = _mm256_setzero_si256();
-        for (; block - p >= 256; p += 256)
-            for (int k = 0; k < 8; ++k) acc[k] = _mm256_or_si256(acc[k], At(p + 32 * k));
-        for (; block - p >= 32; p += 32) acc[0] = _mm256_or_si256(acc[0], At(p));
-        for (int k = 1; k < 8; ++k) acc[0] = _mm256_or_si256(acc[0], acc[k]);
-        if (_mm256_movemask_epi8(acc[0])) return false;
-    }
-    // The last step ends at the end.
-    return p == last || !_mm256_movemask_epi8(At(last - 32));
-}
-
-bool HasAvx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-#endif
-
-bool IsAscii(const char* p, size_t n)
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (n >= 64 && HasAvx2()) return IsAsciiAvx2(p, n);
-#endif
-    // Eight bytes a step, the last step ending at the end; shorter text byte by byte.
-    uint64_t any = 0;
-    size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + k, 8);
-        any |= w;
-    }
-    if (k < n && n >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p + n - 8, 8);
-        any |= w;
-        k = n;
-    }
-    for (; k < n; ++k) any |= static_cast<unsigned char>(p[k]);
-    return (any & 0x8080808080808080ull) == 0;
-}
-
-bool IsUtf8(const char* p, size_t n)
-{
-    size_t bad;
-    return IsAscii(p, n) || IsValidUtf8(p, n, bad);
+    c.scratch.mended = true;
+    Support::AssignUtf8Mended(c.scratch.narrow, c.v.s, c.v.n);
+    return c.scratch.narrow;
 }
 
 // A narrow text cell as SQL_C_CHAR gives it: its bytes when they are UTF-8,
-// else each invalid sequence as U+FFFD, the text SQL_C_WCHAR gives.
+// else its mended text. A value is checked once, at its first piece.
 std::string_view CharText(Ctx& c)
 {
     if (c.v.kind != CellView::Text) return NarrowText(c);
     if (Fresh(c)) {
-        c.scratch.mended = !IsUtf8(c.v.s, c.v.n);
-        if (c.scratch.mended) Support::AssignUtf8Mended(c.scratch.narrow, c.v.s, c.v.n);
+        if (!IsUtf8(c.v.s, c.v.n)) return MendedText(c);
+        c.scratch.mended = false;
     }
     return c.scratch.mended ? std::string_view(c.scratch.narrow) : std::string_view(c.v.s, c.v.n);
 }
@@ -399,7 +344,8 @@ std::string_view CharText(Ctx& c)
 ConvResult TextToChar(Ctx& c)
 {
     // The whole text at the first call, when it fits with its terminator.
-    if (c.v.kind == CellView::Text && Fresh(c) && FitsWhole(c, false, c.v.n) && IsUtf8(c.v.s, c.v.n)) {
+    if (c.v.kind == CellView::Text && Fresh(c) && FitsWhole(c, false, c.v.n)) {
+        if (!IsUtf8(c.v.s, c.v.n)) return TextPieces(c, PieceForm::Narrow, MendedText(c), {});
         AppBuffer::TextPiece(c.v.s, c.v.n, 0, c.t.buf, c.t.bufLen);
         return EndWhole(c, static_cast<SQLLEN>(c.v.n));
     }

@@ -6,6 +6,8 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Kit/Support/UnicodeConvert.h"
@@ -27,8 +29,41 @@ std::string ArgString(const SQLCHAR* s, SQLINTEGER len, bool& ok);
 std::string ArgStringW(const SQLWCHAR* s, SQLINTEGER len, bool& ok, size_t& lone);
 
 // Whether s is well-formed UTF-8; otherwise bad is the offset of the first
-// byte of the first ill-formed sequence.
+// byte of the first ill-formed sequence. Checked from the first block that
+// is not ASCII on, 32 bytes a step where the processor has AVX2.
 bool IsValidUtf8(const char* s, size_t n, size_t& bad);
+// Whether every byte of a text of 64 bytes or more is below 0x80.
+bool IsLongAscii(const char* p, size_t n);
+// The same for a text of under 64 bytes: eight bytes a step, the last step
+// ending at the end; shorter text byte by byte.
+inline bool IsShortAscii(const char* p, size_t n)
+{
+    uint64_t any = 0;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + k, 8);
+        any |= w;
+    }
+    if (k < n && n >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p + n - 8, 8);
+        any |= w;
+        k = n;
+    }
+    for (; k < n; ++k) any |= static_cast<unsigned char>(p[k]);
+    return (any & 0x8080808080808080ull) == 0;
+}
+inline bool IsAscii(const char* p, size_t n) { return n < 64 ? IsShortAscii(p, n) : IsLongAscii(p, n); }
+// Whether s is UTF-8; a short ASCII cell is told without a call.
+inline bool IsUtf8(const char* s, size_t n)
+{
+    size_t bad;
+    return (n < 64 && IsShortAscii(s, n)) || IsValidUtf8(s, n, bad);
+}
+// For tests: true sends the scans above by their byte-word road on any
+// processor, false lets the processor choose again.
+void UseScalarTextScan(bool scalar);
 
 // Same, but keeps the raw text so that an embedded NUL can be detected.
 bool HasEmbeddedNul(const SQLCHAR* s, SQLINTEGER len);

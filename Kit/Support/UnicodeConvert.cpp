@@ -20,45 +20,12 @@ void AppendUtf16(std::u16string& out, char32_t cp)
     }
 }
 
-// Decodes one UTF-8 character at in[i]; advances i; invalid input gives U+FFFD
-// and consumes the bytes of the maximal invalid prefix (at least one).
+// Decodes one UTF-8 character at in[i]; advances i; each maximal part of
+// an invalid sequence gives one U+FFFD.
 char32_t DecodeUtf8(const unsigned char* in, std::size_t len, std::size_t& i)
 {
-    unsigned char b = in[i];
-    if (b < 0x80) {
-        ++i;
-        return b;
-    }
-    std::size_t need;
     char32_t cp;
-    char32_t min;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1;
-        cp = b & 0x1F;
-        min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2;
-        cp = b & 0x0F;
-        min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3;
-        cp = b & 0x07;
-        min = 0x10000;
-    } else {
-        ++i;
-        return kReplacement;
-    }
-    std::size_t j = i + 1;
-    for (std::size_t k = 0; k < need; ++k, ++j) {
-        if (j >= len || (in[j] & 0xC0) != 0x80) {
-            i = j;
-            return kReplacement;
-        }
-        cp = (cp << 6) | (in[j] & 0x3F);
-    }
-    i = j;
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
-    return cp;
+    return StepUtf8(in, len, i, cp) ? cp : kReplacement;
 }
 
 }  // namespace
@@ -66,13 +33,9 @@ char32_t DecodeUtf8(const unsigned char* in, std::size_t len, std::size_t& i)
 bool IsValidUtf8(const std::string& in_text)
 {
     const unsigned char* in = reinterpret_cast<const unsigned char*>(in_text.data());
-    for (std::size_t i = 0; i < in_text.size();) {
-        std::size_t start = i;
-        // U+FFFD itself, written out, is text.
-        if (DecodeUtf8(in, in_text.size(), i) == kReplacement &&
-            !(i - start == 3 && in[start] == 0xEF && in[start + 1] == 0xBF && in[start + 2] == 0xBD))
-            return false;
-    }
+    char32_t cp;
+    for (std::size_t i = 0; i < in_text.size();)
+        if (!StepUtf8(in, in_text.size(), i, cp)) return false;
     return true;
 }
 

@@ -2,14 +2,18 @@
 """Fetch benchmark: this driver against PostgreSQL's ODBC driver, same machine, same data.
 
     bench/fetch/run.sh [BUILD-DIR] [ROWS] [--runs N] [--warmup N] [--statements N] [--connects N]
-                       [--big-rows N] [--modes getdata,bindcol,pyodbc,select1,connect,textpieces,textbound,parallel,processes]
+                       [--big-rows N] [--modes getdata,bindcol,pyodbc,select1,connect,textpieces,textbound,
+                                           textpieces-acute,textbound-acute,textpieces-cyrillic,textbound-cyrillic,
+                                           parallel,processes]
                        [--no-peer] [--text-width N] [--long-rows N] [--connections N] [--no-instructions]
                        [--keep-callgrind DIR]
 
 A generated table of ROWS rows x 6 columns (BIGINT, INTEGER, DOUBLE, VARCHAR of
 12 characters or --text-width N bytes, at most 500, TIMESTAMP, SMALLINT) is read
 to SQL_C_CHAR. textpieces and textbound read --long-rows rows of one 64 KB
-VARCHAR (SQLGetData in 8 KB pieces; bound, 16-row blocks); parallel runs
+VARCHAR of ASCII (SQLGetData in 8 KB pieces; bound, 16-row blocks), and
+their -acute and -cyrillic forms the same of ASCII with one é as its last
+character, and of Cyrillic (two bytes a character); parallel runs
 bindcol on --connections connections at once (rows/s of them all), processes
 the same with each connection in a process of its own (nothing of the Driver
 Manager, the driver or the heap shared: beside parallel, what the threads of
@@ -47,8 +51,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 QUERY = "select id, n, x, s, t, k from fetchbench"
-LONG_QUERY = "select s from fetchlong"
 LONG_WIDTH = 65536
+# The 64 KB texts' tables by the long modes' suffix: ASCII, ASCII ending in é, Cyrillic.
+LONG_TABLES = {"": "fetchlong", "-acute": "fetchacute", "-cyrillic": "fetchcyrillic"}
 PSQLODBC = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so"   # ANSI: the C modes
 PSQLODBCW = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so"  # Unicode: pyodbc, which asks for wide text
 FETCH_CONTENDERS = ["zelvar", "zelvar-replay", "pg", "pg-declarefetch"]
@@ -60,10 +65,14 @@ MODES = {
     "connect": ["zelvar", "pg"],
     "textpieces": FETCH_CONTENDERS,
     "textbound": FETCH_CONTENDERS,
+    "textpieces-acute": FETCH_CONTENDERS,
+    "textbound-acute": FETCH_CONTENDERS,
+    "textpieces-cyrillic": FETCH_CONTENDERS,
+    "textbound-cyrillic": FETCH_CONTENDERS,
     "parallel": FETCH_CONTENDERS,
     "processes": FETCH_CONTENDERS,
 }
-LONG_MODES = ("textpieces", "textbound")
+LONG_MODES = tuple(m + k for k in LONG_TABLES for m in ("textpieces", "textbound"))
 COUNTED_MODES = ("getdata", "bindcol", "select1", "pyodbc") + LONG_MODES
 RATIOS = [("zelvar", "pg"), ("zelvar", "pg-declarefetch"), ("zelvar-replay", "pg"), ("zelvar", "floor")]
 
@@ -80,24 +89,47 @@ def pg_text(width):
     return f"rpad('name-' || lpad(i::text, 7, '0'), {width}, 'x')"
 
 
+def long_query(mode):
+    return "select s from " + LONG_TABLES[mode[mode.index("-"):] if "-" in mode else ""]
+
+
+def sqlite_long_texts():
+    """The 64 KB texts by table, as SQLite makes them."""
+    return {"fetchlong": sqlite_text(LONG_WIDTH),
+            "fetchacute": f"{sqlite_text(LONG_WIDTH - 2)} || char(233)",
+            "fetchcyrillic": f"replace(hex(zeroblob({LONG_WIDTH // 4})), '0', char(1078))"}
+
+
+def pg_long_texts():
+    return {"fetchlong": pg_text(LONG_WIDTH),
+            "fetchacute": f"{pg_text(LONG_WIDTH - 2)} || chr(233)",
+            "fetchcyrillic": f"repeat(chr(1078), {LONG_WIDTH // 2})"}
+
+
 def sqlite_seed(rows, width, long_rows):
-    return f"""CREATE TABLE fetchbench (id BIGINT, n INTEGER, x DOUBLE, s VARCHAR({max(16, width)}), t TIMESTAMP, k SMALLINT);
+    seed = f"""CREATE TABLE fetchbench (id BIGINT, n INTEGER, x DOUBLE, s VARCHAR({max(16, width)}), t TIMESTAMP, k SMALLINT);
 WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < {rows})
 INSERT INTO fetchbench SELECT i, i % 100000, i * 0.25, {sqlite_text(width)},
   datetime(1600000000 + i, 'unixepoch'), i % 30000 FROM seq;
-CREATE TABLE fetchlong (s VARCHAR({LONG_WIDTH}));
-WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < {long_rows})
-INSERT INTO fetchlong SELECT {sqlite_text(LONG_WIDTH)} FROM seq;
 """
+    for table, text in sqlite_long_texts().items():
+        seed += f"""CREATE TABLE {table} (s VARCHAR({LONG_WIDTH}));
+WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < {long_rows})
+INSERT INTO {table} SELECT {text} FROM seq;
+"""
+    return seed
 
 
 def pg_seed(rows, width, long_rows):
-    return f"""CREATE TABLE fetchbench (id BIGINT, n INTEGER, x DOUBLE PRECISION, s VARCHAR({max(16, width)}), t TIMESTAMP, k SMALLINT);
+    seed = f"""CREATE TABLE fetchbench (id BIGINT, n INTEGER, x DOUBLE PRECISION, s VARCHAR({max(16, width)}), t TIMESTAMP, k SMALLINT);
 INSERT INTO fetchbench SELECT i, i % 100000, i * 0.25, {pg_text(width)},
   to_timestamp(1600000000 + i) AT TIME ZONE 'UTC', i % 30000 FROM generate_series(1, {rows}) AS i;
-CREATE TABLE fetchlong (s VARCHAR({LONG_WIDTH}));
-INSERT INTO fetchlong SELECT {pg_text(LONG_WIDTH)} FROM generate_series(1, {long_rows}) AS i;
 """
+    for table, text in pg_long_texts().items():
+        seed += f"""CREATE TABLE {table} (s VARCHAR({LONG_WIDTH}));
+INSERT INTO {table} SELECT {text} FROM generate_series(1, {long_rows}) AS i;
+"""
+    return seed
 
 
 class Bench:
@@ -155,8 +187,12 @@ class Bench:
         self.cs["zelvar"] = self.zelvar_cs("127.0.0.2", self.zv_port)
         self.cs["floor"] = ("127.0.0.2", self.zv_port)
         self.cs["zelvar-replay"] = self.zelvar_cs("127.0.0.3", self.replay_server(self.zv_port, QUERY, "127.0.0.3"))
-        # The replay answers every query with the one reply it recorded.
-        self.long_replay = self.zelvar_cs("127.0.0.5", self.replay_server(self.zv_port, LONG_QUERY, "127.0.0.5"))
+        # The replay answers every query with the one reply it recorded: one for each long table.
+        self.long_replay = {}
+        for k, table in enumerate(LONG_TABLES.values()):
+            host = f"127.0.0.{5 + k}"
+            query = "select s from " + table
+            self.long_replay[query] = self.zelvar_cs(host, self.replay_server(self.zv_port, query, host))
         if not self.args.no_peer:
             self.set_up_pg()
 
@@ -204,7 +240,7 @@ class Bench:
     def run_one(self, mode, contender, counted=False):
         cs = self.cs[contender]
         if mode in LONG_MODES and contender == "zelvar-replay":
-            cs = self.long_replay
+            cs = self.long_replay[long_query(mode)]
         if mode == "pyodbc":
             cs = cs.replace("{PostgreSQLBench}", "{PostgreSQLBenchW}")
             argv = ["/usr/bin/python3", os.path.join(HERE, "fetch_pyodbc.py"), cs, QUERY]
@@ -217,7 +253,7 @@ class Bench:
         elif mode in ("parallel", "processes"):
             argv = [self.bench, mode, cs, QUERY, str(self.args.connections)]
         else:
-            argv = [self.bench, mode, cs, LONG_QUERY if mode in LONG_MODES else QUERY]
+            argv = [self.bench, mode.split("-")[0], cs, long_query(mode) if mode in LONG_MODES else QUERY]
         if counted:
             log = os.path.join(self.work, "callgrind.log")
             out = os.path.join(self.args.keep_callgrind, f"callgrind.out.{mode}.{contender}") \

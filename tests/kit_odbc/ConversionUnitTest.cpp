@@ -238,6 +238,107 @@ TEST(BadByteInPieces, CharAndWcharJoinToTheSameText)
     }
 }
 
+// One U+FFFD for each maximal part of a bad sequence: the longest start of
+// a well-formed sequence, or one byte where none begins.
+struct BadSequence {
+    const char* label;
+    std::string bytes;
+    std::string text;  // as SQL_C_CHAR and SQL_C_WCHAR give it
+};
+
+#define R "\xEF\xBF\xBD"
+
+const BadSequence kBadSequences[] = {
+    {"overlong_e0", "\xE0\x80\x80", R R R},
+    {"overlong_e0_9f", "\xE0\x9F\xBF", R R R},
+    {"surrogate_high", "\xED\xA0\x80", R R R},
+    {"surrogate_low", "\xED\xBF\xBF", R R R},
+    {"past_10ffff", "\xF4\x90\x80\x80", R R R R},
+    {"past_10ffff_bf", "\xF4\xBF\xBF\xBF", R R R R},
+    {"overlong_f0", "\xF0\x80\x80\x80", R R R R},
+    {"overlong_f0_8f", "\xF0\x8F\xBF\xBF", R R R R},
+    {"overlong_c0", "\xC0\x80", R R},
+    {"overlong_c1", "\xC1\xBF", R R},
+    {"lead_f5", "\xF5\x80\x80\x80", R R R R},
+    {"lead_f8", "\xF8\x88\x80\x80\x80", R R R R R},
+    {"lead_ff", "a\xFFz", "a" R "z"},
+    {"lone_continuation", "a\x80z", "a" R "z"},
+    {"two_continuations", "\x80\xBF", R R},
+    {"continuation_after_char", "\xC3\xA9\xA9", "\xC3\xA9" R},
+    {"cut_two", "\xC3z", R "z"},
+    {"cut_three", "\xE2\x82z", R "z"},
+    {"cut_four", "\xF0\x9F\x98z", R "z"},
+    {"cut_then_char", "\xE1\x80\xC3\xA9", R "\xC3\xA9"},
+    {"cut_at_end_three", "ab\xE2\x82", "ab" R},
+    {"cut_at_end_four", "ab\xF0\x9F\x98", "ab" R},
+    {"lead_at_end", "ab\xF4", "ab" R},
+    // The Unicode standard's example of the practice.
+    {"standard_example", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", "a" R R R "b" R "c" R R "d"},
+    // Their well-formed neighbours.
+    {"first_three", "\xE0\xA0\x80", "\xE0\xA0\x80"},
+    {"last_before_surrogates", "\xED\x9F\xBF", "\xED\x9F\xBF"},
+    {"first_after_surrogates", "\xEE\x80\x80", "\xEE\x80\x80"},
+    {"first_four", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
+    {"last_code_point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+    {"replacement_itself", R, R},
+};
+
+#undef R
+
+// Each bad sequence read as SQL_C_CHAR (bound whole, and in pieces of one
+// character) and as SQL_C_WCHAR gives the same text, alone and inside a
+// long ASCII text (past the short scan, on every road of the check).
+TEST(BadSequences, CharAndWcharGiveOneReplacementPerMaximalPart)
+{
+    for (bool scalar : {false, true}) {
+        UseScalarTextScan(scalar);
+        for (const BadSequence& c : kBadSequences)
+            for (size_t pad : {size_t(0), size_t(70), size_t(8200)}) {
+                const std::string bytes = std::string(pad, 'p') + c.bytes + "tail";
+                const std::string want = std::string(pad, 'p') + c.text + "tail";
+                const std::string where =
+                    std::string(c.label) + " after " + std::to_string(pad) + (scalar ? " scalar" : "");
+                SqlData v(SQL_VARCHAR);
+                v.SetChars(bytes);
+                ConvScratch scratch;
+                ConvTarget t;
+                SQLLEN ind = 0;
+                t.lenPtr = t.indPtr = &ind;
+                // Bound, the buffer large enough for the text as it came.
+                std::vector<char> whole(want.size() + 1);
+                t.cType = SQL_C_CHAR;
+                t.buf = whole.data();
+                t.bufLen = static_cast<SQLLEN>(whole.size());
+                ASSERT_EQ(SQL_SUCCESS, ConvertToC(v, t, nullptr, scratch).rc) << where;
+                EXPECT_EQ(want, std::string(whole.data())) << where;
+                EXPECT_EQ(static_cast<SQLLEN>(want.size()), ind) << where;
+                // In pieces of at most four bytes, and wide in pieces of 3 units.
+                for (bool wide : {false, true}) {
+                    t.cType = wide ? SQL_C_WCHAR : SQL_C_CHAR;
+                    t.bufLen = wide ? 8 : 5;
+                    ChunkState chunk;
+                    std::string joined;
+                    std::u16string wjoined;
+                    for (size_t call = 0; call <= want.size(); ++call) {
+                        Guarded buf(static_cast<size_t>(t.bufLen));
+                        t.buf = buf.data();
+                        const ConvResult r = ConvertToC(v, t, &chunk, scratch);
+                        ASSERT_TRUE(buf.GuardsIntact()) << where;
+                        if (r.rc == SQL_NO_DATA) break;
+                        ASSERT_TRUE(SQL_SUCCEEDED(r.rc)) << where;
+                        if (wide)
+                            wjoined += std::u16string(static_cast<const char16_t*>(buf.data()));
+                        else
+                            joined += std::string(static_cast<const char*>(buf.data()));
+                    }
+                    EXPECT_EQ(want, wide ? Simba::Support::Utf16ToUtf8(wjoined) : joined)
+                        << where << (wide ? " wchar" : " char");
+                }
+            }
+    }
+    UseScalarTextScan(false);
+}
+
 struct NumericCase {
     const char* text;
     SQLRETURN rc;

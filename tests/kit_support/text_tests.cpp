@@ -40,21 +40,23 @@ TEST_P(Utf8ToWide, ConvertsAndNeverThrows)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToWide,
-                         ::testing::Values(Utf8Case{"ascii", "abc", u"abc"}, Utf8Case{"empty", "", u""},
-                                           Utf8Case{"non_ascii_last", "SELECT 1 AS \xC3\xA9", u"SELECT 1 AS \u00E9"},
-                                           Utf8Case{"two_byte", "caf\xC3\xA9", u"caf\u00E9"},
-                                           Utf8Case{"three_byte", "\xE2\x82\xAC", u"\u20AC"},
-                                           Utf8Case{"four_byte_pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
-                                           Utf8Case{"lone_continuation", "a\x80z", u"a\uFFFDz"},
-                                           Utf8Case{"truncated_sequence", "a\xE2\x82", u"a\uFFFD"},
-                                           Utf8Case{"overlong_slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
-                                           Utf8Case{"encoded_surrogate", "\xED\xA0\x80", u"\uFFFD"},
-                                           Utf8Case{"beyond_unicode", "\xF4\x90\x80\x80", u"\uFFFD"},
-                                           Utf8Case{"invalid_lead_ff", "\xFFok", u"\uFFFDok"},
-                                           Utf8Case{"embedded_nul", std::string("a\0b", 3),
-                                                    std::u16string(u"a\0b", 3)}),
-                         [](const ::testing::TestParamInfo<Utf8Case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8ToWide,
+    ::testing::Values(Utf8Case{"ascii", "abc", u"abc"}, Utf8Case{"empty", "", u""},
+                      Utf8Case{"non_ascii_last", "SELECT 1 AS \xC3\xA9", u"SELECT 1 AS \u00E9"},
+                      Utf8Case{"two_byte", "caf\xC3\xA9", u"caf\u00E9"},
+                      Utf8Case{"three_byte", "\xE2\x82\xAC", u"\u20AC"},
+                      Utf8Case{"four_byte_pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
+                      Utf8Case{"lone_continuation", "a\x80z", u"a\uFFFDz"},
+                      Utf8Case{"truncated_sequence", "a\xE2\x82", u"a\uFFFD"},
+                      Utf8Case{"overlong_slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+                      Utf8Case{"encoded_surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+                      Utf8Case{"beyond_unicode", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                      Utf8Case{"overlong_three", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+                      Utf8Case{"truncated_four_then_char", "\xF0\x9F\x98\xC3\xA9", u"\uFFFD\u00E9"},
+                      Utf8Case{"invalid_lead_ff", "\xFFok", u"\uFFFDok"},
+                      Utf8Case{"embedded_nul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}),
+    [](const ::testing::TestParamInfo<Utf8Case>& i) { return std::string(i.param.name); });
 
 TEST(SimbaWString, LoneSurrogatesBecomeReplacementInUtf8)
 {

@@ -231,7 +231,7 @@ void Saver(int index, bool script, const std::string& ini, uid_t uid, gid_t gid,
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
     for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
         const std::string name = (script ? "R" : "S") + std::to_string(index) + "_" + std::to_string(n);
-        const Env slow = Shim(ini, 20);
+        const Env slow = Shim(ini, 100);
         Tool added = script ? RunTool({"bash", Script(), "--lib", Lib(), "--dsn", name, "--server", "h:9111", "--user"},
                                       ini, uid, gid, slow)
                             : RunTool({Dir() + "/lib/zelvar-dsn", "add", name, "Host=h:9111", "Instance=i"}, ini, uid,

@@ -46,9 +46,10 @@ run_odbcinst() {
 # show the inode locked (a save renames a new file over it), else it is taken
 # again. The file must not stand empty or cut at a 4 KB boundary just written
 # (another writer half-way through; odbcinst takes no lock): waited for, or
-# refused. Every wait is bounded (30 s for the lock, 5 s to settle).
+# refused (not the empty file this script made itself). Every wait is bounded
+# (30 s for the lock, 5 s to settle).
 with_data_lock() {
-  perl -MFcntl=:DEFAULT,:mode,SEEK_SET -MTime::HiRes=time,sleep,stat,lstat -e '
+  ZV_MADE_EMPTY=$made_ini perl -MFcntl=:DEFAULT,:mode,SEEK_SET -MTime::HiRes=time,sleep,stat,lstat -e '
     my ($ini, @cmd) = @ARGV;
     my $me = "register-driver.sh";
     my $lock = pack("s s x4 q q i x4", F_WRLCK, SEEK_SET, 0, 0, 0);
@@ -71,7 +72,7 @@ with_data_lock() {
     my $settle = time + 5;
     for (;;) {
       my @f = stat($fh);
-      last if $f[7] % 4096 != 0 || time - $f[9] >= 2;
+      last if $f[7] % 4096 != 0 || time - $f[9] >= 2 || ($ENV{ZV_MADE_EMPTY} && $f[7] == 0);
       time < $settle or die "$me: $ini stands " . ($f[7] ? "cut at a 4 KB boundary" : "empty") .
         ", just written, maybe by another program half-way through its write; nothing was written\n";
       sleep 0.02;
@@ -114,7 +115,7 @@ lock_ini() {
 command -v odbcinst >/dev/null || die 1 "odbcinst not found; install unixODBC (apt-get install unixodbc)"
 command -v flock >/dev/null || die 1 "flock not found; install util-linux"
 command -v perl >/dev/null || die 1 "perl not found; install perl-base"
-data_lock=
+data_lock= made_ini=
 
 lib=$default_lib name=ZelvarODBC dsn= server= port= database= uid= scope=-l remove=
 while [ $# -gt 0 ]; do
@@ -192,7 +193,7 @@ if [ -n "$dsn" ]; then
   } >"$tmp"
   # odbcinst writes only into an INI file that exists.
   ini=$(dsn_ini "$scope")
-  [ -z "$ini" ] || [ -e "$ini" ] || touch "$ini" 2>/dev/null || true
+  if [ -n "$ini" ] && [ ! -e "$ini" ] && touch "$ini" 2>/dev/null; then made_ini=1; fi
   [ -z "$ini" ] || lock_ini "$ini"
   run_odbcinst -i -s "$scope" -r <"$tmp"
   echo "Registered DSN [$dsn] (SERVER=$server)"

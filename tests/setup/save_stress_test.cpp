@@ -451,6 +451,34 @@ TEST(SaveTarget, SwappedNameAndParentFolderLinkAreRefused)
     std::printf("parent folder link: %s", linked.printed.c_str());
 }
 
+// A section added and removed again leaves the file as it was: a removed
+// section takes the blank line that set it apart, at the end as in the middle.
+TEST(SaveBlankLines, AddAndRemoveLeaveTheFileAsItWas)
+{
+    Prepare();
+    WriteDriverEntry();
+    const std::string ini = Dir() + "/blank.ini";
+    const std::string text = "[A]\nDriver=ZelvarODBC\nHost=a:9111\n\n[B]\nDriver=ZelvarODBC\nHost=b:9111\n";
+    WriteFile(ini, text);
+    const std::string tool = Dir() + "/lib/zelvar-dsn";
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        Tool added = RunTool({tool, "add", "New", "Host=h:9111", "Instance=i"}, ini);
+        ASSERT_TRUE(added.ok) << added.printed;
+        Tool removed = RunTool({tool, "remove", "New"}, ini);
+        ASSERT_TRUE(removed.ok) << removed.printed;
+        EXPECT_EQ(ReadFile(ini), text) << "after cycle " << cycle;
+    }
+    // Taken out of the middle: one blank line between what is left.
+    ASSERT_TRUE(RunTool({tool, "add", "New", "Host=h:9111", "Instance=i"}, ini).ok);
+    ASSERT_TRUE(RunTool({tool, "remove", "B"}, ini).ok);
+    ASSERT_TRUE(RunTool({tool, "add", "B", "Host=b:9111", "Instance=i"}, ini).ok);
+    ASSERT_TRUE(RunTool({tool, "remove", "New"}, ini).ok);
+    const std::string now = ReadFile(ini);
+    const size_t blank = now.find("\n\n");
+    EXPECT_TRUE(blank != std::string::npos && now.find("\n\n", blank + 1) == std::string::npos) << now;
+    EXPECT_EQ(now.substr(0, now.find("[B]")), text.substr(0, text.find("[B]"))) << now;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

@@ -84,13 +84,18 @@ def test_register_script_reports_odbcinst_errors(tmp_path):
     assert h.returncode == 0 and h.stdout.startswith("Usage:") and "set -" not in h.stdout
 
 
-def test_register_script_checks_first_and_takes_the_setup_lock(tmp_path):
+def script_files(tmp_path):
+    # Private INI files (a data source file holding [Kept]), a library, the script.
     (tmp_path / "odbcinst.ini").write_text("")
     (tmp_path / "odbc.ini").write_text("[Kept]\nDriver=x\n")
     env = dict(os.environ, ODBCSYSINI=str(tmp_path), ODBCINI=str(tmp_path / "user.ini"))
     lib = tmp_path / "lib.so"
     lib.write_bytes(b"")
-    script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "register-driver.sh")
+    return env, lib, os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "register-driver.sh")
+
+
+def test_register_script_checks_first_and_takes_the_setup_lock(tmp_path):
+    env, lib, script = script_files(tmp_path)
 
     def script_run(*args):
         return subprocess.run(["bash", script] + list(args), env=env, capture_output=True, text=True, timeout=60)
@@ -139,12 +144,7 @@ def ofd_write_lock(f):
 
 
 def test_register_script_meets_the_data_files_lock_and_another_writers_window(tmp_path):
-    (tmp_path / "odbcinst.ini").write_text("")
-    (tmp_path / "odbc.ini").write_text("[Kept]\nDriver=x\n")
-    env = dict(os.environ, ODBCSYSINI=str(tmp_path), ODBCINI=str(tmp_path / "user.ini"))
-    lib = tmp_path / "lib.so"
-    lib.write_bytes(b"")
-    script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "register-driver.sh")
+    env, lib, script = script_files(tmp_path)
     args = ["bash", script, "--lib", str(lib), "--dsn", "D", "--server", "h:9111"]
     # A save holding the data file's write lock without a lock file (a group
     # member who cannot open it): the script waits for it, with or without the

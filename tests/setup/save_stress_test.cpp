@@ -13,6 +13,8 @@
 // removed gone), every section nobody touched is there, and no NUL byte.
 #include "E2eDir.h"
 #include "FlockHolder.h"
+#include "IniSections.h"
+#include "TestUser.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,64 +45,9 @@ namespace {
 using ZvTest::ReadFile;
 using ZvTest::WriteFile;
 
-using Section = std::map<std::string, std::string>;
-
-std::map<std::string, Section> Sections(const std::string& text)
-{
-    std::map<std::string, Section> result;
-    std::istringstream in(text);
-    std::string line, current;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        if (line[0] == '[') {
-            current = line.substr(1, line.find(']') - 1);
-            result[current];
-        } else if (line.find('=') != std::string::npos) {
-            result[current][line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-        }
-    }
-    return result;
-}
-
-// A user and a group it belongs to, which may write a 0664 root:group file in a
-// root 0755 folder but not open a 0600 lock file root made; made as root, gone
-// when the process ends.
-struct GroupMember {
-    std::string name = "zvsv" + std::to_string(getpid());
-    std::string group = "zvsg" + std::to_string(getpid());
-    uid_t uid = 0;
-    gid_t gid = 0;
-    bool made = false;
-
-    static GroupMember& Get()
-    {
-        static GroupMember member;
-        static bool tried = false;
-        if (!tried && geteuid() == 0) {
-            tried = true;
-            member.Make();
-        }
-        return member;
-    }
-    void Make()
-    {
-        std::string cmd = "groupadd " + group + " && useradd -M -N -g " + group + " -s /usr/sbin/nologin " + name +
-                          " >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0) return;
-        made = true;
-        const passwd* pw = getpwnam(name.c_str());
-        if (pw == nullptr) return;
-        uid = pw->pw_uid;
-        gid = pw->pw_gid;
-    }
-    ~GroupMember()
-    {
-        if (!made) return;
-        std::string cmd = "userdel " + name + " >/dev/null 2>&1; groupdel " + group + " >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0) {}
-    }
-};
+using Section = SetupTest::IniSection;
+using SetupTest::IniSections;
+using SetupTest::TestUser;
 
 // The folder of this process's files: the driver, zelvar-dsn and their message
 // files copied where every user may read them; the driver's entry.
@@ -250,7 +197,7 @@ TEST_P(SaveStress, EverySaveKeptAndNothingElseLost)
     const Row& row = GetParam();
     Prepare();
     const bool root = geteuid() == 0;
-    const GroupMember& member = GroupMember::Get();
+    const TestUser& member = TestUser::Get();
     if (row.road == Road::NoLockFile && root && member.uid == 0) GTEST_SKIP() << "could not make a user and group";
     const std::string folder = Dir() + "/" + row.name;
     std::string cmd = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
@@ -264,7 +211,7 @@ TEST_P(SaveStress, EverySaveKeptAndNothingElseLost)
                 ":9111\nNote=" + std::string(120, 'k') + "\n\n";
     ASSERT_GT(text.size(), 4096u);
     WriteFile(ini, text);
-    const auto kept = Sections(text);
+    const auto kept = IniSections(text);
     // Each saver's user: the group member cannot open the lock file, root (or
     // the one user) can.
     uid_t uid[3] = {0, 0, 0};
@@ -279,7 +226,7 @@ TEST_P(SaveStress, EverySaveKeptAndNothingElseLost)
             // file's lock alone; root beside it holds both.
             WriteFile(ini + ".lock", "");
             ASSERT_EQ(chmod((ini + ".lock").c_str(), 0600), 0);
-            ASSERT_EQ(chown(ini.c_str(), 0, member.gid), 0);
+            ASSERT_EQ(chown(ini.c_str(), 0, member.adminGid), 0);
             ASSERT_EQ(chmod(ini.c_str(), 0664), 0);
             ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
             for (int s : {1, 2}) {
@@ -328,36 +275,27 @@ TEST_P(SaveStress, EverySaveKeptAndNothingElseLost)
             _exit(0);
         }
     }
+    // Every child ends by itself; one that does not is killed at the bound.
     const auto hard = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    for (pid_t p : savers) {
+    auto reap = [&](pid_t child, const char* what) {
         int status = 0;
-        while (waitpid(p, &status, WNOHANG) == 0) {
+        while (waitpid(child, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > hard) {
-                kill(p, SIGKILL);
-                waitpid(p, &status, 0);
-                ADD_FAILURE() << "a saver did not end";
-                break;
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                ADD_FAILURE() << what << " did not end";
+                return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-    }
-    if (loop > 0) {
-        int status = 0;
-        while (waitpid(loop, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > hard) {
-                kill(loop, SIGKILL);
-                waitpid(loop, &status, 0);
-                ADD_FAILURE() << "the odbcinst loop did not end";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
+    };
+    for (pid_t p : savers) reap(p, "a saver");
+    if (loop > 0) reap(loop, "the odbcinst loop");
     if (reader) reader->Stop();
 
     const std::string final = ReadFile(ini);
     EXPECT_EQ(final.find('\0'), std::string::npos) << "a NUL byte in the file";
-    const auto now = Sections(final);
+    const auto now = IniSections(final);
     for (const auto& section : kept)
         EXPECT_EQ(now.count(section.first) ? now.at(section.first) : Section{}, section.second)
             << section.first << " was lost";
@@ -410,7 +348,7 @@ TEST(SaveTarget, SwappedNameAndParentFolderLinkAreRefused)
 {
     if (geteuid() != 0) GTEST_SKIP() << "a root-only file and another user's folder need root";
     Prepare();
-    const GroupMember& member = GroupMember::Get();
+    const TestUser& member = TestUser::Get();
     if (member.uid == 0) GTEST_SKIP() << "could not make a user";
     WriteDriverEntry();
     const std::string base = Dir() + "/target";

@@ -183,11 +183,17 @@ void Saver(int index, bool script, const std::string& ini, uid_t uid, gid_t gid,
                                       ini, uid, gid, slow)
                             : RunTool({Dir() + "/lib/zelvar-dsn", "add", name, "Host=h:9111", "Instance=i"}, ini, uid,
                                       gid, slow);
+        // A refusal is no fault here; its first line is kept for the figures.
+        auto refused = [&](const Tool& t) {
+            log += "refused " + name + " " + t.printed.substr(0, t.printed.find('\n')) + "\n";
+        };
         if (added.ok) log += "added " + name + "\n";
+        if (!added.ok) refused(added);
         if (n % 2 == 1 || !added.ok) continue;
         Tool removed = script ? RunTool({"bash", Script(), "--remove", "--dsn", name, "--user"}, ini, uid, gid, slow)
                               : RunTool({Dir() + "/lib/zelvar-dsn", "remove", name}, ini, uid, gid, slow);
         if (removed.ok) log += "removed " + name + "\n";
+        if (!removed.ok) refused(removed);
     }
     WriteFile(record, log);
 }
@@ -252,7 +258,7 @@ TEST_P(SaveStress, EverySaveKeptAndNothingElseLost)
         if (loop == 0) {
             setenv("ODBCINI", ini.c_str(), 1);
             // Held up after it empties the file, longer than any short settle.
-            for (const auto& e : Shim(ini, 300)) setenv(e.first.c_str(), e.second.c_str(), 1);
+            for (const auto& e : Shim(ini, 150)) setenv(e.first.c_str(), e.second.c_str(), 1);
             const std::string script = "end=$(( $(date +%s) + 4 )); while [ $(date +%s) -lt $end ]; do odbcinst -i -s "
                                        "-h -f '" +
                                        folder +
@@ -300,11 +306,17 @@ TEST_P(SaveStress, EverySaveKeptAndNothingElseLost)
         EXPECT_EQ(now.count(section.first) ? now.at(section.first) : Section{}, section.second)
             << section.first << " was lost";
     int added = 0, removed = 0, lost = 0;
+    std::map<std::string, int> refusals;
     for (int s = 0; s < 3; ++s) {
         std::istringstream lines(ReadFile(folder + "/saver" + std::to_string(s)));
         std::map<std::string, bool> last;
-        std::string what, name;
+        std::string what, name, line;
         while (lines >> what >> name) {
+            std::getline(lines, line);
+            if (what == "refused") {
+                ++refusals[line];
+                continue;
+            }
             last[name] = what == "added";
             (what == "added" ? added : removed)++;
         }
@@ -323,6 +335,7 @@ TEST_P(SaveStress, EverySaveKeptAndNothingElseLost)
     }
     EXPECT_GT(added, 0) << "no save went through";
     std::printf("%s: %d added, %d removed, %d undone by the unlocked writer\n", row.name, added, removed, lost);
+    for (const auto& r : refusals) std::printf("  refused %d times:%s\n", r.second, r.first.c_str());
     if (HasFailure()) std::printf("%s\n", final.c_str());
 }
 

@@ -536,6 +536,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, bool& exists, st
 ReadResult ReadSettledFile(const IniTarget& target, std::string& bytes, FileStamp& stamp, std::string& error)
 {
     const std::string& path = target.Path();
+    // One bound for all the waits of the read.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleBoundMs);
     for (int attempt = 0; attempt < kReadTries; ++attempt) {
         if (attempt > 0) PauseBeforeTry(attempt);
         bytes.clear();
@@ -560,7 +562,6 @@ ReadResult ReadSettledFile(const IniTarget& target, std::string& bytes, FileStam
         if (!MayBeMidWrite(stamp)) return ReadResult::Read;
         // Maybe another writer's window: taken once it has stood unchanged past
         // the time such a write takes, within a bound.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleBoundMs);
         while (MayBeMidWrite(stamp) && StampOf(target) == stamp && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (StampOf(target) != stamp) continue;

@@ -133,20 +133,20 @@ int ReadProfileString(const std::string& section, const char* key, const std::st
 // installer file's lock across processes.
 class IniWriteLock {
 public:
-    explicit IniWriteLock(const std::string& ini) : m_guard(Mutex()), m_lock(ini, kLockWaitMs)
+    explicit IniWriteLock(const Simba::Support::IniTarget& ini) : m_guard(Mutex()), m_lock(ini, kLockWaitMs)
     {
-        // Nothing to lock where the file neither exists nor can be made: the write
-        // then fails and is reported. A data file that another program holds
-        // locked is written under the stamp checks alone.
-        if (m_lock.TimedOut()) throw ConfigDialogException(u"LockError", {Simba::Support::FromAnsiString(ini)});
+        // Nothing to lock where the file may not be written: the write then
+        // fails and is reported. No save goes on without the lock otherwise.
+        if (m_lock.TimedOut()) throw ConfigDialogException(u"LockError", {Simba::Support::FromAnsiString(ini.Path())});
+        if (m_lock.Unlocked())
+            throw ConfigDialogException(u"LockFileError", {Simba::Support::FromAnsiString(ini.Path()),
+                                                           Simba::Support::FromAnsiString(m_lock.Refusal())});
         if (!m_lock.Refusal().empty()) {
             Simba::DSI::IDriver* driver = Simba::DSI::GetDriverSingleton();
             Simba::Support::ILogger* log = driver != nullptr ? driver->GetDriverLog() : nullptr;
             if (log != nullptr)
                 log->LogWarning("Simba::RurevEduve", "DSNSettings", "Save", "%s; %s", m_lock.Refusal().c_str(),
-                                m_lock.Held() ? "the save holds the data file's lock instead"
-                                              : "another program holds the data file's lock, the save goes on "
-                                                "without it");
+                                "the save holds the data file's write lock alone");
         }
     }
 
@@ -275,6 +275,15 @@ std::string CheckSaved(const std::string& path, void* context)
     return std::string();
 }
 
+// True when text ends with an empty line ("\n\n", "\r\n\r\n").
+bool EndsWithBlankLine(const std::string& text)
+{
+    size_t n = text.size();
+    if (n < 2 || text[n - 1] != '\n') return false;
+    size_t before = text[n - 2] == '\r' ? n - 2 : n - 1;
+    return before == 0 || text[before - 1] == '\n';
+}
+
 // The file's bytes with the data source's section written: whole in place of the
 // sections of its name (replace), or its keys set, changed or removed in the
 // first one (update); a section of the old name of a rename goes.
@@ -308,6 +317,8 @@ std::string EditIni(const std::string& bytes, const std::string& section, const 
         const bool mine = !section.empty() && SameName(lines[i].name, section);
         const bool old = !gone.empty() && SameName(lines[i].name, gone);
         if ((mine && written) || (old && !mine)) {
+            // The blank lines that set the section apart go with it.
+            while (EndsWithBlankLine(out)) out.erase(out.size() - (out[out.size() - 2] == '\r' ? 2 : 1));
             keepTail();
             i = end;
             continue;
@@ -356,7 +367,7 @@ std::string EditIni(const std::string& bytes, const std::string& section, const 
     }
     if (!written && !section.empty()) {
         if (!out.empty() && out.back() != '\n') out += eol;
-        if (!out.empty()) out += eol;
+        if (!out.empty() && !EndsWithBlankLine(out)) out += eol;
         out += sectionText;
     }
     return out;
@@ -404,24 +415,28 @@ bool EditIniFile(const std::string& only,
 {
     using namespace Simba::Support;
     const std::string named = WritableOdbcIniPath();
+    IniTarget target;
     std::string linkError;
-    if (!TrustedLinks(named, linkError)) throw FileError(named, linkError);
-    const std::string ini = ResolveIniPath(named);
-    IniWriteLock lock(ini);
+    if (!target.Resolve(named, linkError)) throw FileError(named, linkError);
+    const std::string& ini = target.Path();
+    IniWriteLock lock(target);
     for (int attempt = 0; attempt < kSaveTries; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10 + 20 * attempt + std::rand() % 20));
         std::string bytes, error;
         FileStamp stamp;
-        ReadResult read = ReadSettledFile(ini, bytes, stamp, error);
+        ReadResult read = ReadSettledFile(target, bytes, stamp, error);
         if (read == ReadResult::Failed) throw FileError(ini, error);
         if (read == ReadResult::Changed) continue;
         IniView view;
         ClearInstallerCache();
-        if (stamp.exists && !ReadIniView(ini, view, only)) throw FileError(ini, "the file cannot be read");
-        if (StampOf(ini) != stamp) continue;
+        // The installer reads the very bytes read, not the name again.
+        IniSnapshot snapshot(bytes);
+        if (stamp.exists && (snapshot.Path().empty() || !ReadIniView(snapshot.Path(), view, only)))
+            throw FileError(ini, "the file cannot be read");
+        if (StampOf(target) != stamp) continue;
         SaveCheck check;
         if (!edit(bytes, view, check)) return false;
-        SaveResult saved = SaveFile(ini, stamp, bytes, check.bytes, &CheckSaved, &check, error);
+        SaveResult saved = SaveFile(target, stamp, bytes, check.bytes, &CheckSaved, &check, error);
         ClearInstallerCache();
         if (saved == SaveResult::Saved) return true;
         if (saved == SaveResult::Failed) throw FileError(ini, error);

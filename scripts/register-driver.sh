@@ -23,13 +23,62 @@ EOF
 
 die() { echo "register-driver.sh: $2" >&2; exit "$1"; }
 
-# Runs odbcinst; on failure its message (which it prints on stdout) goes to stderr.
+# Runs odbcinst (under the data file's write lock once lock_ini took the
+# setup's lock); on failure its message (which it prints on stdout) goes to stderr.
 run_odbcinst() {
-  local out
-  if ! out=$(odbcinst "$@" 2>&1); then
+  local out status=0
+  if [ -n "$data_lock" ]; then
+    out=$(with_data_lock "$data_lock" odbcinst "$@" 2>&1) || status=$?
+  else
+    out=$(odbcinst "$@" 2>&1) || status=$?
+  fi
+  if [ "$status" -ne 0 ]; then
     echo "$out" >&2
+    case "$out" in register-driver.sh:*) exit 1 ;; esac
     die 1 "odbcinst $1 $2 failed; check that you may write the INI files that 'odbcinst -j' lists (as root, or set ODBCSYSINI/ODBCINI)"
   fi
+}
+
+# Runs a command holding the write lock the setup takes on the data file $1
+# itself, beside its lock file: an fcntl write lock (flock(1) cannot take one;
+# perl, which Debian always has, holds it while the command runs), which only a
+# writer can take and a reader's flock never meets. Taken, the name must still
+# show the inode locked (a save renames a new file over it), else it is taken
+# again. The file must not stand empty or cut at a 4 KB boundary just written
+# (another writer half-way through; odbcinst takes no lock): waited for, or
+# refused (not the empty file this script made itself). Every wait is bounded
+# (30 s for the lock, 5 s to settle).
+with_data_lock() {
+  ZV_MADE_EMPTY=$made_ini perl -MFcntl=:DEFAULT,:mode,SEEK_SET -MTime::HiRes=time,sleep,stat,lstat -e '
+    my ($ini, @cmd) = @ARGV;
+    my $me = "register-driver.sh";
+    my $lock = pack("s s x4 q q i x4", F_WRLCK, SEEK_SET, 0, 0, 0);
+    my $end = time + 30;
+    my $fh;
+    for (;;) {
+      sysopen($fh, $ini, O_WRONLY | O_NOFOLLOW | O_NONBLOCK)
+        or die "$me: cannot open $ini for writing: $!; nothing was written\n";
+      my @f = stat($fh);
+      S_ISREG($f[2]) or die "$me: $ini is not a plain file; nothing was written\n";
+      until (fcntl($fh, F_SETLK, $lock)) {
+        time < $end or die "$me: another program kept $ini locked for 30 s; nothing was written\n";
+        sleep 0.01;
+      }
+      my @n = lstat($ini);
+      last if @n && $n[0] == $f[0] && $n[1] == $f[1];
+      close $fh;
+      time < $end or die "$me: $ini kept being replaced for 30 s; nothing was written\n";
+    }
+    my $settle = time + 5;
+    for (;;) {
+      my @f = stat($fh);
+      last if $f[7] % 4096 != 0 || time - $f[9] >= 2 || ($ENV{ZV_MADE_EMPTY} && $f[7] == 0);
+      time < $settle or die "$me: $ini stands " . ($f[7] ? "cut at a 4 KB boundary" : "empty") .
+        ", just written, maybe by another program half-way through its write; nothing was written\n";
+      sleep 0.02;
+    }
+    exit(system { $cmd[0] } @cmd) == 0 ? 0 : 1;
+  ' "$@"
 }
 
 # The data-source file odbcinst writes for the scope (-l system, -h user).
@@ -37,11 +86,12 @@ dsn_ini() {
   odbcinst -j | sed -n "s/^$( [ "$1" = -l ] && echo SYSTEM || echo USER ) DATA SOURCES\.*: //p"
 }
 
-# Takes the writers' lock of the data-source file $1 (the setup's lock) on fd 9
-# until the script ends: its lock file, made as the setup makes it (the file's
-# owner and group, read and write for those who may write the file, nothing for
-# the others). Where no lock file can be had, the file itself, which any reader
-# may lock too: only for a moment, and without it while another program holds it.
+# Takes the writers' lock of the data-source file $1 (the setup's lock) until the
+# script ends: flock on its lock file (fd 9), made as the setup makes it (the
+# file's owner and group, read and write for those who may write the file,
+# nothing for the others), where it can be had; and, for each odbcinst run,
+# the data file's own write lock (with_data_lock), which every save takes too,
+# so that a writer who cannot open the lock file still excludes every other.
 lock_ini() {
   local ini lock perm mode= d
   ini=$(readlink -m "$1")
@@ -54,18 +104,18 @@ lock_ini() {
     chown --reference="$ini" "$lock" 2>/dev/null || chgrp --reference="$ini" "$lock" 2>/dev/null || true
     chmod "$mode" "$lock" 2>/dev/null || true
   fi
+  data_lock=$ini
   if { [ -f "$lock" ] && [ ! -L "$lock" ] && exec 9<>"$lock"; } 2>/dev/null; then
     flock -w 30 9 || die 1 "another program kept $lock locked for 30 s; nothing was written"
     return 0
   fi
-  { exec 9>>"$ini"; } 2>/dev/null || die 1 "cannot open $ini or its lock file $lock for writing"
-  echo "register-driver.sh: cannot open the lock file $lock, though $ini may be written; locking $ini itself" >&2
-  flock -w 0.05 9 ||
-    echo "register-driver.sh: another program holds a lock on $ini; odbcinst writes it without the lock" >&2
+  echo "register-driver.sh: cannot open the lock file $lock; holding the write lock of $ini alone" >&2
 }
 
 command -v odbcinst >/dev/null || die 1 "odbcinst not found; install unixODBC (apt-get install unixodbc)"
 command -v flock >/dev/null || die 1 "flock not found; install util-linux"
+command -v perl >/dev/null || die 1 "perl not found; install perl-base"
+data_lock= made_ini=
 
 lib=$default_lib name=ZelvarODBC dsn= server= port= database= uid= scope=-l remove=
 while [ $# -gt 0 ]; do
@@ -143,7 +193,7 @@ if [ -n "$dsn" ]; then
   } >"$tmp"
   # odbcinst writes only into an INI file that exists.
   ini=$(dsn_ini "$scope")
-  [ -z "$ini" ] || [ -e "$ini" ] || touch "$ini" 2>/dev/null || true
+  if [ -n "$ini" ] && [ ! -e "$ini" ] && touch "$ini" 2>/dev/null; then made_ini=1; fi
   [ -z "$ini" ] || lock_ini "$ini"
   run_odbcinst -i -s "$scope" -r <"$tmp"
   echo "Registered DSN [$dsn] (SERVER=$server)"

@@ -1,5 +1,5 @@
-// The odbc.ini files: their paths, reading a whole file without a lock, the
-// writers' lock file and writing a file's new bytes.
+// The odbc.ini files: their paths, the walk to a data file, reading a whole
+// file without a lock, the writers' lock and writing a file's new bytes.
 #include "Kit/Support/IniFile.h"
 
 #include <odbcinst.h>
@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -41,14 +42,6 @@ std::string Folder(const std::string& path)
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// True when path names the file open at fd.
-bool SameFileName(const std::string& path, int fd)
-{
-    struct stat a {
-    }, b{};
-    return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 FileStamp StampOfStat(const struct stat& st)
@@ -132,29 +125,147 @@ std::string ResolveIniPath(const std::string& path)
     return path;
 }
 
-bool TrustedLinks(const std::string& path, std::string& error)
+namespace {
+
+// The one trust rule for a symbolic link: owned by root or by this process's
+// user, or standing in a folder that only they may write.
+bool MayFollow(int folder, const struct stat& link)
 {
-    std::string current = path;
-    for (int hops = 0; hops < 16; ++hops) {
-        struct stat link {
-        }, folder{};
-        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
-        const uid_t me = geteuid();
-        const std::string dir = Folder(current);
-        const bool ownLink = link.st_uid == 0 || link.st_uid == me;
-        const bool closedFolder = ::stat(dir.c_str(), &folder) == 0 && (folder.st_uid == 0 || folder.st_uid == me) &&
-                                  (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-        if (!ownLink && !closedFolder) {
-            error = "will not follow the link " + current + " of another user in " + dir + ", which others may write";
+    const uid_t me = geteuid();
+    if (link.st_uid == 0 || link.st_uid == me) return true;
+    struct stat dir {};
+    return ::fstat(folder, &dir) == 0 && (dir.st_uid == 0 || dir.st_uid == me) &&
+           (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::vector<std::string> Components(const std::string& path)
+{
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= path.size();) {
+        size_t slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > at) parts.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+IniTarget::~IniTarget()
+{
+    if (m_dir >= 0) ::close(m_dir);
+}
+
+std::string IniTarget::InFolder(const std::string& name) const
+{
+    return "/proc/self/fd/" + std::to_string(m_dir) + "/" + name;
+}
+
+bool IniTarget::Resolve(const std::string& path, std::string& error)
+{
+    if (m_dir >= 0) ::close(m_dir);
+    m_dir = -1;
+    m_name.clear();
+    m_path.clear();
+    if (path.empty()) {
+        error = "no file named";
+        return false;
+    }
+    // The folder walked so far, open, and its path; the components still to go
+    // (a link's target goes in front of them).
+    std::string folderPath;
+    int dir = -1;
+    auto restart = [&](const std::string& from) {
+        if (dir >= 0) ::close(dir);
+        if (from[0] == '/') {
+            folderPath.clear();
+            dir = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        } else {
+            char cwd[PATH_MAX];
+            folderPath = ::getcwd(cwd, sizeof cwd) != nullptr && std::strcmp(cwd, "/") != 0 ? cwd : "";
+            dir = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        return dir >= 0;
+    };
+    if (!restart(path)) {
+        error = Reason("cannot open the folder of", path, errno);
+        return false;
+    }
+    std::vector<std::string> rest = Components(path);
+    std::reverse(rest.begin(), rest.end());
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string part = rest.back();
+        rest.pop_back();
+        const std::string here = folderPath + "/" + part;
+        if (part == ".") continue;
+        if (rest.empty() && part == "..") rest.push_back(".");
+        int fd = ::openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && rest.empty()) {
+            // A file not yet made: the save makes it here.
+            m_dir = dir;
+            m_name = part;
+            m_path = here;
+            return true;
+        }
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            error = Reason("cannot open", here, errno);
+            if (fd >= 0) ::close(fd);
+            ::close(dir);
             return false;
         }
-        char target[PATH_MAX];
-        ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
-        if (n <= 0) return true;
-        target[n] = '\0';
-        current = target[0] == '/' ? std::string(target) : dir + "/" + target;
+        if (S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX];
+            ssize_t n = -1;
+            if (!MayFollow(dir, st)) {
+                error = "will not follow the link " + here + " of another user in " +
+                        (folderPath.empty() ? "/" : folderPath) + ", which others may write";
+            } else if (++links > 40) {
+                error = Reason("cannot resolve", path, ELOOP);
+            } else if ((n = ::readlinkat(fd, "", target, sizeof target - 1)) <= 0) {
+                error = Reason("cannot read the link", here, n == 0 ? ENOENT : errno);
+            }
+            ::close(fd);
+            if (n <= 0) {
+                ::close(dir);
+                return false;
+            }
+            target[n] = '\0';
+            std::vector<std::string> more = Components(target);
+            rest.insert(rest.end(), more.rbegin(), more.rend());
+            if (target[0] == '/' && !restart(target)) {
+                error = Reason("cannot open", "/", errno);
+                return false;
+            }
+            continue;
+        }
+        if (rest.empty() && !S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            m_dir = dir;
+            m_name = part;
+            m_path = here;
+            return true;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            ::close(dir);
+            error = Reason("cannot open", here, ENOTDIR);
+            return false;
+        }
+        ::close(dir);
+        dir = fd;
+        if (part == "..") {
+            size_t slash = folderPath.rfind('/');
+            folderPath = slash == std::string::npos ? "" : folderPath.substr(0, slash);
+        } else {
+            folderPath = here;
+        }
     }
-    return true;
+    ::close(dir);
+    error = Reason("cannot write", path, EISDIR);
+    return false;
 }
 
 FileStamp StampOf(const std::string& path)
@@ -162,6 +273,14 @@ FileStamp StampOf(const std::string& path)
     FileStamp stamp;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return stamp;
+    return StampOfStat(st);
+}
+
+FileStamp StampOf(const IniTarget& target)
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (target.Dir() < 0 || ::fstatat(target.Dir(), target.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return stamp;
     return StampOfStat(st);
 }
 
@@ -175,7 +294,7 @@ std::string AclOf(int fd, const std::string& path)
     std::vector<char> buffer(1024);
     for (int tries = 0; tries < 4; ++tries) {
         ssize_t n = fd >= 0 ? ::fgetxattr(fd, kAclName, buffer.data(), buffer.size())
-                            : ::getxattr(path.c_str(), kAclName, buffer.data(), buffer.size());
+                            : ::lgetxattr(path.c_str(), kAclName, buffer.data(), buffer.size());
         if (n >= 0) return std::string(buffer.data(), static_cast<size_t>(n));
         if (errno != ERANGE) return std::string();
         buffer.resize(buffer.size() * 4);
@@ -185,11 +304,13 @@ std::string AclOf(int fd, const std::string& path)
 
 // The lock file's access from the data file's: read and write for each class
 // (and ACL entry) that may write the data file, nothing for the others.
-void MatchLockAccess(int fd, const std::string& dataPath)
+void MatchLockAccess(int fd, const IniTarget& target)
 {
     struct stat data {
     }, lock{};
-    if (::stat(dataPath.c_str(), &data) != 0 || ::fstat(fd, &lock) != 0) return;
+    if (::fstatat(target.Dir(), target.Name().c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(data.st_mode) ||
+        ::fstat(fd, &lock) != 0)
+        return;
     if (lock.st_uid != geteuid() && geteuid() != 0) return;
     if (lock.st_uid != data.st_uid || lock.st_gid != data.st_gid) {
         if (::fchown(fd, geteuid() == 0 ? data.st_uid : static_cast<uid_t>(-1), data.st_gid) != 0) {}
@@ -198,7 +319,7 @@ void MatchLockAccess(int fd, const std::string& dataPath)
     for (int shift : {6, 3, 0})
         if (data.st_mode & (S_IWOTH << shift)) mode |= (S_IROTH | S_IWOTH) << shift;
     if (::fchmod(fd, mode) != 0) {}
-    std::string acl = AclOf(-1, dataPath);
+    std::string acl = AclOf(-1, target.InFolder(target.Name()));
     if (acl.size() < 4) {
         if (::fremovexattr(fd, kAclName) != 0) {}
         return;
@@ -226,15 +347,46 @@ bool LockWithin(int fd, int operation, std::chrono::steady_clock::time_point dea
 
 }  // namespace
 
+namespace {
+
+// The open-file-description write lock on a file open for writing, waiting
+// until the deadline; EAGAIN when it ran out.
+bool WriteLockWithin(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            if (errno == EACCES || errno == EINTR) errno = EAGAIN;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace
+
+IniFileLock::IniFileLock(const IniTarget& target, int waitMs) { Take(target, waitMs); }
+
 IniFileLock::IniFileLock(const std::string& iniPath, int waitMs)
 {
-    const std::string file = ResolveIniPath(iniPath);
-    const std::string lockPath = file + ".lock";
+    IniTarget target;
+    std::string error;
+    if (target.Resolve(iniPath, error)) Take(target, waitMs);
+}
+
+void IniFileLock::Take(const IniTarget& target, int waitMs)
+{
+    const int dir = target.Dir();
+    const std::string lockName = target.Name() + ".lock";
+    const std::string lockPath = target.Path() + ".lock";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::openat(dir, lockName.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST) fd = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        fd = ::openat(dir, lockName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) fd = ::openat(dir, lockName.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     }
     const int lockError = fd < 0 ? errno : 0;
     if (fd >= 0) {
@@ -249,49 +401,84 @@ IniFileLock::IniFileLock(const std::string& iniPath, int waitMs)
             ::close(fd);
             return;
         }
-    } else {
-        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0)
-            m_refusal = (lockError != 0 ? Reason("cannot open the lock file", lockPath, lockError)
-                                        : "the lock file " + lockPath + " is not a plain file") +
-                        ", though the data file may be written";
-        // No lock file to be had: the data file itself, which any reader may lock
-        // too, so only briefly; busy, the writer goes on under the stamp checks.
-        const auto brief = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
-        for (;;) {
-            fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) return;
-            bool busy = false;
-            if (!LockWithin(fd, LOCK_EX, brief, busy)) {
-                ::close(fd);
-                m_busy = busy;
-                return;
-            }
-            if (SameFileName(file, fd)) break;
-            ::close(fd);
+        // The owner (or root) keeps the lock file's access that of the data file.
+        MatchLockAccess(fd, target);
+    } else if (::faccessat(dir, target.Name().c_str(), W_OK, AT_EACCESS) == 0) {
+        m_refusal = (lockError != 0 ? Reason("cannot open the lock file", lockPath, lockError)
+                                    : "the lock file " + lockPath + " is not a plain file") +
+                    ", though the data file may be written";
+    }
+    m_fd = fd;
+    // The data file's own write lock, on the inode its name shows once taken.
+    for (;;) {
+        int data = ::openat(dir, target.Name().c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int openError = errno;
+        struct stat st {
+        }, now{};
+        if (data >= 0 && (::fstat(data, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(data);
+            data = -1;
+        }
+        if (data < 0) {
+            // Held by the lock file alone (the file is not made yet, or this user
+            // may not write it: the save refuses that). Without a lock file, only
+            // a file this user may not write goes on, to be refused by the save.
+            if (m_fd >= 0 || openError == EACCES || openError == EPERM || openError == EROFS) return;
+            m_unlocked = true;
+            m_refusal = (m_refusal.empty() ? "the lock file " + lockPath + " cannot be had" : m_refusal) + ", and " +
+                        Reason("cannot open for writing", target.Path(), openError) +
+                        "; let the file's owner (or root) save once, or remove " + lockPath +
+                        ", so that the lock file carries the file's access";
+            return;
+        }
+        if (!WriteLockWithin(data, deadline)) {
+            ::close(data);
+            if (m_fd >= 0) ::close(m_fd);
+            m_fd = -1;
+            m_timedOut = true;
+            return;
+        }
+        if (::fstatat(dir, target.Name().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino) {
+            m_dataFd = data;
+            return;
+        }
+        // Renamed over meanwhile: the lock of the new inode.
+        ::close(data);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (m_fd >= 0) ::close(m_fd);
+            m_fd = -1;
+            m_timedOut = true;
+            return;
         }
     }
-    // The owner (or root) keeps the lock file's access that of the data file.
-    if (SameFileName(lockPath, fd)) MatchLockAccess(fd, file);
-    m_fd = fd;
 }
 
 IniFileLock::~IniFileLock()
 {
+    if (m_dataFd >= 0) ::close(m_dataFd);
     if (m_fd >= 0) ::close(m_fd);
 }
 
 namespace {
 
-// A file that stands empty or cut at a 4 KB boundary and was written just now
-// may be another program's write in place under way (unixODBC truncates, then
-// writes in 4 KB pieces).
+bool WriteAllAt(int fd, const std::string& bytes, off_t offset);
+
+// How long after its last write a file may still be in another writer's
+// window, and how long a read waits for it to leave it.
+const long long kFreshNs = 2000000000LL;
+const int kSettleBoundMs = 5000;
+
+// A file that stands empty or cut at a 4 KB boundary and was written within the
+// last seconds may be another program's write in place under way (unixODBC
+// empties the file, then writes it in 4 KB pieces, and may be held up between).
 bool MayBeMidWrite(const FileStamp& s)
 {
     if (!s.exists || s.size % 4096 != 0) return false;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-    return nowNs - s.mtimeNs < 2000000000LL;
+    return nowNs - s.mtimeNs < kFreshNs;
 }
 
 const int kReadTries = 8;
@@ -346,13 +533,16 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, bool& exists, st
     return done;
 }
 
-ReadResult ReadSettledFile(const std::string& path, std::string& bytes, FileStamp& stamp, std::string& error)
+ReadResult ReadSettledFile(const IniTarget& target, std::string& bytes, FileStamp& stamp, std::string& error)
 {
+    const std::string& path = target.Path();
+    // One bound for all the waits of the read.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleBoundMs);
     for (int attempt = 0; attempt < kReadTries; ++attempt) {
         if (attempt > 0) PauseBeforeTry(attempt);
         bytes.clear();
         stamp = FileStamp();
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = ::openat(target.Dir(), target.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT) return ReadResult::Read;
             error = Reason("cannot open", path, errno);
@@ -368,17 +558,40 @@ ReadResult ReadSettledFile(const std::string& path, std::string& bytes, FileStam
             return ReadResult::Failed;
         }
         stamp = StampOfStat(a);
-        if (StampOfStat(b) != stamp || StampOf(path) != stamp) continue;
-        if (MayBeMidWrite(stamp)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
-            std::string again;
-            bool exists = false;
-            if (!ReadWholeFile(path, again, exists, error)) return ReadResult::Failed;
-            if (again != bytes || StampOf(path) != stamp) continue;
-        }
-        return ReadResult::Read;
+        if (StampOfStat(b) != stamp || StampOf(target) != stamp) continue;
+        if (!MayBeMidWrite(stamp)) return ReadResult::Read;
+        // Maybe another writer's window: taken once it has stood unchanged past
+        // the time such a write takes, within a bound.
+        while (MayBeMidWrite(stamp) && StampOf(target) == stamp && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (StampOf(target) != stamp) continue;
+        if (!MayBeMidWrite(stamp)) return ReadResult::Read;
+        error = "the file stands " + std::string(stamp.size == 0 ? "empty" : "cut at a 4 KB boundary") +
+                ", just written, maybe by another program half-way through its write (unixODBC's odbcinst "
+                "writes unlocked), and did not settle; nothing was written";
+        return ReadResult::Failed;
     }
     return ReadResult::Changed;
+}
+
+ReadResult ReadSettledFile(const std::string& path, std::string& bytes, FileStamp& stamp, std::string& error)
+{
+    IniTarget target;
+    if (!target.Resolve(path, error)) return ReadResult::Failed;
+    return ReadSettledFile(target, bytes, stamp, error);
+}
+
+IniSnapshot::IniSnapshot(const std::string& bytes)
+{
+    m_fd = ::memfd_create("odbc.ini", MFD_CLOEXEC);
+    if (m_fd < 0) return;
+    if (!WriteAllAt(m_fd, bytes, 0)) return;
+    m_path = "/proc/self/fd/" + std::to_string(m_fd);
+}
+
+IniSnapshot::~IniSnapshot()
+{
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 namespace {
@@ -398,15 +611,19 @@ bool WriteAllAt(int fd, const std::string& bytes, off_t offset)
     return true;
 }
 
-// Writers' new files beside path: "<name>.new.<pid>.<suffix>". Those of
+// Writers' new files beside the target: "<name>.new.<pid>.<suffix>". Those of
 // processes that are gone (or of this one, whose writer holds the lock now)
 // are left over from a killed writer.
-void RemoveStaleNewFiles(const std::string& path)
+void RemoveStaleNewFiles(const IniTarget& target)
 {
-    const std::string folder = Folder(path);
-    const std::string prefix = path.substr(path.rfind('/') + 1) + ".new.";
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
+    const std::string prefix = target.Name() + ".new.";
+    int fd = ::openat(target.Dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
     while (dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -415,22 +632,22 @@ void RemoveStaleNewFiles(const std::string& path)
         if (end == name.c_str() + prefix.size() || *end != '.' || pid <= 0) continue;
         bool gone = pid == getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
         struct stat st {};
-        const std::string full = folder + "/" + name;
-        if (gone && ::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+        if (gone && ::fstatat(target.Dir(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(target.Dir(), name.c_str(), 0);
     }
     ::closedir(dir);
 }
 
-// A new file beside path under a name no other file has, made with O_EXCL.
-int CreateNewFile(const std::string& path, std::string& name)
+// A new file beside the target under a name no other file has, made with O_EXCL.
+int CreateNewFile(const IniTarget& target, std::string& name)
 {
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     for (int tries = 0; tries < 100; ++tries) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "%u%06x", counter.fetch_add(1), random() & 0xFFFFFF);
-        name = path + ".new." + std::to_string(getpid()) + "." + suffix;
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        name = target.Name() + ".new." + std::to_string(getpid()) + "." + suffix;
+        int fd = ::openat(target.Dir(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -440,7 +657,7 @@ int CreateNewFile(const std::string& path, std::string& name)
 enum class Kept { Yes, No, Failed };
 
 // The old file's owner, group, mode and ACL on the new file.
-Kept KeepAccess(int fd, const struct stat& old, const std::string& path, std::string& error)
+Kept KeepAccess(int fd, const struct stat& old, const IniTarget& target, std::string& error)
 {
     if (geteuid() == 0) {
         if (::fchown(fd, old.st_uid, old.st_gid) != 0) return Kept::No;
@@ -451,10 +668,10 @@ Kept KeepAccess(int fd, const struct stat& old, const std::string& path, std::st
         if (st.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) return Kept::No;
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0) {
-        error = Reason("cannot set the mode of", path, errno);
+        error = Reason("cannot set the mode of", target.Path(), errno);
         return Kept::Failed;
     }
-    const std::string acl = AclOf(-1, path);
+    const std::string acl = AclOf(-1, target.InFolder(target.Name()));
     if (!acl.empty() && ::fsetxattr(fd, kAclName, acl.data(), acl.size(), 0) != 0) return Kept::No;
     return Kept::Yes;
 }
@@ -478,11 +695,26 @@ bool WriteWhole(int fd, const std::string& text, off_t size, const std::string& 
     return true;
 }
 
-SaveResult WriteInPlace(const std::string& path, const FileStamp& base, const std::string& oldBytes,
+// An open file's whole content, from its start.
+bool ReadFromStart(int fd, const std::string& path, std::string& bytes, std::string& error)
+{
+    bytes.clear();
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        error = Reason("cannot read", path, errno);
+        return false;
+    }
+    return ReadFd(fd, path, bytes, error);
+}
+
+// The path of the very file open at fd, for calls that take a path only.
+std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+SaveResult WriteInPlace(const IniTarget& target, const FileStamp& base, const std::string& oldBytes,
                         const std::string& bytes, std::string (*check)(const std::string&, void*), void* context,
                         std::string& error)
 {
-    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const std::string& path = target.Path();
+    int fd = ::openat(target.Dir(), target.Name().c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         error = Reason("cannot open", path, errno);
         return SaveResult::Failed;
@@ -504,24 +736,32 @@ SaveResult WriteInPlace(const std::string& path, const FileStamp& base, const st
         error = Reason("cannot reserve space for", path, errno);
         return SaveResult::Failed;
     }
+    // The file as this write left it: the old text goes back only over that,
+    // never over what another writer (unlocked) wrote since.
+    FileStamp mine;
+    auto leftByMe = [&]() {
+        struct stat now {};
+        if (::fstat(fd, &now) == 0) mine = StampOfStat(now);
+    };
     auto restore = [&](const std::string& reason) {
         error = reason;
         struct stat now {};
         std::string failed;
-        if (::fstat(fd, &now) == 0 && WriteWhole(fd, oldBytes, now.st_size, path, failed)) {
+        if (::fstat(fd, &now) == 0 && StampOfStat(now) == mine && WriteWhole(fd, oldBytes, now.st_size, path, failed)) {
             if (::fsync(fd) != 0) {}
         }
         return SaveResult::Failed;
     };
     std::string failed;
-    if (!WriteWhole(fd, bytes, st.st_size, path, failed)) return restore(failed);
+    const bool written = WriteWhole(fd, bytes, st.st_size, path, failed);
+    leftByMe();
+    if (!written) return restore(failed);
     if (::fsync(fd) != 0) return restore(Reason("cannot flush", path, errno));
     std::string back, readError;
-    bool exists = false;
-    if (!ReadWholeFile(path, back, exists, readError)) return restore(readError);
+    if (!ReadFromStart(fd, path, back, readError)) return restore(readError);
     if (back != bytes) return restore("the file reads back cut or changed");
     if (check != nullptr) {
-        std::string reason = check(path, context);
+        std::string reason = check(FdPath(fd), context);
         if (!reason.empty()) return restore(reason);
     }
     return SaveResult::Saved;
@@ -529,74 +769,101 @@ SaveResult WriteInPlace(const std::string& path, const FileStamp& base, const st
 
 }  // namespace
 
-SaveResult SaveFile(const std::string& path, const FileStamp& base, const std::string& oldBytes,
+// Every save holds, and so relies on:
+//  (a) no write without exclusion: the caller holds IniFileLock, which every
+//      road takes alike (the data file's write lock, with the lock file where it
+//      can be had), as does register-driver.sh;
+//  (b) nothing published that another writer may be half-way through: the
+//      bytes were read settled (ReadSettledFile) and the file still shows the
+//      stamp read, checked again right before the rename or the write in place;
+//  (c) only the named file written: the target's folder was found once, by the
+//      one trust rule for links, and is held; every open, rename and unlink is
+//      in it, the file's name is opened with O_NOFOLLOW and its device and
+//      inode checked against the stamp read.
+SaveResult SaveFile(const IniTarget& target, const FileStamp& base, const std::string& oldBytes,
                     const std::string& bytes, std::string (*check)(const std::string&, void*), void* context,
                     std::string& error)
 {
-    RemoveStaleNewFiles(path);
+    const std::string& path = target.Path();
+    const int dirFd = target.Dir();
+    RemoveStaleNewFiles(target);
     struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
+    const bool exists = ::fstatat(dirFd, target.Name().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists != base.exists || (exists && StampOfStat(old) != base)) return SaveResult::Changed;
-    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (exists && !S_ISREG(old.st_mode)) {
+        error = Reason("cannot write", path, EINVAL);
+        return SaveResult::Failed;
+    }
+    if (exists && ::faccessat(dirFd, target.Name().c_str(), W_OK, AT_EACCESS) != 0) {
         error = Reason("may not write", path, errno);
         return SaveResult::Failed;
     }
-    const bool folderWritable = ::faccessat(AT_FDCWD, Folder(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    const bool folderWritable = ::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) == 0;
     if (exists && (old.st_nlink > 1 || !folderWritable))
-        return WriteInPlace(path, base, oldBytes, bytes, check, context, error);
+        return WriteInPlace(target, base, oldBytes, bytes, check, context, error);
 
     std::string temp;
-    int fd = CreateNewFile(path, temp);
+    int fd = CreateNewFile(target, temp);
     if (fd < 0) {
-        error = Reason("cannot create", temp, errno);
+        error = Reason("cannot create", path + temp.substr(target.Name().size()), errno);
         return SaveResult::Failed;
     }
     auto fail = [&](const std::string& reason) {
         error = reason;
         if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
+        ::unlinkat(dirFd, temp.c_str(), 0);
         return SaveResult::Failed;
     };
+    const std::string tempPath = path + temp.substr(target.Name().size());
     if (exists) {
-        switch (KeepAccess(fd, old, path, error)) {
+        switch (KeepAccess(fd, old, target, error)) {
         case Kept::Yes: break;
         case Kept::Failed: return fail(error);
         case Kept::No:
             ::close(fd);
-            ::unlink(temp.c_str());
-            return WriteInPlace(path, base, oldBytes, bytes, check, context, error);
+            ::unlinkat(dirFd, temp.c_str(), 0);
+            return WriteInPlace(target, base, oldBytes, bytes, check, context, error);
         }
     }
-    if (!WriteAllAt(fd, bytes, 0)) return fail(Reason("cannot write", temp, errno));
-    if (::fsync(fd) != 0) return fail(Reason("cannot flush", temp, errno));
-    if (::close(fd) != 0) {
-        fd = -1;
-        return fail(Reason("cannot close", temp, errno));
-    }
-    fd = -1;
+    if (!WriteAllAt(fd, bytes, 0)) return fail(Reason("cannot write", tempPath, errno));
+    if (::fsync(fd) != 0) return fail(Reason("cannot flush", tempPath, errno));
     if (check != nullptr) {
-        std::string reason = check(temp, context);
+        std::string reason = check(FdPath(fd), context);
         if (!reason.empty()) return fail(reason);
     }
+    if (::close(fd) != 0) {
+        fd = -1;
+        return fail(Reason("cannot close", tempPath, errno));
+    }
+    fd = -1;
     // Another program may have written the file meanwhile (unixODBC takes no lock).
-    if (StampOf(path) != base) {
-        ::unlink(temp.c_str());
+    if (StampOf(target) != base) {
+        ::unlinkat(dirFd, temp.c_str(), 0);
         return SaveResult::Changed;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::renameat(dirFd, temp.c_str(), dirFd, target.Name().c_str()) != 0) {
         // A file mounted on its own (a container's bind mount) or on another
         // filesystem than its folder cannot be renamed over: written in place.
         if (errno != EBUSY && errno != EXDEV) return fail(Reason("cannot rename over", path, errno));
-        ::unlink(temp.c_str());
-        return WriteInPlace(path, base, oldBytes, bytes, check, context, error);
+        ::unlinkat(dirFd, temp.c_str(), 0);
+        return WriteInPlace(target, base, oldBytes, bytes, check, context, error);
     }
     // The new name is on disk once its folder is.
-    int dir = ::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         if (::fsync(dir) != 0) {}
         ::close(dir);
     }
     return SaveResult::Saved;
+}
+
+SaveResult SaveFile(const std::string& path, const FileStamp& base, const std::string& oldBytes,
+                    const std::string& bytes, std::string (*check)(const std::string&, void*), void* context,
+                    std::string& error)
+{
+    IniTarget target;
+    if (!target.Resolve(path, error)) return SaveResult::Failed;
+    return SaveFile(target, base, oldBytes, bytes, check, context, error);
 }
 
 bool ReadProfileNames(const char* section, const std::string& file, std::vector<std::string>& names)

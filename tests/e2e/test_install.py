@@ -4,6 +4,7 @@
 import fcntl
 import glob
 import os
+import struct
 import subprocess
 import time
 
@@ -83,13 +84,18 @@ def test_register_script_reports_odbcinst_errors(tmp_path):
     assert h.returncode == 0 and h.stdout.startswith("Usage:") and "set -" not in h.stdout
 
 
-def test_register_script_checks_first_and_takes_the_setup_lock(tmp_path):
+def script_files(tmp_path):
+    # Private INI files (a data source file holding [Kept]), a library, the script.
     (tmp_path / "odbcinst.ini").write_text("")
     (tmp_path / "odbc.ini").write_text("[Kept]\nDriver=x\n")
     env = dict(os.environ, ODBCSYSINI=str(tmp_path), ODBCINI=str(tmp_path / "user.ini"))
     lib = tmp_path / "lib.so"
     lib.write_bytes(b"")
-    script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "register-driver.sh")
+    return env, lib, os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "register-driver.sh")
+
+
+def test_register_script_checks_first_and_takes_the_setup_lock(tmp_path):
+    env, lib, script = script_files(tmp_path)
 
     def script_run(*args):
         return subprocess.run(["bash", script] + list(args), env=env, capture_output=True, text=True, timeout=60)
@@ -119,8 +125,8 @@ def test_register_script_checks_first_and_takes_the_setup_lock(tmp_path):
     assert "[D]" in ini and "[Kept]" in ini
     r = script_run("--remove", "--dsn", "D")
     assert r.returncode == 0 and "[D]" not in (tmp_path / "odbc.ini").read_text()
-    # No lock file to be had (not a plain file), a reader's lock on the data file:
-    # written at once, without the lock, and said so.
+    # No lock file to be had (not a plain file): the script holds the data file's
+    # own write lock, which a reader's flock does not meet, and says so.
     os.remove(tmp_path / "odbc.ini.lock")
     os.mkdir(tmp_path / "odbc.ini.lock")
     with open(tmp_path / "odbc.ini") as reader:
@@ -128,5 +134,44 @@ def test_register_script_checks_first_and_takes_the_setup_lock(tmp_path):
         start = time.monotonic()
         r = script_run("--lib", str(lib), "--dsn", "D", "--server", "h:9111")
         assert r.returncode == 0 and time.monotonic() - start < 20, r.stderr
-    assert "cannot open the lock file" in r.stderr and "without the lock" in r.stderr
+    assert "cannot open the lock file" in r.stderr and "write lock of" in r.stderr
     assert "[D]" in (tmp_path / "odbc.ini").read_text()
+
+
+def ofd_write_lock(f):
+    # The setup's lock on the data file itself: an open-file-description write lock.
+    fcntl.fcntl(f, fcntl.F_OFD_SETLK, struct.pack("hh4xqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0))
+
+
+def test_register_script_meets_the_data_files_lock_and_another_writers_window(tmp_path):
+    env, lib, script = script_files(tmp_path)
+    args = ["bash", script, "--lib", str(lib), "--dsn", "D", "--server", "h:9111"]
+    # A save holding the data file's write lock without a lock file (a group
+    # member who cannot open it): the script waits for it, with or without the
+    # lock file.
+    for lock_file in (True, False):
+        if not lock_file:
+            os.remove(tmp_path / "odbc.ini.lock")
+            os.mkdir(tmp_path / "odbc.ini.lock")
+        with open(tmp_path / "odbc.ini", "r+") as saver:
+            ofd_write_lock(saver)
+            p = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            time.sleep(1.0)
+            assert p.poll() is None and "[D]" not in (tmp_path / "odbc.ini").read_text()
+        out, err = p.communicate(timeout=60)
+        assert p.returncode == 0, err
+        assert "[D]" in (tmp_path / "odbc.ini").read_text()
+        r = subprocess.run(["bash", script, "--remove", "--dsn", "D"], env=env, capture_output=True, text=True,
+                           timeout=60)
+        assert r.returncode == 0, r.stderr
+    # The file standing empty, just written, and kept so (another writer half-way
+    # through, unlocked): refused, naming the cause, nothing written.
+    (tmp_path / "odbc.ini").write_text("")
+    stop = time.monotonic() + 8
+    p = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    while p.poll() is None and time.monotonic() < stop:
+        os.utime(tmp_path / "odbc.ini")
+        time.sleep(0.1)
+    out, err = p.communicate(timeout=60)
+    assert p.returncode == 1 and "stands empty" in err and "nothing was written" in err, err
+    assert (tmp_path / "odbc.ini").read_text() == ""

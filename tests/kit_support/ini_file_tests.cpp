@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include <cstdlib>
@@ -74,29 +77,169 @@ TEST_F(IniFileTest, WriterExcludesWritersOnALockFileOfTheWriteBits)
     }
 }
 
-// Where no lock file can be had, the data file's lock is taken for a moment
-// only: a reader holding it delays no writer, who goes on without it; the
-// refusal is told.
-TEST_F(IniFileTest, DataFileLockOnlyForAMomentWithoutALockFile)
+// Every writer holds the data file's write lock (an open-file-description
+// fcntl lock), beside the lock file where it can be had: so the writers that
+// cannot open the lock file exclude each other and those that hold it, and a
+// reader's flock meets none of them.
+TEST_F(IniFileTest, WritersWithoutALockFileExcludeEveryWriterButNoReader)
 {
-    ASSERT_EQ(mkdir((m_ini + ".lock").c_str(), 0700), 0);
+    const std::string lock = m_ini + ".lock";
+    auto withLockFile = std::make_unique<IniFileLock>(m_ini, 0);
+    ASSERT_TRUE(withLockFile->Held());
+    // The lock file, held open, stands aside: no other writer can open one now.
+    ASSERT_EQ(rename(lock.c_str(), (lock + ".held").c_str()), 0);
+    ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
     {
-        IniFileLock writer(m_ini, 30000);
-        EXPECT_TRUE(writer.Held());
-        EXPECT_FALSE(writer.Busy());
-        EXPECT_NE(writer.Refusal().find("cannot open the lock file " + m_ini + ".lock"), std::string::npos)
-            << writer.Refusal();
+        IniFileLock without(m_ini, 50);
+        EXPECT_FALSE(without.Held());
+        EXPECT_TRUE(without.TimedOut());
     }
+    {
+        // A reader's shared flock on the data file delays no writer.
+        int reader = open(m_ini.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ASSERT_EQ(flock(reader, LOCK_SH), 0);
+        IniFileLock other(m_ini, 50);
+        EXPECT_TRUE(other.TimedOut());
+        close(reader);
+    }
+    withLockFile.reset();
     int reader = open(m_ini.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     ASSERT_EQ(flock(reader, LOCK_SH), 0);
     const auto start = std::chrono::steady_clock::now();
-    IniFileLock writer(m_ini, 30000);
+    IniFileLock first(m_ini, 30000);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_FALSE(writer.Held());
-    EXPECT_TRUE(writer.Busy());
-    EXPECT_FALSE(writer.TimedOut());
+    ASSERT_TRUE(first.Held());
+    EXPECT_NE(first.Refusal().find("cannot open the lock file " + lock), std::string::npos) << first.Refusal();
+    IniFileLock second(m_ini, 50);
+    EXPECT_FALSE(second.Held());
+    EXPECT_TRUE(second.TimedOut());
     close(reader);
+}
+
+// A writer waiting for the data file's lock while the holder renames a new file
+// over the name takes the lock of the new file, not of the old inode.
+TEST_F(IniFileTest, DataFileLockFollowsARenameOverTheName)
+{
+    const std::string lock = m_ini + ".lock";
+    ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
+    auto holder = std::make_unique<IniFileLock>(m_ini, 0);
+    ASSERT_TRUE(holder->Held());
+    std::atomic<bool> held{false};
+    std::thread waiter([&]() {
+        IniFileLock next(m_ini, 20000);
+        held = next.Held();
+        if (!held) return;
+        // Held on the file the name shows now: no one else takes it.
+        IniFileLock third(m_ini, 50);
+        held = !third.Held() && third.TimedOut();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WriteFile(m_ini + ".new", "[B]\n");
+    ASSERT_EQ(rename((m_ini + ".new").c_str(), m_ini.c_str()), 0);
+    holder.reset();
+    waiter.join();
+    EXPECT_TRUE(held);
+}
+
+// Nothing to lock (no lock file, a data file that cannot be opened, though the
+// folder could take one): no save may go on, and the refusal says why and what
+// to do.
+TEST_F(IniFileTest, NoLockAtAllIsARefusalWithItsRemedy)
+{
+    ASSERT_EQ(mkdir((m_dir + "/new.ini.lock").c_str(), 0700), 0);
+    IniFileLock writer(m_dir + "/new.ini", 50);
+    EXPECT_FALSE(writer.Held());
+    EXPECT_TRUE(writer.Unlocked());
+    EXPECT_NE(writer.Refusal().find("cannot open for writing " + m_dir + "/new.ini"), std::string::npos)
+        << writer.Refusal();
+    EXPECT_NE(writer.Refusal().find("remove " + m_dir + "/new.ini.lock"), std::string::npos) << writer.Refusal();
+}
+
+// The walk to the file follows a link, among the folders as at the file, only
+// where root or this user owns it or it stands in a folder no one else may
+// write; the folder found is held, so that a name swapped afterwards changes
+// nothing.
+TEST_F(IniFileTest, OneWalkFollowsOnlyTrustedLinksAndHoldsTheFolder)
+{
+    const std::string real = m_dir + "/real", open = m_dir + "/open";
+    ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    WriteFile(real + "/odbc.ini", "[Real]\n");
+    ASSERT_EQ(symlink(real.c_str(), (open + "/mine").c_str()), 0);
+    IniTarget target;
+    std::string error;
+    ASSERT_TRUE(target.Resolve(open + "/mine/odbc.ini", error)) << error;
+    EXPECT_EQ(target.Path(), real + "/odbc.ini");
+    // Swapped afterwards, the name leads elsewhere; the folder held does not.
+    ASSERT_EQ(rename(real.c_str(), (real + "2").c_str()), 0);
+    ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+    WriteFile(real + "/odbc.ini", "[Other]\n");
+    std::string bytes;
+    FileStamp stamp;
+    ASSERT_EQ(ReadSettledFile(target, bytes, stamp, error), ReadResult::Read) << error;
+    EXPECT_EQ(bytes, "[Real]\n");
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+    // Another user's link, in a folder others may write, at the file or among
+    // its folders: refused.
+    ASSERT_EQ(lchown((open + "/mine").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(symlink((real + "/odbc.ini").c_str(), (open + "/file.ini").c_str()), 0);
+    ASSERT_EQ(lchown((open + "/file.ini").c_str(), 65534, 65534), 0);
+    for (const std::string& path : {open + "/mine/odbc.ini", open + "/file.ini"}) {
+        IniTarget refused;
+        EXPECT_FALSE(refused.Resolve(path, error)) << path;
+        EXPECT_NE(error.find("will not follow the link " + open + "/"), std::string::npos) << error;
+    }
+    // The same link in a folder only root may write: followed.
+    ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    IniTarget closed;
+    EXPECT_TRUE(closed.Resolve(open + "/mine/odbc.ini", error)) << error;
+}
+
+// A file that stands empty, just written, may be another writer's window (it
+// empties the file and writes it again): the read waits until it settles,
+// here a writer held up for half a second between the two.
+TEST_F(IniFileTest, ReadWaitsOutAnotherWritersWindow)
+{
+    const std::string text = "[A]\nDriver=x\n[B]\nDriver=y\n";
+    WriteFile(m_ini, "");
+    std::thread writer([&]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        WriteFile(m_ini, text);
+    });
+    std::string bytes, error;
+    FileStamp stamp;
+    const ReadResult read = ReadSettledFile(m_ini, bytes, stamp, error);
+    writer.join();
+    ASSERT_EQ(read, ReadResult::Read) << error;
+    EXPECT_EQ(bytes, text);
+}
+
+// A write in place that fails puts the old text back only over its own write,
+// never over what another writer wrote meanwhile.
+TEST_F(IniFileTest, FailedWriteInPlaceRestoresOnlyItsOwnWrite)
+{
+    const std::string second = m_dir + "/second.ini";
+    ASSERT_EQ(link(m_ini.c_str(), second.c_str()), 0);
+    struct Other {
+        std::string path;
+        bool write;
+    };
+    for (Other other : {Other{m_ini, false}, Other{m_ini, true}}) {
+        WriteFile(m_ini, "[A]\nDriver=x\n");
+        std::string bytes, error;
+        FileStamp base;
+        ASSERT_EQ(ReadSettledFile(m_ini, bytes, base, error), ReadResult::Read);
+        auto check = [](const std::string&, void* context) {
+            const Other& o = *static_cast<Other*>(context);
+            if (o.write) WriteFile(o.path, "[Other]\nDriver=z\n");
+            return std::string("refused for the test");
+        };
+        EXPECT_EQ(SaveFile(m_ini, base, bytes, "[B]\n", check, &other, error), SaveResult::Failed);
+        EXPECT_EQ(ReadFile(m_ini), other.write ? "[Other]\nDriver=z\n" : "[A]\nDriver=x\n");
+    }
 }
 
 // Through a symbolic link the lock file stands beside the file itself.

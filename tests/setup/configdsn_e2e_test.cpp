@@ -3,6 +3,8 @@
 // ZELVAR_UI_SCRIPT, read by the library when a dialog opens.
 #include "E2eDir.h"
 #include "FlockHolder.h"
+#include "IniSections.h"
+#include "TestUser.h"
 #include <gtest/gtest.h>
 
 #include <odbcinst.h>
@@ -42,26 +44,10 @@ namespace {
 using ZvTest::ReadFile;
 using ZvTest::WriteFile;
 
-using Section = std::map<std::string, std::string>;
+using Section = SetupTest::IniSection;
 
 // The sections of an INI file as written, read without the installer.
-std::map<std::string, Section> Sections(const std::string& path)
-{
-    std::map<std::string, Section> result;
-    std::istringstream in(ReadFile(path));
-    std::string line, current;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        if (line[0] == '[') {
-            current = line.substr(1, line.find(']') - 1);
-            result[current];
-        } else if (line.find('=') != std::string::npos) {
-            result[current][line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-        }
-    }
-    return result;
-}
+std::map<std::string, Section> Sections(const std::string& path) { return SetupTest::IniSections(ReadFile(path)); }
 
 struct InstallerError {
     DWORD code;
@@ -85,43 +71,7 @@ const char* const kUserIni = "[Sales]\nDriver=ZelvarODBC\nSERVER=h1:9111\nDATABA
 const char* const kSystemIni = "[SysSales]\nDriver=ZelvarODBC\nHost=h2:9111\nInstance=sinst\n"
                                "[Z\xc3\xbcrich]\nDriver=ZelvarODBC\nHost=h\xc3\xb4st:9111\nInstance=i\n";
 
-// An unprivileged user and an admin group it belongs to, made (as root) for the
-// rows that need them and removed when the process ends, also after a failure.
-struct TestUser {
-    std::string name = "zvini" + std::to_string(getpid());
-    std::string admins = "zvadm" + std::to_string(getpid());
-    uid_t uid = 0;
-    gid_t gid = 0, adminGid = 0;
-    bool made = false, tried = false;
-
-    static TestUser& Get()
-    {
-        static TestUser user;
-        if (!user.tried && geteuid() == 0) user.Make();
-        return user;
-    }
-    void Make()
-    {
-        tried = true;
-        std::string cmd = "groupadd " + admins + " && useradd -M -N -g " + admins + " -s /usr/sbin/nologin " + name;
-        if (std::system((cmd + " >/dev/null 2>&1").c_str()) != 0) return;
-        made = true;
-        const passwd* pw = getpwnam(name.c_str());
-        const group* gr = getgrnam(admins.c_str());
-        if (pw == nullptr || gr == nullptr) return;
-        uid = pw->pw_uid;
-        gid = pw->pw_gid;
-        adminGid = gr->gr_gid;
-    }
-    void Remove()
-    {
-        if (!made) return;
-        made = false;
-        std::string cmd = "userdel " + name + " >/dev/null 2>&1; groupdel " + admins + " >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0) {}
-    }
-    ~TestUser() { Remove(); }
-};
+using SetupTest::TestUser;
 
 void Own(const std::string& path, uid_t uid, gid_t gid, mode_t mode)
 {

@@ -20,6 +20,7 @@ public:
     ULDataEngine(Simba::DSI::IStatement* statement, ZVServerLink* server, StopSignalSource currentStop);
     ~ULDataEngine() override;
     Simba::DSI::IQueryExecutor* Prepare(const Simba::Support::simba_wstring& sql) override;
+    // sql is valid UTF-8 (the ODBC layer refuses other text), taken as it is.
     Simba::DSI::IQueryExecutor* PrepareUtf8(const std::string& sql) override;
     Simba::DSI::DSIMetadataSource*
     MakeNewMetadataTable(Simba::DSI::DSIMetadataTableId id,

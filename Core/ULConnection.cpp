@@ -469,7 +469,9 @@ bool ULConnection::SendQuery(const std::string& text, ZelvarData::ZelvarProtobuf
 {
     if (!m_hostPool) return false;
     if (stream) stream->setBudget(m_replyBudget);
-    // A text without a NUL is sent as it is, not copied.
+    // The one cut of the text at a NUL, for statements and catalog commands
+    // alike (the ODBC layer refuses one inside its arguments); a text without
+    // a NUL is sent as it is, not copied.
     if (text.find('\0') == std::string::npos) return m_hostPool->do_query(text, stream, true, stop);
     return m_hostPool->do_query(UpToNul(text), stream, true, stop);
 }

@@ -34,16 +34,11 @@ try {
 }
 
 IQueryExecutor* ULDataEngine::PrepareUtf8(const std::string& sql)
-{
-    unsigned char bits = 0;
-    for (char c : sql) bits |= static_cast<unsigned char>(c);
-    // Other text takes the wide road, which reads bad bytes as U+FFFD.
-    if (bits >= 0x80) return Prepare(Simba::Support::simba_wstring::FromUTF8(sql));
-    try {
-        return NewExecutor(sql);
-    } catch (...) {
-        RethrowToKit();
-    }
+try {
+    // The ODBC layer refused text that is not UTF-8: the text goes as it is.
+    return NewExecutor(sql);
+} catch (...) {
+    RethrowToKit();
 }
 
 IQueryExecutor* ULDataEngine::NewExecutor(std::string text)

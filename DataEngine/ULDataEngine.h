@@ -20,6 +20,7 @@ public:
     ULDataEngine(Simba::DSI::IStatement* statement, ZVServerLink* server, StopSignalSource currentStop);
     ~ULDataEngine() override;
     Simba::DSI::IQueryExecutor* Prepare(const Simba::Support::simba_wstring& sql) override;
+    // sql is valid UTF-8 (the ODBC layer refuses other text), taken as it is.
     Simba::DSI::IQueryExecutor* PrepareUtf8(const std::string& sql) override;
     // The text the statement is sent as (rewritten, or as written); nothing is sent.
     std::string NativeSqlUtf8(const std::string& sql) override;

@@ -44,11 +44,9 @@ ULQueryExecutor::ULQueryExecutor(ILogger* log, ZVServerLink* connection, std::st
                                   std::to_string(sql.size()) + " bytes)";
         m_log->LogText(LOG_INFO, "Simba::RurevEduve", kClass, "SQL Command", shown.c_str());
     }
-    // A statement sent as written is taken over, not copied; the server gets
-    // the text up to a NUL.
+    // A statement sent as written is taken over, not copied; the connection
+    // sends the text up to a NUL.
     m_sql = StatementToSend(std::move(sql));
-    const size_t nul = m_sql.find('\0');
-    if (nul != std::string::npos) m_sql.resize(nul);
     m_results = Send();
     m_awaitingExecute = true;
 }

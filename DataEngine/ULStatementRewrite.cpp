@@ -17,7 +17,6 @@
 namespace Simba {
 namespace RurevEduve {
 
-using Simba::Support::AssignUtf8ToUtf16;
 using Simba::Support::simba_wstring;
 using namespace Simba::SQLEngine;
 
@@ -39,11 +38,6 @@ void LogCommandInfo(Simba::Support::ILogger* in_log, const std::string& in_text)
 // A wide text in a buffer of the thread's parser, given back after use.
 struct WideText {
     explicit WideText(simba_wstring&& in_text) : text(std::move(in_text)) {}
-    // The first in_length bytes of a UTF-8 text.
-    WideText(const std::string& in_utf8, std::size_t in_length) : text(PSTakeWideText(in_length))
-    {
-        AssignUtf8ToUtf16(text.GetU16String(), in_utf8.data(), in_length);
-    }
     ~WideText() { PSKeepWideText(std::move(text.GetU16String())); }
     WideText(const WideText&) = delete;
     WideText& operator=(const WideText&) = delete;
@@ -69,16 +63,9 @@ void RefuseParameterMarkers(const std::string& in_sql)
 std::unique_ptr<PSRootParseNode> ParseStatement(const PSParserLimits& in_limits, const std::string& in_sql,
                                                 int& out_passThroughState)
 {
-    // The first in_length bytes of the statement.
+    // The first in_length bytes of the statement, parsed as they are.
     auto parse = [&in_limits, &in_sql](std::size_t in_length) {
-        unsigned char bits = 0;
-        for (std::size_t i = 0; i < in_length; ++i) { bits |= static_cast<unsigned char>(in_sql[i]); }
-        if (bits < 0x80) {
-            // ASCII, the common case, parsed as it is.
-            return ParseAsciiSqlStatement(in_limits, in_sql, in_length);
-        }
-        WideText statement(in_sql, in_length);
-        return ParseSqlStatement(in_limits, statement.text);
+        return ParseUtf8SqlStatement(in_limits, in_sql, in_length);
     };
 
     out_passThroughState = 0;

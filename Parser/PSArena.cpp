@@ -352,31 +352,6 @@ void PSReturnWideTexts(std::vector<std::u16string>& io_small, std::vector<std::u
     for (std::u16string& text : io_large) { PSKeepWideText(std::move(text)); }
 }
 
-std::u16string PSTakeWideText(std::size_t in_capacity)
-{
-    Kept& kept = ThreadKept();
-    std::u16string text;
-    if (!kept.ended) {
-        std::vector<std::u16string>& large = kept.largeWideTexts;
-        std::size_t best = large.size();
-        for (std::size_t i = 0; i < large.size(); ++i) {
-            const std::size_t capacity = large[i].capacity();
-            if (capacity >= in_capacity && (best == large.size() || capacity < large[best].capacity())) { best = i; }
-        }
-        if (best < large.size()) {
-            text.swap(large[best]);
-            large.erase(large.begin() + static_cast<std::ptrdiff_t>(best));
-        }
-    }
-    text.clear();
-    if (text.capacity() < in_capacity) {
-        std::size_t capacity = PS_LARGE_WIDE_TEXT;
-        while (capacity < in_capacity) { capacity *= 2; }
-        text.reserve(capacity);
-    }
-    return text;
-}
-
 void PSKeepWideText(std::u16string&& io_text)
 {
     Kept& kept = ThreadKept();

@@ -86,8 +86,7 @@ void PSKeepChildArray(PSParseNode** in_array, std::size_t in_capacity);
 const std::size_t PS_LARGE_WIDE_TEXT = 2048;
 void PSLendWideTexts(std::vector<std::u16string>& out_small, std::vector<std::u16string>& out_large);
 void PSReturnWideTexts(std::vector<std::u16string>& io_small, std::vector<std::u16string>& io_large);
-// One large wide text of at least in_capacity characters, empty; and the way back.
-std::u16string PSTakeWideText(std::size_t in_capacity);
+// A wide text given back for the generator's next use.
 void PSKeepWideText(std::u16string&& io_text);
 
 }  // namespace SQLEngine

@@ -45,6 +45,18 @@ void Narrow(const simba_wstring& in_text, std::string& out_text)
     Support::AssignUtf16ToUtf8(out_text, text.data(), text.size());
 }
 
+// The length in UTF-16 units of UTF-8 text: one for each character, two for
+// one of four bytes.
+std::size_t Utf16Length(const char* in_text, std::size_t in_length)
+{
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < in_length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(in_text[i]);
+        units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + static_cast<std::size_t>(byte >= 0xF0);
+    }
+    return units;
+}
+
 bool IsLimitValue(const PSParseNode* in_value)
 {
     return IsLiteralOfType(in_value, PS_LITERAL_USINT) || in_value->GetDataType() == PS_DT_PARAMETER;
@@ -53,28 +65,28 @@ bool IsLimitValue(const PSParseNode* in_value)
 }  // namespace
 
 PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const simba_wstring& in_statement)
-    : PSParseTreeBuilder(in_limits, in_statement.size())
+    : PSParseTreeBuilder(in_limits, in_statement.size(), in_statement.size())
 {
     Narrow(in_statement, m_statement);
     TakeNodeList();
 }
 
-PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const char* in_ascii, std::size_t in_length)
-    : PSParseTreeBuilder(in_limits, in_length)
+PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, const char* in_utf8, std::size_t in_length)
+    : PSParseTreeBuilder(in_limits, Utf16Length(in_utf8, in_length), in_length)
 {
-    m_statement.assign(in_ascii, in_length);
+    m_statement.assign(in_utf8, in_length);
     TakeNodeList();
 }
 
-PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, std::size_t in_length)
+PSParseTreeBuilder::PSParseTreeBuilder(PSParserLimits* in_limits, std::size_t in_units, std::size_t in_bytes)
     : m_root(nullptr), m_limits(in_limits), m_nextParameterIndex(0), m_parameterNodes(0), m_limitMoves(0),
       m_ruleCounts(nullptr)
 {
     if (in_limits == nullptr) {
         throw SEInvalidArgumentException({simba_wstring("PSParseTreeBuilder"), simba_wstring("74")});
     }
-    m_statement = PSTakeText(in_length + 1);
-    if (!in_limits->IsLimitsOnly()) { in_limits->CheckStatementLength(in_length); }
+    m_statement = PSTakeText(in_bytes + 1);
+    if (!in_limits->IsLimitsOnly()) { in_limits->CheckStatementLength(in_units); }
 }
 
 void PSParseTreeBuilder::TakeNodeList()

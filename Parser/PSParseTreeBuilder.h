@@ -47,8 +47,8 @@ const std::size_t PS_MAX_TREE_DEPTH = 2000;
 class PSParseTreeBuilder {
 public:
     PSParseTreeBuilder(PSParserLimits* in_limits, const simba_wstring& in_statement);
-    // Over in_length bytes of ASCII text, as over the same text widened.
-    PSParseTreeBuilder(PSParserLimits* in_limits, const char* in_ascii, std::size_t in_length);
+    // Over in_length bytes of UTF-8 text, as over the same text widened.
+    PSParseTreeBuilder(PSParserLimits* in_limits, const char* in_utf8, std::size_t in_length);
     ~PSParseTreeBuilder();
 
     PSParseTreeBuilder(const PSParseTreeBuilder&) = delete;
@@ -115,9 +115,10 @@ public:
     std::string MarkStatement(simba_int32 in_errorColumn) const;
 
 private:
-    // Checks the limits and the statement's length in_length, and takes room
-    // for its text; the constructors above then fill it.
-    PSParseTreeBuilder(PSParserLimits* in_limits, std::size_t in_length);
+    // Checks the limits and the statement's length in_units (UTF-16 units),
+    // and takes room for its in_bytes of UTF-8; the constructors above then
+    // fill it.
+    PSParseTreeBuilder(PSParserLimits* in_limits, std::size_t in_units, std::size_t in_bytes);
     void TakeNodeList();
 
     // The byte in front of every copied token text.

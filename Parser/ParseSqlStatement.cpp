@@ -26,8 +26,8 @@ PSRootParseNode* ParseSqlStatement(const PSParserLimits& in_limits, const simba_
     return builder.Parse();
 }
 
-PSRootParseNode* ParseAsciiSqlStatement(const PSParserLimits& in_limits, const std::string& in_text,
-                                        std::size_t in_length)
+PSRootParseNode* ParseUtf8SqlStatement(const PSParserLimits& in_limits, const std::string& in_text,
+                                       std::size_t in_length)
 {
     BuildNonTerminalNameMaps();
     PSParserLimits limits(in_limits);

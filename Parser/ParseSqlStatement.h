@@ -31,10 +31,10 @@ PSParserLimits ReadParserLimits(const PSParserLimits::PropertyReader& in_getProp
 // The same under a copy of limits from ReadParserLimits.
 PSRootParseNode* ParseSqlStatement(const PSParserLimits& in_limits, const simba_wstring& in_statement);
 
-// The same for the first in_length bytes of in_text, all of them ASCII: the
-// tree of the same text widened, without widening it.
-PSRootParseNode* ParseAsciiSqlStatement(const PSParserLimits& in_limits, const std::string& in_text,
-                                        std::size_t in_length);
+// The same for the first in_length bytes of in_text, UTF-8: the tree of the
+// same text widened, without widening it (its length counted in UTF-16 units).
+PSRootParseNode* ParseUtf8SqlStatement(const PSParserLimits& in_limits, const std::string& in_text,
+                                       std::size_t in_length);
 
 // True when the statement's tokens hold a "?" parameter marker; a "?" in a
 // comment, a literal or a quoted name is none. in_text is UTF-8 (read up to a NUL).

@@ -761,6 +761,14 @@ bool encodeTimestampSlow(const std::string& textIn, TimestampEncoding enc, long 
     return encodeFields(y, mo, d, h, mi, s, frac, enc, out);
 }
 
+// A double-quoted text is a name only: an unknown one fails as SQLite on the
+// statement as written says, never read as a string (the driver quotes every name).
+void quotedNamesOnly(sqlite3* db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
 }  // namespace
 
 bool encodeTimestampText(const std::string& text, TimestampEncoding enc, long long& out)
@@ -850,6 +858,7 @@ SqlBackend::SqlBackend(const std::string& path, int rowsPerFrame, size_t frameBy
         throw std::runtime_error("cannot open database " + path + ": " + msg);
     }
     sqlite3_busy_timeout(db_, 5000);
+    quotedNamesOnly(db_);
     // Pages read through a mapping rather than copied by a read call each.
     sqlite3_exec(db_, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
     // The file of the in-memory database is thrown away at exit: never synced.
@@ -925,6 +934,7 @@ sqlite3* SqlBackend::takeReader()
         return nullptr;
     }
     sqlite3_busy_timeout(r, 5000);
+    quotedNamesOnly(r);
     sqlite3_exec(r, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
     return r;
 }

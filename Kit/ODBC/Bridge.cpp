@@ -127,22 +127,21 @@ void NewStatement(Statement& s)
 
 // ---- settings and connect ----------------------------------------------
 
-namespace {
+struct DriverSettings {
+    DSIConnSettingRequestMap map;
+};
 
-DSIConnSettingRequestMap ToMap(const Settings& in)
+std::shared_ptr<DriverSettings> MakeDriverSettings(const Settings& in)
 {
-    DSIConnSettingRequestMap m;
-    for (const auto& kv : in) m.emplace(simba_wstring::FromUTF8(kv.first), SettingValue(kv.second));
-    return m;
+    auto out = std::make_shared<DriverSettings>();
+    for (const auto& kv : in) out->map.emplace(simba_wstring::FromUTF8(kv.first), SettingValue(kv.second));
+    return out;
 }
 
-}  // namespace
-
-std::vector<MissingSetting> MissingSettings(Connection& c, const Settings& in)
+std::vector<MissingSetting> MissingSettings(Connection& c, const DriverSettings& in)
 {
-    DSIConnSettingRequestMap m = ToMap(in);
     DSIConnSettingResponseMap r;
-    c.dsi->UpdateConnectionSettings(m, r);
+    c.dsi->UpdateConnectionSettings(in.map, r);
     std::vector<MissingSetting> out;
     for (const auto& kv : r) {
         MissingSetting ms;
@@ -155,9 +154,9 @@ std::vector<MissingSetting> MissingSettings(Connection& c, const Settings& in)
     return out;
 }
 
-bool Prompt(Connection& c, Settings& inout, SQLHWND wnd, bool requiredOnly)
+bool Prompt(Connection& c, DriverSettings& io, Settings& inout, SQLHWND wnd, bool requiredOnly)
 {
-    DSIConnSettingRequestMap m = ToMap(inout);
+    DSIConnSettingRequestMap& m = io.map;
     DSIConnSettingResponseMap r;
     c.dsi->UpdateConnectionSettings(m, r);
     bool ok = c.dsi->PromptDialog(r, m, wnd, requiredOnly ? DSI::PROMPT_REQUIRED : DSI::PROMPT_COMPLETE);
@@ -179,7 +178,7 @@ bool Prompt(Connection& c, Settings& inout, SQLHWND wnd, bool requiredOnly)
     return ok;
 }
 
-void Connect(DSI::IConnection& c, const Settings& in) { c.Connect(ToMap(in)); }
+void Connect(DSI::IConnection& c, const DriverSettings& in) { c.Connect(in.map); }
 
 void Disconnect(Connection& c) { c.dsi->Disconnect(); }
 

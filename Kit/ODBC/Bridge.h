@@ -60,11 +60,16 @@ void NewConnection(Connection& c);
 void SetOdbcVersion(Environment& e, int version);
 void NewStatement(Statement& s);
 
+// The settings of one connect as the driver takes them, built once for
+// every call of the connect below.
+struct DriverSettings;
+std::shared_ptr<DriverSettings> MakeDriverSettings(const Settings& in);
 // The settings the connection still lacks (UpdateConnectionSettings).
-std::vector<MissingSetting> MissingSettings(Connection& c, const Settings& in);
-// Shows the driver's prompt; false when the user cancelled.
-bool Prompt(Connection& c, Settings& inout, SQLHWND wnd, bool requiredOnly);
-void Connect(DSI::IConnection& c, const Settings& in);
+std::vector<MissingSetting> MissingSettings(Connection& c, const DriverSettings& in);
+// Shows the driver's prompt, which changes both forms of the settings; false
+// when the user cancelled.
+bool Prompt(Connection& c, DriverSettings& io, Settings& inout, SQLHWND wnd, bool requiredOnly);
+void Connect(DSI::IConnection& c, const DriverSettings& in);
 void Disconnect(Connection& c);
 // Restores the kit's default connection properties, then calls the driver's
 // reset hook.

@@ -92,10 +92,10 @@ void CheckNotConnected(Connection& c)
 // Runs the driver's connect, bounded by the login timeout. A connect that
 // outlives the timeout keeps its own DSI connection and environment until
 // it ends; the handle gets a fresh one.
-void ConnectBounded(Connection& c, const Settings& settings)
+void ConnectBounded(Connection& c, const std::shared_ptr<Bridge::DriverSettings>& settings)
 {
     if (c.loginTimeout == 0) {
-        Bridge::Connect(*c.dsi, settings);
+        Bridge::Connect(*c.dsi, *settings);
         return;
     }
     struct Shared {
@@ -112,7 +112,7 @@ void ConnectBounded(Connection& c, const Settings& settings)
     std::thread worker([shared, dsi, settings]() {
         std::exception_ptr err;
         try {
-            Bridge::Connect(*dsi, settings);
+            Bridge::Connect(*dsi, *settings);
         } catch (...) {
             err = std::current_exception();
         }
@@ -208,8 +208,9 @@ SQLRETURN Connect(SQLHDBC h, StrArg dsnArg, StrArg uid, StrArg pwd)
         if (!user.empty()) Put(settings, "UID", user, true);
         if (!password.empty()) Put(settings, "PWD", password, true);
         ReadDsn(dsn, settings);
-        Bridge::MissingSettings(c, settings);
-        ConnectBounded(c, settings);
+        const auto driverSettings = Bridge::MakeDriverSettings(settings);
+        Bridge::MissingSettings(c, *driverSettings);
+        ConnectBounded(c, driverSettings);
         Connected(c, settings, dsn);
         return SQL_SUCCESS;
     });
@@ -226,12 +227,14 @@ SQLRETURN DriverConnect(SQLHDBC h, SQLHWND wnd, StrArg in, OutStr out, SQLSMALLI
         Settings settings;
         std::string dsn, driver;
         SettingsFromString(in.Raw(), in.wide, settings, dsn, driver);
-        std::vector<MissingSetting> missing = Bridge::MissingSettings(c, settings);
+        const auto driverSettings = Bridge::MakeDriverSettings(settings);
+        std::vector<MissingSetting> missing = Bridge::MissingSettings(c, *driverSettings);
         bool canPrompt = wnd != nullptr && completion != SQL_DRIVER_NOPROMPT;
         if (canPrompt && (completion == SQL_DRIVER_PROMPT || !missing.empty())) {
-            if (!Bridge::Prompt(c, settings, wnd, completion == SQL_DRIVER_COMPLETE_REQUIRED)) return SQL_NO_DATA;
+            if (!Bridge::Prompt(c, *driverSettings, settings, wnd, completion == SQL_DRIVER_COMPLETE_REQUIRED))
+                return SQL_NO_DATA;
         }
-        ConnectBounded(c, settings);
+        ConnectBounded(c, driverSettings);
         Connected(c, settings, dsn);
         std::string outText = OutConnectionString(settings, dsn, driver);
         AppBuffer::Length(outLen, PutString(c, outText, out));
@@ -249,7 +252,8 @@ SQLRETURN BrowseConnect(SQLHDBC h, StrArg in, OutStr out, SQLSMALLINT* outLen)
         std::string dsn, driver;
         try {
             SettingsFromString(text, in.wide, settings, dsn, driver);
-            std::vector<MissingSetting> missing = Bridge::MissingSettings(c, settings);
+            const auto driverSettings = Bridge::MakeDriverSettings(settings);
+            std::vector<MissingSetting> missing = Bridge::MissingSettings(c, *driverSettings);
             if (!missing.empty()) {
                 c.browsing = true;
                 c.browseState = text;
@@ -269,7 +273,7 @@ SQLRETURN BrowseConnect(SQLHDBC h, StrArg in, OutStr out, SQLSMALLINT* outLen)
                 AppBuffer::Length(outLen, PutString(c, ask, out));
                 return SQL_NEED_DATA;
             }
-            ConnectBounded(c, settings);
+            ConnectBounded(c, driverSettings);
         } catch (...) {
             c.browsing = false;
             c.browseState.clear();

@@ -149,12 +149,13 @@ std::string StatementText(const StrArg& a)
     return a.Get("StatementText");
 }
 
-void PrepareText(Statement& s, const std::string& text)
+// The statement keeps the text (a later SQLExecute prepares it again).
+void PrepareText(Statement& s, std::string&& text)
 {
     ResetStatement(s);
-    s.sql = text;
+    s.sql = std::move(text);
     StartStopSignal(s);
-    Bridge::Prepare(s, text);
+    Bridge::Prepare(s, s.sql);
     s.prepared = true;
 }
 
@@ -499,12 +500,7 @@ template<class F> SQLRETURN RunText(SQLHSTMT h, const StrArg& sql, F body)
         // The text is read inside the stoppable call: a cancel that comes
         // while a long text is converted stops the call before it is sent.
         return RunStoppable(
-            s,
-            [&] {
-                const std::string text = StatementText(sql);
-                return body(s, text);
-            },
-            [&] { ResetStatement(s); });
+            s, [&] { return body(s, StatementText(sql)); }, [&] { ResetStatement(s); });
     });
 }
 
@@ -545,8 +541,8 @@ namespace Api {
 
 SQLRETURN Prepare(SQLHSTMT h, StrArg sql)
 {
-    return RunText(h, sql, [](Statement& s, const std::string& text) {
-        PrepareText(s, text);
+    return RunText(h, sql, [](Statement& s, std::string&& text) {
+        PrepareText(s, std::move(text));
         return SQL_SUCCESS;
     });
 }
@@ -563,8 +559,8 @@ SQLRETURN Execute(SQLHSTMT h)
 
 SQLRETURN ExecDirect(SQLHSTMT h, StrArg sql)
 {
-    return RunText(h, sql, [](Statement& s, const std::string& text) {
-        PrepareText(s, text);
+    return RunText(h, sql, [](Statement& s, std::string&& text) {
+        PrepareText(s, std::move(text));
         SQLRETURN rc = ExecutePrepared(s);
         s.prepared = false;  // SQLExecute may not follow an SQLExecDirect
         return rc;

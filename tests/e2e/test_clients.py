@@ -133,6 +133,38 @@ def test_narrow_text_is_utf8_whatever_the_locale(latin1_locale, locale, text, ou
         assert b"s\xe9cret" not in refused and b"offset" not in refused, refused
 
 
+# Characters of two, three and four UTF-8 bytes (the last a surrogate pair in UTF-16) reach the
+# server byte for byte through SQLExecDirect (UTF-8) and SQLExecDirectW (UTF-16) on each road:
+# rewritten, sent as written (no SQL-92 the driver reads) and DROP VIEW.
+WIDE_CHARS = "\u00e9\u20ac\U0001F600"
+
+
+@pytest.mark.skipif(not CLIENT, reason="C client not built")
+@pytest.mark.parametrize("call", ["SQLExecDirect", "SQLExecDirectW"])
+@pytest.mark.parametrize("sql, sent, cell", [
+    ("select 'x%s' as \"c%s\" from words -- %s" % ((WIDE_CHARS,) * 3),
+     "SELECT 'x%s' AS \"c%s\" FROM \"words\"" % ((WIDE_CHARS,) * 2), "x" + WIDE_CHARS),
+    ("values ('y%s')" % WIDE_CHARS, None, "y" + WIDE_CHARS),
+    ('drop view if exists "v%s"' % WIDE_CHARS, None, None),
+], ids=["rewritten", "as_written", "drop_view"])
+def test_non_ascii_statement_reaches_the_server_byte_for_byte(call, sql, sent, cell):
+    words = "CREATE TABLE words (w VARCHAR(8)); INSERT INTO words VALUES ('café')"
+    with cluster(1, common_options=["--exec", words]) as c:
+        text = sql.encode() if call == "SQLExecDirect" else wide(sql)
+        bad = conn_str(c.hosts, PWD=None).encode() + b";PWD=s\xe9cret"
+        r = subprocess.run([CLIENT.encode(), b"narrow", conn_str(c.hosts).encode(), text, bad], capture_output=True,
+                           env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=120)
+        out = r.stdout.decode("ascii", "replace")
+        assert r.returncode == 0, out + r.stderr.decode("utf-8", "replace")
+        lines = dict(line.split(" ", 1) for line in out.splitlines() if " " in line)
+        assert lines["exec"] == "rc 0 state 00000", out
+        if cell is not None:
+            assert bytes.fromhex(lines["sent"]) == cell.encode(), out
+        # The log holds the text as the server got it, read as UTF-8 (a wrong byte reads as U+FFFD).
+        queries = [q.text for q in c.all_requests() if q.type == "QUERY"]
+        assert queries[0] == (sent or sql), queries
+
+
 # isql, a real client, under a Latin-1 locale: UTF-8 text reaches the server as it is, Latin-1 text
 # is refused (22018, which isql, an ODBC 2 application, reads as 22005), never sent altered.
 @pytest.mark.parametrize("text, expect", [(UTF8_TEXT, b"caf\xc3\xa9"), (LATIN1_TEXT, b"[22005]")],

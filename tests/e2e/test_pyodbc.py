@@ -390,6 +390,8 @@ def test_drop_view_reaches_server_as_written(main_cluster):
 
 @pytest.mark.parametrize("options, sql, state, text", [
     ([], "select * from no_such_table", "08S01", "no such table"),
+    # Every name is sent quoted: an unknown one fails, never read as a string.
+    ([], "select nosuch from customers", "08S01", "no such column: nosuch"),
     ([], "select x from odd", "40003", "does not support"),
     ([], "select y from odd", "40003", "does not support"),
     (["--fault", "busy-always"], "select 1", "08001",

@@ -8,8 +8,11 @@
 // tree. The bytes, and the bytes with ";\f -- c" after them, then go through
 // the rewrite as the driver runs it (RewriteStatement): each gives a refusal,
 // the text as written, or a text that parses again (the same exemption), and
-// both the same text where the first is rewritten. Crashes, leaks and
+// both the same text where the first is rewritten. An input that begins
+// with the chain marker stands for a statement of a chain too long for its
+// text to nest (ChainStatement), checked the same way. Crashes, leaks and
 // sanitizer reports fail.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,10 +28,13 @@
 #include "Kit/Support/AttributeData.h"
 #include "Kit/Support/ErrorException.h"
 #include "Parser/PSParseNodes.h"
+#include "Parser/PSSql92Generator.h"
 #include "Parser/ParseSqlStatement.h"
 
 namespace {
 
+using Simba::SQLEngine::PS_MAX_TEXT_NESTING;
+using Simba::SQLEngine::PSTextNesting;
 using Simba::Support::AttributeData;
 using Simba::Support::simba_int32;
 using Simba::Support::simba_wstring;
@@ -155,10 +161,11 @@ simba_wstring Generated(Simba::SQLEngine::PSParseNode* in_root, bool in_flat)
     return generator.GenerateSqlStatement(in_root);
 }
 
-// A text that parses again, as the text written as before does, must read to
-// the same tree when its chains are written flat.
+// A text that parses again, as the text written as before does (into
+// in_generatedTree), must read to the same tree when its chains are written flat.
 void CheckFlat(const PropertyReader& in_reader, bool in_limitsOnly, Simba::SQLEngine::PSParseNode* in_root,
-               const simba_wstring& in_statement, const simba_wstring& in_generated)
+               const simba_wstring& in_statement, const simba_wstring& in_generated,
+               const Simba::SQLEngine::PSRootParseNode* in_generatedTree)
 {
     simba_wstring flat;
     try {
@@ -173,10 +180,8 @@ void CheckFlat(const PropertyReader& in_reader, bool in_limitsOnly, Simba::SQLEn
     simba_wstring again;
     simba_wstring flatAgain;
     try {
-        std::unique_ptr<Simba::SQLEngine::PSRootParseNode> tree(
-            Simba::SQLEngine::ParseSqlStatement(in_reader, in_generated, in_limitsOnly));
-        if (!tree || tree->GetRoot() == nullptr) { return; }
-        again = Generated(tree->GetRoot(), false);
+        if (in_generatedTree == nullptr || in_generatedTree->GetRoot() == nullptr) { return; }
+        again = Generated(in_generatedTree->GetRoot(), false);
     } catch (const Simba::Support::ErrorException&) {
         // The tree of the text is too deep to be written again.
         return;
@@ -264,15 +269,49 @@ void CheckRewrite(const PropertyReader& in_reader, const std::string& in_sql)
     }
 }
 
+// The inputs are short, and the rewrite writes a chain flat only past
+// PS_MAX_TEXT_NESTING links. An input MARK HEAD MARK LINK MARK TAIL C0 C1
+// (MARK the byte 0x01) is the statement HEAD, then LINK (its first
+// kChainLinkBytes) 4,001 + (C0 + 256 * C1) % 100 times, then TAIL: at most
+// about 66 KB, checked within the fuzzer's time-out. With fewer marks the
+// links are empty. Any other input is the statement itself.
+const char kChainMarker = '\x01';
+const std::size_t kChainLinkBytes = 15;
+
+std::string ChainStatement(const char* in_data, std::size_t in_size, std::size_t& out_links)
+{
+    out_links = 0;
+    if (in_size < 3 || in_data[0] != kChainMarker) { return std::string(in_data, in_size); }
+    const std::string body(in_data + 1, in_size - 3);
+    const std::size_t count =
+        PS_MAX_TEXT_NESTING + 1 +
+        (static_cast<unsigned char>(in_data[in_size - 2]) + 256u * static_cast<unsigned char>(in_data[in_size - 1])) %
+            100u;
+    const std::size_t first = body.find(kChainMarker);
+    const std::size_t second = first == std::string::npos ? first : body.find(kChainMarker, first + 1);
+    if (second == std::string::npos) { return body; }
+    const std::string link = body.substr(first + 1, std::min(second - first - 1, kChainLinkBytes));
+    std::string statement = body.substr(0, first);
+    statement.reserve(first + count * link.size() + body.size() - second);
+    for (std::size_t i = 0; i < count; ++i) { statement += link; }
+    statement.append(body, second + 1, std::string::npos);
+    out_links = link.empty() ? 0 : count;
+    return statement;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const auto& properties = Properties();
     auto reader = [&properties](simba_int32 id) -> const AttributeData* { return properties.at(id).get(); };
-    const simba_wstring statement = simba_wstring::FromUTF8(reinterpret_cast<const char*>(data), size);
-    CheckRewrite(reader, std::string(reinterpret_cast<const char*>(data), size));
+    std::size_t links = 0;
+    const std::string sql = ChainStatement(reinterpret_cast<const char*>(data), size, links);
+    const simba_wstring statement = simba_wstring::FromUTF8(sql.data(), sql.size());
+    CheckRewrite(reader, sql);
+    // A chain is checked under the limits only: its text is long to read.
     for (bool limitsOnly : {false, true}) {
+        if (limitsOnly && links != 0) { continue; }
         std::unique_ptr<Simba::SQLEngine::PSRootParseNode> root;
         simba_wstring generated;
         try {
@@ -289,10 +328,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         }
         CompareWithPerNode(root->GetRoot(), statement, &generated, nullptr);
+        // With ZV_FUZZ_SHOW_FLAT set, a chain whose text nests past the bound
+        // shows how deep the rewrite's text nests.
+        if (links != 0 && std::getenv("ZV_FUZZ_SHOW_FLAT") != nullptr &&
+            PSTextNesting(generated.GetU16String()) > PS_MAX_TEXT_NESTING) {
+            std::string sent;
+            if (Rewrite(reader, sql, sent)) {
+                std::fprintf(stderr, "flat road: %zu links nest %zu deep, sent %zu deep\n", links,
+                             PSTextNesting(generated.GetU16String()),
+                             PSTextNesting(simba_wstring::FromUTF8(sent.data(), sent.size()).GetU16String()));
+            }
+        }
         try {
             std::unique_ptr<Simba::SQLEngine::PSRootParseNode> again(
                 Simba::SQLEngine::ParseSqlStatement(reader, generated, limitsOnly));
-            CheckFlat(reader, limitsOnly, root->GetRoot(), statement, generated);
+            CheckFlat(reader, limitsOnly, root->GetRoot(), statement, generated, again.get());
         } catch (const Simba::Support::ErrorException& e) {
             // Only the exempted form may fail, and the text without its
             // limits must then parse.

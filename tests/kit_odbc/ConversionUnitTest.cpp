@@ -520,6 +520,11 @@ std::vector<ExactCase> ExactCases()
          e01S07, Bytes(SQL_DATE_STRUCT{2000, 1, 1})},
         {"zero_fraction_digits_time", Text("12:00:00.0000000000"), SQL_C_TYPE_TIME, SQL_SUCCESS, nullptr,
          Bytes(SQL_TIME_STRUCT{12, 0, 0})},
+        // A T may stand between the date and the time; a zone, Z or an offset, is refused.
+        {"t_between_date_and_time_timestamp", Text("2000-01-02T03:04:05.25"), SQL_C_TYPE_TIMESTAMP, SQL_SUCCESS,
+         nullptr, Bytes(SQL_TIMESTAMP_STRUCT{2000, 1, 2, 3, 4, 5, 250000000})},
+        {"zone_z_timestamp", Text("2000-01-02T03:04:05Z"), SQL_C_TYPE_TIMESTAMP, SQL_ERROR, "22018", ""},
+        {"zone_offset_timestamp", Text("2000-01-02 03:04:05+01:00"), SQL_C_TYPE_TIMESTAMP, SQL_ERROR, "22018", ""},
         // Every field of a date or time text is digits only.
         {"signed_fields_date", Text("+999-+1-+1"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},
         {"blank_fields_date", Text("2000- 1- 1"), SQL_C_TYPE_DATE, SQL_ERROR, "22018", ""},

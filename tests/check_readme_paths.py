@@ -39,15 +39,20 @@ def tree_files(root):
             yield os.path.join(dirpath, name)
 
 
-def units(text):
-    """Paragraphs, list items and table rows, outside fenced code."""
-    unit, fenced = [], False
+def unfenced(text):
+    """The lines of a Markdown text outside fenced code blocks."""
+    fenced = False
     for line in text.splitlines():
         if line.lstrip().startswith("```"):
             fenced = not fenced
-            continue
-        if fenced:
-            continue
+        elif not fenced:
+            yield line
+
+
+def units(text):
+    """Paragraphs, list items and table rows, outside fenced code."""
+    unit = []
+    for line in unfenced(text):
         starts = re.match(r"^\s*([-*|]|\d+\.)\s", line) or line.startswith("|") or line.startswith("#")
         if not line.strip() or starts:
             if unit:
@@ -61,24 +66,14 @@ def units(text):
 
 def outside_code(text):
     """The text without fenced blocks and inline code spans."""
-    lines, fenced = [], False
-    for line in text.splitlines():
-        if line.lstrip().startswith("```"):
-            fenced = not fenced
-            continue
-        if not fenced and not line.startswith("    "):
-            lines.append(re.sub(r"`[^`\n]*`", "", line))
-    return "\n".join(lines)
+    return "\n".join(re.sub(r"`[^`\n]*`", "", line) for line in unfenced(text) if not line.startswith("    "))
 
 
 def anchors(text):
     """The anchors GitHub gives the headings of a Markdown text."""
-    seen, found, fenced = {}, set(), False
-    for line in text.splitlines():
-        if line.lstrip().startswith("```"):
-            fenced = not fenced
-            continue
-        m = None if fenced else re.match(r"^#{1,6}\s+(.*?)[\s#]*$", line)
+    seen, found = {}, set()
+    for line in unfenced(text):
+        m = re.match(r"^#{1,6}\s+(.*?)[\s#]*$", line)
         if not m:
             continue
         # Lower case, code spans' words kept, punctuation dropped, blanks as "-".

@@ -4,9 +4,10 @@ zelvar_add_odbc_driver(zelvarodbc zv_driver_core zv_parser zv_setup zv_platform 
 target_link_options(zelvarodbc PRIVATE "LINKER:--undefined=ConfigDSN")
 
 # A release build of GCC optimises the library across its parts at link
-# time. The parts keep their plain code as well (fat objects), so the tests
-# that link them link as before.
-if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+# time (unless -DZELVAR_LTO=OFF: a relink after one change then takes seconds
+# rather than minutes). The parts keep their plain code as well (fat
+# objects), so the tests that link them link as before.
+if(ZELVAR_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
    AND NOT (ZELVAR_SANITIZE OR ZELVAR_TSAN OR ZELVAR_FUZZ))
   include(CheckIPOSupported)
   check_ipo_supported(RESULT zv_link_time_optimisation LANGUAGES C CXX)

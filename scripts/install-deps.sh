@@ -27,5 +27,5 @@ $SUDO apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends \
   postgresql odbc-postgresql \
   valgrind \
   libgtest-dev libgmock-dev \
-  clang libclang-rt-14-dev \
+  clang libclang-rt-14-dev clang-format \
   >/dev/null

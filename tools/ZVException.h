@@ -46,10 +46,14 @@ struct ExceptionInfo {
 
 class ZVException : public std::exception {
 public:
-    // Throwers pass their qualified function name, source file and line. With
-    // copyNested a ZVException given as nested is copied (the copy takes over
-    // its chain) and a foreign exception is logged and wrapped; without it the
-    // exception takes ownership of the given heap object.
+    // Throwers pass their qualified function name and an origin, file and line,
+    // that the log line carries as ", FILE: ..., LINE: ...". The socket, frame
+    // and pool code pass fixed origins there ("HostPool", 91): the texts their
+    // log lines have always shown for that failure, not this source's file and
+    // line. Keep them as they are when the code around them moves.
+    // With copyNested a ZVException given as nested is copied (the copy takes
+    // over its chain) and a foreign exception is logged and wrapped; without it
+    // the exception takes ownership of the given heap object.
     ZVException(ExceptionMessage message, ExceptionInfo info, const std::string& function, const std::string& file,
                 int32_t line, const std::exception* nested = nullptr,
                 const ZelvarLog::Severity_E* messageSeverity = nullptr, bool copyNested = true,

@@ -1,7 +1,7 @@
 // DSIDataEngine: the kit's base of a data engine. It keeps the statement and
-// the ODBC 3 behaviour flag, taken at construction from the environment of
-// the statement's connection (IEnvironment::IsODBC3Behavior); the ODBC layer
-// may also set it. A subclass implements Prepare and MakeNewMetadataTable.
+// the ODBC 3 behaviour flag, taken once at construction from the environment
+// of the statement's connection (IEnvironment::IsODBC3Behavior; ODBC 3 without
+// one) and never changed afterwards. A subclass implements Prepare and MakeNewMetadataTable.
 #pragma once
 
 #include "Kit/DSI/IDataEngine.h"

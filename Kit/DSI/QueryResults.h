@@ -30,7 +30,7 @@ private:
     size_t Count() const { return m_first ? 1 + m_more.size() : 0; }
     IResult* At(size_t in_index) const { return in_index == 0 ? m_first : m_more[in_index - 1]; }
 
-    IResult* m_first = nullptr;     // most statements have one result: no list for it
+    IResult* m_first = nullptr;    // most statements have one result: no list for it
     std::vector<IResult*> m_more;  // the results after the first
     size_t m_current;
 };

@@ -205,6 +205,14 @@ MEMORY_PROBE = textwrap.dedent("""
 """)
 
 
+def within(bound, figure, **terms):
+    """Asserts that a memory figure (MiB) is at most the sum of its bound's
+    terms; a failure names the bound, the figure and the limit term by term."""
+    limit = sum(terms.values())
+    assert figure <= limit, "%s: %d MiB, over its limit of %d MiB (%s)" % (
+        bound, figure, limit, " + ".join("%s %d" % term for term in terms.items()))
+
+
 def memory_probe(options):
     with cluster(1, common_options=options) as c:
         r = subprocess.run([sys.executable, "-c", MEMORY_PROBE, conn_str(c.hosts)], capture_output=True,
@@ -256,8 +264,8 @@ def test_memory_of_huge_row_sets_is_bounded_and_returned():
     assert "Receiving the reply from the server failed. A reply frame of 16500026 bytes" in error, error
     assert "more than the 32 MiB one reply frame may take" in error, error
     assert "HY001" in error, error
-    assert peak < 120, peak
-    assert after < 120, after
+    within("peak of huge row sets", peak, fixed=119)
+    within("memory after huge row sets", after, fixed=119)
 
 
 # One budget for what every reply of a connection holds once parsed.
@@ -333,18 +341,28 @@ def test_replies_of_a_connection_share_one_budget(opens, catalog, kind):
     print(kind, opens, "open", "catalog" if catalog else "statements", ": peak", peak, "MiB")
     assert error == "none", error
     assert rows == 40 * (500000 // columns if kind == "empty-texts" else 1)
-    assert peak < BUDGET_MIB + RSS_ROOM_MIB[opens], peak
+    within("peak beside the budget", peak, budget=BUDGET_MIB, room=RSS_ROOM_MIB[opens] - 1)
 
 
 # The most one reply frame may take parsed (one 16 MiB text and its row set).
 FRAME_CAP_MIB = 32
 
 RSS_TABLE_PROBE = textwrap.dedent("""
-    import sys, time, pyodbc
+    import ctypes, sys, time, pyodbc
     def kb(key):
         for line in open("/proc/self/status"):
             if line.startswith(key):
                 return int(line.split()[1]) // 1024
+    class MallInfo2(ctypes.Structure):
+        _fields_ = [(name, ctypes.c_size_t) for name in ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks",
+                                                         "fsmblks", "uordblks", "fordblks", "keepcost")]
+    libc = ctypes.CDLL(None)
+    libc.mallinfo2.restype = MallInfo2
+    def held():
+        # MiB of C heap blocks in use, in every arena and mapped alike: what
+        # the driver and the process hold, not what the allocator keeps.
+        m = libc.mallinfo2()
+        return (m.uordblks + m.hblkhd) >> 20
     def settle(grow):
         # Until the process stops growing (or shrinking), bounded.
         last, still, deadline = kb("VmRSS:"), 0, time.time() + 60
@@ -356,10 +374,11 @@ RSS_TABLE_PROBE = textwrap.dedent("""
     def queries(log):
         with open(log, errors="replace") as f:
             return sum(1 for line in f if line.split("\t")[1:2] == ["QUERY"])
-    cs, opens, room, sql, log = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
+    cs, opens, room, sql, log, keep = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5], \
+        int(sys.argv[6])
     cn = pyodbc.connect(cs, autocommit=True, timeout=60)
     cn.cursor().execute("select 1").close()
-    base = kb("VmRSS:")
+    base, held_base = kb("VmRSS:"), held()
     curs = [cn.cursor() for _ in range(opens)]
     # The length of each first row's last cell (None: the statement failed).
     errors, rows, longest, firsts = [], 0, 0, []
@@ -390,20 +409,29 @@ RSS_TABLE_PROBE = textwrap.dedent("""
         cur.close()
     cn.close()
     peak = kb("VmHWM:")
-    # The pools keep a few small objects once they have been quiet (bounded).
-    deadline = time.time() + 20
-    while kb("VmRSS:") > base + room and time.time() < deadline:
+    # The pools keep a few small objects and give the rest's pages back once
+    # they have been quiet for 2 s (bounded: a loaded machine runs their pass
+    # late).
+    deadline = time.time() + 60
+    while (held() > held_base + keep or kb("VmRSS:") > base + room) and time.time() < deadline:
         time.sleep(0.25)
     print("base", base, "peak", peak, "after", kb("VmRSS:"), "rows", rows, "longest", longest)
+    print("held base", held_base, "after", held())
     print("errors", len(errors), " | ".join(errors) if errors else "none")
 """)
 
 # Beyond what the process holds without a statement: the budget, one frame
 # at the cap per open result, and the receive buffers, the reader threads
 # and what the C allocator keeps between them. After the disconnect: the
-# few objects the pools keep and the allocator's leftovers.
+# few objects the pools keep and the allocator's leftovers, which depend on
+# how many arenas the threads made (more where they ran side by side:
+# measured up to 34 MiB above the base with eight results).
 PEAK_ROOM_MIB = 64
 AFTER_ROOM_MIB = 48
+# After the disconnect the heap blocks in use (not resident pages) come
+# back to where they were but for what the two pools (reply messages,
+# receive buffers) keep once quiet: four objects of at most 2 MiB each.
+POOLS_KEEP_MIB = 2 * 4 * 2
 WIDE_ROWS_SQL = ("CREATE TABLE wide35(t TEXT); WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s "
                  "WHERE i < 1000) INSERT INTO wide35 SELECT hex(zeroblob(17500)) FROM s;")
 # kind: (server options, statement, rows and longest text read by the first
@@ -437,7 +465,7 @@ RSS_CASES = {
 # frames over it and a 40 MB text (read whole while the budget has room,
 # refused beside results that hold it), a frame larger than the budget
 # (refused, HY001), with one and eight open results; once they are closed
-# the memory comes back near where it started.
+# the heap comes back to where it started but for what the pools keep.
 @pytest.mark.parametrize("opens", [1, 8])
 @pytest.mark.parametrize("kind", list(RSS_CASES))
 def test_peak_memory_within_the_budget_and_a_capped_frame_per_open_result(kind, opens):
@@ -445,12 +473,14 @@ def test_peak_memory_within_the_budget_and_a_capped_frame_per_open_result(kind, 
     # The first statement, before the base is read, is served without the fault.
     with cluster(1, common_options=["--fault-row-sets", "12", "--fault-skip", "1"] + options) as c:
         r = subprocess.run([sys.executable, "-c", RSS_TABLE_PROBE, conn_str(c.hosts), str(opens), str(AFTER_ROOM_MIB),
-                            sql, "-"], capture_output=True, text=True, timeout=300)
+                            sql, "-", str(POOLS_KEEP_MIB)], capture_output=True, text=True, timeout=300)
     assert r.returncode == 0, r.stdout + r.stderr
     base, peak, after, rows, longest = map(int, re.search(
         r"base (\d+) peak (\d+) after (\d+) rows (\d+) longest (\d+)", r.stdout).groups())
+    held_base, held_after = map(int, re.search(r"held base (\d+) after (\d+)", r.stdout).groups())
     failed, error = re.search(r"^errors (\d+) (.*)$", r.stdout, re.M).groups()
-    print(kind, opens, "open: base", base, "peak", peak, "after", after, "MiB;", failed, "errors:", error[:300])
+    print(kind, opens, "open: base", base, "peak", peak, "after", after, "MiB; heap held", held_base, "then",
+          held_after, "MiB;", failed, "errors:", error[:300])
     if refusal == REFUSED_IF_NO_ROOM and opens > 1:
         # Beside results that hold the budget: each failure is the refusal.
         assert error == "none" or error.count(FRAME_REFUSAL) == int(failed), error
@@ -461,8 +491,9 @@ def test_peak_memory_within_the_budget_and_a_capped_frame_per_open_result(kind, 
     else:
         assert int(failed) == 0, error
         assert (rows, longest) == want
-    assert peak <= base + BUDGET_MIB + opens * FRAME_CAP_MIB + PEAK_ROOM_MIB, peak
-    assert after <= base + AFTER_ROOM_MIB, after
+    within("peak", peak, base=base, budget=BUDGET_MIB, frame_caps=opens * FRAME_CAP_MIB, room=PEAK_ROOM_MIB)
+    within("memory after the disconnect", after, base=base, room=AFTER_ROOM_MIB)
+    within("heap held after the disconnect", held_after, base=held_base, pools_keep=POOLS_KEEP_MIB)
 
 
 # A server that failed a statement is asked "select 1" before it is trusted
@@ -473,18 +504,19 @@ def test_a_hostile_answer_to_the_retry_query_is_refused_unread():
     options = ["--fault", "huge-rows", "--fault", "rows-first", "--fault-size", "2500000", "--fault-skip", "1"]
     with cluster(1, common_options=options) as c:
         r = subprocess.run([sys.executable, "-c", RSS_TABLE_PROBE, conn_str(c.hosts), "1", str(AFTER_ROOM_MIB),
-                            "select 1", c.servers[0].log_path], capture_output=True, text=True, timeout=300)
+                            "select 1", c.servers[0].log_path, str(POOLS_KEEP_MIB)], capture_output=True, text=True,
+                           timeout=300)
     assert r.returncode == 0, r.stdout + r.stderr
     assert "probed True" in r.stdout, r.stdout
     base, peak = map(int, re.search(r"base (\d+) peak (\d+)", r.stdout).groups())
     print("retry query: base", base, "peak", peak, "MiB")
     assert "a first reply frame without column metadata" in r.stdout, r.stdout
-    assert peak <= base + FRAME_CAP_MIB + PEAK_ROOM_MIB, peak
+    within("peak after the retry query", peak, base=base, frame_cap=FRAME_CAP_MIB, room=PEAK_ROOM_MIB)
 
 
 def test_metadata_of_too_many_columns_is_refused():
     error, peak, after = memory_probe(["--fault", "wide-metadata", "--fault-size", "1000000"])
     print("wide metadata: peak", peak, "MB, after free", after, "MB")
     assert "The server's reply does not start with the column metadata" in error, error
-    assert peak < 300, peak
-    assert after < 80, after
+    within("peak of wide metadata", peak, fixed=299)
+    within("memory after wide metadata", after, fixed=79)

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <thread>
+#include "tests/OdbcDiag.h"
 #include "tests/TestFiles.h"
 
 namespace {
@@ -94,14 +95,7 @@ protected:
         return rc;
     }
 
-    std::string Diagnostic()
-    {
-        SQLCHAR state[6] = {}, text[512] = {};
-        SQLINTEGER native = 0;
-        SQLSMALLINT len = 0;
-        SQLGetDiagRec(SQL_HANDLE_DBC, m_dbc, 1, state, &native, text, sizeof text, &len);
-        return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
-    }
+    std::string Diagnostic() { return ZvTest::Diag(SQL_HANDLE_DBC, m_dbc); }
 
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
@@ -285,12 +279,8 @@ TEST_F(LoginPrompt, ConnectsAndConfiguresWhileAnotherProcessSaves)
             SQLRETURN rc = SQLDriverConnect(dbc, nullptr, in, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
             if (SQL_SUCCEEDED(rc)) {
                 SQLDisconnect(dbc);
-            } else {
-                SQLCHAR state[6] = {}, text[512] = {};
-                SQLINTEGER native = 0;
-                SQLSMALLINT len = 0;
-                SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, text, sizeof text, &len);
-                if (failures++ == 0) std::fprintf(stderr, "role %d: %s %s\n", role, state, text);
+            } else if (failures++ == 0) {
+                std::fprintf(stderr, "role %d: %s\n", role, ZvTest::Diag(SQL_HANDLE_DBC, dbc).c_str());
             }
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
             SQLFreeHandle(SQL_HANDLE_ENV, env);

@@ -36,9 +36,10 @@ const char* kClass = "ULConnection";
 std::atomic<uint32_t> g_connectionLogCounter{0};
 
 // What the Driver Manager puts before a driver's message, and the characters
-// it keeps of a message in all.
+// of a message in all that every client shows whole: the Driver Manager
+// keeps 511, isql shows 499.
 const char* const kShownPrefix = "[unixODBC][Zelvar][ZelvarODBC] ";
-const size_t kShownChars = 511;
+const size_t kShownChars = 499;
 // A server's own reason is cut beyond this many bytes.
 const size_t kLongestReason = 200;
 
@@ -54,8 +55,8 @@ std::string Cut(const std::string& text, size_t n)
 // The servers of a failed connect sweep in at most budget bytes, one entry per
 // reason ("h1:p1, h2:p2: not reachable: Connection refused"): the servers that
 // refused the login first, then in list order. Over the budget, an entry
-// names fewer servers ("h1:p1 and 6 more: ..."), then the last entries give
-// way to their count.
+// names fewer servers ("h1:p1 and 6 more: ..."), and entries that do not fit
+// even so give way to their count at the end, the later ones that fit kept.
 std::string DescribeConnectFailures(const std::vector<ZelvarData::ConnectFailure>& failures, size_t budget)
 {
     struct Entry {
@@ -74,13 +75,13 @@ std::string DescribeConnectFailures(const std::vector<ZelvarData::ConnectFailure
             it->shown = it->servers.size();
         }
     }
-    size_t kept = entries.size();
+    std::vector<bool> kept(entries.size(), false);
     auto render = [&] {
         std::string text;
         size_t dropped = 0;
         for (size_t k = 0; k < entries.size(); ++k) {
             const Entry& e = entries[k];
-            if (k >= kept) {
+            if (!kept[k]) {
                 dropped += e.servers.size();
                 continue;
             }
@@ -92,13 +93,13 @@ std::string DescribeConnectFailures(const std::vector<ZelvarData::ConnectFailure
         if (dropped) text += "; " + std::to_string(dropped) + (dropped == 1 ? " more server" : " more servers");
         return text;
     };
-    // As many entries as fit naming one server each; the entries after them
-    // give way to their count.
-    auto oneEach = [&] {
-        for (Entry& e : entries) e.shown = 1;
-        return render();
-    };
-    while (kept > 1 && oneEach().size() > budget) --kept;
+    // In order, each entry that fits naming one server beside those kept
+    // before it (the first in any case); the others give way to their count.
+    for (Entry& e : entries) e.shown = 1;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        kept[k] = true;
+        if (k > 0 && render().size() > budget) kept[k] = false;
+    }
     // The entries kept start whole, so the room of those that gave way goes
     // to them; the entry naming the most servers names one fewer until the
     // text fits.
@@ -106,8 +107,8 @@ std::string DescribeConnectFailures(const std::vector<ZelvarData::ConnectFailure
     std::string text = render();
     while (text.size() > budget) {
         Entry* widest = nullptr;
-        for (size_t k = 0; k < kept; ++k)
-            if (entries[k].shown > 1 && (!widest || entries[k].shown >= widest->shown)) widest = &entries[k];
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (kept[k] && entries[k].shown > 1 && (!widest || entries[k].shown >= widest->shown)) widest = &entries[k];
         if (!widest) return Cut(text, budget);
         --widest->shown;
         text = render();
@@ -411,10 +412,14 @@ try {
                                              [](const ZelvarData::ConnectFailure& f) { return f.outcome.answered; });
         const char* key = anyAnswered ? "ConnectionRefusedOnLogin" : "ConnectionFailedOnConnect";
         // The whole message as an application reads it through the Driver
-        // Manager fits its 512 characters: the list gets what the prefixes,
-        // the advice and the frame leave.
+        // Manager shows whole: the list gets what the prefixes, the advice
+        // (its "%1" is the list) and the list's lead and full stop leave, and
+        // the login time-out's lead when that stopped the connect.
         const std::string lead = "Could not connect to server - ";
-        const size_t fixed = std::strlen(kShownPrefix) + lead.size() + 2 + DriverMessage(key).GetAsUTF8().size();
+        const std::string advice = DriverMessage(key).GetAsUTF8();
+        const size_t fixed = std::strlen(kShownPrefix) + lead.size() + 1 + advice.size() -
+                             (advice.find("%1") != std::string::npos ? 2 : 0) +
+                             (m_connectStop.load() ? std::strlen(Simba::DSI::kLoginTimeoutLead) : 0);
         std::string reasons = DescribeConnectFailures(failures, fixed < kShownChars ? kShownChars - fixed : 0);
         if (reasons.empty()) reasons = error;
         throw ErrorException(DIAG_INVALID_AUTH_SPEC, DRIVER_ERROR, simba_wstring(key),

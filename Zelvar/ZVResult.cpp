@@ -61,14 +61,27 @@ ZVResult::ZVResult(ILogger* log, ZelvarData::ZelvarProtobufResultSet* stream, xE
         // reply to read, queued or at hand: results of a connection never
         // wait on each other. The queue is made before the reader starts
         // and goes after it ended.
-        m_stream->setBudgetWait([this] { return m_holding.load() || (m_queue && m_queue->Count() > 0); });
+        m_stream->setBudgetWait([this] { return m_holding.load() || (m_queue && m_queue->Count() > 0); }, this);
+        m_budget = m_stream->getBudget();
+        m_budget->enroll(this);
     }
-    readMetaData();
+    try {
+        readMetaData();
+    } catch (...) {
+        if (m_budget) m_budget->leave(this);
+        throw;
+    }
+}
+
+bool ZVResult::wantsReply()
+{
+    return !m_readingDone.load() && !m_isCloseCursor.load() && !(m_queueMade.load() && m_queue->Count() > 0);
 }
 
 ZVResult::~ZVResult()
 {
     UL_ENTRANCE(m_log, "ZVResult", "~ZVResult");
+    if (m_budget) m_budget->leave(this);
     if (!m_isCloseCursor.load()) {
         ULLogText(m_log, LOG_TRACE, kClass, "~ZVResult", "isCloseCursor is false");
         m_isCloseCursor = true;
@@ -128,6 +141,7 @@ void ZVResult::ReadFirstResult()
         // count only; a result without one keeps a budget of its own.
         m_queue.emplace(QueueCapacity);
         m_queue->Push(std::move(first), bytes);
+        m_queueMade = true;
         try {
             m_reader = ReaderPool::Run(&ZVResult::ReaderThreadEntry, this);
             return;
@@ -191,6 +205,7 @@ bool ZVResult::readOneToQueue()
 
 void ZVResult::endReader()
 {
+    m_readingDone = true;
     if (m_isCloseCursor.load()) {
         ULLogText(m_log, LOG_INFO, kClass, "readRowstoQueue", "readRowstoQueue is terminated due to close cursor");
         // A reply stopped part-way is never read again: its connections
@@ -360,7 +375,9 @@ try {
         if (m_current->status() == Respond::SERVER_BUSY)
             throw ErrorException(DIAG_SERIALIZATION_FAILURE, DRIVER_ERROR, simba_wstring("ServerBusyMidReply"),
                                  std::vector<simba_wstring>{FromAnsiString(text)});
-        throw ErrorException(simba_wstring("IM001"), DRIVER_ERROR, simba_wstring("ResultsFailedOnError"),
+        // The server's own error part-way through: a general error of the
+        // statement (IM001 belongs to the Driver Manager).
+        throw ErrorException(DIAG_GENERAL_ERROR, DRIVER_ERROR, simba_wstring("ResultsFailedOnError"),
                              std::vector<simba_wstring>{FromAnsiString(text)});
     }
     if (m_rowCount == 0) {

@@ -30,7 +30,7 @@ class ZelvarProtobufResultSet;
 namespace Simba {
 namespace RurevEduve {
 
-class ZVResult : public Simba::DSI::DSISimpleResultSet {
+class ZVResult : public Simba::DSI::DSISimpleResultSet, private ZelvarData::BudgetReader {
 public:
     static constexpr int32_t QueueCapacity = 100;
     // Parsed bytes a reply outside a connection's budget may hold.
@@ -87,6 +87,9 @@ protected:
     bool MoveToNextRow() override;
 
 private:
+    // For the other results of the budget: no reply queued while the reply
+    // is still read (from any thread).
+    bool wantsReply() override;
     static void ReaderThreadEntry(void* arg);
     void readRowstoQueue();
     // Reads the next response into m (bytes: its parsed size); false once
@@ -134,6 +137,7 @@ private:
     // by the thread that executes holds its one response in m_first instead:
     // no other thread reads or writes it.
     std::optional<RespondQueue> m_queue;
+    std::atomic<bool> m_queueMade{false};  // m_queue is there (read by other threads)
     RespondPtr m_first;
     ZelvarData::StopSignalPtr m_stop;
     RespondPtr m_current;
@@ -143,6 +147,7 @@ private:
     std::atomic<bool>& m_isCloseCursor;  // the stop signal
     std::atomic<bool> m_receiveFailed;
     std::atomic<bool> m_firstSignalled;
+    std::atomic<bool> m_readingDone{false};  // the reader pushed, or is about to push, its end marker
     bool m_endReached;
     bool m_readerStarted;
     ReaderPool::JobPtr m_reader;
@@ -155,6 +160,7 @@ private:
     ZelvarData::VersionCheckResult m_timestampLevel;
     bool m_traceRows = false;  // the log takes per-row trace lines
     xEvent* m_firstResultEvent;
+    ZelvarData::ReplyBudgetPtr m_budget;  // enrolled in from construction until destruction begins
 };
 
 }  // namespace RurevEduve

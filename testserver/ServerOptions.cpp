@@ -21,6 +21,7 @@ const std::map<std::string, Fault>& faultTable()
         {"reset", Fault::Reset},
         {"hang", Fault::Hang},
         {"garbage", Fault::Garbage},
+        {"empty-frame", Fault::EmptyFrame},
         {"short-frame", Fault::ShortFrame},
         {"oversize", Fault::Oversize},
         {"dribble", Fault::Dribble},

@@ -17,6 +17,7 @@ enum class Fault {
     Reset,          // reset (RST) the connection after --fault-frames frames
     Hang,           // read the request, never answer
     Garbage,        // a frame whose body does not parse, after --fault-frames frames
+    EmptyFrame,     // a last frame of no body bytes, after --fault-frames frames
     ShortFrame,     // a header promising more bytes than follow, then close
     Oversize,       // a header announcing a body larger than any client accepts
     Dribble,        // every frame one byte at a time

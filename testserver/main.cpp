@@ -140,6 +140,11 @@ public:
                 conn_.holdUntilPeerCloses(5000);
                 return false;
             }
+            if (rf_.has(Fault::EmptyFrame)) {
+                conn_.writeFrame(std::string(), true, dribble_);
+                conn_.holdUntilPeerCloses(5000);
+                return false;
+            }
             if (rf_.has(Fault::ShortFrame)) {
                 conn_.writeRaw(static_cast<uint32_t>(frame.size() + 100), 2, frame, dribble_);
                 conn_.closeGracefully();

@@ -2,8 +2,12 @@
 // and load-aware dispatch, the first reply frame and the reconnect thread.
 #include "tools/HostPool.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -66,7 +70,7 @@ int32_t readFirstMessage(TCPSocket& socket, ZelvarDataMessage::Respond& respond,
     if (interrupted || !parseRespond(respond, buffer->data, length)) {
         if (budget) budget->release(charged);
         charged = 0;
-        std::string text = "Error - protobuf parse respond failure from server: " + serverAddress(socket);
+        std::string text = RespondParseFailure + serverAddress(socket);
         throw ZVException(ExceptionMessage("%s", text.c_str()), ExceptionInfo(), fn, "HostPool", 370);
     }
     if (budget && length > SmallFrameBytes) {
@@ -216,6 +220,42 @@ bool HostPool::startReconnectThread()
     return true;
 }
 
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Waits until deadline, in slices that look at stop, for one of the
+// connections to have bytes to read (or to have ended): the positions of
+// those that do; none once the deadline passed or stop was raised.
+std::vector<size_t> awaitReadable(const std::vector<int>& handles, SteadyClock::time_point deadline,
+                                  const std::atomic<bool>* stop)
+{
+    std::vector<pollfd> fds;
+    for (int h : handles) fds.push_back(pollfd{h, POLLIN, 0});
+    std::vector<size_t> ready;
+    while (!fds.empty() && !stopRaised(stop)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+        const int wait = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left, SocketBuffer::PollMillis)));
+        const int r = ::poll(fds.data(), fds.size(), wait);
+        if (r < 0 && errno != EINTR) break;
+        if (r > 0) {
+            for (size_t k = 0; k < fds.size(); ++k)
+                if (fds[k].revents != 0) ready.push_back(k);
+            break;
+        }
+        if (left <= 0) break;
+    }
+    return ready;
+}
+
+int32_t millisUntil(SteadyClock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    return static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(left, INT32_MAX)));
+}
+
+}  // namespace
+
 bool HostPool::do_connect(const std::atomic<bool>* stop)
 {
     if (hosts.empty()) {
@@ -223,56 +263,120 @@ bool HostPool::do_connect(const std::atomic<bool>* stop)
         return false;
     }
     connectFailures.clear();
-    std::vector<std::string> errors(hosts.size());
-    std::vector<ConnectOutcome> outcomes(hosts.size());
-    std::vector<bool> late(hosts.size(), false);
-    bool answered = false;
-    // One handshake, in list order; each passes on the session of the last
-    // server that answered.
-    auto handshake = [&](size_t i, int32_t replyMillis) {
+    const size_t count = hosts.size();
+    std::vector<std::string> errors(count);
+    std::vector<ConnectOutcome> outcomes(count);
+    // Handshakes asked whose reply had not begun within the first wait: their
+    // connections stay open and are waited for together below.
+    std::vector<PendingSession> late(count);
+    std::vector<SteadyClock::time_point> asked(count);
+    bool accepted = false;
+    const auto began = SteadyClock::now();
+    const auto handshakeTime = std::chrono::milliseconds(handshakeTimeoutMillis);
+
+    auto fail = [&](size_t i, const std::string& error, ConnectOutcome outcome) {
+        hosts[i]->alive.store(false);
+        if (outcome.reason.empty()) outcome.reason = stopRaised(stop) ? "the connect was stopped" : error;
+        errors[i] = error;
+        outcomes[i] = std::move(outcome);
+    };
+    // Reads a reply that has begun. A server that accepts passes its session
+    // on to the next handshakes, unless a server asked after it accepted
+    // first (takeSession false).
+    auto finish = [&](size_t i, PendingSession& pending, int32_t replyMillis, bool takeSession) {
         HostEntry& h = *hosts[i];
-        std::string session = getSessionId();
-        std::string version = serverVersion;
-        std::string error;
+        std::string session, version, error;
         ConnectOutcome outcome;
-        if (!stopRaised(stop) && h.client->openSession(session, version, instance, user, password, driverVersion, error,
-                                                       stop, &outcome, replyMillis)) {
+        if (!h.client->finishSession(pending, session, version, error, stop, outcome, replyMillis)) {
+            fail(i, error, outcome);
+            return;
+        }
+        if (takeSession) {
             {
                 std::lock_guard<boost::mutex> lock(sessionMutex);
                 sessionId = session;
             }
             serverVersion = version;
-            h.alive.store(true);
-            h.suspect->store(false);
-            h.lastConnectTime.store(now());
-            answered = true;
-            late[i] = false;
-            return;
         }
-        h.alive.store(false);
-        if (outcome.reason.empty()) outcome.reason = stopRaised(stop) ? "the connect was stopped" : error;
-        errors[i] = error;
-        outcomes[i] = outcome;
-        // A reply that did not come within the first pass's wait.
-        late[i] = replyMillis > 0 && !stopRaised(stop) && outcome.reason.find("Receive timed out") != std::string::npos;
+        h.alive.store(true);
+        h.suspect->store(false);
+        h.lastConnectTime.store(now());
+        accepted = true;
     };
-    // With several servers a silent one holds the sweep only briefly.
-    const int32_t firstMillis = hosts.size() > 1 && FirstReplyMillis < handshakeTimeoutMillis ? FirstReplyMillis : 0;
-    for (size_t i = 0; i < hosts.size(); ++i) handshake(i, firstMillis);
-    // A server that answered, refusing the login or not, ends the sweep: the
-    // silent ones are asked again only when none answered.
+
+    // The first pass, in list order: each handshake carries the session of
+    // the last server that accepted. With several servers a silent one holds
+    // it only briefly.
+    const int32_t firstMillis = count > 1 && FirstReplyMillis < handshakeTimeoutMillis ? FirstReplyMillis : 0;
+    for (size_t i = 0; i < count; ++i) {
+        HostEntry& h = *hosts[i];
+        PendingSession pending;
+        std::string error;
+        ConnectOutcome outcome;
+        if (stopRaised(stop) || !h.client->beginSession(pending, getSessionId(), instance, user, password,
+                                                        driverVersion, error, stop, outcome)) {
+            fail(i, error, outcome);
+            continue;
+        }
+        asked[i] = SteadyClock::now();
+        if (firstMillis > 0 &&
+            awaitReadable({pending.socket->getHandle()}, asked[i] + std::chrono::milliseconds(firstMillis), stop)
+                .empty()) {
+            late[i] = std::move(pending);
+            continue;
+        }
+        // A reply that began is read within the handshake time-out from its ask.
+        finish(i, pending, firstMillis > 0 ? millisUntil(asked[i] + handshakeTime) : 0, true);
+    }
+
+    // The late servers together. Once a server answered (a refused login is
+    // an answer) only the replies already there are read; otherwise they are
+    // waited for until one handshake time-out after the connect began (and
+    // a first wait's more at least), and the first that accepts ends the wait.
     const bool anyAnswered =
-        answered || std::any_of(outcomes.begin(), outcomes.end(), [](const ConnectOutcome& o) { return o.answered; });
-    if (!anyAnswered)
-        for (size_t i = 0; i < hosts.size(); ++i)
-            if (late[i]) handshake(i, 0);
+        accepted || std::any_of(outcomes.begin(), outcomes.end(), [](const ConnectOutcome& o) { return o.answered; });
+    const auto deadline =
+        anyAnswered ? SteadyClock::now()
+                    : std::max(began + handshakeTime, SteadyClock::now() + std::chrono::milliseconds(firstMillis));
+    const bool takeSession = !accepted;
+    for (;;) {
+        std::vector<int> handles;
+        std::vector<size_t> index;
+        for (size_t i = 0; i < count; ++i)
+            if (late[i].asked()) {
+                handles.push_back(late[i].socket->getHandle());
+                index.push_back(i);
+            }
+        if (handles.empty() || (accepted && takeSession)) break;
+        const std::vector<size_t> ready = awaitReadable(handles, deadline, stop);
+        if (ready.empty()) break;
+        for (size_t k : ready) {
+            // A reply that began is read until the deadline, or within a
+            // first wait when it only came after another server answered.
+            finish(index[k], late[index[k]], anyAnswered ? firstMillis : millisUntil(deadline), takeSession);
+            if (accepted && takeSession) break;
+        }
+    }
+    // The servers still silent.
+    const int32_t waited = anyAnswered ? firstMillis : handshakeTimeoutMillis;
+    for (size_t i = 0; i < count; ++i) {
+        if (!late[i].asked()) continue;
+        late[i].clear();
+        const HostEntry& h = *hosts[i];
+        const bool stopped = stopRaised(stop);
+        const std::string why =
+            stopped ? "no answer to the handshake before the connect was stopped"
+                    : "no answer to the handshake: Receive timed out after " + std::to_string(waited) + " ms";
+        fail(i, h.host + ":" + std::to_string(h.port) + " connect - " + why, ConnectOutcome{false, why});
+    }
+
     std::string collected;
-    for (size_t i = 0; i < hosts.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (hosts[i]->alive.load()) continue;
         collected += errors[i] + " ; ";
         connectFailures.push_back(ConnectFailure{hosts[i]->host + ":" + std::to_string(hosts[i]->port), outcomes[i]});
     }
-    if (!answered) {
+    if (!accepted) {
         {
             std::lock_guard<boost::mutex> lock(sessionMutex);
             sessionId = "1";

@@ -2,6 +2,8 @@
 // wait of a reader while the budget is spent, and the size estimates.
 #include "tools/ReplyBudget.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -24,15 +26,45 @@ bool ReplyBudget::waitUntil(const std::atomic<bool>& stop, const std::function<b
     return !stop.load();
 }
 
-bool ReplyBudget::takeIfFits(size_t bytes)
+bool ReplyBudget::takeIfFits(size_t bytes, size_t kept)
 {
+    if (bytes > m_limit || kept > m_limit - bytes) return false;
+    const size_t most = m_limit - bytes - kept;
     // One step from the look to the charge: two readers cannot both take the
     // last room.
     size_t used = m_used.load();
-    while (used + bytes <= m_limit) {
+    while (used <= most) {
         if (m_used.compare_exchange_weak(used, used + bytes)) return true;
     }
     return false;
+}
+
+void ReplyBudget::enroll(BudgetReader* reader)
+{
+    std::lock_guard<std::mutex> lock(m_readersMutex);
+    m_readers.push_back(reader);
+}
+
+void ReplyBudget::leave(BudgetReader* reader)
+{
+    std::lock_guard<std::mutex> lock(m_readersMutex);
+    m_readers.erase(std::remove(m_readers.begin(), m_readers.end(), reader), m_readers.end());
+}
+
+size_t ReplyBudget::roomToKeep(size_t bytes, BudgetReader* self, const std::function<bool()>& mayWait)
+{
+    // Frames within the cap, and a reader whose result holds no reply at
+    // all, take the room there is.
+    if (!self || bytes <= m_frameCap || !mayWait || !mayWait()) return 0;
+    // One frame over the cap queued is as far as a reader reads ahead.
+    if (!self->wantsReply()) return SIZE_MAX;
+    // Beside the reply the application reads, a frame as large for each of
+    // the other results that hold none queued.
+    std::lock_guard<std::mutex> lock(m_readersMutex);
+    size_t wanting = 0;
+    for (BudgetReader* r : m_readers)
+        if (r != self && r->wantsReply()) ++wanting;
+    return wanting > SIZE_MAX / bytes ? SIZE_MAX : wanting * bytes;
 }
 
 bool ReplyBudget::charge(size_t bytes, const std::atomic<bool>& stop, const std::function<bool()>& mayWait)
@@ -51,18 +83,21 @@ bool ReplyBudget::charge(size_t bytes, const std::atomic<bool>& stop, const std:
 }
 
 ReplyBudget::Take ReplyBudget::takeFrame(size_t bytes, const std::atomic<bool>& stop,
-                                         const std::function<bool()>& mayWait)
+                                         const std::function<bool()>& mayWait, BudgetReader* self)
 {
     if (stop.load()) return Take::Stopped;
-    if (takeIfFits(bytes)) return Take::Taken;
+    // Room at once, the common case: a frame within the cap looks at no other result.
+    if (takeIfFits(bytes, roomToKeep(bytes, self, mayWait))) return Take::Taken;
     // Larger than the cap and the whole budget: no wait makes room for it.
     if (bytes > m_frameCap && bytes > m_limit) return Take::Refused;
     bool taken = false;
-    if (!waitUntil(stop, mayWait, [&] { return taken = takeIfFits(bytes); })) {
+    if (!waitUntil(stop, mayWait, [&] { return taken = takeIfFits(bytes, roomToKeep(bytes, self, mayWait)); })) {
         if (taken) release(bytes);
         return Take::Stopped;
     }
     if (taken) return Take::Taken;
+    // The caller holds no reply any more: the room there is now is its own.
+    if (takeIfFits(bytes)) return Take::Taken;
     if (bytes > m_frameCap) return Take::Refused;
     m_used += bytes;
     return Take::Taken;

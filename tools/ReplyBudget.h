@@ -16,8 +16,19 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace ZelvarData {
+
+// An open result as its connection's budget sees it.
+class BudgetReader {
+public:
+    // True while the result holds no reply queued and may still read one.
+    virtual bool wantsReply() = 0;
+
+protected:
+    ~BudgetReader() = default;
+};
 
 class ReplyBudget {
 public:
@@ -52,8 +63,16 @@ public:
     // A frame's charge: taken when it fits in the room left; else waits as
     // charge() does, then is taken over the limit when it is at most the
     // frame cap, and refused (nothing charged) above it. Stopped: stop ended
-    // the wait.
-    Take takeFrame(size_t bytes, const std::atomic<bool>& stop, const std::function<bool()>& mayWait);
+    // the wait. A reader (self) whose result holds a reply reads ahead
+    // beyond the cap with care: with a reply queued it takes no frame over
+    // the cap; beside only the reply the application reads, it takes one
+    // while the room left after it still holds a frame as large for every
+    // other enrolled result that holds no reply queued.
+    Take takeFrame(size_t bytes, const std::atomic<bool>& stop, const std::function<bool()>& mayWait,
+                   BudgetReader* self = nullptr);
+    // The open results that the room kept above is for.
+    void enroll(BudgetReader* reader);
+    void leave(BudgetReader* reader);
     // Charges without a look at the limit (a result holding nothing).
     void chargeNow(size_t bytes) { m_used += bytes; }
     // Replaces a charge by the size the frame took once parsed.
@@ -65,7 +84,10 @@ private:
     // when stop was raised.
     bool waitUntil(const std::atomic<bool>& stop, const std::function<bool()>& mayWait,
                    const std::function<bool()>& take);
-    bool takeIfFits(size_t bytes);
+    // Takes bytes when they fit with `kept` bytes of room left beside them.
+    bool takeIfFits(size_t bytes, size_t kept = 0);
+    // The room a frame of self's must leave beside it (see takeFrame).
+    size_t roomToKeep(size_t bytes, BudgetReader* self, const std::function<bool()>& mayWait);
 
     const size_t m_limit;
     const size_t m_frameCap;
@@ -73,6 +95,8 @@ private:
     std::atomic<int> m_waiters{0};  // threads inside waitUntil; a release with none wakes no one
     std::mutex m_mutex;
     std::condition_variable m_released;
+    std::mutex m_readersMutex;  // taken after m_mutex, never before
+    std::vector<BudgetReader*> m_readers;
 };
 
 using ReplyBudgetPtr = std::shared_ptr<ReplyBudget>;

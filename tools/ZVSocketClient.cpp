@@ -45,20 +45,50 @@ std::string receiveReason(const std::string& text)
 }
 }  // namespace
 
+PendingSession& PendingSession::operator=(PendingSession&& other) noexcept
+{
+    if (this != &other) {
+        clear();
+        socket = std::move(other.socket);
+        block = other.block;
+        capacity = other.capacity;
+        other.block = nullptr;
+        other.capacity = 0;
+    }
+    return *this;
+}
+
+void PendingSession::clear()
+{
+    socket.reset();
+    std::free(block);
+    block = nullptr;
+    capacity = 0;
+}
+
 bool ZVSocketClient::openSession(std::string& sessionId, std::string& serverVersion, const std::string& instance,
                                  const std::string& user, const std::string& password, const std::string& driverVersion,
                                  std::string& error, const std::atomic<bool>* stop, ConnectOutcome* outcome,
                                  int32_t replyTimeoutMillis)
 {
-    std::atomic<bool> never{false};
-    const std::atomic<bool>& quit = stop ? *stop : never;
     ConnectOutcome local;
     ConnectOutcome& why = outcome ? *outcome : local;
+    PendingSession pending;
+    return beginSession(pending, sessionId, instance, user, password, driverVersion, error, stop, why) &&
+           finishSession(pending, sessionId, serverVersion, error, stop, why, replyTimeoutMillis);
+}
+
+bool ZVSocketClient::beginSession(PendingSession& pending, const std::string& sessionId, const std::string& instance,
+                                  const std::string& user, const std::string& password,
+                                  const std::string& driverVersion, std::string& error, const std::atomic<bool>* stop,
+                                  ConnectOutcome& why)
+{
     why = ConnectOutcome();
-    TCPSocket socket;
+    pending.clear();
+    std::unique_ptr<TCPSocket> socket(new TCPSocket());
     try {
-        socket.connect(host, port, connectTimeout, stop);
-        socket.setSendTimeout(getSendTimeoutMillis());
+        socket->connect(host, port, connectTimeout, stop);
+        socket->setSendTimeout(getSendTimeoutMillis());
     } catch (const std::exception& e) {
         error = label() + " connect - " + getExceptionText(e);
         static const std::string failed = "Connect failed after timeout: ";
@@ -73,26 +103,39 @@ bool ZVSocketClient::openSession(std::string& sessionId, std::string& serverVers
     char* block = nullptr;
     uint64_t size = 0;
     try {
-        sendConnectRequest(block, size, sessionId, instance, user, password, driverVersion, socket);
+        sendConnectRequest(block, size, sessionId, instance, user, password, driverVersion, *socket);
     } catch (const std::exception& e) {
         std::free(block);
         error = label() + " sendConnectRequest - " + getExceptionText(e);
         why.reason = "sending the handshake failed: " + receiveReason(getExceptionText(e));
         return false;
     }
+    pending.socket = std::move(socket);
+    pending.block = block;
+    pending.capacity = size;
+    return true;
+}
+
+bool ZVSocketClient::finishSession(PendingSession& pending, std::string& sessionId, std::string& serverVersion,
+                                   std::string& error, const std::atomic<bool>* stop, ConnectOutcome& why,
+                                   int32_t replyTimeoutMillis)
+{
+    std::atomic<bool> never{false};
+    const std::atomic<bool>& quit = stop ? *stop : never;
+    bool accepted = false;
     try {
         std::string newSession, newVersion;
-        receiveConnectResponse(newSession, newVersion, block, size, socket, quit, replyTimeoutMillis, &why);
+        receiveConnectResponse(newSession, newVersion, pending.block, pending.capacity, *pending.socket, quit,
+                               replyTimeoutMillis, &why);
         sessionId = newSession;
         serverVersion = newVersion;
+        accepted = true;
     } catch (const std::exception& e) {
-        std::free(block);
         error = label() + " sendConnectRequest - " + getExceptionText(e);
         if (why.reason.empty()) why.reason = "no answer to the handshake: " + receiveReason(getExceptionText(e));
-        return false;
     }
-    std::free(block);
-    return true;
+    pending.clear();  // the connection is closed at once
+    return accepted;
 }
 
 void ZVSocketClient::sendConnectRequest(char*& block, uint64_t& size, const std::string& sessionId,

@@ -18,6 +18,24 @@ struct ConnectOutcome {
     std::string reason;
 };
 
+// A connect handshake whose request went out: its connection, and the block
+// the request was built in, which the reply is read into.
+struct PendingSession {
+    std::unique_ptr<TCPSocket> socket;
+    char* block = nullptr;
+    uint64_t capacity = 0;
+
+    PendingSession() = default;
+    PendingSession(PendingSession&& other) noexcept { *this = std::move(other); }
+    PendingSession& operator=(PendingSession&& other) noexcept;
+    PendingSession(const PendingSession&) = delete;
+    PendingSession& operator=(const PendingSession&) = delete;
+    ~PendingSession() { clear(); }
+    // Closes the connection and frees the block.
+    void clear();
+    bool asked() const { return socket != nullptr; }
+};
+
 class ZVSocketClient {
 public:
     // Bound on the wait for the handshake's reply.
@@ -38,6 +56,16 @@ public:
                      const std::string& user, const std::string& password, const std::string& driverVersion,
                      std::string& error, const std::atomic<bool>* stop = nullptr, ConnectOutcome* outcome = nullptr,
                      int32_t replyTimeoutMillis = 0);
+    // The handshake's first half: connected and the request sent (with
+    // sessionId), held in pending. False: error and outcome hold the failure.
+    bool beginSession(PendingSession& pending, const std::string& sessionId, const std::string& instance,
+                      const std::string& user, const std::string& password, const std::string& driverVersion,
+                      std::string& error, const std::atomic<bool>* stop, ConnectOutcome& outcome);
+    // Its second half: the reply read within replyTimeoutMillis (0: the
+    // handshake time-out); the connection is closed after it. True:
+    // sessionId and serverVersion hold the reply's values.
+    bool finishSession(PendingSession& pending, std::string& sessionId, std::string& serverVersion, std::string& error,
+                       const std::atomic<bool>* stop, ConnectOutcome& outcome, int32_t replyTimeoutMillis = 0);
     // Builds, serializes and sends the connect request; block (C allocator)
     // and size hold the serialized request afterwards.
     void sendConnectRequest(char*& block, uint64_t& size, const std::string& sessionId, const std::string& instance,

@@ -37,6 +37,7 @@ ReplyFault replyFaultOf(const std::exception& e)
     const ZVException* z = dynamic_cast<const ZVException*>(&e);
     bool link = false;
     for (; z; z = dynamic_cast<const ZVException*>(z->getNested())) {
+        if (z->getMessageText().rfind(RespondParseFailure, 0) == 0) return ReplyFault::Malformed;
         const std::string& format = z->getInfo().format;
         if (format == ZV_FRAME_TOO_LARGE_FORMAT || format == ZV_FRAME_TOO_LONG_FORMAT ||
             format == ZV_MSG_SOCKET_BUFFER_RECEIVE_MALLOC_FAILED)
@@ -101,7 +102,7 @@ RespondMessage ZelvarProtobufResultSet::getNextMsg(const std::atomic<bool>& quit
         size_t charged = 0;
         if (budget) {
             charged = frameCharge(buffer->data, length);
-            const ReplyBudget::Take taken = budget->takeFrame(charged, quit, budgetWait);
+            const ReplyBudget::Take taken = budget->takeFrame(charged, quit, budgetWait, budgetReader);
             if (taken != ReplyBudget::Take::Taken) {
                 last = false;
                 if (taken == ReplyBudget::Take::Refused)
@@ -114,7 +115,7 @@ RespondMessage ZelvarProtobufResultSet::getNextMsg(const std::atomic<bool>& quit
         if (!parseRespond(*respond, buffer->data, length)) {
             if (budget) budget->release(charged);
             if (stream.suspect) stream.suspect->store(true);
-            std::string text = "Error - protobuf parse respond failure from server: " + serverAddress(*stream.socket);
+            std::string text = RespondParseFailure + serverAddress(*stream.socket);
             throw ZVException(ExceptionMessage("%s", text.c_str()), ExceptionInfo(), fn, "HostPool", 91);
         }
         if (budget) {

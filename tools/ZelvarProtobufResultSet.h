@@ -32,10 +32,14 @@ inline bool parseRespond(ZelvarDataMessage::Respond& respond, const char* data, 
                                      const char* which, const char* function, int line,
                                      const ReplyBudget* budget = nullptr);
 
+// The text that opens the failure of a reply frame that does not parse,
+// followed by the server's address.
+constexpr const char* RespondParseFailure = "Error - protobuf parse respond failure from server: ";
+
 // What a failure of a reply says of it: the link to its server broke
 // (stalled, reset or closed part-way), the reply was refused for its size,
-// or something else (a frame that does not parse, a stop).
-enum class ReplyFault { Other, LinkBroken, TooLarge };
+// a frame does not parse (an empty one neither), or something else (a stop).
+enum class ReplyFault { Other, LinkBroken, TooLarge, Malformed };
 ReplyFault replyFaultOf(const std::exception& e);
 
 // Hands a reply message back to its pool and its charge, if any, to the
@@ -94,7 +98,12 @@ public:
     const ReplyBudgetPtr& getBudget() const { return budget; }
     // Whether the reader's result holds replies it can wait for (queued or
     // being read); only then does a spent budget hold it up.
-    void setBudgetWait(std::function<bool()> mayWait) { budgetWait = std::move(mayWait); }
+    // reader (may be null): the result as the budget's other readers see it.
+    void setBudgetWait(std::function<bool()> mayWait, BudgetReader* reader = nullptr)
+    {
+        budgetWait = std::move(mayWait);
+        budgetReader = reader;
+    }
     // Waits while the budget is spent (see setBudgetWait); false on quit.
     bool waitForBudget(const std::atomic<bool>& quit) const;
 
@@ -108,6 +117,7 @@ private:
     boost::container::small_vector<ResultStream, 1> streams;
     ReplyBudgetPtr budget;
     std::function<bool()> budgetWait;
+    BudgetReader* budgetReader = nullptr;
 };
 
 }  // namespace ZelvarData

@@ -34,6 +34,11 @@ using Simba::Support::simba_handle;
 using Simba::Support::simba_int32;
 using Simba::Support::simba_wstring;
 
+// The text the ODBC layer puts before a driver's connect error when the
+// login timeout stopped that connect (OnCancel) and it ended soon after:
+// the HYT00 record reads it and then the driver's own text.
+constexpr const char* kLoginTimeoutLead = "Login timeout expired: ";
+
 class IConnection {
 public:
     virtual ~IConnection() {}

@@ -64,21 +64,26 @@ std::string MessagePrefix()
     return "[" + vendor + "][" + name + "] ";
 }
 
+std::string ErrorText(const Support::ErrorException& e)
+{
+    std::string text;
+    if (e.HasMessageText()) {
+        text = ToAnsiString(e.GetMessageText());
+    } else {
+        DSI::IDriver* d = DSI::GetDriverSingleton();
+        DSI::DSIMessageSource* m = d ? d->GetMessageSource() : nullptr;
+        text = m ? ToAnsiString(m->LoadMessage(e.GetMessageKey(), e.GetComponentId(), e.GetMessageParams()))
+                 : ToAnsiString(DSI::DSIMessageSource::FallbackMessage(e.GetMessageKey(), e.GetMessageParams()));
+    }
+    return text.empty() ? e.what() : text;
+}
+
 void RecordException(Handle& h)
 {
     try {
         throw;
     } catch (const Support::ErrorException& e) {
-        std::string text;
-        if (e.HasMessageText()) {
-            text = ToAnsiString(e.GetMessageText());
-        } else {
-            DSI::IDriver* d = DSI::GetDriverSingleton();
-            DSI::DSIMessageSource* m = d ? d->GetMessageSource() : nullptr;
-            text = m ? ToAnsiString(m->LoadMessage(e.GetMessageKey(), e.GetComponentId(), e.GetMessageParams()))
-                     : ToAnsiString(DSI::DSIMessageSource::FallbackMessage(e.GetMessageKey(), e.GetMessageParams()));
-        }
-        if (text.empty()) text = e.what();
+        const std::string text = ErrorText(e);
         std::string state = e.GetSqlState();
         if (state.size() != 5) state = Support::GetSqlState(DIAG_GENERAL_ERROR);
         h.AddDiag(state, MessagePrefix() + text, static_cast<SQLLEN>(e.GetRowNumber()),

@@ -21,6 +21,9 @@ class IDriver;
 class IQueryExecutor;
 class IStatement;
 }  // namespace DSI
+namespace Support {
+class ErrorException;
+}  // namespace Support
 
 namespace ODBC {
 
@@ -51,6 +54,8 @@ std::string MessagePrefix();
 // Records the exception in flight on h (kit ErrorException, client library
 // exceptions, std::exception, anything else).
 void RecordException(Handle& h);
+// The message of a driver's error, without the prefix.
+std::string ErrorText(const Support::ErrorException& e);
 
 // Writes an error record into the driver log (at the error level).
 void LogDiag(const DiagRecord& r) noexcept;

@@ -1,6 +1,7 @@
 // Connecting (SQLConnect, SQLDriverConnect, SQLBrowseConnect), connection
 // attributes, SQLGetInfo, SQLGetFunctions and SQLNativeSql.
 #include "Kit/DSI/DSIPropertyKeys.h"
+#include "Kit/DSI/IConnection.h"
 #include "Kit/ODBC/Api.h"
 #include "Kit/ODBC/AppBuffer.h"
 #include "Kit/ODBC/Bridge.h"
@@ -11,6 +12,7 @@
 #include "Kit/ODBC/Statement.h"
 #include "Kit/ODBC/Info.h"
 #include "Kit/ODBC/Text.h"
+#include "Kit/Support/ErrorException.h"
 #include "Kit/Support/IniFile.h"
 
 #include <odbcinst.h>
@@ -89,6 +91,9 @@ void CheckNotConnected(Connection& c)
     if (c.connected) Throw(DIAG_CONN_NAME_IN_USE);
 }
 
+// How long a connect stopped by the login timeout has to end and say why.
+constexpr std::chrono::milliseconds kStoppedConnectGrace{1000};
+
 // Runs the driver's connect, bounded by the login timeout. A connect that
 // outlives the timeout keeps its own DSI connection and environment until
 // it ends; the handle gets a fresh one.
@@ -128,13 +133,28 @@ void ConnectBounded(Connection& c, const std::shared_ptr<Bridge::DriverSettings>
     std::unique_lock<std::mutex> lock(shared->m);
     bool finished = shared->cv.wait_for(lock, std::chrono::seconds(c.loginTimeout), [&] { return shared->done; });
     if (!finished) {
-        // The late connect is told to stop; it ends within its next wait.
+        // The late connect is told to stop; it ends within its next wait,
+        // and what it found by then (each server's reason) goes into the
+        // time-out's text. One that does not end soon is left behind.
         dsi->OnCancel();
-        shared->abandoned = std::move(c.dsi);
+        const bool ended = shared->cv.wait_for(lock, kStoppedConnectGrace, [&] { return shared->done; });
+        std::string found;
+        if (ended && shared->error) {
+            try {
+                std::rethrow_exception(shared->error);
+            } catch (const Support::ErrorException& e) {
+                found = Bridge::ErrorText(e);
+            } catch (...) {}
+        }
+        if (!ended) shared->abandoned = std::move(c.dsi);
         lock.unlock();
-        worker.detach();
+        if (ended)
+            worker.join();
+        else
+            worker.detach();
         Bridge::NewConnection(c);
-        Throw(DIAG_TIMEOUT_EXPIRED, "Login timeout expired");
+        Throw(DIAG_TIMEOUT_EXPIRED,
+              found.empty() ? std::string("Login timeout expired") : DSI::kLoginTimeoutLead + found);
     }
     lock.unlock();
     worker.join();

@@ -2,7 +2,11 @@
 // 127.0.0.2.. (one process per server, fault modes chosen per server).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -358,6 +362,95 @@ TEST_F(Cluster, SilentServerDoesNotHangTheConnect)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(500));
     EXPECT_NE(pool->getLastError().find("Receive timed out after 500 ms ; "), std::string::npos)
         << pool->getLastError();
+}
+
+// Servers that are silent at the handshake are each asked once and waited
+// for together: the connect ends one handshake time-out after it began,
+// whatever their number, and a reply that comes late on the first ask's
+// connection is still read.
+TEST_F(Cluster, SilentServersShareOneHandshakeTimeOut)
+{
+    const int32_t timeoutMillis = 10000;
+    struct Case {
+        const char* name;
+        bool lateAnswer;  // the first server answers after 4 s
+    };
+    for (const Case& c : {Case{"all silent", false}, Case{"one answers late", true}}) {
+        SCOPED_TRACE(c.name);
+        servers.clear();
+        if (c.lateAnswer)
+            start({"--fault", "delay", "--delay-ms", "4000", "--fault-on", "connect"});
+        else
+            start({"--fault", "hang", "--fault-on", "connect"});
+        start({"--fault", "hang", "--fault-on", "connect"});
+        start({"--fault", "hang", "--fault-on", "connect"});
+        // The request logs of the servers of one address carry on from case to case.
+        std::vector<size_t> before;
+        for (auto& server : servers) before.push_back(server->count("CONNECT"));
+        auto pool = std::make_unique<LoadAwareHostPool>("db", "u", "p", kDriver);
+        pool->setReconnectPause(600, 100);
+        pool->setHandshakeTimeoutMillis(timeoutMillis);
+        ASSERT_TRUE(pool->setHosts(hosts(), false));
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(pool->do_connect(), c.lateAnswer) << pool->getLastError();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, clientchecks::endsWithin(timeoutMillis));
+        // Each asked once (the reconnect thread asks the silent ones again
+        // once a server answered).
+        for (size_t i = 0; i < (c.lateAnswer ? 1 : servers.size()); ++i)
+            EXPECT_EQ(servers[i]->count("CONNECT"), before[i] + 1) << i;
+        if (c.lateAnswer) {
+            EXPECT_TRUE(pool->hostAt(0).alive.load());
+            EXPECT_EQ(pool->getSessionId(), "session-" + servers[0]->address());
+        } else {
+            ASSERT_EQ(pool->getConnectFailures().size(), 3u);
+            for (const ConnectFailure& f : pool->getConnectFailures())
+                EXPECT_EQ(f.outcome.reason, "no answer to the handshake: Receive timed out after 10000 ms");
+        }
+        pool.reset();
+    }
+}
+
+// Sixty-four servers that accept and never answer: the connect holds no
+// thread of its own, and a stop ends it at once with each server's reason.
+TEST(ConnectSweep, ManySilentServersEndAtTheStopAndLeaveNoThread)
+{
+    const auto threads = [] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.exists();
+        return n;
+    };
+    std::vector<int> listeners;
+    std::string hostList;
+    for (int i = 0; i < 64; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(0x7f000002u + static_cast<uint32_t>(i));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(fd, 4), 0);  // never accepted: the kernel completes the connect
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        listeners.push_back(fd);
+        hostList += (hostList.empty() ? "" : ";") + std::string("127.0.0.") + std::to_string(2 + i) + ":" +
+                    std::to_string(ntohs(a.sin_port));
+    }
+    LoadAwareHostPool pool("db", "u", "p", kDriver);
+    ASSERT_TRUE(pool.setHosts(hostList, false)) << pool.getLastError();
+    const size_t before = threads();
+    std::atomic<bool> stop{false};
+    std::thread raiser = raiseAfter(stop, 3000);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pool.do_connect(&stop));
+    const auto took = std::chrono::steady_clock::now() - t0;
+    raiser.join();
+    EXPECT_LT(took, clientchecks::endsWithin(3000));
+    EXPECT_EQ(threads(), before);
+    const auto& failures = pool.getConnectFailures();
+    ASSERT_EQ(failures.size(), 64u);
+    // The first ones had their wait; the one asked at the stop and the rest were stopped.
+    EXPECT_EQ(failures[0].outcome.reason, "no answer to the handshake before the connect was stopped");
+    EXPECT_EQ(failures[63].outcome.reason, "the connect was stopped");
+    for (int fd : listeners) ::close(fd);
 }
 
 TEST_F(Cluster, DestroyingThePoolStopsAHangingReconnect)

@@ -498,8 +498,8 @@ TEST_F(Streams, AFrameOverTheCapIsReadWhileTheBudgetHasRoom)
 
 // A failed reply tells what broke it, read from real connections: the link
 // (a frame stopped part-way, a reset, the end of the stream inside a frame),
-// its size (over the wire limit, over the budget and the cap), or neither
-// (a frame that does not parse, a stop).
+// its size (over the wire limit, over the budget and the cap), a frame that
+// does not parse (an empty one neither), or none of these (a stop).
 TEST_F(Streams, AFailedReplyTellsWhatBrokeIt)
 {
     struct Case {
@@ -528,7 +528,9 @@ TEST_F(Streams, AFailedReplyTellsWhatBrokeIt)
          ReplyFault::TooLarge},
         {"over the budget and the cap", [](rawpeer::Conn& p) { p.write(rawpeer::frame(rowsBytes(30000, 0), true)); },
          ReplyFault::TooLarge},
-        {"does not parse", [](rawpeer::Conn& p) { p.write(rawpeer::frame("\xff\xff\xff", true)); }, ReplyFault::Other},
+        {"does not parse", [](rawpeer::Conn& p) { p.write(rawpeer::frame("\xff\xff\xff", true)); },
+         ReplyFault::Malformed},
+        {"empty frame", [](rawpeer::Conn& p) { p.write(rawpeer::frame("", true)); }, ReplyFault::Malformed},
         {"stopped", [&](rawpeer::Conn&) { quit = true; }, ReplyFault::Other},
     };
     for (const Case& c : cases) {
@@ -550,6 +552,58 @@ TEST_F(Streams, AFailedReplyTellsWhatBrokeIt)
         } catch (const std::exception& e) {
             EXPECT_EQ(replyFaultOf(e), c.fault) << getExceptionText(e);
         }
+    }
+}
+
+// How far a reader whose result holds a reply reads ahead beyond the frame
+// cap: with a reply queued not at all; beside only the reply being read,
+// while the room left holds a frame as large for each other result that
+// holds none queued. A result holding nothing, and frames within the cap,
+// take the room there is.
+TEST(ReplyBudgetReadAhead, AFrameOverTheCapLeavesRoomForTheResultsThatHoldNone)
+{
+    struct Result : BudgetReader {
+        bool queued = false;   // holds a reply queued
+        bool current = false;  // holds the reply the application reads
+        bool wantsReply() override { return !queued; }
+        std::function<bool()> mayWait()
+        {
+            return [this] { return queued || current; };
+        }
+    };
+    constexpr size_t MiB = 1u << 20;
+    struct Case {
+        const char* name;
+        size_t used, frame;
+        bool queued, current, otherWants;
+        bool taken;  // else it waits (until the stop)
+    };
+    const Case cases[] = {
+        {"a reply queued, the budget empty", 0, 3 * MiB, true, false, false, false},
+        {"a reply queued, a frame within the cap", 0, MiB / 2, true, false, true, true},
+        {"beside the reply read, room for the other's frame", 4 * MiB, 3 * MiB, false, true, true, true},
+        {"beside the reply read, no room for the other's frame", 5 * MiB, 3 * MiB, false, true, true, false},
+        {"beside the reply read, no other result wanting", 5 * MiB, 3 * MiB, false, true, false, true},
+        {"holding nothing", 5 * MiB, 3 * MiB, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyBudget budget(10 * MiB, MiB);
+        Result self, other;
+        self.queued = c.queued;
+        self.current = c.current;
+        other.queued = !c.otherWants;
+        budget.enroll(&self);
+        budget.enroll(&other);
+        budget.chargeNow(c.used);
+        std::atomic<bool> stop{false};
+        std::thread stopper = raiseAfter(stop, 300);
+        const ReplyBudget::Take got = budget.takeFrame(c.frame, stop, self.mayWait(), &self);
+        stopper.join();
+        EXPECT_EQ(got, c.taken ? ReplyBudget::Take::Taken : ReplyBudget::Take::Stopped);
+        EXPECT_EQ(budget.used(), c.used + (c.taken ? c.frame : 0));
+        budget.leave(&other);
+        budget.leave(&self);
     }
 }
 

@@ -496,6 +496,51 @@ def test_peak_memory_within_the_budget_and_a_capped_frame_per_open_result(kind, 
     within("heap held after the disconnect", held_after, base=held_base, pools_keep=POOLS_KEEP_MIB)
 
 
+WIDE_PROBE = textwrap.dedent("""
+    import sys, pyodbc
+    def kb(key):
+        for line in open("/proc/self/status"):
+            if line.startswith(key):
+                return int(line.split()[1]) // 1024
+    cs, opens = sys.argv[1], int(sys.argv[2])
+    cn = pyodbc.connect(cs, autocommit=True, timeout=60)
+    cn.cursor().execute("select 1").close()
+    base = kb("VmRSS:")
+    curs = [cn.cursor() for _ in range(opens)]
+    rows = []
+    try:
+        for cur in curs:
+            cur.execute("select 1")
+        for cur in curs:
+            rows.append(sum(1 for _ in cur))
+        error = "none"
+    except pyodbc.Error as e:
+        error = str(e)
+    print("rows", " ".join(map(str, rows)))
+    print("error", error)
+    print("base", base, "peak", kb("VmHWM:"))
+""")
+
+
+# Results whose frames are over the cap read side by side as long as one
+# frame of each fits the budget: four open results of three frames of about
+# 61 MiB parsed each (1,118,000 empty texts), opened one after another and
+# then read one after another, all whole, within the memory bound.
+def test_four_wide_results_read_one_after_another_all_whole():
+    options = ["--fault", "huge-rows", "--fault-size", "1118000", "--fault-row-sets", "3", "--fault-skip", "1"]
+    with cluster(1, common_options=options) as c:
+        r = subprocess.run([sys.executable, "-c", WIDE_PROBE, conn_str(c.hosts), "4"], capture_output=True, text=True,
+                           timeout=300)
+    assert r.returncode == 0, r.stdout + r.stderr
+    error = re.search(r"^error (.*)$", r.stdout, re.M).group(1)
+    rows = re.search(r"^rows(.*)$", r.stdout, re.M).group(1).split()
+    base, peak = map(int, re.search(r"base (\d+) peak (\d+)", r.stdout).groups())
+    print("four wide results: base", base, "peak", peak, "MiB;", error[:300])
+    assert error == "none", error
+    assert rows == [str(3 * 1118000)] * 4, rows
+    assert peak <= base + BUDGET_MIB + 4 * FRAME_CAP_MIB + PEAK_ROOM_MIB, peak
+
+
 # A server that failed a statement is asked "select 1" before it is trusted
 # again: an answer of a frame that would take over 130 MiB parsed is
 # refused unread, so with no result open the process holds no more than a

@@ -190,8 +190,13 @@ def reasons_of(text, advice):
     return entries, folded
 
 
+# The most characters of a message that every client shows whole: unixODBC
+# keeps 511, isql shows 499.
+SHOWN_CHARS = 499
+
+
 # A connect failure of a bigger cluster, read through unixODBC (which keeps 511
-# characters): servers that refused the login first, servers with one reason
+# characters, isql 499): servers that refused the login first, servers with one reason
 # in one entry, the list cut so that the cause and the advice fit, every
 # server's reason shown or counted in the closing "N more servers".
 @pytest.mark.parametrize("case", ["4 down", "8 unreachable, 1 refused login", "empty list", "mixed reasons",
@@ -260,7 +265,7 @@ def test_connect_failure_of_a_bigger_cluster_fits(case):
                        "refused the login: Unknown instance: nosuch": [s.address for s in wrong.servers],
                        "not reachable: the name does not resolve": names[:5],
                        "not reachable: Connection refused": unreachable[:5],
-                       silent_reason: [s.address for s in silent.servers]}
+                       silent_reason + "Receive timed out after 2000 ms": [s.address for s in silent.servers]}
             causes = [refusing.servers[0].address + ": refused the login: " + refusal]
         started = time.monotonic()
         if local_names:
@@ -272,7 +277,8 @@ def test_connect_failure_of_a_bigger_cluster_fits(case):
         elapsed = time.monotonic() - started
     assert args[0] == "28000", args
     text = driver_message_of(args)
-    assert len(text) <= 511, text
+    shown = text if text.startswith("[unixODBC]") else "[unixODBC]" + text
+    assert len(shown) <= SHOWN_CHARS, text
     assert text.startswith("[Zelvar][ZelvarODBC] ") or text.startswith("[unixODBC][Zelvar][ZelvarODBC] "), text
     positions = [text.find(cause) for cause in causes]
     assert -1 not in positions, (causes, text)
@@ -290,7 +296,7 @@ def test_connect_failure_of_a_bigger_cluster_fits(case):
         # Every server is named or counted under its reason, or among the
         # servers whose entries gave way to their count.
         entries, folded = reasons_of(text, advice)
-        room = 511 - len("[unixODBC]") - len(text)
+        room = SHOWN_CHARS - len(shown)
         seen = set()
         for got, named, others in entries:
             reason = next(r for r in reasons if got.startswith(r))
@@ -307,6 +313,55 @@ def test_connect_failure_of_a_bigger_cluster_fits(case):
                 assert grows > room - 3, (room, reason, text)
         assert len(seen) == len(entries), text
         assert sum(len(reasons[r]) for r in reasons if r not in seen) == folded, (seen, folded, text)
+        # A reason gave way to the count only when its entry naming one
+        # server would not fit in the room left.
+        for reason in reasons:
+            if reason not in seen:
+                one = "; %s and %d more: %s" % (reasons[reason][0], len(reasons[reason]) - 1, reason)
+                assert len(one) > room - 3 + len("; %d more servers" % folded), (reason, room, text)
+
+
+# A cluster of silent servers (each accepts the handshake's connection and
+# never answers): the servers are asked once and waited for together, so a
+# connect call answers within one handshake time-out (30 s) with the advice
+# on servers that did not answer, whatever their number; a login time-out
+# before that ends it with HYT00 naming each server and its reason so far.
+# pyodbc makes two calls (wide, then narrow) before it gives up.
+PYODBC_CALLS = 2
+SILENT_CONNECTS = {
+    # case: (login time-out, state, bound of one call in seconds)
+    "3 silent": (0, "28000", 35),
+    "3 silent, login time-out": (8, "HYT00", 8 + 3),
+}
+
+
+def test_a_silent_cluster_answers_within_one_time_out():
+    def attempt(case, addresses):
+        timeout, state, bound = SILENT_CONNECTS[case]
+        with cluster(3, addresses=addresses, common_options=["--fault", "hang", "--fault-on", "connect"]) as c:
+            started = time.monotonic()
+            with pytest.raises(pyodbc.Error) as err:
+                pyodbc.connect(conn_str(c.hosts), autocommit=True, timeout=timeout)
+            elapsed = time.monotonic() - started
+            asked = [sum(1 for r in c.requests(i) if r.type == "CONNECT") for i in range(3)]
+            return case, state, bound, err.value.args, elapsed, asked, [s.address for s in c.servers]
+
+    with concurrent.futures.ThreadPoolExecutor(len(SILENT_CONNECTS)) as pool:
+        results = list(pool.map(attempt, SILENT_CONNECTS, [["127.0.0.%d" % (30 + 3 * k + i) for i in range(3)]
+                                                           for k in range(len(SILENT_CONNECTS))]))
+    for case, state, bound, args, elapsed, asked, addresses in results:
+        print(case, "%.1f s" % elapsed, args)
+        assert args[0] == state, (case, args)
+        text = args[1]
+        assert elapsed < bound * PYODBC_CALLS, (case, elapsed)
+        # Each server asked once a call, never again with a wait of its own.
+        assert all(n <= PYODBC_CALLS for n in asked), (case, asked)
+        assert ", ".join(addresses) + ": no answer to the handshake" in text, (case, text)
+        if state == "HYT00":
+            assert "Login timeout expired: Could not connect to server - " in text, text
+            assert "before the connect was stopped" in text, text
+        else:
+            assert NO_ANSWER in text and text.endswith("accept connections on their ports. (0) (SQLDriverConnect)"), text
 
 
 def test_second_catalog_in_one_process_is_refused(main_cluster):
@@ -400,6 +455,10 @@ def test_drop_view_reaches_server_as_written(main_cluster):
     # A server turning busy part-way stopped the statement: it may run again.
     (["--fault", "busy-mid", "--fault-frames", "2", "--rows-per-frame", "3"], "select n from big", "40001",
      "stopped the statement part-way through its results; run it again: Server busy: the query was stopped"),
+    # A server's error part-way is the statement's general error, not the
+    # Driver Manager's IM001.
+    (["--fault", "failure-mid", "--fault-frames", "2", "--rows-per-frame", "3"], "select n from big", "HY000",
+     "The server reported an error while sending the results: Query failed on the server"),
 ])
 def test_statement_failures(options, sql, state, text):
     with cluster(1, common_options=options) as c, connect(c.hosts) as cn:
@@ -423,8 +482,33 @@ def test_reply_broken_in_the_middle_fails_the_fetch(fault, cause):
         with pytest.raises(pyodbc.Error) as err:
             cur.fetchall()
         assert "Receiving the reply from the server failed" in str(err.value)
-        # The cause is kept, not the marker of the exception type.
+        # The cause is kept, not the marker of the exception type nor an empty code.
         assert cause in str(err.value) and "ZELVAR" not in str(err.value), err.value
+        assert "[]" not in str(err.value), err.value
+
+
+# A frame that does not parse (an empty one neither) is a general error,
+# with one text, whether it is the reply's first frames (at execute) or a
+# later one (at fetch); the connection goes on.
+@pytest.mark.parametrize("fault", ["garbage", "empty-frame"])
+@pytest.mark.parametrize("frames, at", [(0, "execute"), (1, "fetch"), (3, "fetch")])
+def test_a_frame_that_does_not_parse_is_HY000_at_execute_and_fetch(fault, frames, at):
+    opts = ["--fault", fault, "--fault-frames", str(frames), "--rows-per-frame", "10", "--fault-count", "1"]
+    with cluster(1, common_options=opts) as c, connect(c.hosts) as cn:
+        failed = None
+        try:
+            failed = "execute"
+            cur = cn.execute("select n from big order by n")
+            failed = "fetch"
+            cur.fetchall()
+            failed = None
+        except pyodbc.Error as e:
+            err = e
+        assert failed == at, failed
+        assert sqlstate(err) == "HY000", err
+        assert ("Receiving the reply from the server failed. Error - protobuf parse respond failure from server: "
+                + c.servers[0].address.split(":")[0]) in str(err), err
+        assert cn.execute("select count(*) from customers").fetchone()[0] == 4
 
 
 # A link to the server that breaks during a reply (a frame stopped part-way

@@ -478,7 +478,9 @@ bool MayBeMidWrite(const FileStamp& s)
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-    return nowNs - s.mtimeNs < kFreshNs;
+    // A time stamp far ahead of the clock says nothing of a write under way.
+    long long age = nowNs - s.mtimeNs;
+    return age < kFreshNs && age > -kFreshNs;
 }
 
 const int kReadTries = 8;

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -215,6 +216,35 @@ TEST_F(IniFileTest, ReadWaitsOutAnotherWritersWindow)
     writer.join();
     ASSERT_EQ(read, ReadResult::Read) << error;
     EXPECT_EQ(bytes, text);
+}
+
+// Only a fresh file can be another writer's window: an empty file or one of a
+// whole number of 4 KB pieces that is old, or whose time stamp stands far ahead
+// of the clock, is read as it is; one just written is read once it settles.
+TEST_F(IniFileTest, OnlyAFreshEmptyOrCutFileIsWaitedFor)
+{
+    struct Row {
+        const char* name;
+        size_t size;
+        long ageSeconds;  // negative: ahead of the clock
+    };
+    for (const Row& row : {Row{"empty, an hour old", 0, 3600}, Row{"empty, an hour ahead", 0, -3600},
+                           Row{"4 KB, an hour ahead", 4096, -3600}, Row{"8 KB, just written", 8192, 0}}) {
+        SCOPED_TRACE(row.name);
+        std::string text(row.size, '\n');
+        if (row.size > 0) text.replace(0, 11, "[A]\nDriver=x");
+        WriteFile(m_ini, text);
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const timespec times[2] = {{now.tv_sec - row.ageSeconds, 0}, {now.tv_sec - row.ageSeconds, 0}};
+        if (row.ageSeconds != 0) {
+            ASSERT_EQ(utimensat(AT_FDCWD, m_ini.c_str(), times, 0), 0);
+        }
+        std::string bytes, error;
+        FileStamp stamp;
+        ASSERT_EQ(ReadSettledFile(m_ini, bytes, stamp, error), ReadResult::Read) << error;
+        EXPECT_EQ(bytes, text);
+    }
 }
 
 // A write in place that fails puts the old text back only over its own write,

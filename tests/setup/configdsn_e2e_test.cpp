@@ -285,6 +285,45 @@ void AddK1(const std::string& dir)
 const Section kK1 = {
     {"Driver", "ZelvarODBC"}, {"Description", "Old one"}, {"Host", "old:9111"}, {"Instance", "i"}, {"Port", "9333"}};
 
+// Filler keys that, each with its NUL as the installer lists a section's keys,
+// make a list of `length` characters beside Driver, Host and Instance. Keys of
+// 99 characters: a configure reads each key alone, so fewer keys keep it quick.
+std::vector<std::string> FillerKeys(size_t length)
+{
+    std::vector<std::string> keys;
+    for (size_t left = length - sizeof "Driver" - sizeof "Host" - sizeof "Instance"; left > 0;) {
+        const size_t size = left >= 200 ? 100 : left;  // the last one takes the rest
+        std::string key = "K" + std::to_string(keys.size());
+        key.insert(1, size - 1 - key.size(), '0');
+        keys.push_back(key);
+        left -= size;
+    }
+    return keys;
+}
+
+// A stored data source "Wide<length>" whose key list is `length` characters long,
+// Host and Instance last: a list read short loses them, and the dialog then has
+// no Host to save.
+template<size_t length> void AddLongKeyList(const std::string& dir)
+{
+    std::string ini = ReadFile(dir + "/user.ini") + "[Wide" + std::to_string(length) + "]\nDriver=ZelvarODBC\n";
+    size_t listed = sizeof "Driver" + sizeof "Host" + sizeof "Instance";
+    for (const std::string& key : FillerKeys(length)) {
+        ini += key + "=v\n";
+        listed += key.size() + 1;
+    }
+    if (listed != length) ADD_FAILURE() << "a key list of " << listed << " characters, not " << length;
+    WriteFile(dir + "/user.ini", ini + "Host=h:9111\nInstance=i\n");
+}
+
+// That data source after a configure that adds a Port: every key kept.
+Section LongKeyListConfigured(size_t length)
+{
+    Section section = {{"Driver", "ZelvarODBC"}, {"Host", "h:9111"}, {"Instance", "i"}, {"Port", "9333"}};
+    for (const std::string& key : FillerKeys(length)) section[key] = "v";
+    return section;
+}
+
 // The driver's section with a Description and a Port (as register-driver.sh
 // writes a Description there).
 void DriverDescriptionAndPort(const std::string& dir)
@@ -619,83 +658,36 @@ struct Case {
     const char* shim = nullptr;  // zelvar-dsn stopped at the cut: "kill", "pause"
     int withinMs = 0;            // the request ends within this (scaled), when set
 
-    Case& Script(const char* actions)
-    {
-        script = actions;
-        return *this;
-    }
-    Case& Succeeds()
-    {
-        result = true;
-        return *this;
-    }
+    Case& Script(const char* actions) { return With(&Case::script, actions); }
+    Case& Succeeds() { return With(&Case::result, true); }
     // Returns false, with this error among the installer's (0: none asked for).
     Case& Fails(DWORD code = 0, const char* text = "")
     {
-        result = false;
         error = code;
         errorText = text;
-        return *this;
+        return With(&Case::result, false);
     }
-    Case& SystemFile()
-    {
-        system = true;
-        return *this;
-    }
+    Case& SystemFile() { return With(&Case::system, true); }
     Case& Leaves(std::string name, Section afterwards)
     {
-        section = std::move(name);
         expected = std::move(afterwards);
-        return *this;
+        return With(&Case::section, std::move(name));
     }
-    Case& Logs(const char* text)
+    Case& Logs(const char* text) { return With(&Case::logged, text); }
+    Case& WithWindow() { return With(&Case::window, true); }
+    Case& Untouched() { return With(&Case::untouched, true); }
+    Case& Prepare(void (*files)(const std::string& dir)) { return With(&Case::prepare, files); }
+    Case& After(void (*check)(const std::string& dir)) { return With(&Case::after, check); }
+    Case& AsUser() { return With(&Case::asUser, true); }
+    Case& KeepsInode() { return With(&Case::sameInode, true); }
+    Case& ThroughZelvarDsn() { return With(&Case::tool, true); }
+    Case& Shim(const char* stop) { return With(&Case::shim, stop); }
+    Case& EndsWithin(int ms) { return With(&Case::withinMs, ms); }
+
+private:
+    template<typename T, typename V> Case& With(T Case::*field, V&& value)
     {
-        logged = text;
-        return *this;
-    }
-    Case& WithWindow()
-    {
-        window = true;
-        return *this;
-    }
-    Case& Untouched()
-    {
-        untouched = true;
-        return *this;
-    }
-    Case& Prepare(void (*files)(const std::string& dir))
-    {
-        prepare = files;
-        return *this;
-    }
-    Case& After(void (*check)(const std::string& dir))
-    {
-        after = check;
-        return *this;
-    }
-    Case& AsUser()
-    {
-        asUser = true;
-        return *this;
-    }
-    Case& KeepsInode()
-    {
-        sameInode = true;
-        return *this;
-    }
-    Case& ThroughZelvarDsn()
-    {
-        tool = true;
-        return *this;
-    }
-    Case& Shim(const char* stop)
-    {
-        shim = stop;
-        return *this;
-    }
-    Case& EndsWithin(int ms)
-    {
-        withinMs = ms;
+        this->*field = std::forward<V>(value);
         return *this;
     }
 };
@@ -1032,6 +1024,21 @@ INSTANTIATE_TEST_SUITE_P(
             .Succeeds()
             .Leaves(ManyName(kMany - 1).c_str(), kNone)
             .Prepare(&AddManySections),
+        // Key lists past the 16,384-character read that once cut them (16,384 is the
+        // shortest list it cut), and one of 32,767 characters (the old reads' limit):
+        // the dialog shows the Host listed last, and the section keeps every key.
+        Case("ConfigureKeyListPastTheOldCut", ODBC_CONFIG_DSN, L("DSN=Wide16384"))
+            .Script("dialog\ndump 1004\ntype 1005 9333\nclick 1\n")
+            .Succeeds()
+            .Leaves("Wide16384", LongKeyListConfigured(16384))
+            .Logs("item 1004: h:9111")
+            .Prepare(&AddLongKeyList<16384>),
+        Case("ConfigureKeyListOfTheOldReadLimit", ODBC_CONFIG_DSN, L("DSN=Wide32767"))
+            .Script("dialog\ndump 1004\ntype 1005 9333\nclick 1\n")
+            .Succeeds()
+            .Leaves("Wide32767", LongKeyListConfigured(32767))
+            .Logs("item 1004: h:9111")
+            .Prepare(&AddLongKeyList<32767>),
         // The file's line ends; a file of two links stays one file.
         Case("ConfigureCrLfFile", ODBC_CONFIG_DSN, L("DSN=Sales"))
             .Script("dialog\ntype 1005 9333\nclick 1\n")

@@ -285,6 +285,45 @@ void AddK1(const std::string& dir)
 const Section kK1 = {
     {"Driver", "ZelvarODBC"}, {"Description", "Old one"}, {"Host", "old:9111"}, {"Instance", "i"}, {"Port", "9333"}};
 
+// Filler keys that, each with its NUL as the installer lists a section's keys,
+// make a list of `length` characters beside Driver, Host and Instance. Keys of
+// 99 characters: a configure reads each key alone, so fewer keys keep it quick.
+std::vector<std::string> FillerKeys(size_t length)
+{
+    std::vector<std::string> keys;
+    for (size_t left = length - sizeof "Driver" - sizeof "Host" - sizeof "Instance"; left > 0;) {
+        const size_t size = left >= 200 ? 100 : left;  // the last one takes the rest
+        std::string key = "K" + std::to_string(keys.size());
+        key.insert(1, size - 1 - key.size(), '0');
+        keys.push_back(key);
+        left -= size;
+    }
+    return keys;
+}
+
+// A stored data source "Wide<length>" whose key list is `length` characters long,
+// Host and Instance last: a list read short loses them, and the dialog then has
+// no Host to save.
+template<size_t length> void AddLongKeyList(const std::string& dir)
+{
+    std::string ini = ReadFile(dir + "/user.ini") + "[Wide" + std::to_string(length) + "]\nDriver=ZelvarODBC\n";
+    size_t listed = sizeof "Driver" + sizeof "Host" + sizeof "Instance";
+    for (const std::string& key : FillerKeys(length)) {
+        ini += key + "=v\n";
+        listed += key.size() + 1;
+    }
+    if (listed != length) ADD_FAILURE() << "a key list of " << listed << " characters, not " << length;
+    WriteFile(dir + "/user.ini", ini + "Host=h:9111\nInstance=i\n");
+}
+
+// That data source after a configure that adds a Port: every key kept.
+Section LongKeyListConfigured(size_t length)
+{
+    Section section = {{"Driver", "ZelvarODBC"}, {"Host", "h:9111"}, {"Instance", "i"}, {"Port", "9333"}};
+    for (const std::string& key : FillerKeys(length)) section[key] = "v";
+    return section;
+}
+
 // The driver's section with a Description and a Port (as register-driver.sh
 // writes a Description there).
 void DriverDescriptionAndPort(const std::string& dir)
@@ -589,20 +628,27 @@ protected:
     }
 };
 
+// One request and what it must leave, each field named at its row: a row says
+// what it returns (Succeeds, Fails) and the section it leaves; the rest keep
+// their defaults unless named.
 struct Case {
+    Case(const char* name, WORD request, std::string attributes)
+        : name(name), request(request), attributes(std::move(attributes))
+    {}
+
     const char* name;
     WORD request;
-    std::string attributes;  // pairs each ended by a NUL
-    const char* script;      // null: no scripted user
-    bool result;
-    DWORD error;            // 0: none
-    const char* errorText;  // part of the error's text
-    bool system;            // the file the request works on
+    std::string attributes;        // pairs each ended by a NUL
+    const char* script = nullptr;  // null: no scripted user
+    bool result = false;
+    DWORD error = 0;             // 0: none
+    const char* errorText = "";  // part of the error's text
+    bool system = false;         // the file worked on is the system one, not the user's
     std::string section;
-    Section expected;        // the section afterwards; empty: absent
-    const char* logged;      // part of the dialog log
-    bool window = false;     // a window handle is given
-    bool untouched = false;  // the file worked on keeps every byte
+    Section expected;              // the section afterwards; empty: absent
+    const char* logged = nullptr;  // part of the dialog log
+    bool window = false;           // a window handle is given
+    bool untouched = false;        // the file worked on keeps every byte
     // The row's own files (after the common ones are written) and checks.
     void (*prepare)(const std::string& dir) = nullptr;
     void (*after)(const std::string& dir) = nullptr;
@@ -611,6 +657,39 @@ struct Case {
     bool tool = false;           // through zelvar-dsn
     const char* shim = nullptr;  // zelvar-dsn stopped at the cut: "kill", "pause"
     int withinMs = 0;            // the request ends within this (scaled), when set
+
+    Case& Script(const char* actions) { return With(&Case::script, actions); }
+    Case& Succeeds() { return With(&Case::result, true); }
+    // Returns false, with this error among the installer's (0: none asked for).
+    Case& Fails(DWORD code = 0, const char* text = "")
+    {
+        error = code;
+        errorText = text;
+        return With(&Case::result, false);
+    }
+    Case& SystemFile() { return With(&Case::system, true); }
+    Case& Leaves(std::string name, Section afterwards)
+    {
+        expected = std::move(afterwards);
+        return With(&Case::section, std::move(name));
+    }
+    Case& Logs(const char* text) { return With(&Case::logged, text); }
+    Case& WithWindow() { return With(&Case::window, true); }
+    Case& Untouched() { return With(&Case::untouched, true); }
+    Case& Prepare(void (*files)(const std::string& dir)) { return With(&Case::prepare, files); }
+    Case& After(void (*check)(const std::string& dir)) { return With(&Case::after, check); }
+    Case& AsUser() { return With(&Case::asUser, true); }
+    Case& KeepsInode() { return With(&Case::sameInode, true); }
+    Case& ThroughZelvarDsn() { return With(&Case::tool, true); }
+    Case& Shim(const char* stop) { return With(&Case::shim, stop); }
+    Case& EndsWithin(int ms) { return With(&Case::withinMs, ms); }
+
+private:
+    template<typename T, typename V> Case& With(T Case::*field, V&& value)
+    {
+        this->*field = std::forward<V>(value);
+        return *this;
+    }
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -723,257 +802,432 @@ const std::string kLongHost(995, 'h');
 INSTANTIATE_TEST_SUITE_P(
     Requests, ConfigDataSourceCases,
     ::testing::Values(
-        Case{"AddUserOk", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)), kOk, true, 0, "", false, "New1",
-             kAdded, "dialog 105"},
-        Case{"AddSystemOk", ODBC_ADD_SYS_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)), kOk, true, 0, "", true,
-             "New1", kAdded, nullptr},
-        Case{"AddCancel", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)),
-             "dialog\ntype 1006 inst5\nclick 2\n", false, ODBC_ERROR_USER_CANCELED, "cancelled", false, "New1", kNone,
-             nullptr},
-        Case{"AddTestThenOk", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=127.0.0.1:1", 25)),
-             "dialog\ntype 1006 inst5\nclick 3\nclick 1\ndialog test\ndump 1015\nclick 1\n", true, 0, "", false, "New1",
-             Section{{"Driver", "ZelvarODBC"}, {"Port", "9111"}, {"Host", "127.0.0.1:1"}, {"Instance", "inst5"}},
-             "item 1015: FAILED!"},
-        Case{"AddWithoutUser", ODBC_ADD_DSN, L("DSN=New1"), nullptr, false, ODBC_ERROR_REQUEST_FAILED, "cannot open",
-             false, "New1", kNone, nullptr},
+        Case("AddUserOk", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)))
+            .Script(kOk)
+            .Succeeds()
+            .Leaves("New1", kAdded)
+            .Logs("dialog 105"),
+        Case("AddSystemOk", ODBC_ADD_SYS_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)))
+            .Script(kOk)
+            .Succeeds()
+            .SystemFile()
+            .Leaves("New1", kAdded),
+        Case("AddCancel", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111", 21)))
+            .Script("dialog\ntype 1006 inst5\nclick 2\n")
+            .Fails(ODBC_ERROR_USER_CANCELED, "cancelled")
+            .Leaves("New1", kNone),
+        Case("AddTestThenOk", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=127.0.0.1:1", 25)))
+            .Script("dialog\ntype 1006 inst5\nclick 3\nclick 1\ndialog test\ndump 1015\nclick 1\n")
+            .Succeeds()
+            .Leaves("New1",
+                    Section{{"Driver", "ZelvarODBC"}, {"Port", "9111"}, {"Host", "127.0.0.1:1"}, {"Instance", "inst5"}})
+            .Logs("item 1015: FAILED!"),
+        Case("AddWithoutUser", ODBC_ADD_DSN, L("DSN=New1"))
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "cannot open")
+            .Leaves("New1", kNone),
         // A scripted OK that the empty fields left disabled: the fields are named.
-        Case{"AddEmptyName", ODBC_ADD_DSN, L("Host=h5:9111"), kOk, false, ODBC_ERROR_REQUEST_FAILED,
-             "closed with Data Source empty", false, "", kNone, nullptr},
-        Case{"AddEmptyDsnValue", ODBC_ADD_DSN, L(std::string("dsn=\0Host=h5:9111", 17)), kOk, false,
-             ODBC_ERROR_REQUEST_FAILED, "closed with Data Source empty", false, "", kNone, nullptr},
-        Case{"AddWithoutInstanceNamesIt", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), "dialog\nclick 1\n", false,
-             ODBC_ERROR_REQUEST_FAILED, "closed with Instance empty", false, "New1", kNone, nullptr, false, true},
-        Case{"AddWithoutInstanceNamesItThroughZelvarDsn", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}),
-             "dialog\nclick 1\n", false, ODBC_ERROR_REQUEST_FAILED, "closed with Instance empty", false, "New1", kNone,
-             nullptr, false, true, nullptr, nullptr, false, false, true},
+        Case("AddEmptyName", ODBC_ADD_DSN, L("Host=h5:9111"))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "closed with Data Source empty")
+            .Leaves("", kNone),
+        Case("AddEmptyDsnValue", ODBC_ADD_DSN, L(std::string("dsn=\0Host=h5:9111", 17)))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "closed with Data Source empty")
+            .Leaves("", kNone),
+        Case("AddWithoutInstanceNamesIt", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script("dialog\nclick 1\n")
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "closed with Instance empty")
+            .Leaves("New1", kNone)
+            .Untouched(),
+        Case("AddWithoutInstanceNamesItThroughZelvarDsn", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script("dialog\nclick 1\n")
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "closed with Instance empty")
+            .Leaves("New1", kNone)
+            .Untouched()
+            .ThroughZelvarDsn(),
         // The attributes given win over the driver's defaults.
-        Case{"AddGivenKeysWinOverTheDriver", ODBC_ADD_DSN, kGivenOverDriver, "dialog\nclick 1\n", true, 0, "", false,
-             "New", kGivenOverDriverAdded, nullptr, false, false, &DriverDescriptionAndPort},
-        Case{"AddGivenKeysWinOverTheDriverThroughZelvarDsn", ODBC_ADD_DSN, kGivenOverDriver, "dialog\nclick 1\n", true,
-             0, "", false, "New", kGivenOverDriverAdded, nullptr, false, false, &DriverDescriptionAndPort, nullptr,
-             false, false, true},
-        Case{"AddLongValue", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=", 14) + kLongHost), kOk, false,
-             ODBC_ERROR_REQUEST_FAILED, "setting Host could not be written", false, "New1", kNone,
-             "messagebox New1: Host"},
-        Case{"AddSectionKey", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111\0 [Evil]=x", 31)), kOk, false,
-             ODBC_ERROR_REQUEST_FAILED, "setting  [Evil] could not", false, "New1", kNone, nullptr},
-        Case{"AddLineBreakInValue", ODBC_ADD_DSN,
-             L(std::string("DSN=New1\0Host=h5:9111\nDriver=/tmp/evil.so\n[Evil]", 48)), kOk, false,
-             ODBC_ERROR_REQUEST_FAILED, "Host", false, "New1", kNone, nullptr},
-        Case{"AddNameWithBracket", ODBC_ADD_DSN, L(std::string("DSN=a[b\0Host=h5:9111", 20)), kOk, false,
-             ODBC_ERROR_INVALID_DSN, "DSN Name is not valid", false, "a[b", kNone,
-             "messagebox a[b: DSN Name is not valid"},
-        Case{"AddNameWithEquals", ODBC_ADD_DSN, L(std::string("DSN=a=b\0Host=h5:9111", 20)), kOk, false,
-             ODBC_ERROR_INVALID_DSN, "DSN Name is not valid", false, "a=b", kNone, nullptr},
-        Case{"AddNonAscii", ODBC_ADD_DSN, L(std::string("DSN=Gen\xc3\xa8ve\0Host=h\xc3\xb4st:9111", 27)), kOk, true, 0,
-             "", false, "Gen\xc3\xa8ve",
-             Section{{"Driver", "ZelvarODBC"},
-                     {"Port", "9111"},
-                     {"Host", "h\xc3\xb4st:9111"},
-                     {"Instance", "inst5"},
-                     {"UID", "bob"}},
-             nullptr},
+        Case("AddGivenKeysWinOverTheDriver", ODBC_ADD_DSN, kGivenOverDriver)
+            .Script("dialog\nclick 1\n")
+            .Succeeds()
+            .Leaves("New", kGivenOverDriverAdded)
+            .Prepare(&DriverDescriptionAndPort),
+        Case("AddGivenKeysWinOverTheDriverThroughZelvarDsn", ODBC_ADD_DSN, kGivenOverDriver)
+            .Script("dialog\nclick 1\n")
+            .Succeeds()
+            .Leaves("New", kGivenOverDriverAdded)
+            .Prepare(&DriverDescriptionAndPort)
+            .ThroughZelvarDsn(),
+        Case("AddLongValue", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=", 14) + kLongHost))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "setting Host could not be written")
+            .Leaves("New1", kNone)
+            .Logs("messagebox New1: Host"),
+        Case("AddSectionKey", ODBC_ADD_DSN, L(std::string("DSN=New1\0Host=h5:9111\0 [Evil]=x", 31)))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "setting  [Evil] could not")
+            .Leaves("New1", kNone),
+        Case("AddLineBreakInValue", ODBC_ADD_DSN,
+             L(std::string("DSN=New1\0Host=h5:9111\nDriver=/tmp/evil.so\n[Evil]", 48)))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "Host")
+            .Leaves("New1", kNone),
+        Case("AddNameWithBracket", ODBC_ADD_DSN, L(std::string("DSN=a[b\0Host=h5:9111", 20)))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_INVALID_DSN, "DSN Name is not valid")
+            .Leaves("a[b", kNone)
+            .Logs("messagebox a[b: DSN Name is not valid"),
+        Case("AddNameWithEquals", ODBC_ADD_DSN, L(std::string("DSN=a=b\0Host=h5:9111", 20)))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_INVALID_DSN, "DSN Name is not valid")
+            .Leaves("a=b", kNone),
+        Case("AddNonAscii", ODBC_ADD_DSN, L(std::string("DSN=Gen\xc3\xa8ve\0Host=h\xc3\xb4st:9111", 27)))
+            .Script(kOk)
+            .Succeeds()
+            .Leaves("Gen\xc3\xa8ve", Section{{"Driver", "ZelvarODBC"},
+                                             {"Port", "9111"},
+                                             {"Host", "h\xc3\xb4st:9111"},
+                                             {"Instance", "inst5"},
+                                             {"UID", "bob"}}),
         // An add over a stored name asks; yes replaces the section whole, no leaves
         // it byte for byte (the dialog stays open until closed), with or without a
         // window handle.
-        Case{"AddOverExistingYes", ODBC_ADD_DSN, kOverSales, "dialog\nanswer yes\nclick 1\n", true, 0, "", false,
-             "Sales", kReplaced, "answered yes"},
-        Case{"AddOverExistingYesWithWindow", ODBC_ADD_DSN, kOverSales, "dialog\nanswer yes\nclick 1\n", true, 0, "",
-             false, "Sales", kReplaced, "messagebox Sales: A data source named Sales already exists", true},
-        Case{"AddOverExistingNo", ODBC_ADD_DSN, kOverSales, "dialog\nanswer no\nclick 1\nclose\n", false,
-             ODBC_ERROR_REQUEST_FAILED, "Sales already exists and was not replaced", false, "Sales", kSales,
-             "answered no", false, true},
-        Case{"AddOverExistingNoWithWindow", ODBC_ADD_DSN, kOverSales, "dialog\nclick 1\nclose\n", false,
-             ODBC_ERROR_REQUEST_FAILED, "not replaced", false, "Sales", kSales, "answered no", true, true},
-        Case{"AddOverExistingOtherCaseYes", ODBC_ADD_DSN, Nul({"DSN=SALES", "Host=new:9001", "Instance=newdb"}),
-             "dialog\nanswer yes\nclick 1\n", true, 0, "", false, "SALES", kReplaced, nullptr},
-        Case{"AddPortNotANumber", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}),
-             "dialog\ntype 1005 9x1\ntype 1006 inst5\nclick 1\n", false, ODBC_ERROR_REQUEST_FAILED, "Port", false,
-             "New1", kNone, "messagebox New1: Port", false, true},
-        Case{"AddMalformedUtf8Value", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h\xff:9111"}), kOk, false,
-             ODBC_ERROR_REQUEST_FAILED, "Host", false, "New1", kNone, nullptr, false, true},
-        Case{"AddMalformedUtf8Name", ODBC_ADD_DSN, Nul({"DSN=N\xc3(", "Host=h5:9111"}), kOk, false,
-             ODBC_ERROR_INVALID_DSN, "not valid", false, "N\xc3(", kNone, nullptr, false, true},
+        Case("AddOverExistingYes", ODBC_ADD_DSN, kOverSales)
+            .Script("dialog\nanswer yes\nclick 1\n")
+            .Succeeds()
+            .Leaves("Sales", kReplaced)
+            .Logs("answered yes"),
+        Case("AddOverExistingYesWithWindow", ODBC_ADD_DSN, kOverSales)
+            .Script("dialog\nanswer yes\nclick 1\n")
+            .Succeeds()
+            .Leaves("Sales", kReplaced)
+            .Logs("messagebox Sales: A data source named Sales already exists")
+            .WithWindow(),
+        Case("AddOverExistingNo", ODBC_ADD_DSN, kOverSales)
+            .Script("dialog\nanswer no\nclick 1\nclose\n")
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "Sales already exists and was not replaced")
+            .Leaves("Sales", kSales)
+            .Logs("answered no")
+            .Untouched(),
+        Case("AddOverExistingNoWithWindow", ODBC_ADD_DSN, kOverSales)
+            .Script("dialog\nclick 1\nclose\n")
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "not replaced")
+            .Leaves("Sales", kSales)
+            .Logs("answered no")
+            .WithWindow()
+            .Untouched(),
+        Case("AddOverExistingOtherCaseYes", ODBC_ADD_DSN, Nul({"DSN=SALES", "Host=new:9001", "Instance=newdb"}))
+            .Script("dialog\nanswer yes\nclick 1\n")
+            .Succeeds()
+            .Leaves("SALES", kReplaced),
+        Case("AddPortNotANumber", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script("dialog\ntype 1005 9x1\ntype 1006 inst5\nclick 1\n")
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "Port")
+            .Leaves("New1", kNone)
+            .Logs("messagebox New1: Port")
+            .Untouched(),
+        Case("AddMalformedUtf8Value", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h\xff:9111"}))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "Host")
+            .Leaves("New1", kNone)
+            .Untouched(),
+        Case("AddMalformedUtf8Name", ODBC_ADD_DSN, Nul({"DSN=N\xc3(", "Host=h5:9111"}))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_INVALID_DSN, "not valid")
+            .Leaves("N\xc3(", kNone)
+            .Untouched(),
         // Upper-case keys are shown, a stored password stays, edits reach the keys shown.
-        Case{"ConfigureUserOk", ODBC_CONFIG_DSN, L("DSN=Sales"),
-             "dialog\ndump 1004\ndump 1006\ntype 1004 h9:9111\ntype 1005 9333\nclick 1\n", true, 0, "", false, "Sales",
-             Section{{"Driver", "ZelvarODBC"},
-                     {"SERVER", "h9:9111"},
-                     {"DATABASE", "inst"},
-                     {"PWD", "stored"},
-                     {"Port", "9333"}},
-             "item 1006: inst"},
-        Case{"ConfigureSystemNonAscii", ODBC_CONFIG_SYS_DSN, L("DSN=Z\xc3\xbcrich"), "dialog\ndump 1004\nclick 1\n",
-             true, 0, "", true, "Z\xc3\xbcrich",
-             Section{{"Driver", "ZelvarODBC"}, {"Host", "h\xc3\xb4st:9111"}, {"Instance", "i"}},
-             "item 1004: h\xc3\xb4st:9111"},
-        Case{"ConfigureCancel", ODBC_CONFIG_DSN, L("DSN=Sales"), "dialog\ntype 1004 x:1\nclose\n", false,
-             ODBC_ERROR_USER_CANCELED, "", false, "Sales", kSales, nullptr},
+        Case("ConfigureUserOk", ODBC_CONFIG_DSN, L("DSN=Sales"))
+            .Script("dialog\ndump 1004\ndump 1006\ntype 1004 h9:9111\ntype 1005 9333\nclick 1\n")
+            .Succeeds()
+            .Leaves("Sales", Section{{"Driver", "ZelvarODBC"},
+                                     {"SERVER", "h9:9111"},
+                                     {"DATABASE", "inst"},
+                                     {"PWD", "stored"},
+                                     {"Port", "9333"}})
+            .Logs("item 1006: inst"),
+        Case("ConfigureSystemNonAscii", ODBC_CONFIG_SYS_DSN, L("DSN=Z\xc3\xbcrich"))
+            .Script("dialog\ndump 1004\nclick 1\n")
+            .Succeeds()
+            .SystemFile()
+            .Leaves("Z\xc3\xbcrich", Section{{"Driver", "ZelvarODBC"}, {"Host", "h\xc3\xb4st:9111"}, {"Instance", "i"}})
+            .Logs("item 1004: h\xc3\xb4st:9111"),
+        Case("ConfigureCancel", ODBC_CONFIG_DSN, L("DSN=Sales"))
+            .Script("dialog\ntype 1004 x:1\nclose\n")
+            .Fails(ODBC_ERROR_USER_CANCELED)
+            .Leaves("Sales", kSales),
         // A key refused after others were checked: nothing is written.
-        Case{"ConfigureRefusedKeyMidway", ODBC_CONFIG_DSN, L(std::string("DSN=Sales\0Zone=a\x01", 17)),
-             "dialog\ntype 1005 9333\nclick 1\n", false, ODBC_ERROR_REQUEST_FAILED, "Zone", false, "Sales", kSales,
-             nullptr},
+        Case("ConfigureRefusedKeyMidway", ODBC_CONFIG_DSN, L(std::string("DSN=Sales\0Zone=a\x01", 17)))
+            .Script("dialog\ntype 1005 9333\nclick 1\n")
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "Zone")
+            .Leaves("Sales", kSales),
         // A configure of a name not stored (a typo) writes nothing.
-        Case{"ConfigureNotStored", ODBC_CONFIG_DSN, Nul({"DSN=Nope", "Host=h:1", "Instance=i"}), "dialog\nclick 1\n",
-             false, ODBC_ERROR_INVALID_DSN, "No data source named Nope is stored", false, "Nope", kNone, nullptr, false,
-             true},
-        Case{"ConfigureNotStoredThroughZelvarDsn", ODBC_CONFIG_DSN, Nul({"DSN=Nope", "Host=h:1", "Instance=i"}),
-             "dialog\nclick 1\n", false, ODBC_ERROR_INVALID_DSN, "No data source named Nope is stored", false, "Nope",
-             kNone, nullptr, false, true, nullptr, nullptr, false, false, true},
+        Case("ConfigureNotStored", ODBC_CONFIG_DSN, Nul({"DSN=Nope", "Host=h:1", "Instance=i"}))
+            .Script("dialog\nclick 1\n")
+            .Fails(ODBC_ERROR_INVALID_DSN, "No data source named Nope is stored")
+            .Leaves("Nope", kNone)
+            .Untouched(),
+        Case("ConfigureNotStoredThroughZelvarDsn", ODBC_CONFIG_DSN, Nul({"DSN=Nope", "Host=h:1", "Instance=i"}))
+            .Script("dialog\nclick 1\n")
+            .Fails(ODBC_ERROR_INVALID_DSN, "No data source named Nope is stored")
+            .Leaves("Nope", kNone)
+            .Untouched()
+            .ThroughZelvarDsn(),
         // An empty value given clears the key; a cleared Host leaves nothing to save
         // and is named.
-        Case{"ConfigureEmptyValuesClearTheKeys", ODBC_CONFIG_DSN, Nul({"DSN=K1", "Description=", "Port="}),
-             "dialog\ndump 1005\nclick 1\n", true, 0, "", false, "K1",
-             Section{{"Driver", "ZelvarODBC"}, {"Host", "old:9111"}, {"Instance", "i"}}, "item 1005: \n", false, false,
-             &AddK1},
-        Case{"ConfigureEmptyValuesClearTheKeysThroughZelvarDsn", ODBC_CONFIG_DSN,
-             Nul({"DSN=K1", "Description=", "Port="}), "dialog\nclick 1\n", true, 0, "", false, "K1",
-             Section{{"Driver", "ZelvarODBC"}, {"Host", "old:9111"}, {"Instance", "i"}}, nullptr, false, false, &AddK1,
-             nullptr, false, false, true},
-        Case{"ConfigureEmptyHostNamesIt", ODBC_CONFIG_DSN, Nul({"DSN=K1", "Host="}), "dialog\nclick 1\n", false,
-             ODBC_ERROR_REQUEST_FAILED, "closed with Host empty", false, "K1", kK1, nullptr, false, true, &AddK1},
-        Case{"ConfigureEmptyInstanceNamesItThroughZelvarDsn", ODBC_CONFIG_DSN, Nul({"DSN=Sales", "Instance="}),
-             "dialog\nclick 1\n", false, ODBC_ERROR_REQUEST_FAILED, "closed with Instance empty", false, "Sales",
-             kSales, nullptr, false, true, nullptr, nullptr, false, false, true},
-        Case{"RemoveUser", ODBC_REMOVE_DSN, L("DSN=Sales"), nullptr, true, 0, "", false, "Sales", kNone, nullptr},
-        Case{"RemoveMissing", ODBC_REMOVE_DSN, L("DSN=Nope"), nullptr, false, ODBC_ERROR_INVALID_DSN,
-             "No data source named Nope", false, "Sales", kSales, nullptr, false, true},
-        Case{"RemoveWithoutName", ODBC_REMOVE_DSN, L("Host=h1:9111"), nullptr, false, ODBC_ERROR_INVALID_DSN,
-             "DSN attribute is missing", false, "Sales", kSales, nullptr},
-        Case{"RemoveSystem", ODBC_REMOVE_SYS_DSN, L("DSN=SysSales"), nullptr, true, 0, "", true, "SysSales", kNone,
-             nullptr},
+        Case("ConfigureEmptyValuesClearTheKeys", ODBC_CONFIG_DSN, Nul({"DSN=K1", "Description=", "Port="}))
+            .Script("dialog\ndump 1005\nclick 1\n")
+            .Succeeds()
+            .Leaves("K1", Section{{"Driver", "ZelvarODBC"}, {"Host", "old:9111"}, {"Instance", "i"}})
+            .Logs("item 1005: \n")
+            .Prepare(&AddK1),
+        Case("ConfigureEmptyValuesClearTheKeysThroughZelvarDsn", ODBC_CONFIG_DSN,
+             Nul({"DSN=K1", "Description=", "Port="}))
+            .Script("dialog\nclick 1\n")
+            .Succeeds()
+            .Leaves("K1", Section{{"Driver", "ZelvarODBC"}, {"Host", "old:9111"}, {"Instance", "i"}})
+            .Prepare(&AddK1)
+            .ThroughZelvarDsn(),
+        Case("ConfigureEmptyHostNamesIt", ODBC_CONFIG_DSN, Nul({"DSN=K1", "Host="}))
+            .Script("dialog\nclick 1\n")
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "closed with Host empty")
+            .Leaves("K1", kK1)
+            .Untouched()
+            .Prepare(&AddK1),
+        Case("ConfigureEmptyInstanceNamesItThroughZelvarDsn", ODBC_CONFIG_DSN, Nul({"DSN=Sales", "Instance="}))
+            .Script("dialog\nclick 1\n")
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "closed with Instance empty")
+            .Leaves("Sales", kSales)
+            .Untouched()
+            .ThroughZelvarDsn(),
+        Case("RemoveUser", ODBC_REMOVE_DSN, L("DSN=Sales")).Succeeds().Leaves("Sales", kNone),
+        Case("RemoveMissing", ODBC_REMOVE_DSN, L("DSN=Nope"))
+            .Fails(ODBC_ERROR_INVALID_DSN, "No data source named Nope")
+            .Leaves("Sales", kSales)
+            .Untouched(),
+        Case("RemoveWithoutName", ODBC_REMOVE_DSN, L("Host=h1:9111"))
+            .Fails(ODBC_ERROR_INVALID_DSN, "DSN attribute is missing")
+            .Leaves("Sales", kSales),
+        Case("RemoveSystem", ODBC_REMOVE_SYS_DSN, L("DSN=SysSales")).Succeeds().SystemFile().Leaves("SysSales", kNone),
         // Section lists longer than the installer's first 4 KB answer.
-        Case{"AddAmongManySections", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false, "New1",
-             kAdded, nullptr, false, false, &AddManySections},
-        Case{"ConfigureLateAmongManySections", ODBC_CONFIG_DSN, L("DSN=" + ManyName(kMany - 1)),
-             "dialog\ntype 1005 9333\nclick 1\n", true, 0, "", false, ManyName(kMany - 1).c_str(),
-             Section{{"Driver", "ZelvarODBC"}, {"Host", "h299:9111"}, {"Instance", "i"}, {"Port", "9333"}}, nullptr,
-             false, false, &AddManySections},
-        Case{"RemoveLateAmongManySections", ODBC_REMOVE_DSN, L("DSN=" + ManyName(kMany - 1)), nullptr, true, 0, "",
-             false, ManyName(kMany - 1).c_str(), kNone, nullptr, false, false, &AddManySections},
+        Case("AddAmongManySections", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Succeeds()
+            .Leaves("New1", kAdded)
+            .Prepare(&AddManySections),
+        Case("ConfigureLateAmongManySections", ODBC_CONFIG_DSN, L("DSN=" + ManyName(kMany - 1)))
+            .Script("dialog\ntype 1005 9333\nclick 1\n")
+            .Succeeds()
+            .Leaves(ManyName(kMany - 1).c_str(),
+                    Section{{"Driver", "ZelvarODBC"}, {"Host", "h299:9111"}, {"Instance", "i"}, {"Port", "9333"}})
+            .Prepare(&AddManySections),
+        Case("RemoveLateAmongManySections", ODBC_REMOVE_DSN, L("DSN=" + ManyName(kMany - 1)))
+            .Succeeds()
+            .Leaves(ManyName(kMany - 1).c_str(), kNone)
+            .Prepare(&AddManySections),
+        // Key lists past the 16,384-character read that once cut them (16,384 is the
+        // shortest list it cut), and one of 32,767 characters (the old reads' limit):
+        // the dialog shows the Host listed last, and the section keeps every key.
+        Case("ConfigureKeyListPastTheOldCut", ODBC_CONFIG_DSN, L("DSN=Wide16384"))
+            .Script("dialog\ndump 1004\ntype 1005 9333\nclick 1\n")
+            .Succeeds()
+            .Leaves("Wide16384", LongKeyListConfigured(16384))
+            .Logs("item 1004: h:9111")
+            .Prepare(&AddLongKeyList<16384>),
+        Case("ConfigureKeyListOfTheOldReadLimit", ODBC_CONFIG_DSN, L("DSN=Wide32767"))
+            .Script("dialog\ndump 1004\ntype 1005 9333\nclick 1\n")
+            .Succeeds()
+            .Leaves("Wide32767", LongKeyListConfigured(32767))
+            .Logs("item 1004: h:9111")
+            .Prepare(&AddLongKeyList<32767>),
         // The file's line ends; a file of two links stays one file.
-        Case{"ConfigureCrLfFile", ODBC_CONFIG_DSN, L("DSN=Sales"), "dialog\ntype 1005 9333\nclick 1\n", true, 0, "",
-             false, "Sales",
-             Section{{"Driver", "ZelvarODBC"},
-                     {"SERVER", "h1:9111"},
-                     {"DATABASE", "inst"},
-                     {"PWD", "stored"},
-                     {"Port", "9333"}},
-             nullptr, false, false, &MakeCrLf, &CheckCrLf},
-        Case{"ConfigureLinkedFile", ODBC_CONFIG_DSN, L("DSN=Sales"), "dialog\ntype 1005 9333\nclick 1\n", true, 0, "",
-             false, "Sales",
-             Section{{"Driver", "ZelvarODBC"},
-                     {"SERVER", "h1:9111"},
-                     {"DATABASE", "inst"},
-                     {"PWD", "stored"},
-                     {"Port", "9333"}},
-             nullptr, false, false, &LinkUserIni, &CheckLinked, false, true},
+        Case("ConfigureCrLfFile", ODBC_CONFIG_DSN, L("DSN=Sales"))
+            .Script("dialog\ntype 1005 9333\nclick 1\n")
+            .Succeeds()
+            .Leaves("Sales", Section{{"Driver", "ZelvarODBC"},
+                                     {"SERVER", "h1:9111"},
+                                     {"DATABASE", "inst"},
+                                     {"PWD", "stored"},
+                                     {"Port", "9333"}})
+            .Prepare(&MakeCrLf)
+            .After(&CheckCrLf),
+        Case("ConfigureLinkedFile", ODBC_CONFIG_DSN, L("DSN=Sales"))
+            .Script("dialog\ntype 1005 9333\nclick 1\n")
+            .Succeeds()
+            .Leaves("Sales", Section{{"Driver", "ZelvarODBC"},
+                                     {"SERVER", "h1:9111"},
+                                     {"DATABASE", "inst"},
+                                     {"PWD", "stored"},
+                                     {"Port", "9333"}})
+            .Prepare(&LinkUserIni)
+            .After(&CheckLinked)
+            .KeepsInode(),
         // New files of killed writers; a lock on the data file itself.
-        Case{"AddBesideLeftoverNewFiles", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false,
-             "New1", kAdded, nullptr, false, false, &LeaveNewFiles, &CheckNewFilesGone},
-        Case{"AddWhileAnotherLocksTheFile", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false,
-             "New1", kAdded, nullptr, false, false, &HoldFileLocked, &ReleaseFile},
+        Case("AddBesideLeftoverNewFiles", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Succeeds()
+            .Leaves("New1", kAdded)
+            .Prepare(&LeaveNewFiles)
+            .After(&CheckNewFilesGone),
+        Case("AddWhileAnotherLocksTheFile", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Succeeds()
+            .Leaves("New1", kAdded)
+            .Prepare(&HoldFileLocked)
+            .After(&ReleaseFile),
         // An unprivileged user: files it may not write are refused, owners,
         // groups and ACLs stay, a folder it cannot write is written in place.
-        Case{"UserOwnReadOnlyFile", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, false,
-             ODBC_ERROR_REQUEST_FAILED, "Permission denied", false, "New1", kNone, nullptr, false, true,
-             &UserOwnReadOnly, nullptr, true},
-        Case{"UserOthersFile", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, false, ODBC_ERROR_REQUEST_FAILED,
-             "Permission denied", false, "New1", kNone, nullptr, false, true, &OthersFile, nullptr, true},
-        Case{"UserAdminGroupReadOnly", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, false,
-             ODBC_ERROR_REQUEST_FAILED, "Permission denied", false, "New1", kNone, nullptr, false, true,
-             &AdminGroupReadOnly, nullptr, true},
-        Case{"UserAdminGroupWritable", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false, "New1",
-             kAdded, nullptr, false, false, &AdminGroupWritable, nullptr, true, true},
-        Case{"UserByAcl", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false, "New1", kAdded,
-             nullptr, false, false, &UserByAcl, nullptr, true, true},
-        Case{"UserFileInReadOnlyFolder", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false,
-             "New1", kAdded, nullptr, false, false, &UserFileInRootFolder, nullptr, true, true},
+        Case("UserOwnReadOnlyFile", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "Permission denied")
+            .Leaves("New1", kNone)
+            .Untouched()
+            .Prepare(&UserOwnReadOnly)
+            .AsUser(),
+        Case("UserOthersFile", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "Permission denied")
+            .Leaves("New1", kNone)
+            .Untouched()
+            .Prepare(&OthersFile)
+            .AsUser(),
+        Case("UserAdminGroupReadOnly", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "Permission denied")
+            .Leaves("New1", kNone)
+            .Untouched()
+            .Prepare(&AdminGroupReadOnly)
+            .AsUser(),
+        Case("UserAdminGroupWritable", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Succeeds()
+            .Leaves("New1", kAdded)
+            .Prepare(&AdminGroupWritable)
+            .AsUser()
+            .KeepsInode(),
+        Case("UserByAcl", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Succeeds()
+            .Leaves("New1", kAdded)
+            .Prepare(&UserByAcl)
+            .AsUser()
+            .KeepsInode(),
+        Case("UserFileInReadOnlyFolder", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Succeeds()
+            .Leaves("New1", kAdded)
+            .Prepare(&UserFileInRootFolder)
+            .AsUser()
+            .KeepsInode(),
         // A reader's shared lock on the data file, where no lock file can be had,
         // delays no save.
-        Case{"UserFileInReadOnlyFolderReaderLocked",
-             ODBC_ADD_DSN,
-             Nul({"DSN=New1", "Host=h5:9111"}),
-             kOk,
-             true,
-             0,
-             "",
-             false,
-             "New1",
-             kAdded,
-             nullptr,
-             false,
-             false,
-             &UserFileInReadOnlyFolderShared,
-             &ReleaseFile,
-             true,
-             true,
-             false,
-             nullptr,
-             1000},
-        Case{"UserLockFileBeforeGroupWriteReaderLocked",
-             ODBC_ADD_DSN,
-             Nul({"DSN=New1", "Host=h5:9111"}),
-             kOk,
-             true,
-             0,
-             "",
-             false,
-             "New1",
-             kAdded,
-             nullptr,
-             false,
-             false,
-             &LockFileBeforeGroupWrite,
-             &ReleaseFile,
-             true,
-             true,
-             false,
-             nullptr,
-             1000},
+        Case("UserFileInReadOnlyFolderReaderLocked", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Succeeds()
+            .Leaves("New1", kAdded)
+            .Prepare(&UserFileInReadOnlyFolderShared)
+            .After(&ReleaseFile)
+            .AsUser()
+            .KeepsInode()
+            .EndsWithin(1000),
+        Case("UserLockFileBeforeGroupWriteReaderLocked", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Succeeds()
+            .Leaves("New1", kAdded)
+            .Prepare(&LockFileBeforeGroupWrite)
+            .After(&ReleaseFile)
+            .AsUser()
+            .KeepsInode()
+            .EndsWithin(1000),
         // A file bind-mounted over the user's odbc.ini, which cannot be renamed over.
-        Case{"AddOnBindMountedFile", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, true, 0, "", false, "New1",
-             kAdded, nullptr, false, false, &BindMount, &Unmount},
-        Case{"RemoveOnBindMountedFile", ODBC_REMOVE_DSN, L("DSN=Sales"), nullptr, true, 0, "", false, "Sales", kNone,
-             nullptr, false, false, &BindMount, &Unmount},
+        Case("AddOnBindMountedFile", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Succeeds()
+            .Leaves("New1", kAdded)
+            .Prepare(&BindMount)
+            .After(&Unmount),
+        Case("RemoveOnBindMountedFile", ODBC_REMOVE_DSN, L("DSN=Sales"))
+            .Succeeds()
+            .Leaves("Sales", kNone)
+            .Prepare(&BindMount)
+            .After(&Unmount),
         // A configure changes the stored keys it is given.
-        Case{"ConfigureGivenKeysWin", ODBC_CONFIG_DSN, Nul({"DSN=K0", "Host=h:1", "Port=9333"}), "dialog\nclick 1\n",
-             true, 0, "", false, "K0", kK0Moved, nullptr, false, false, &AddK0},
-        Case{"ConfigureGivenKeysWinThroughZelvarDsn", ODBC_CONFIG_DSN, Nul({"DSN=K0", "Host=h:1", "Port=9333"}),
-             "dialog\nclick 1\n", true, 0, "", false, "K0", kK0Moved, nullptr, false, false, &AddK0, nullptr, false,
-             false, true},
+        Case("ConfigureGivenKeysWin", ODBC_CONFIG_DSN, Nul({"DSN=K0", "Host=h:1", "Port=9333"}))
+            .Script("dialog\nclick 1\n")
+            .Succeeds()
+            .Leaves("K0", kK0Moved)
+            .Prepare(&AddK0),
+        Case("ConfigureGivenKeysWinThroughZelvarDsn", ODBC_CONFIG_DSN, Nul({"DSN=K0", "Host=h:1", "Port=9333"}))
+            .Script("dialog\nclick 1\n")
+            .Succeeds()
+            .Leaves("K0", kK0Moved)
+            .Prepare(&AddK0)
+            .ThroughZelvarDsn(),
         // Host and Instance given fill the fields, which show the stored SERVER and DATABASE.
-        Case{"ConfigureGivenHostMovesTheStoredServer", ODBC_CONFIG_DSN,
-             Nul({"DSN=Sales", "Host=h:1", "Instance=other"}), "dialog\ndump 1004\nclick 1\n", true, 0, "", false,
-             "Sales",
-             Section{{"Driver", "ZelvarODBC"},
-                     {"SERVER", "h:1"},
-                     {"DATABASE", "other"},
-                     {"PWD", "stored"},
-                     {"Host", "h:1"},
-                     {"Instance", "other"}},
-             "item 1004: h:1"},
+        Case("ConfigureGivenHostMovesTheStoredServer", ODBC_CONFIG_DSN,
+             Nul({"DSN=Sales", "Host=h:1", "Instance=other"}))
+            .Script("dialog\ndump 1004\nclick 1\n")
+            .Succeeds()
+            .Leaves("Sales", Section{{"Driver", "ZelvarODBC"},
+                                     {"SERVER", "h:1"},
+                                     {"DATABASE", "other"},
+                                     {"PWD", "stored"},
+                                     {"Host", "h:1"},
+                                     {"Instance", "other"}})
+            .Logs("item 1004: h:1"),
         // A store the user cannot read: the reason, not the installer's.
-        Case{"UserConfigureUnreadableSystemFile", ODBC_CONFIG_SYS_DSN, L("DSN=SysSales"), "dialog\nclick 1\n", false,
-             ODBC_ERROR_GENERAL_ERR, "cannot open", true, "SysSales",
-             Section{{"Driver", "ZelvarODBC"}, {"Host", "h2:9111"}, {"Instance", "sinst"}}, nullptr, false, true,
-             &SystemFileRootOnly, nullptr, true, false, true},
+        Case("UserConfigureUnreadableSystemFile", ODBC_CONFIG_SYS_DSN, L("DSN=SysSales"))
+            .Script("dialog\nclick 1\n")
+            .Fails(ODBC_ERROR_GENERAL_ERR, "cannot open")
+            .SystemFile()
+            .Leaves("SysSales", Section{{"Driver", "ZelvarODBC"}, {"Host", "h2:9111"}, {"Instance", "sinst"}})
+            .Untouched()
+            .Prepare(&SystemFileRootOnly)
+            .AsUser()
+            .ThroughZelvarDsn(),
         // A link another user may have replaced is not followed.
-        Case{"AddThroughAPlantedLink", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, false,
-             ODBC_ERROR_REQUEST_FAILED, "will not follow the link", false, "New1", kNone, nullptr, false, true,
-             &PlantLink, &CheckNoLockBesideSecret},
+        Case("AddThroughAPlantedLink", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Fails(ODBC_ERROR_REQUEST_FAILED, "will not follow the link")
+            .Leaves("New1", kNone)
+            .Untouched()
+            .Prepare(&PlantLink)
+            .After(&CheckNoLockBesideSecret),
         // A writer in place killed at its cut, or read there: a whole file.
-        Case{"RemoveInPlaceKilledAtTheCut", ODBC_REMOVE_DSN, L("DSN=Sales"), nullptr, false, 0, "", false, "Sales",
-             kNone, nullptr, false, false, &ManySectionsLinked, &CheckKilledAtTheCut, false, true, true, "kill"},
-        Case{"AddInPlaceKilledAtTheCut", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}), kOk, false, 0, "", false,
-             "New1", kAdded, nullptr, false, false, &ManySectionsLinked, &CheckKilledAtTheCut, false, true, true,
-             "kill"},
-        Case{"RemoveInPlaceReadAtTheCut", ODBC_REMOVE_DSN, L("DSN=Sales"), nullptr, true, 0, "", false, "Sales", kNone,
-             nullptr, false, false, &ManySectionsLinked, &CheckReadAtTheCut, false, true, true, "pause"},
-        Case{"ConfigureInPlaceReadAtTheCut", ODBC_CONFIG_DSN, Nul({"DSN=Sales", "SERVER=h:1"}), "dialog\nclick 1\n",
-             true, 0, "", false, "Sales",
-             Section{{"Driver", "ZelvarODBC"}, {"SERVER", "h:1"}, {"DATABASE", "inst"}, {"PWD", "stored"}}, nullptr,
-             false, false, &ManySectionsLinked, &CheckReadAtTheCut, false, true, true, "pause"}),
+        Case("RemoveInPlaceKilledAtTheCut", ODBC_REMOVE_DSN, L("DSN=Sales"))
+            .Fails()
+            .Leaves("Sales", kNone)
+            .Prepare(&ManySectionsLinked)
+            .After(&CheckKilledAtTheCut)
+            .KeepsInode()
+            .ThroughZelvarDsn()
+            .Shim("kill"),
+        Case("AddInPlaceKilledAtTheCut", ODBC_ADD_DSN, Nul({"DSN=New1", "Host=h5:9111"}))
+            .Script(kOk)
+            .Fails()
+            .Leaves("New1", kAdded)
+            .Prepare(&ManySectionsLinked)
+            .After(&CheckKilledAtTheCut)
+            .KeepsInode()
+            .ThroughZelvarDsn()
+            .Shim("kill"),
+        Case("RemoveInPlaceReadAtTheCut", ODBC_REMOVE_DSN, L("DSN=Sales"))
+            .Succeeds()
+            .Leaves("Sales", kNone)
+            .Prepare(&ManySectionsLinked)
+            .After(&CheckReadAtTheCut)
+            .KeepsInode()
+            .ThroughZelvarDsn()
+            .Shim("pause"),
+        Case("ConfigureInPlaceReadAtTheCut", ODBC_CONFIG_DSN, Nul({"DSN=Sales", "SERVER=h:1"}))
+            .Script("dialog\nclick 1\n")
+            .Succeeds()
+            .Leaves("Sales",
+                    Section{{"Driver", "ZelvarODBC"}, {"SERVER", "h:1"}, {"DATABASE", "inst"}, {"PWD", "stored"}})
+            .Prepare(&ManySectionsLinked)
+            .After(&CheckReadAtTheCut)
+            .KeepsInode()
+            .ThroughZelvarDsn()
+            .Shim("pause")),
 
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 

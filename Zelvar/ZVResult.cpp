@@ -40,7 +40,7 @@ bool IsFailureStatus(const Respond& m) { return m.type() == Respond::STATUS && m
 ErrorException DriverError(DiagState state, const char* key, const std::string& param = std::string())
 {
     std::vector<simba_wstring> params;
-    if (!param.empty()) params.push_back(FromAnsiString(param));
+    if (!param.empty()) params.push_back(simba_wstring::FromUTF8(param));
     return ErrorException(state, DRIVER_ERROR, simba_wstring(key), params);
 }
 }  // namespace
@@ -227,7 +227,7 @@ void ZVResult::readMetaData()
         ULLogText(m_log, LOG_ERROR, kClass, "readMetaData", text);
         ULLogText(m_log, LOG_ERROR, kClass, "readMetaData", "Throwing disconnect error code 08S01");
         throw ErrorException(simba_wstring("08S01"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
-                             std::vector<simba_wstring>{FromAnsiString(text)});
+                             std::vector<simba_wstring>{simba_wstring::FromUTF8(text)});
     }
     if (m->serialno() != 1) throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
     const int count = m->metadata().columnmetadata_size();
@@ -359,9 +359,9 @@ try {
         // A server that turned busy stopped the statement: it may be run again.
         if (m_current->status() == Respond::SERVER_BUSY)
             throw ErrorException(DIAG_SERIALIZATION_FAILURE, DRIVER_ERROR, simba_wstring("ServerBusyMidReply"),
-                                 std::vector<simba_wstring>{FromAnsiString(text)});
+                                 std::vector<simba_wstring>{simba_wstring::FromUTF8(text)});
         throw ErrorException(simba_wstring("IM001"), DRIVER_ERROR, simba_wstring("ResultsFailedOnError"),
-                             std::vector<simba_wstring>{FromAnsiString(text)});
+                             std::vector<simba_wstring>{simba_wstring::FromUTF8(text)});
     }
     if (m_rowCount == 0) {
         m_rowIndex = 0;
@@ -521,7 +521,7 @@ int64_t ZVResult::CheckedInteger(simba_uint16 column, simba_int16 target) const
         text.assign(cell.s, cell.n);
     }
     const IColumn* col = m_columns.GetColumn(column);
-    std::vector<simba_wstring> params{col ? col->GetName() : simba_wstring(), FromAnsiString(text)};
+    std::vector<simba_wstring> params{col ? col->GetName() : simba_wstring(), simba_wstring::FromUTF8(text)};
     if (!number && !numeric)
         throw ErrorException(DIAG_INVALID_CHAR_VAL_FOR_CAST, DRIVER_ERROR, simba_wstring("CatalogValueNotNumber"),
                              params);

@@ -192,7 +192,7 @@ simba_wstring SqlTypeMetadata::GetLiteralSuffix() const
 SqlTypeMetadata* SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(simba_int16 in_sqlType, bool in_isUnsigned)
 {
     if (!IsSupportedType(in_sqlType)) {
-        throw ErrorException(DIAG_INVALID_SQL_DATA_TYPE, SUPPORT_ERROR, "InvalidSqlType",
+        throw ErrorException(DIAG_INVALID_SQL_DATA_TYPE, SUPPORT_ERROR, u"InvalidSqlType",
                              std::vector<simba_wstring>{simba_wstring::IntToString(in_sqlType)});
     }
     return new SqlTypeMetadata(in_sqlType, in_isUnsigned);

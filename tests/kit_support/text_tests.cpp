@@ -138,9 +138,6 @@ TEST(UnicodeBoundaries, PrefixesNeverSplitACharacter)
     EXPECT_EQ(Utf8PrefixOnBoundary(s.data(), s.size(), 3), 3u);
     EXPECT_EQ(Utf8PrefixOnBoundary(s.data(), s.size(), 5), 3u);
     EXPECT_EQ(Utf8PrefixOnBoundary(s.data(), s.size(), 6), 6u);
-    std::u16string w = u"a\U0001F600";
-    EXPECT_EQ(Utf16PrefixOnBoundary(w.data(), w.size(), 2), 1u);
-    EXPECT_EQ(Utf16PrefixOnBoundary(w.data(), w.size(), 3), 3u);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ void StartSettingsTrace(std::ostringstream& os, const char* list, size_t count)
 ErrorException Sqlstate(const char* state, const char* key, const std::string& param)
 {
     return ErrorException(simba_wstring(state), DRIVER_ERROR, simba_wstring(key),
-                          std::vector<simba_wstring>{FromAnsiString(param)});
+                          std::vector<simba_wstring>{simba_wstring::FromUTF8(param)});
 }
 }  // namespace
 
@@ -395,14 +395,15 @@ try {
     const std::string rewritten = RewriteHostList(m_hostList);
     LogLine(LOG_INFO, "Connect", "Host list: " + rewritten);
     if (!m_hostPool->setHosts(rewritten, false))
+        throw ErrorException(simba_wstring("28000"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
+                             std::vector<simba_wstring>{simba_wstring::FromUTF8(m_hostPool->getLastError()),
+                                                        DriverMessage("HostListFormat")});
+    if (m_hostPool->hostCount() == 0)
         throw ErrorException(
             simba_wstring("28000"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
-            std::vector<simba_wstring>{FromAnsiString(m_hostPool->getLastError()), DriverMessage("HostListFormat")});
-    if (m_hostPool->hostCount() == 0)
-        throw ErrorException(simba_wstring("28000"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
-                             std::vector<simba_wstring>{FromAnsiString("Could not connect to server - the host list "
-                                                                       "names no server"),
-                                                        DriverMessage("HostListFormat")});
+            std::vector<simba_wstring>{simba_wstring::FromUTF8("Could not connect to server - the host list "
+                                                               "names no server"),
+                                       DriverMessage("HostListFormat")});
     if (!m_hostPool->do_connect(&m_connectStop)) {
         const std::string error = m_hostPool->getLastError();
         LogLine(LOG_ERROR, "Connect", "Failed to create new session " + error);
@@ -423,7 +424,7 @@ try {
         std::string reasons = DescribeConnectFailures(failures, fixed < kShownChars ? kShownChars - fixed : 0);
         if (reasons.empty()) reasons = error;
         throw ErrorException(DIAG_INVALID_AUTH_SPEC, DRIVER_ERROR, simba_wstring(key),
-                             std::vector<simba_wstring>{FromAnsiString(lead + reasons + ".")});
+                             std::vector<simba_wstring>{simba_wstring::FromUTF8(lead + reasons + ".")});
     }
 
     const std::string version = m_hostPool->getServerVersion();
@@ -438,7 +439,7 @@ try {
     m_catalogPatternLevel = ZelvarData::VersionTools::checkVersion_3_4_0(version);
     LogLine(LOG_INFO, "Connect", "ZelvarServer version: " + version);
 
-    const simba_wstring catalog = FromAnsiString(m_database);
+    const simba_wstring catalog = simba_wstring::FromUTF8(m_database);
     simba_wstring current;
     if (!ClaimCurrentCatalog(catalog, current)) {
         LogLine(LOG_WARNING, "Connect",

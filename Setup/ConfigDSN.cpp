@@ -132,7 +132,8 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
         Simba::DSI::GetOrCreateDriverSingleton(&CreateDriver);
         HINSTANCE module = static_cast<HINSTANCE>(Simba::DSI::GetDriverModuleHandle());
 
-        attributeMap.emplace(simba_wstring(u"Driver"), Simba::Support::FromAnsiString(driver == nullptr ? "" : driver));
+        attributeMap.emplace(simba_wstring(u"Driver"),
+                             Simba::Support::simba_wstring::FromUTF8(driver == nullptr ? "" : driver));
 
         switch (request) {
         case ODBC_ADD_DSN:
@@ -179,8 +180,8 @@ extern "C" BOOL ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attri
         }
         default:
             PostError(ODBC_ERROR_INVALID_REQUEST_TYPE,
-                      Simba::Support::FromAnsiString("Request " + std::to_string(request) +
-                                                     " is none of add, configure or remove."));
+                      Simba::Support::simba_wstring::FromUTF8("Request " + std::to_string(request) +
+                                                              " is none of add, configure or remove."));
             return FALSE;
         }
     } catch (const Simba::Support::ErrorException& e) {

@@ -66,7 +66,6 @@ namespace {
 
 const simba_wstring KEY_DATABASE(u"Database");
 const simba_wstring KEY_DSN(u"DSN");
-const simba_wstring KEY_DESCRIPTION(u"DESCRIPTION");
 const simba_wstring KEY_DRIVER(u"Driver");
 const simba_wstring KEY_SETUP(u"Setup");
 const simba_wstring KEY_HOST(u"Host");
@@ -137,10 +136,11 @@ public:
     {
         // Nothing to lock where the file may not be written: the write then
         // fails and is reported. No save goes on without the lock otherwise.
-        if (m_lock.TimedOut()) throw ConfigDialogException(u"LockError", {Simba::Support::FromAnsiString(ini.Path())});
+        if (m_lock.TimedOut())
+            throw ConfigDialogException(u"LockError", {Simba::Support::simba_wstring::FromUTF8(ini.Path())});
         if (m_lock.Unlocked())
-            throw ConfigDialogException(u"LockFileError", {Simba::Support::FromAnsiString(ini.Path()),
-                                                           Simba::Support::FromAnsiString(m_lock.Refusal())});
+            throw ConfigDialogException(u"LockFileError", {Simba::Support::simba_wstring::FromUTF8(ini.Path()),
+                                                           Simba::Support::simba_wstring::FromUTF8(m_lock.Refusal())});
         if (!m_lock.Refusal().empty()) {
             Simba::DSI::IDriver* driver = Simba::DSI::GetDriverSingleton();
             Simba::Support::ILogger* log = driver != nullptr ? driver->GetDriverLog() : nullptr;
@@ -399,8 +399,8 @@ bool IsPortNumber(const std::string& text)
 
 ConfigDialogException FileError(const std::string& ini, const std::string& reason)
 {
-    return ConfigDialogException(u"FileError",
-                                 {Simba::Support::FromAnsiString(ini), Simba::Support::FromAnsiString(reason)});
+    return ConfigDialogException(
+        u"FileError", {Simba::Support::simba_wstring::FromUTF8(ini), Simba::Support::simba_wstring::FromUTF8(reason)});
 }
 
 const int kSaveTries = 6;
@@ -477,7 +477,6 @@ void DSNSettings::Set(const simba_wstring& key, const simba_wstring& value) { m_
 
 simba_wstring DSNSettings::GetDatabase() const { return Get(KEY_DATABASE); }
 simba_wstring DSNSettings::GetDSN() const { return Get(KEY_DSN); }
-simba_wstring DSNSettings::GetDescription() const { return Get(KEY_DESCRIPTION); }
 simba_wstring DSNSettings::GetHost() const { return Get(KEY_HOST); }
 simba_wstring DSNSettings::GetInstance() const { return Get(KEY_INSTANCE); }
 simba_wstring DSNSettings::GetPWD() const { return Get(KEY_PWD); }
@@ -486,7 +485,6 @@ simba_wstring DSNSettings::GetServer() const { return Get(KEY_SERVER); }
 simba_wstring DSNSettings::GetUID() const { return Get(KEY_UID); }
 
 void DSNSettings::SetDatabase(const simba_wstring& value) { Set(KEY_DATABASE, value); }
-void DSNSettings::SetDescription(const simba_wstring& value) { Set(KEY_DESCRIPTION, value); }
 void DSNSettings::SetHost(const simba_wstring& value) { Set(KEY_HOST, value); }
 void DSNSettings::SetInstance(const simba_wstring& value) { Set(KEY_INSTANCE, value); }
 void DSNSettings::SetPWD(const simba_wstring& value) { Set(KEY_PWD, value); }
@@ -525,8 +523,8 @@ void DSNSettings::LoadDSN()
     std::string bytes, error;
     bool exists = false;
     if (!Simba::Support::ReadWholeFile(ini, bytes, exists, error))
-        throw ConfigDialogException(u"ReadError",
-                                    {Simba::Support::FromAnsiString(ini), Simba::Support::FromAnsiString(error)});
+        throw ConfigDialogException(u"ReadError", {Simba::Support::simba_wstring::FromUTF8(ini),
+                                                   Simba::Support::simba_wstring::FromUTF8(error)});
     for (const auto& pair : ReadStoredSection(m_dsnName)) {
         if (IsKey(pair.first, KEY_DSN) || IsKey(pair.first, KEY_SETUP)) continue;
         Set(pair.first, pair.second);

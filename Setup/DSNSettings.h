@@ -33,7 +33,6 @@ public:
 
     Simba::Support::simba_wstring GetDatabase() const;
     Simba::Support::simba_wstring GetDSN() const;
-    Simba::Support::simba_wstring GetDescription() const;
     Simba::Support::simba_wstring GetHost() const;
     Simba::Support::simba_wstring GetInstance() const;
     Simba::Support::simba_wstring GetPWD() const;
@@ -42,7 +41,6 @@ public:
     Simba::Support::simba_wstring GetUID() const;
 
     void SetDatabase(const Simba::Support::simba_wstring& value);
-    void SetDescription(const Simba::Support::simba_wstring& value);
     void SetHost(const Simba::Support::simba_wstring& value);
     void SetInstance(const Simba::Support::simba_wstring& value);
     void SetPWD(const Simba::Support::simba_wstring& value);

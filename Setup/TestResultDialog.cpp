@@ -89,7 +89,7 @@ void TestResultDialog::RunTest(HWND window, DSNSettings* settings)
         // Anything else (a client-library failure, say) is still a failed test, not a
         // failure of the dialog.
         text = LoadResourceString(ZelvarPlatform::IDS_TEST_FAILED);
-        text += Simba::Support::FromAnsiString(ZelvarData::getExceptionText(e));
+        text += Simba::Support::simba_wstring::FromUTF8(ZelvarData::getExceptionText(e));
         text += u'\n';
     }
     SetDlgItemTextW(window, IDC_RESULT_TEXT, text.GetBuffer());

@@ -46,7 +46,7 @@ void RethrowToKit()
         throw;
     } catch (const std::exception& e) {
         if (ZelvarData::replyFaultOf(e) != ZelvarData::ReplyFault::Other) throw ReplyFailure(e);
-        const simba_wstring text = FromAnsiString(WithoutEmptyCode(getExceptionText(e)));
+        const simba_wstring text = simba_wstring::FromUTF8(WithoutEmptyCode(getExceptionText(e)));
         // The text is ready-made: the key is never looked up.
         ErrorException error(simba_wstring("HY000"), DRIVER_ERROR, simba_wstring("ClientLibraryFailure"),
                              std::vector<simba_wstring>{text});
@@ -64,7 +64,7 @@ ErrorException ReplyFailure(ZelvarData::ReplyFault fault, const std::string& tex
                             : fault == ZelvarData::ReplyFault::TooLarge ? DIAG_MEM_ALLOC_ERR
                                                                         : DIAG_GENERAL_ERROR;
     std::vector<simba_wstring> params;
-    if (!text.empty()) params.push_back(FromAnsiString(WithoutEmptyCode(text)));
+    if (!text.empty()) params.push_back(simba_wstring::FromUTF8(WithoutEmptyCode(text)));
     return ErrorException(state, DRIVER_ERROR, simba_wstring("Recievefailed"), params);
 }
 

@@ -40,7 +40,7 @@ bool IsFailureStatus(const Respond& m) { return m.type() == Respond::STATUS && m
 ErrorException DriverError(DiagState state, const char* key, const std::string& param = std::string())
 {
     std::vector<simba_wstring> params;
-    if (!param.empty()) params.push_back(FromAnsiString(param));
+    if (!param.empty()) params.push_back(simba_wstring::FromUTF8(param));
     return ErrorException(state, DRIVER_ERROR, simba_wstring(key), params);
 }
 }  // namespace
@@ -242,7 +242,7 @@ void ZVResult::readMetaData()
         ULLogText(m_log, LOG_ERROR, kClass, "readMetaData", text);
         ULLogText(m_log, LOG_ERROR, kClass, "readMetaData", "Throwing disconnect error code 08S01");
         throw ErrorException(simba_wstring("08S01"), DRIVER_ERROR, simba_wstring("ConnectionFailedOnWrongParam"),
-                             std::vector<simba_wstring>{FromAnsiString(text)});
+                             std::vector<simba_wstring>{simba_wstring::FromUTF8(text)});
     }
     if (m->serialno() != 1) throw DriverError(DIAG_STMT_COMPLETION_UNKNOWN, "CantParseMetadata");
     const int count = m->metadata().columnmetadata_size();
@@ -374,11 +374,11 @@ try {
         // A server that turned busy stopped the statement: it may be run again.
         if (m_current->status() == Respond::SERVER_BUSY)
             throw ErrorException(DIAG_SERIALIZATION_FAILURE, DRIVER_ERROR, simba_wstring("ServerBusyMidReply"),
-                                 std::vector<simba_wstring>{FromAnsiString(text)});
+                                 std::vector<simba_wstring>{simba_wstring::FromUTF8(text)});
         // The server's own error part-way through: a general error of the
         // statement (IM001 belongs to the Driver Manager).
         throw ErrorException(DIAG_GENERAL_ERROR, DRIVER_ERROR, simba_wstring("ResultsFailedOnError"),
-                             std::vector<simba_wstring>{FromAnsiString(text)});
+                             std::vector<simba_wstring>{simba_wstring::FromUTF8(text)});
     }
     if (m_rowCount == 0) {
         m_rowIndex = 0;
@@ -538,7 +538,7 @@ int64_t ZVResult::CheckedInteger(simba_uint16 column, simba_int16 target) const
         text.assign(cell.s, cell.n);
     }
     const IColumn* col = m_columns.GetColumn(column);
-    std::vector<simba_wstring> params{col ? col->GetName() : simba_wstring(), FromAnsiString(text)};
+    std::vector<simba_wstring> params{col ? col->GetName() : simba_wstring(), simba_wstring::FromUTF8(text)};
     if (!number && !numeric)
         throw ErrorException(DIAG_INVALID_CHAR_VAL_FOR_CAST, DRIVER_ERROR, simba_wstring("CatalogValueNotNumber"),
                              params);

@@ -24,7 +24,7 @@ namespace {
 [[noreturn]] void Refuse(DiagState state, const char* key, const std::string& param = std::string())
 {
     std::vector<simba_wstring> params;
-    if (!param.empty()) params.push_back(FromAnsiString(param));
+    if (!param.empty()) params.push_back(simba_wstring::FromUTF8(param));
     throw ErrorException(state, DRIVER_ERROR, simba_wstring(key), params);
 }
 

@@ -86,8 +86,6 @@ double currentTimeSeconds()
     return static_cast<double>(now.seconds) + now.microseconds / 1000000.0;
 }
 
-double currentTimeSecondsPrecise() { return currentTimeSeconds(); }
-
 std::string formatTimestamp(int64_t seconds, int32_t microseconds)
 {
     const time_t t = static_cast<time_t>(seconds);

@@ -22,8 +22,6 @@ struct TimeZoneInfo {
 int32_t getTimeOfDay(TimeOfDay* now, TimeZoneInfo* zone = nullptr);
 // Seconds since 1970 with the microseconds in the fraction.
 double currentTimeSeconds();
-// The same as currentTimeSeconds.
-double currentTimeSecondsPrecise();
 
 // "YYYY-mm-dd HH:MM:SS." and three to six digits of microseconds, in UTC.
 std::string currentTimestamp();

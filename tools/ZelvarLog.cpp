@@ -77,12 +77,6 @@ bool toLogLevel(int32_t severity, log4cplus::LogLevel& level)
 
 bool Logger::isEnabledFor(log4cplus::LogLevel level) const { return m_logger && m_logger->isEnabledFor(level); }
 
-bool Logger::isSeverityEnabled(Severity_E severity) const
-{
-    log4cplus::LogLevel level;
-    return toLogLevel(severity, level) && isEnabledFor(level);
-}
-
 void Logger::log(log4cplus::LogLevel level, const std::string& text, const char* file, int line,
                  const char* function) const
 {

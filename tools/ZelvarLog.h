@@ -156,7 +156,6 @@ public:
 
     bool isValid() const { return m_logger != nullptr; }
     bool isEnabledFor(log4cplus::LogLevel level) const;
-    bool isSeverityEnabled(Severity_E severity) const;
     // Logs text when the logger is valid and the level is enabled.
     void log(log4cplus::LogLevel level, const std::string& text, const char* file = nullptr, int line = -1,
              const char* function = nullptr) const;

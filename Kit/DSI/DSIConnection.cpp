@@ -283,7 +283,7 @@ const SettingValue& DSIConnection::GetRequiredSetting(const simba_wstring& in_ke
 {
     auto it = in_settings.find(in_key);
     if (it == in_settings.end()) {
-        throw ErrorException(DIAG_INVALID_AUTH_SPEC, DSI_ERROR, "DSIReqSettingNotFound",
+        throw ErrorException(DIAG_INVALID_AUTH_SPEC, DSI_ERROR, u"DSIReqSettingNotFound",
                              std::vector<simba_wstring>{in_key});
     }
     return it->second;

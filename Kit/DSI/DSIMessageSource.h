@@ -48,7 +48,7 @@ public:
 // Reads one message file (for one locale) and answers lookups from it.
 class DSIXmlMessageReader {
 public:
-    DSIXmlMessageReader(const simba_wstring& in_fileName, const simba_wstring& in_locale = "en-US");
+    DSIXmlMessageReader(const simba_wstring& in_fileName, const simba_wstring& in_locale = u"en-US");
     // Reads from the XML texts of message files instead of a file (built-in
     // messages); a key is taken from the first text that has it.
     static DSIXmlMessageReader* FromText(const std::vector<std::string>& in_xmlTexts);

@@ -13,7 +13,7 @@ using namespace Simba::Support;
 namespace {
 [[noreturn]] void RejectDirection()
 {
-    throw ErrorException(DIAG_FETCH_TYPE_OUT_OF_RANGE, DSI_ERROR, "DSIFetchDirNotSupported");
+    throw ErrorException(DIAG_FETCH_TYPE_OUT_OF_RANGE, DSI_ERROR, u"DSIFetchDirNotSupported");
 }
 }  // namespace
 
@@ -29,7 +29,7 @@ bool DSIMetadataSource::GetCustomMetadata(simba_uint16 in_columnIndex, SqlData* 
     (void)io_data;
     (void)in_offset;
     (void)in_maxSize;
-    throw ErrorException(DIAG_OPTL_FEAT_NOT_IMPLD, DSI_ERROR, "FuncNotSupported");
+    throw ErrorException(DIAG_OPTL_FEAT_NOT_IMPLD, DSI_ERROR, u"FuncNotSupported");
 }
 
 simba_wstring DSIMetadataSource::GetRestriction(DSIOutputMetadataColumnTag in_tag) const
@@ -77,7 +77,7 @@ bool DSITableTypeOnlyMetadataSource::GetMetadata(DSIOutputMetadataColumnTag in_c
     case DSI_TABLE_NAME_COLUMN_TAG:
     case DSI_REMARKS_COLUMN_TAG: io_data->SetNull(true); return false;
     default:
-        throw ErrorException(DIAG_GENERAL_ERROR, DSI_ERROR, "DSIMetadataColumnNotFound",
+        throw ErrorException(DIAG_GENERAL_ERROR, DSI_ERROR, u"DSIMetadataColumnNotFound",
                              std::vector<simba_wstring>{simba_wstring::IntToString(in_columnTag)});
     }
 }

@@ -23,9 +23,9 @@ DSIDriver::DSIDriver() : m_msgSrc(new DSIMessageSource())
     m_driverProperties.Set(DSI_DRIVER_ASYNC_MODE, AttributeData::MakeNewUInt32AttributeData(0));
     m_driverProperties.Set(DSI_DRIVER_BATCH_ROW_COUNT, AttributeData::MakeNewUInt32AttributeData(0));
     m_driverProperties.Set(DSI_DRIVER_BATCH_SUPPORT, AttributeData::MakeNewUInt32AttributeData(0));
-    m_driverProperties.Set(DSI_DRIVER_DRIVER_NAME, AttributeData::MakeNewWStringAttributeData("ZelvarODBC"));
-    m_driverProperties.Set(DSI_DRIVER_DRIVER_ODBC_VER, AttributeData::MakeNewWStringAttributeData("03.80"));
-    m_driverProperties.Set(DSI_DRIVER_DRIVER_VER, AttributeData::MakeNewWStringAttributeData("01.00.0000"));
+    m_driverProperties.Set(DSI_DRIVER_DRIVER_NAME, AttributeData::MakeNewWStringAttributeData(u"ZelvarODBC"));
+    m_driverProperties.Set(DSI_DRIVER_DRIVER_ODBC_VER, AttributeData::MakeNewWStringAttributeData(u"03.80"));
+    m_driverProperties.Set(DSI_DRIVER_DRIVER_VER, AttributeData::MakeNewWStringAttributeData(u"01.00.0000"));
     // SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND
     m_driverProperties.Set(DSI_DRIVER_GETDATA_EXTENSIONS, AttributeData::MakeNewUInt32AttributeData(1 | 2 | 8));
     m_driverProperties.Set(DSI_DRIVER_MAX_ASYNC_CONCURRENT_STATEMENTS, AttributeData::MakeNewUInt32AttributeData(0));
@@ -34,13 +34,13 @@ DSIDriver::DSIDriver() : m_msgSrc(new DSIMessageSource())
     m_driverProperties.Set(DSI_DRIVER_ODBC_INTERFACE_CONFORMANCE, AttributeData::MakeNewUInt32AttributeData(1));
     m_driverProperties.Set(DSI_DRIVER_PARAM_ARRAY_ROW_COUNTS, AttributeData::MakeNewUInt32AttributeData(2));
     m_driverProperties.Set(DSI_DRIVER_PARAM_ARRAY_SELECTS, AttributeData::MakeNewUInt32AttributeData(3));
-    m_driverProperties.Set(DSI_DRIVER_ROW_UPDATES, AttributeData::MakeNewWStringAttributeData("N"));
+    m_driverProperties.Set(DSI_DRIVER_ROW_UPDATES, AttributeData::MakeNewWStringAttributeData(u"N"));
     m_driverProperties.Set(DSI_DRIVER_STRING_DATA_ENCODING, AttributeData::MakeNewInt16AttributeData(ENC_UTF8));
     m_driverProperties.Set(DSI_DRIVER_WIDE_STRING_DATA_ENCODING,
                            AttributeData::MakeNewInt16AttributeData(ENC_UTF16_LE));
-    m_driverProperties.Set(DSI_DRIVER_SEARCH_PATTERN_ESCAPE, AttributeData::MakeNewWStringAttributeData("\\"));
+    m_driverProperties.Set(DSI_DRIVER_SEARCH_PATTERN_ESCAPE, AttributeData::MakeNewWStringAttributeData(u"\\"));
     m_driverProperties.Set(DSI_DRIVER_FILE_USAGE, AttributeData::MakeNewUInt16AttributeData(0));
-    m_driverProperties.Set(DSI_DRIVER_DRIVER_LOCALE, AttributeData::MakeNewWStringAttributeData("en-US"));
+    m_driverProperties.Set(DSI_DRIVER_DRIVER_LOCALE, AttributeData::MakeNewWStringAttributeData(u"en-US"));
 }
 
 DSIDriver::~DSIDriver() {}

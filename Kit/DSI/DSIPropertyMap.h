@@ -30,7 +30,6 @@ public:
     AttributeData* Get(simba_int32 in_key, const char* in_missingKey) const;
     bool Contains(simba_int32 in_key) const { return Find(in_key) != nullptr; }
     void Clear();
-    size_t Size() const;
 
 private:
     mutable Simba::Support::CriticalSection m_lock;

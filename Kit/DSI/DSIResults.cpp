@@ -88,7 +88,7 @@ AttributeData* DSIPropertyMap::Get(simba_int32 in_key, const char* in_missingKey
 {
     AttributeData* a = Find(in_key);
     if (!a) {
-        throw ErrorException(DIAG_GENERAL_ERROR, DSI_ERROR, in_missingKey,
+        throw ErrorException(DIAG_GENERAL_ERROR, DSI_ERROR, simba_wstring::FromUTF8(in_missingKey),
                              std::vector<simba_wstring>{simba_wstring::IntToString(in_key)});
     }
     return a;
@@ -98,12 +98,6 @@ void DSIPropertyMap::Clear()
 {
     CriticalSectionLock lock(m_lock);
     m_values.clear();
-}
-
-size_t DSIPropertyMap::Size() const
-{
-    CriticalSectionLock lock(m_lock);
-    return m_values.size();
 }
 
 // ---- columns ----
@@ -211,7 +205,7 @@ IResult* QueryResults::GetResult(simba_uint16 in_index) const { return in_index 
 
 simba_uint16 IQueryExecutor::GetNextPushedParamRequested()
 {
-    throw InvalidOperationException(DIAG_GENERAL_ERROR, DSI_ERROR, "InvalidOperation",
+    throw InvalidOperationException(DIAG_GENERAL_ERROR, DSI_ERROR, u"InvalidOperation",
                                     std::vector<simba_wstring>{simba_wstring("GetNextPushedParamRequested")});
 }
 
@@ -225,7 +219,7 @@ bool DSISimpleResultSet::Move(DSIDirection in_direction, simba_signed_native in_
 {
     (void)in_offset;
     if (in_direction != DSI_DIR_NEXT) {
-        throw ErrorException(DIAG_FETCH_TYPE_OUT_OF_RANGE, DSI_ERROR, "DSIFetchDirNotSupported");
+        throw ErrorException(DIAG_FETCH_TYPE_OUT_OF_RANGE, DSI_ERROR, u"DSIFetchDirNotSupported");
     }
     if (m_reachedEnd) return false;
     if (MoveToNextRow()) {

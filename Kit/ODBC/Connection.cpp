@@ -280,7 +280,8 @@ SQLRETURN BrowseConnect(SQLHDBC h, StrArg in, OutStr out, SQLSMALLINT* outLen)
                 std::string ask;
                 for (const auto& m : missing) {
                     if (!ask.empty()) ask += ";";
-                    const std::string key = Support::ToAnsiString(c.dsi->GetBrowseKey(Support::FromAnsiString(m.key)));
+                    const std::string key =
+                        Support::ToAnsiString(c.dsi->GetBrowseKey(Support::simba_wstring::FromUTF8(m.key)));
                     ask += (m.required ? "" : "*") + key + ":" + m.label + "=";
                     if (m.values.empty() || (m.values.size() == 1 && m.values[0] == "?")) {
                         ask += "?";

@@ -1271,12 +1271,6 @@ size_t FormatTimestampTo(const SQL_TIMESTAMP_STRUCT& ts, char* out)
 
 }  // namespace
 
-std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts)
-{
-    char buf[64];
-    return std::string(buf, FormatTimestampTo(ts, buf));
-}
-
 ColumnConverter ChooseConverter(SQLSMALLINT storageType, SQLSMALLINT columnType, SQLSMALLINT cType)
 {
     ColumnConverter conv;

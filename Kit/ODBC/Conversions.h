@@ -139,8 +139,5 @@ bool IsKnownCType(SQLSMALLINT cType);
 // Size of a fixed-length C type (0 for character and binary types).
 SQLLEN FixedCTypeSize(SQLSMALLINT cType);
 
-// Text form used for SQL_C_CHAR of a non-text value.
-std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts);
-
 }  // namespace ODBC
 }  // namespace Simba

@@ -27,8 +27,7 @@ AttributeData* AttributeData::MakeNewUInt64AttributeData(simba_uint64 v)
     return MakeNumber(ATTR_UINT64, static_cast<simba_int64>(v));
 }
 AttributeData::AttributeData(AttributeType in_type)
-    : m_type(in_type), m_number(0), m_string(in_type == ATTR_WSTRING ? simba_wstring("") : simba_wstring()),
-      m_pointer(nullptr)
+    : m_type(in_type), m_number(0), m_string(in_type == ATTR_WSTRING ? simba_wstring("") : simba_wstring())
 {}
 
 simba_wstring AttributeData::GetWStringValue() const
@@ -61,11 +60,5 @@ void AttributeData::SetNumber(AttributeType in_type, simba_int64 in_value)
     m_type = in_type;
     m_number = in_value;
 }
-void AttributeData::SetPointerValue(void* v)
-{
-    m_type = ATTR_POINTER;
-    m_pointer = v;
-}
-
 }  // namespace Support
 }  // namespace Simba

@@ -49,7 +49,6 @@ public:
 
     // Setters change the kind to the one set.
     void SetWStringValue(const simba_wstring& in_value);
-    void SetPointerValue(void* in_value);
 
 private:
     static AttributeData* MakeNumber(AttributeType in_type, simba_int64 in_value);
@@ -59,7 +58,6 @@ private:
     AttributeType m_type;
     simba_int64 m_number;  // every numeric kind, stored widened
     simba_wstring m_string;
-    void* m_pointer;
 };
 
 }  // namespace Support

@@ -128,7 +128,10 @@ const char* DSITypeUtilities::GetTypeNameText(simba_int16 in_sqlType)
     }
 }
 
-simba_wstring DSITypeUtilities::GetTypeName(simba_int16 in_sqlType) { return GetTypeNameText(in_sqlType); }
+simba_wstring DSITypeUtilities::GetTypeName(simba_int16 in_sqlType)
+{
+    return simba_wstring::FromUTF8(GetTypeNameText(in_sqlType));
+}
 
 bool DSITypeUtilities::IsApproximateNumericType(simba_int16 t)
 {

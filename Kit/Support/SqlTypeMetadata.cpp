@@ -64,10 +64,6 @@ bool SqlTypeMetadata::IsIntegerType() const { return DSITypeUtilities::IsInteger
 bool SqlTypeMetadata::IsExactNumericType() const { return DSITypeUtilities::IsExactNumericType(m_sqlType); }
 bool SqlTypeMetadata::IsApproximateNumericType() const { return DSITypeUtilities::IsApproximateNumericType(m_sqlType); }
 bool SqlTypeMetadata::IsDateTimeType() const { return DSITypeUtilities::IsDateTimeType(m_sqlType); }
-bool SqlTypeMetadata::IsIntervalType() const { return DSITypeUtilities::IsIntervalType(m_sqlType); }
-
-bool SqlTypeMetadata::IsCaseSensitive() const { return IsCharacterOrWideType(); }
-
 simba_uint32 SqlTypeMetadata::GetColumnSize() const
 {
     switch (m_sqlType) {
@@ -192,7 +188,7 @@ simba_wstring SqlTypeMetadata::GetLiteralSuffix() const
 SqlTypeMetadata* SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(simba_int16 in_sqlType, bool in_isUnsigned)
 {
     if (!IsSupportedType(in_sqlType)) {
-        throw ErrorException(DIAG_INVALID_SQL_DATA_TYPE, SUPPORT_ERROR, "InvalidSqlType",
+        throw ErrorException(DIAG_INVALID_SQL_DATA_TYPE, SUPPORT_ERROR, u"InvalidSqlType",
                              std::vector<simba_wstring>{simba_wstring::IntToString(in_sqlType)});
     }
     return new SqlTypeMetadata(in_sqlType, in_isUnsigned);
@@ -201,12 +197,6 @@ SqlTypeMetadata* SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(simba_int16 in
 bool SqlTypeMetadataFactory::IsSupportedType(simba_int16 in_sqlType)
 {
     return DSITypeUtilities::IsSupportedSqlType(in_sqlType);
-}
-
-SqlTypeMetadataFactory* SqlTypeMetadataFactorySingleton::GetInstance()
-{
-    static SqlTypeMetadataFactory s_factory;
-    return &s_factory;
 }
 
 }  // namespace Support

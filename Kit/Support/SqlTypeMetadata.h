@@ -33,8 +33,6 @@ public:
     bool IsExactNumericType() const;
     bool IsApproximateNumericType() const;
     bool IsDateTimeType() const;
-    bool IsIntervalType() const;
-    bool IsCaseSensitive() const;  // character types
 
     // ODBC's column size: characters for text, digits for numbers, characters
     // of the text form for date/time types.
@@ -75,12 +73,6 @@ public:
     static SqlTypeMetadata* CreateNewSqlTypeMetadata(simba_int16 in_sqlType, bool in_isUnsigned = false);
     // True for the type codes the kit knows.
     static bool IsSupportedType(simba_int16 in_sqlType);
-};
-
-// The process-wide factory object, for code that prefers one.
-class SqlTypeMetadataFactorySingleton {
-public:
-    static SqlTypeMetadataFactory* GetInstance();
 };
 
 }  // namespace Support

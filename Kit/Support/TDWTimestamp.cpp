@@ -23,7 +23,7 @@ simba_int32 DaysInMonth(simba_int32 y, simba_int32 m)
 
 [[noreturn]] void Reject(const char* key, const std::string& text)
 {
-    throw ErrorException(DIAG_DATETIME_FIELD_OVERFLOW, SUPPORT_ERROR, key,
+    throw ErrorException(DIAG_DATETIME_FIELD_OVERFLOW, SUPPORT_ERROR, simba_wstring::FromUTF8(key),
                          std::vector<simba_wstring>{simba_wstring(text)});
 }
 

@@ -192,14 +192,5 @@ std::size_t Utf8PrefixOnBoundary(const char* in_text, std::size_t in_length, std
     return n;
 }
 
-std::size_t Utf16PrefixOnBoundary(const char16_t* in_text, std::size_t in_length, std::size_t in_maxUnits)
-{
-    if (in_maxUnits >= in_length) return in_length;
-    std::size_t n = in_maxUnits;
-    if (n > 0 && in_text[n] >= 0xDC00 && in_text[n] <= 0xDFFF && in_text[n - 1] >= 0xD800 && in_text[n - 1] <= 0xDBFF)
-        --n;
-    return n;
-}
-
 }  // namespace Support
 }  // namespace Simba

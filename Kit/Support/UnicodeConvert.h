@@ -70,9 +70,6 @@ void AppendUtf8(std::string& out, char32_t cp);
 // Length in bytes of the longest prefix of in_text (at most in_maxBytes bytes)
 // that ends on a character boundary of UTF-8 text.
 std::size_t Utf8PrefixOnBoundary(const char* in_text, std::size_t in_length, std::size_t in_maxBytes);
-// Number of UTF-16 units of the longest prefix (at most in_maxUnits) that
-// does not split a surrogate pair.
-std::size_t Utf16PrefixOnBoundary(const char16_t* in_text, std::size_t in_length, std::size_t in_maxUnits);
 
 }  // namespace Support
 }  // namespace Simba

@@ -25,13 +25,6 @@ char16_t FoldUpper(char16_t c)
     return c;
 }
 
-char16_t FoldLower(char16_t c)
-{
-    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-    return c;
-}
-
 bool IsTrimChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 std::size_t Clamp(simba_int32 v, std::size_t max)
@@ -79,6 +72,8 @@ simba_wstring::simba_wstring(const wchar_t* in_wide) : m_isNull(in_wide == nullp
 simba_wstring::simba_wstring(const std::wstring& in_wide)
     : m_str(WideToUtf16(in_wide.data(), in_wide.size())), m_isNull(false)
 {}
+
+simba_wstring simba_wstring::FromUTF8(const char* in_text) { return simba_wstring(in_text); }
 
 simba_wstring simba_wstring::FromUTF8(const char* in_text, std::size_t in_length)
 {
@@ -135,42 +130,6 @@ simba_int32 simba_wstring::Find(char16_t in_what, simba_int32 in_start) const
     return pos == std::u16string::npos ? npos : static_cast<simba_int32>(pos);
 }
 
-bool simba_wstring::StartsWith(const simba_wstring& in_prefix, bool in_caseSensitive) const
-{
-    if (in_prefix.m_str.size() > m_str.size()) return false;
-    if (in_caseSensitive) return m_str.compare(0, in_prefix.m_str.size(), in_prefix.m_str) == 0;
-    return Substr(0, in_prefix.GetLength()).IsEqual(in_prefix, in_caseSensitive);
-}
-
-bool simba_wstring::EndsWith(const simba_wstring& in_suffix, bool in_caseSensitive) const
-{
-    if (in_suffix.m_str.size() > m_str.size()) return false;
-    if (in_caseSensitive)
-        return m_str.compare(m_str.size() - in_suffix.m_str.size(), in_suffix.m_str.size(), in_suffix.m_str) == 0;
-    return Substr(GetLength() - in_suffix.GetLength()).IsEqual(in_suffix, in_caseSensitive);
-}
-
-simba_int32 simba_wstring::Replace(const simba_wstring& in_from, const simba_wstring& in_to)
-{
-    if (in_from.m_str.empty()) return 0;
-    simba_int32 count = 0;
-    std::u16string out;
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t hit = m_str.find(in_from.m_str, pos);
-        if (hit == std::u16string::npos) break;
-        out.append(m_str, pos, hit - pos);
-        out += in_to.m_str;
-        pos = hit + in_from.m_str.size();
-        ++count;
-    }
-    if (count) {
-        out.append(m_str, pos, std::u16string::npos);
-        m_str.swap(out);
-    }
-    return count;
-}
-
 std::vector<simba_wstring> simba_wstring::Split(char16_t in_delimiter) const
 {
     std::vector<simba_wstring> out;
@@ -212,23 +171,10 @@ simba_wstring& simba_wstring::ToUpper()
     return *this;
 }
 
-simba_wstring& simba_wstring::ToLower()
-{
-    for (auto& c : m_str) c = FoldLower(c);
-    return *this;
-}
-
 simba_wstring simba_wstring::GetUpper() const
 {
     simba_wstring s(*this);
     s.ToUpper();
-    return s;
-}
-
-simba_wstring simba_wstring::GetLower() const
-{
-    simba_wstring s(*this);
-    s.ToLower();
     return s;
 }
 
@@ -253,12 +199,6 @@ bool simba_wstring::IsEqual(const simba_wstring& in_other, bool in_caseSensitive
 {
     if (in_caseSensitive) return m_str == in_other.m_str;
     return CaseInsensitiveCompare(in_other) == 0;
-}
-
-int simba_wstring::Compare(const simba_wstring& in_other) const
-{
-    int c = m_str.compare(in_other.m_str);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 int simba_wstring::CaseInsensitiveCompare(const simba_wstring& in_other) const
@@ -316,8 +256,6 @@ simba_wstring operator+(const simba_wstring& a, const simba_wstring& b)
 std::ostream& operator<<(std::ostream& out, const simba_wstring& s) { return out << s.GetAsUTF8(); }
 
 std::string ToAnsiString(const simba_wstring& in_text) { return in_text.GetAsUTF8(); }
-
-simba_wstring FromAnsiString(const std::string& in_text) { return simba_wstring(in_text); }
 
 }  // namespace Support
 }  // namespace Simba

@@ -23,9 +23,10 @@ public:
     static constexpr simba_int32 npos = -1;
 
     simba_wstring() : m_isNull(true) {}  // null
-    simba_wstring(const char* in_utf8);  // null when in_utf8 is null
+    // UTF-8 text; explicit, so narrow text never becomes wide unseen (FromUTF8 names it).
+    explicit simba_wstring(const char* in_utf8);  // null when in_utf8 is null
     simba_wstring(const char* in_utf8, std::size_t in_length);
-    simba_wstring(const std::string& in_utf8);
+    explicit simba_wstring(const std::string& in_utf8);
     simba_wstring(const char16_t* in_utf16);  // null when in_utf16 is null
     simba_wstring(const char16_t* in_utf16, std::size_t in_length);
     simba_wstring(const std::u16string& in_utf16);
@@ -38,6 +39,7 @@ public:
     simba_wstring& operator=(const simba_wstring&) = default;
     simba_wstring& operator=(simba_wstring&&) noexcept = default;
 
+    static simba_wstring FromUTF8(const char* in_text);  // null when in_text is null
     static simba_wstring FromUTF8(const char* in_text, std::size_t in_length);
     static simba_wstring FromUTF8(const std::string& in_text);
 
@@ -84,28 +86,21 @@ public:
     simba_wstring Substr(simba_int32 in_start, simba_int32 in_length = npos) const;
     simba_int32 Find(const simba_wstring& in_what, simba_int32 in_start = 0) const;
     simba_int32 Find(char16_t in_what, simba_int32 in_start = 0) const;
-    bool StartsWith(const simba_wstring& in_prefix, bool in_caseSensitive = true) const;
-    bool EndsWith(const simba_wstring& in_suffix, bool in_caseSensitive = true) const;
-    // Replaces every occurrence of in_from (not empty) by in_to; returns the count.
-    simba_int32 Replace(const simba_wstring& in_from, const simba_wstring& in_to);
     // Splits at every in_delimiter; empty pieces are kept ("a,,b" -> a, "", b).
     std::vector<simba_wstring> Split(char16_t in_delimiter) const;
     // Like Split, but a backslash escapes the next character (the backslash is dropped).
     std::vector<simba_wstring> Tokenize(char16_t in_delimiter) const;
 
-    // Case: ASCII and Latin-1 letters. ToUpper/ToLower/Trim change this string
-    // and return it; GetUpper/GetLower/GetTrimmed return a changed copy.
+    // Case: ASCII and Latin-1 letters. ToUpper/Trim change this string
+    // and return it; GetUpper/GetTrimmed return a changed copy.
     simba_wstring& ToUpper();
-    simba_wstring& ToLower();
     simba_wstring GetUpper() const;
-    simba_wstring GetLower() const;
     // Trims blanks, tabs, carriage returns and line feeds at both ends.
     simba_wstring& Trim();
     simba_wstring GetTrimmed() const;
 
     // Comparisons of the content (a null string equals an empty one).
     bool IsEqual(const simba_wstring& in_other, bool in_caseSensitive = true) const;
-    int Compare(const simba_wstring& in_other) const;                 // by code unit
     int CaseInsensitiveCompare(const simba_wstring& in_other) const;  // by folded code unit
 
     // Numbers.
@@ -142,8 +137,6 @@ std::ostream& operator<<(std::ostream& out, const simba_wstring& s);
 
 // Wide to narrow text in the application's ANSI encoding (UTF-8 on Linux).
 std::string ToAnsiString(const simba_wstring& in_text);
-// Narrow text in the application's ANSI encoding (UTF-8) to wide text.
-simba_wstring FromAnsiString(const std::string& in_text);
 
 }  // namespace Support
 }  // namespace Simba

@@ -115,7 +115,7 @@ public:
     bool RetrieveData(simba_uint16 col, SqlData* data, simba_signed_native offset, simba_signed_native max) override
     {
         if (col == 1 && m_pos + 1 == m_badCellRow)
-            throw ErrorException(DIAG_GENERAL_ERROR, DRIVER_ERROR, "TestStatementRefused",
+            throw ErrorException(DIAG_GENERAL_ERROR, DRIVER_ERROR, u"TestStatementRefused",
                                  std::vector<simba_wstring>{simba_wstring("BADCELL")});
         const Cell& c = m_rows.at(m_pos).at(col);
         if (c.null) {
@@ -142,7 +142,7 @@ protected:
     void DoCloseCursor() override
     {
         m_closed = true;
-        if (m_closeFails) throw ErrorException(DIAG_GENERAL_ERROR, DRIVER_ERROR, "TestCloseRefused");
+        if (m_closeFails) throw ErrorException(DIAG_GENERAL_ERROR, DRIVER_ERROR, u"TestCloseRefused");
     }
     bool MoveToNextRow() override
     {
@@ -150,7 +150,7 @@ protected:
         if (m_started) ++m_pos;
         m_started = true;
         if (m_pos + 1 == m_failAt)
-            throw ErrorException(DIAG_GENERAL_ERROR, DRIVER_ERROR, "TestStatementRefused",
+            throw ErrorException(DIAG_GENERAL_ERROR, DRIVER_ERROR, u"TestStatementRefused",
                                  std::vector<simba_wstring>{simba_wstring("FAILAT")});
         return m_pos < m_rows.size();
     }
@@ -177,7 +177,7 @@ public:
     TestExecutor(const std::string& sql, TestConnection* conn);
     void CancelExecute() override
     {
-        if (m_refuseCancel) throw ErrorException(DIAG_SERVER_DECLINED_CANCEL, DRIVER_ERROR, "TestCancelRefused");
+        if (m_refuseCancel) throw ErrorException(DIAG_SERVER_DECLINED_CANCEL, DRIVER_ERROR, u"TestCancelRefused");
         std::lock_guard<std::mutex> lock(m_mutex);
         m_cancelled = true;
         m_cv.notify_all();
@@ -439,14 +439,14 @@ public:
     void Connect(const DSIConnSettingRequestMap& in) override
     {
         SettingValue v;
-        if (GetOptionalSetting("ConnectDelayMs", in, v))
+        if (GetOptionalSetting(u"ConnectDelayMs", in, v))
             std::this_thread::sleep_for(std::chrono::milliseconds(v.GetInt64Value()));
-        if (!GetOptionalSetting("UID", in, v) || v.GetStringValue().empty())
-            throw ErrorException(simba_wstring("28000"), DRIVER_ERROR, "ConnectionFailedOnAutentication",
+        if (!GetOptionalSetting(u"UID", in, v) || v.GetStringValue().empty())
+            throw ErrorException(simba_wstring("28000"), DRIVER_ERROR, u"ConnectionFailedOnAutentication",
                                  std::vector<simba_wstring>{simba_wstring("Login ID or password missing")});
-        GetRequiredSetting("PWD", in);
-        if (GetOptionalSetting("FailConnect", in, v) && v.GetStringValue() == "1")
-            throw ErrorException(DIAG_CLIENT_UNABLE_TO_ESTABLISH_CONN, DRIVER_ERROR, "ConnectionFailedOnSend",
+        GetRequiredSetting(u"PWD", in);
+        if (GetOptionalSetting(u"FailConnect", in, v) && v.GetStringValue() == "1")
+            throw ErrorException(DIAG_CLIENT_UNABLE_TO_ESTABLISH_CONN, DRIVER_ERROR, u"ConnectionFailedOnSend",
                                  std::vector<simba_wstring>{simba_wstring("no server answered")});
         m_connectionSettings = in;
     }
@@ -463,12 +463,12 @@ public:
     void UpdateConnectionSettings(const DSIConnSettingRequestMap& in, DSIConnSettingResponseMap& out) override
     {
         SettingValue v;
-        if (!GetOptionalSetting("DATABASE", in, v) && !GetOptionalSetting("Instance", in, v))
+        if (!GetOptionalSetting(u"DATABASE", in, v) && !GetOptionalSetting(u"Instance", in, v))
             out[simba_wstring("Instance\\Database")] = ConnectionSettingEntry(simba_wstring("Instance\\Database"));
-        if (!GetOptionalSetting("SERVER", in, v) && !GetOptionalSetting("Host", in, v))
+        if (!GetOptionalSetting(u"SERVER", in, v) && !GetOptionalSetting(u"Host", in, v))
             out[simba_wstring("Host\\Server")] = ConnectionSettingEntry(simba_wstring("Host\\Server"));
-        VerifyRequiredSetting("PWD", in, out, true);
-        VerifyRequiredSetting("UID", in, out, true);
+        VerifyRequiredSetting(u"PWD", in, out, true);
+        VerifyRequiredSetting(u"UID", in, out, true);
     }
     simba_wstring GetBrowseKey(const simba_wstring& key) const override
     {
@@ -497,10 +497,10 @@ public:
     {
         std::string text = ToAnsiString(sql);
         if (Upper(text) == "ERROR")
-            throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, "TestStatementRefused",
+            throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, u"TestStatementRefused",
                                  std::vector<simba_wstring>{simba_wstring("ERROR")});
         if (Upper(text).rfind("ERROR ", 0) == 0)
-            throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, "TestStatementRefused",
+            throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, u"TestStatementRefused",
                                  std::vector<simba_wstring>{simba_wstring::FromUTF8(
                                      std::string(static_cast<size_t>(std::atoi(text.c_str() + 6)), 'e'))});
         return new TestExecutor(text, m_conn);
@@ -508,7 +508,7 @@ public:
     std::string NativeSqlUtf8(const std::string& sql) override
     {
         if (Upper(sql) == "ERROR")
-            throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, "TestStatementRefused",
+            throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, u"TestStatementRefused",
                                  std::vector<simba_wstring>{simba_wstring("ERROR")});
         return Upper(sql);
     }

@@ -33,7 +33,7 @@ class TestConnection : public DSIConnection {
 public:
     explicit TestConnection(IEnvironment* env) : DSIConnection(env, true)
     {
-        SetProperty(DSI_CONN_DBMS_NAME, AttributeData::MakeNewWStringAttributeData("Zelvar"));
+        SetProperty(DSI_CONN_DBMS_NAME, AttributeData::MakeNewWStringAttributeData(u"Zelvar"));
     }
     void Connect(const DSIConnSettingRequestMap&) override {}
     IStatement* CreateStatement() override { return nullptr; }
@@ -44,14 +44,14 @@ public:
     }
     void UpdateConnectionSettings(const DSIConnSettingRequestMap& in, DSIConnSettingResponseMap& out) override
     {
-        VerifyRequiredSetting("PWD", in, out, true);
-        VerifyRequiredSetting("UID", in, out, true);
+        VerifyRequiredSetting(u"PWD", in, out, true);
+        VerifyRequiredSetting(u"UID", in, out, true);
     }
     // The reset hook re-applies the driver's own property.
     void Reset() override
     {
         ++resets;
-        SetProperty(DSI_CONN_DBMS_NAME, AttributeData::MakeNewWStringAttributeData("Zelvar"));
+        SetProperty(DSI_CONN_DBMS_NAME, AttributeData::MakeNewWStringAttributeData(u"Zelvar"));
     }
     int resets = 0;
 };
@@ -128,7 +128,7 @@ TEST(ConnectionProperties, UnsetIdThrowsDSIConnPropNotFound)
 TEST(ConnectionProperties, ResetRestoresDefaultsThenCallsTheHook)
 {
     TestConnection conn(nullptr);
-    conn.SetProperty(DSI_CONN_DBMS_VER, AttributeData::MakeNewWStringAttributeData("3.4.1"));
+    conn.SetProperty(DSI_CONN_DBMS_VER, AttributeData::MakeNewWStringAttributeData(u"3.4.1"));
     conn.SetProperty(DSI_CONN_MAX_IDENTIFIER_LEN, AttributeData::MakeNewUInt16AttributeData(0));
     conn.ResetConnection();
     EXPECT_EQ(conn.resets, 1);
@@ -141,10 +141,10 @@ TEST(ConnectionProperties, ResetRestoresDefaultsThenCallsTheHook)
 TEST(ConnectionSettings, RequiredSettingThrowsWithTheKey)
 {
     DSIConnSettingRequestMap settings;
-    settings["server"] = SettingValue(simba_wstring("h1"));
-    EXPECT_EQ(DSIConnection::GetRequiredSetting("SERVER", settings).GetWStringValue(), simba_wstring("h1"));
+    settings[u"server"] = SettingValue(simba_wstring("h1"));
+    EXPECT_EQ(DSIConnection::GetRequiredSetting(u"SERVER", settings).GetWStringValue(), simba_wstring("h1"));
     try {
-        DSIConnection::GetRequiredSetting("Instance", settings);
+        DSIConnection::GetRequiredSetting(u"Instance", settings);
         FAIL();
     } catch (const ErrorException& e) {
         EXPECT_EQ(e.GetDiagState(), 47);
@@ -153,8 +153,8 @@ TEST(ConnectionSettings, RequiredSettingThrowsWithTheKey)
         EXPECT_EQ(e.GetMessageParams().at(0), simba_wstring("Instance"));
     }
     SettingValue v;
-    EXPECT_TRUE(DSIConnection::GetOptionalSetting("Server", settings, v));
-    EXPECT_FALSE(DSIConnection::GetOptionalSetting("Port", settings, v));
+    EXPECT_TRUE(DSIConnection::GetOptionalSetting(u"Server", settings, v));
+    EXPECT_FALSE(DSIConnection::GetOptionalSetting(u"Port", settings, v));
 }
 
 struct VerifyCase {
@@ -173,9 +173,9 @@ TEST_P(VerifyRequired, AddsAnEntryOnlyForWhatIsMissing)
 {
     const VerifyCase& c = GetParam();
     DSIConnSettingRequestMap in;
-    if (c.present) in["uid"] = SettingValue(simba_wstring(c.value));
+    if (c.present) in[u"uid"] = SettingValue(simba_wstring(c.value));
     DSIConnSettingResponseMap out;
-    DSIConnection::VerifyRequiredSetting("UID", in, out, c.emptyAccepted);
+    DSIConnection::VerifyRequiredSetting(u"UID", in, out, c.emptyAccepted);
     ASSERT_EQ(out.size(), c.entryAdded ? 1u : 0u);
     if (c.entryAdded) {
         const ConnectionSettingEntry& e = out.begin()->second;
@@ -273,13 +273,13 @@ TEST(Columns, RecordLengthOverridesTheTypeForText)
 {
     DSIResultSetColumns cols;
     DSIColumnMetadata* rec = new DSIColumnMetadata();
-    rec->m_name = "c";
+    rec->m_name = u"c";
     rec->m_columnLength = 4096;
     rec->m_nullable = DSI_NULLABLE;
     cols.AddColumn(new DSIResultSetColumn(SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(SQL_VARCHAR), rec));
     DSIColumnMetadata* ts = new DSIColumnMetadata();
     ts->m_columnLength = 100;
-    ts->m_label = "when";
+    ts->m_label = u"when";
     cols.AddColumn(new DSIResultSetColumn(SqlTypeMetadataFactory::CreateNewSqlTypeMetadata(SQL_TIMESTAMP), ts));
     ASSERT_EQ(cols.GetColumnCount(), 2);
     EXPECT_EQ(cols.GetColumn(0)->GetColumnSize(), 4096u);
@@ -374,7 +374,7 @@ TEST(DriverProperties, DefaultsAndOverrides)
     TestDriver driver;
     EXPECT_EQ(driver.GetProperty(DSI_DRIVER_STRING_DATA_ENCODING)->GetInt16Value(), 0);
     EXPECT_EQ(driver.GetProperty(DSI_DRIVER_WIDE_STRING_DATA_ENCODING)->GetInt16Value(), 1);
-    driver.SetProperty(DSI_DRIVER_DRIVER_VER, AttributeData::MakeNewWStringAttributeData("3.9.2.0"));
+    driver.SetProperty(DSI_DRIVER_DRIVER_VER, AttributeData::MakeNewWStringAttributeData(u"3.9.2.0"));
     EXPECT_EQ(driver.GetProperty(DSI_DRIVER_DRIVER_VER)->GetWStringValue(), simba_wstring("3.9.2.0"));
     EXPECT_THROW(driver.GetProperty(999), ErrorException);
 }

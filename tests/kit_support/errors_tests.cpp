@@ -97,8 +97,8 @@ TEST(DiagState, SubclassOriginsFollowTheOdbcList)
 
 TEST(ErrorExceptionTest, DiagStateFormCarriesEveryField)
 {
-    ErrorException e(DIAG_INVALID_AUTH_SPEC, DRIVER_ERROR, "DSIReqSettingNotFound", std::vector<simba_wstring>{"Host"},
-                     3, 7);
+    ErrorException e(DIAG_INVALID_AUTH_SPEC, DRIVER_ERROR, u"DSIReqSettingNotFound",
+                     std::vector<simba_wstring>{u"Host"}, 3, 7);
     EXPECT_EQ(e.GetDiagState(), 47);
     EXPECT_FALSE(e.HasSqlStateText());
     EXPECT_EQ(e.GetSqlState(), "28000");
@@ -115,32 +115,32 @@ TEST(ErrorExceptionTest, DiagStateFormCarriesEveryField)
 
 TEST(ErrorExceptionTest, SqlStateTextIsKeptAndDefaultsAreNone)
 {
-    ErrorException e(simba_wstring("08S01"), DRIVER_ERROR, "ConnectionFailedOnWrongParam",
-                     std::vector<simba_wstring>{"server says no"});
+    ErrorException e(simba_wstring("08S01"), DRIVER_ERROR, u"ConnectionFailedOnWrongParam",
+                     std::vector<simba_wstring>{u"server says no"});
     EXPECT_TRUE(e.HasSqlStateText());
     EXPECT_EQ(e.GetSqlState(), "08S01");
     EXPECT_EQ(e.GetDiagState(), DIAG_COMM_LINK_FAILURE);
     EXPECT_EQ(e.GetRowNumber(), -1);
     EXPECT_EQ(e.GetColumnNumber(), -1);
-    ErrorException im(simba_wstring("IM001"), 101, "ResultsFailedOnError");
+    ErrorException im(simba_wstring("IM001"), 101, u"ResultsFailedOnError");
     EXPECT_EQ(im.GetSqlState(), "IM001");
     EXPECT_EQ(im.GetOdbc2SqlState(), "IM001");
     // A malformed state text cannot become a malformed SQLSTATE.
-    ErrorException bad(simba_wstring("2800"), 101, "x");
+    ErrorException bad(simba_wstring("2800"), 101, u"x");
     EXPECT_EQ(bad.GetSqlState(), "HY000");
 }
 
 TEST(ErrorExceptionTest, DerivedExceptionsAreErrorExceptions)
 {
     try {
-        throw InvalidArgumentException(DIAG_GENERAL_ERROR, SUPPORT_ERROR, "InvalidArgument",
-                                       std::vector<simba_wstring>{"file.cpp", "74"});
+        throw InvalidArgumentException(DIAG_GENERAL_ERROR, SUPPORT_ERROR, u"InvalidArgument",
+                                       std::vector<simba_wstring>{u"file.cpp", u"74"});
     } catch (const ErrorException& e) {
         EXPECT_EQ(e.GetComponentId(), SUPPORT_ERROR);
         EXPECT_EQ(e.GetMessageParams().size(), 2u);
     }
     try {
-        throw InvalidOperationException(DIAG_GENERAL_ERROR, SUPPORT_ERROR, "InvalidOperation");
+        throw InvalidOperationException(DIAG_GENERAL_ERROR, SUPPORT_ERROR, u"InvalidOperation");
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "InvalidOperation");
     }
@@ -148,9 +148,9 @@ TEST(ErrorExceptionTest, DerivedExceptionsAreErrorExceptions)
 
 TEST(ErrorExceptionTest, MessageTextOverridesLookup)
 {
-    ErrorException e(DIAG_GENERAL_ERROR, DRIVER_ERROR, "ClientError");
+    ErrorException e(DIAG_GENERAL_ERROR, DRIVER_ERROR, u"ClientError");
     EXPECT_FALSE(e.HasMessageText());
-    e.SetMessageText("socket closed");
+    e.SetMessageText(u"socket closed");
     EXPECT_TRUE(e.HasMessageText());
     EXPECT_EQ(e.GetMessageText(), simba_wstring("socket closed"));
 }

@@ -73,8 +73,8 @@ protected:
     {
         m_dir.Write("ULMessages.xml", kDriverMessages);
         ::setenv("ZELVARODBC_ERRORMESSAGESPATH", m_dir.path().c_str(), 1);
-        m_src.RegisterMessages("ULMessages", 101);
-        m_src.SetVendorName("Zelvar");
+        m_src.RegisterMessages(u"ULMessages", 101);
+        m_src.SetVendorName(u"Zelvar");
     }
     void TearDown() override { ::unsetenv("ZELVARODBC_ERRORMESSAGESPATH"); }
 
@@ -84,29 +84,29 @@ protected:
 
 TEST_F(MessageSourceTest, SubstitutesParametersFromTheRegisteredFile)
 {
-    EXPECT_EQ(m_src.LoadMessage("ConnectionFailedOnSend", 101, {"Could not connect to server - refused"}),
+    EXPECT_EQ(m_src.LoadMessage(u"ConnectionFailedOnSend", 101, {u"Could not connect to server - refused"}),
               simba_wstring("Could not reach a server: Could not connect to server - refused"));
-    EXPECT_EQ(m_src.LoadMessage("TwoParams", 101, {"a", "b"}), simba_wstring("b before a, 100% sure"));
-    EXPECT_EQ(m_src.LoadMessage("Escaped", 101, {}), simba_wstring(u"a <b> & \u00E9 c"));
+    EXPECT_EQ(m_src.LoadMessage(u"TwoParams", 101, {u"a", u"b"}), simba_wstring("b before a, 100% sure"));
+    EXPECT_EQ(m_src.LoadMessage(u"Escaped", 101, {}), simba_wstring(u"a <b> & \u00E9 c"));
     EXPECT_EQ(m_src.GetVendorName(), simba_wstring("Zelvar"));
 }
 
 TEST_F(MessageSourceTest, ComponentsAreSeparateAndParametersAreNotRescanned)
 {
     // Component 1000 has no registered file here, so its key falls back.
-    EXPECT_EQ(m_src.LoadMessage("ConnectionFailedOnSend", 1000, {}), simba_wstring("ConnectionFailedOnSend"));
-    EXPECT_EQ(m_src.LoadMessage("ConnectionFailedOnSend", 101, {"%1 %s %n"}),
+    EXPECT_EQ(m_src.LoadMessage(u"ConnectionFailedOnSend", 1000, {}), simba_wstring("ConnectionFailedOnSend"));
+    EXPECT_EQ(m_src.LoadMessage(u"ConnectionFailedOnSend", 101, {u"%1 %s %n"}),
               simba_wstring("Could not reach a server: %1 %s %n"));
 }
 
 TEST_F(MessageSourceTest, MissingKeyOrFileStillGivesAReadableText)
 {
-    EXPECT_EQ(m_src.LoadMessage("NoSuchKey", 101, {"p1", "p2"}), simba_wstring("NoSuchKey (p1, p2)"));
+    EXPECT_EQ(m_src.LoadMessage(u"NoSuchKey", 101, {u"p1", u"p2"}), simba_wstring("NoSuchKey (p1, p2)"));
     DSIMessageSource other;
-    other.RegisterMessages("DoesNotExist", 101);
-    EXPECT_EQ(other.LoadMessage("CBEmptyCatalog", 101, {}), simba_wstring("CBEmptyCatalog"));
+    other.RegisterMessages(u"DoesNotExist", 101);
+    EXPECT_EQ(other.LoadMessage(u"CBEmptyCatalog", 101, {}), simba_wstring("CBEmptyCatalog"));
     // Unused parameters are appended.
-    EXPECT_EQ(DSIMessageSource::SubstituteParameters("Failed.", {"why"}), simba_wstring("Failed. (why)"));
+    EXPECT_EQ(DSIMessageSource::SubstituteParameters(u"Failed.", {u"why"}), simba_wstring("Failed. (why)"));
 }
 
 TEST_F(MessageSourceTest, MalformedFileFallsBackWithoutCrashing)
@@ -141,12 +141,12 @@ TEST_F(MessageSourceTest, MalformedFileFallsBackWithoutCrashing)
         const std::string name = "Broken" + std::to_string(++n) + ".xml";
         m_dir.Write(name, f.text);
         DSIMessageSource src;
-        src.RegisterMessages(name, 7);
-        EXPECT_EQ(src.LoadMessage("K", 7, {"x"}), f.kept ? simba_wstring(f.kept) + " (x)" : simba_wstring("K (x)"))
+        src.RegisterMessages(simba_wstring::FromUTF8(name), 7);
+        EXPECT_EQ(src.LoadMessage(u"K", 7, {u"x"}), f.kept ? simba_wstring(f.kept) + u" (x)" : simba_wstring("K (x)"))
             << f.what;
-        DSIXmlMessageReader reader(m_dir.path() + "/" + name);
+        DSIXmlMessageReader reader(simba_wstring::FromUTF8(m_dir.path() + "/" + name));
         simba_wstring out;
-        EXPECT_EQ(f.kept != nullptr, reader.ReadMessage(7, "K", out)) << f.what;
+        EXPECT_EQ(f.kept != nullptr, reader.ReadMessage(7, u"K", out)) << f.what;
         EXPECT_EQ(f.kept != nullptr, reader.IsLoaded()) << f.what;
     }
 }
@@ -170,13 +170,13 @@ TEST_F(MessageSourceTest, ABadTagCostsItsMessageAndIsLoggedOnceWithItsPlace)
     ::setenv("ZELVARODBC_LOGPATH", logs.path().c_str(), 1);
     SimbaSettingReader::Reload();
     DSIMessageSource src;
-    src.RegisterMessages("OneBadTag", 101);
-    src.RegisterMessages("OneBadTag", 102);
+    src.RegisterMessages(u"OneBadTag", 101);
+    src.RegisterMessages(u"OneBadTag", 102);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(src.LoadMessage("Before", 101, {"x"}), simba_wstring("before x"));
-        EXPECT_EQ(src.LoadMessage("After", 101, {"y"}), simba_wstring("after y"));
-        EXPECT_EQ(src.LoadMessage("Other", 102, {}), simba_wstring("other"));
-        EXPECT_EQ(src.LoadMessage("Bad", 101, {}), simba_wstring("Bad"));
+        EXPECT_EQ(src.LoadMessage(u"Before", 101, {u"x"}), simba_wstring("before x"));
+        EXPECT_EQ(src.LoadMessage(u"After", 101, {u"y"}), simba_wstring("after y"));
+        EXPECT_EQ(src.LoadMessage(u"Other", 102, {}), simba_wstring("other"));
+        EXPECT_EQ(src.LoadMessage(u"Bad", 101, {}), simba_wstring("Bad"));
     }
     ::unsetenv("ZELVARODBC_LOGLEVEL");
     ::unsetenv("ZELVARODBC_LOGPATH");
@@ -207,31 +207,31 @@ TEST_F(MessageSourceTest, CommentsCdataAndReferencesAroundTexts)
                 "  </Component>\n"
                 "</Messages>\n");
     DSIMessageSource src;
-    src.RegisterMessages("Markup", 9);
-    EXPECT_EQ(src.LoadMessage("Cdata", 9, {}), simba_wstring("a <raw> & text tail"));
-    EXPECT_EQ(src.LoadMessage("Refs", 9, {}), simba_wstring("AB \"q\" 's' end"));
-    EXPECT_EQ(src.LoadMessage("Anywhere", 9, {}), simba_wstring("for every component"));
-    DSIXmlMessageReader reader(m_dir.path() + "/Markup.xml");
+    src.RegisterMessages(u"Markup", 9);
+    EXPECT_EQ(src.LoadMessage(u"Cdata", 9, {}), simba_wstring("a <raw> & text tail"));
+    EXPECT_EQ(src.LoadMessage(u"Refs", 9, {}), simba_wstring("AB \"q\" 's' end"));
+    EXPECT_EQ(src.LoadMessage(u"Anywhere", 9, {}), simba_wstring("for every component"));
+    DSIXmlMessageReader reader(simba_wstring::FromUTF8(m_dir.path() + "/Markup.xml"));
     EXPECT_TRUE(reader.IsLoaded());
 }
 
 TEST(KitMessages, BuiltInTextsNeedNoFile)
 {
     DSIMessageSource src;
-    simba_wstring t = src.LoadMessage("DSIConnPropNotFound", DSI_ERROR, {"81"});
-    EXPECT_NE(t.Find("81"), simba_wstring::npos);
+    simba_wstring t = src.LoadMessage(u"DSIConnPropNotFound", DSI_ERROR, {u"81"});
+    EXPECT_NE(t.Find(u"81"), simba_wstring::npos);
     EXPECT_NE(t, simba_wstring("DSIConnPropNotFound (81)"));
-    simba_wstring top = src.LoadMessage("TopAndLimit", SQLENGINE_ERROR, {});
+    simba_wstring top = src.LoadMessage(u"TopAndLimit", SQLENGINE_ERROR, {});
     EXPECT_NE(top, simba_wstring("TopAndLimit"));
-    simba_wstring arg = src.LoadMessage("InvalidArgument", SUPPORT_ERROR, {"PSParseTreeBuilder", "74"});
-    EXPECT_NE(arg.Find("PSParseTreeBuilder"), simba_wstring::npos);
+    simba_wstring arg = src.LoadMessage(u"InvalidArgument", SUPPORT_ERROR, {u"PSParseTreeBuilder", u"74"});
+    EXPECT_NE(arg.Find(u"PSParseTreeBuilder"), simba_wstring::npos);
     EXPECT_TRUE(GetKitMessageReader().IsLoaded());
 }
 
 TEST(SettingReader, FirstDriverBrandingWins)
 {
-    SimbaSettingReader::SetDriverBranding("ZelvarData\\ZelvarODBC", "Driver");
-    SimbaSettingReader::SetDriverBranding("Other\\Brand", "Elsewhere");
+    SimbaSettingReader::SetDriverBranding(u"ZelvarData\\ZelvarODBC", u"Driver");
+    SimbaSettingReader::SetDriverBranding(u"Other\\Brand", u"Elsewhere");
     EXPECT_EQ(SimbaSettingReader::GetBranding(), simba_wstring("ZelvarData\\ZelvarODBC"));
 }
 
@@ -242,7 +242,7 @@ TEST(SettingReader, ReadsTheDriverSectionAndEnvironmentOverrides)
                              "\nErrorMessagesPath = /opt/msgs \nTraceLevel=TRACE\n");
     ::setenv("ZELVARODBC_INI", (dir.path() + "/kit.ini").c_str(), 1);
     ::unsetenv("ZELVARODBC_LOGLEVEL");
-    SimbaSettingReader::SetBranding("ZelvarData\\ZelvarODBC");
+    SimbaSettingReader::SetBranding(u"ZelvarData\\ZelvarODBC");
     SimbaSettingReader::Reload();
     EXPECT_EQ(SimbaSettingReader::GetSettingsFilePath(), dir.path() + "/kit.ini");
     EXPECT_EQ(SimbaSettingReader::GetLogLevel(), 4);

@@ -27,7 +27,7 @@ TEST(AttributeDataTest, GettersConvertBetweenKinds)
     EXPECT_EQ(n->GetUInt32Value(), 256u);
     EXPECT_EQ(n->GetUInt16Value(), 256);
     EXPECT_EQ(n->GetWStringValue(), simba_wstring("256"));
-    std::unique_ptr<AttributeData> s(AttributeData::MakeNewWStringAttributeData("Zelvar"));
+    std::unique_ptr<AttributeData> s(AttributeData::MakeNewWStringAttributeData(u"Zelvar"));
     EXPECT_EQ(s->GetWStringValue(), simba_wstring("Zelvar"));
     EXPECT_EQ(s->GetUInt32Value(), 0u);
     std::unique_ptr<AttributeData> neg(AttributeData::MakeNewInt16AttributeData(-5));
@@ -61,7 +61,7 @@ TEST(SettingsMapTest, KeysIgnoreLetterCaseAndKeepFirstSpelling)
     EXPECT_EQ(m.begin()->first, simba_wstring("SERVER"));
     EXPECT_EQ(m.begin()->second.GetWStringValue(), simba_wstring("h2"));
     DSIConnSettingResponseMap r;
-    r[simba_wstring("Host\\Server")] = ConnectionSettingEntry("Host\\Server", SETTING_REQUIRED);
+    r[simba_wstring("Host\\Server")] = ConnectionSettingEntry(u"Host\\Server", SETTING_REQUIRED);
     EXPECT_TRUE(r.begin()->second.IsRequired());
     EXPECT_TRUE(r.begin()->second.GetValues().empty());
 }

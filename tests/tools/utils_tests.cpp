@@ -86,7 +86,6 @@ TEST(Time, CurrentTimeSecondsIsWallClockWithMicroseconds)
     EXPECT_GE(tod.microseconds, 0);
     EXPECT_LT(tod.microseconds, 1000000);
     EXPECT_GT(tod.seconds, int64_t(1600000000));
-    EXPECT_NEAR(currentTimeSecondsPrecise(), currentTimeSeconds(), 1.0);
 }
 
 TEST_F(WithTimeZone, OffsetEastOfUtcAcrossTheEndOfAMonth)

@@ -237,9 +237,7 @@ TEST_F(IniFileTest, OnlyAFreshEmptyOrCutFileIsWaitedFor)
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         const timespec times[2] = {{now.tv_sec - row.ageSeconds, 0}, {now.tv_sec - row.ageSeconds, 0}};
-        if (row.ageSeconds != 0) {
-            ASSERT_EQ(utimensat(AT_FDCWD, m_ini.c_str(), times, 0), 0);
-        }
+        if (row.ageSeconds != 0) { ASSERT_EQ(utimensat(AT_FDCWD, m_ini.c_str(), times, 0), 0); }
         std::string bytes, error;
         FileStamp stamp;
         ASSERT_EQ(ReadSettledFile(m_ini, bytes, stamp, error), ReadResult::Read) << error;

@@ -33,31 +33,25 @@ try {
     RethrowToKit();
 }
 
-IQueryExecutor* ULDataEngine::PrepareUtf8(const std::string& sql)
+IQueryExecutor* ULDataEngine::PrepareUtf8(const std::string& sql, const SendNotice& onSend)
 try {
     // The ODBC layer refused text that is not UTF-8: the text goes as it is.
-    return NewExecutor(sql);
+    return NewExecutor(sql, onSend);
 } catch (...) {
     RethrowToKit();
 }
 
-IQueryExecutor* ULDataEngine::NewExecutor(std::string text)
+IQueryExecutor* ULDataEngine::NewExecutor(std::string text, SendNotice onSend)
 {
     UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "Prepare");
-    return new ULQueryExecutor(GetParentStatement()->GetLog(), m_server, std::move(text), m_currentStop());
+    return new ULQueryExecutor(GetParentStatement()->GetLog(), m_server, std::move(text), m_currentStop(),
+                               std::move(onSend));
 }
 
 std::string ULDataEngine::NativeSqlUtf8(const std::string& sql)
 try {
     UL_ENTRANCE(GetParentStatement()->GetLog(), "ULDataEngine", "NativeSqlUtf8");
     return RewriteStatement(GetParentStatement()->GetLog(), *m_server->GetParserLimits(), sql);
-} catch (...) {
-    RethrowToKit();
-}
-
-bool ULDataEngine::MayChangeData(const std::string& sql)
-try {
-    return StatementMayChangeData(*m_server->GetParserLimits(), sql);
 } catch (...) {
     RethrowToKit();
 }

@@ -22,15 +22,15 @@ namespace {
 const char* kClass = "ULQueryExecutor";
 }
 
-std::string ULQueryExecutor::StatementToSend(std::string&& sql) const
+std::string ULQueryExecutor::StatementToSend(std::string&& sql, bool& mayChangeData) const
 {
-    return RewriteStatement(m_log, *m_connection->GetParserLimits(), std::move(sql));
+    return RewriteStatement(m_log, *m_connection->GetParserLimits(), std::move(sql), mayChangeData);
 }
 
 ULQueryExecutor::ULQueryExecutor(ILogger* log, ZVServerLink* connection, std::string sql,
-                                 ZelvarData::StopSignalPtr stop)
-    : m_log(log), m_connection(connection), m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()),
-      m_cancelled(false)
+                                 ZelvarData::StopSignalPtr stop, Simba::DSI::SendNotice onSend)
+    : m_log(log), m_connection(connection), m_onSend(std::move(onSend)),
+      m_stop(stop ? std::move(stop) : ZelvarData::makeStopSignal()), m_cancelled(false)
 {
     UL_ENTRANCE(m_log, "ULQueryExecutor", "ULQueryExecutor");
     // The statement as the application wrote it, passed as plain text so
@@ -46,7 +46,7 @@ ULQueryExecutor::ULQueryExecutor(ILogger* log, ZVServerLink* connection, std::st
     }
     // A statement sent as written is taken over, not copied; the connection
     // sends the text up to a NUL.
-    m_sql = StatementToSend(std::move(sql));
+    m_sql = StatementToSend(std::move(sql), m_mayChangeData);
     m_results = Send();
     m_awaitingExecute = true;
 }
@@ -64,6 +64,9 @@ std::unique_ptr<Simba::DSI::QueryResults> ULQueryExecutor::Send()
     std::unique_ptr<ZelvarData::ZelvarProtobufResultSet> stream(new ZelvarData::ZelvarProtobufResultSet());
     // Only this thread replaces the signal (in Execute, under the lock).
     const ZelvarData::StopSignalPtr& stop = m_stop;
+    // Told before it goes: a statement that fails at the server may have
+    // changed data all the same.
+    if (m_onSend) m_onSend(m_mayChangeData);
     if (!m_connection->SendQuery(m_sql, stream.get(), stop.get())) {
         if (stop->load()) throw ErrorException(DIAG_OPERATION_CANCELED, DRIVER_ERROR, simba_wstring("QueryCanceled"));
         throw ErrorException(DIAG_CLIENT_UNABLE_TO_ESTABLISH_CONN, DRIVER_ERROR,

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "Kit/DSI/IDataEngine.h"
 #include "Kit/DSI/IQueryExecutor.h"
 #include "Kit/DSI/QueryResults.h"
 #include "Kit/Support/ILogger.h"
@@ -21,9 +22,10 @@ class ZVResult;
 class ULQueryExecutor : public Simba::DSI::IQueryExecutor {
 public:
     // stop: the statement's stop signal for this send (null: the executor
-    // makes its own); every wait of the statement watches it.
+    // makes its own); every wait of the statement watches it. onSend (if
+    // any) is told before each send whether the statement may change data.
     ULQueryExecutor(Simba::Support::ILogger* log, ZVServerLink* connection, std::string sql,
-                    ZelvarData::StopSignalPtr stop = nullptr);
+                    ZelvarData::StopSignalPtr stop = nullptr, Simba::DSI::SendNotice onSend = nullptr);
     ~ULQueryExecutor() override;
 
     void CancelExecute() override;
@@ -37,8 +39,9 @@ public:
     Simba::Support::simba_uint16 GetNumParams() override { return 0; }
 
     // The text that goes to the server for a statement as the application
-    // wrote it: rewritten into the server's dialect, or as written.
-    std::string StatementToSend(std::string&& sql) const;
+    // wrote it: rewritten into the server's dialect, or as written; with
+    // whether running it may change data, from the same parse.
+    std::string StatementToSend(std::string&& sql, bool& mayChangeData) const;
 
 private:
     // Sends the statement and builds its result in a new results container.
@@ -49,6 +52,8 @@ private:
     Simba::Support::ILogger* m_log;
     ZVServerLink* m_connection;
     std::string m_sql;  // the text that is sent
+    bool m_mayChangeData = true;
+    Simba::DSI::SendNotice m_onSend;
     std::unique_ptr<Simba::DSI::QueryResults> m_results;
     xEvent m_firstResultEvent;
     ZelvarData::StopSignalPtr m_stop;  // guarded by m_resultsLock when replaced

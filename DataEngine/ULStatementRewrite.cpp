@@ -1,6 +1,7 @@
 // The rewriting of a statement into the server's dialect.
 #include "DataEngine/ULStatementRewrite.h"
 
+#include <atomic>
 #include <memory>
 
 #include "Kit/Support/ErrorException.h"
@@ -57,6 +58,25 @@ void RefuseParameterMarkers(const std::string& in_sql)
     if (PSHasParameterMarker(in_sql)) { RefuseParameters(); }
 }
 
+// The statements ParseStatement took (StatementParseCount).
+std::atomic<unsigned long long> g_statementParses{0};
+
+// Whether running a parsed statement may change data: anything but a query
+// expression.
+bool TreeMayChangeData(const PSRootParseNode& in_tree)
+{
+    switch (in_tree.GetRoot()->GetNonTerminalType()) {
+    case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
+    case PS_NT_SELECT_STATEMENT:
+    case PS_NT_UNION:
+    case PS_NT_UNION_ALL:
+    case PS_NT_EXCEPT:
+    case PS_NT_EXCEPT_ALL:
+    case PS_NT_TABLE_VALUE_LIST: return false;
+    default: return true;
+    }
+}
+
 // The tree of a statement other than DROP VIEW; null when it goes as written
 // (a syntax error, or no tree to write), with passThroughState the parser's
 // diagnostic state (0 for no tree). Raises as RewriteStatement does.
@@ -68,6 +88,7 @@ std::unique_ptr<PSRootParseNode> ParseStatement(const PSParserLimits& in_limits,
         return ParseUtf8SqlStatement(in_limits, in_sql, in_length);
     };
 
+    g_statementParses.fetch_add(1, std::memory_order_relaxed);
     out_passThroughState = 0;
     std::unique_ptr<PSRootParseNode> tree;
     // Without the semicolons and blanks that end it; the scanner skips the
@@ -104,11 +125,14 @@ std::unique_ptr<PSRootParseNode> ParseStatement(const PSParserLimits& in_limits,
     return tree;
 }
 
-// Parses and writes anew a statement other than DROP VIEW.
-std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits, const std::string& in_sql)
+// Parses and writes anew a statement other than DROP VIEW, telling whether
+// running it may change data (one sent as written may).
+std::string Rewrite(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits, const std::string& in_sql,
+                    bool& out_mayChangeData)
 {
     int passThroughState = 0;
     std::unique_ptr<PSRootParseNode> tree = ParseStatement(in_limits, in_sql, passThroughState);
+    out_mayChangeData = !tree || TreeMayChangeData(*tree);
     if (!tree) {
         if (0 != passThroughState) {
             LogCommandInfo(in_log, "Continue with pass through mod after parser exception :" +
@@ -171,7 +195,8 @@ std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimi
 {
     RefuseParameterMarkers(in_sql);
     if (IsDropView(in_sql)) { return in_sql; }
-    return Rewrite(in_log, ReadParserLimits(in_getProperty, false), in_sql);
+    bool mayChangeData = true;
+    return Rewrite(in_log, ReadParserLimits(in_getProperty, false), in_sql, mayChangeData);
 }
 
 std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits,
@@ -179,41 +204,22 @@ std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimi
 {
     RefuseParameterMarkers(in_sql);
     if (IsDropView(in_sql)) { return in_sql; }
-    return Rewrite(in_log, in_limits, in_sql);
+    bool mayChangeData = true;
+    return Rewrite(in_log, in_limits, in_sql, mayChangeData);
 }
 
-bool StatementMayChangeData(const PSParserLimits& in_limits, const std::string& in_sql)
-{
-    if (PSHasParameterMarker(in_sql)) { return false; }
-    if (IsDropView(in_sql)) { return true; }
-    std::unique_ptr<PSRootParseNode> tree;
-    try {
-        int passThroughState = 0;
-        tree = ParseStatement(in_limits, in_sql, passThroughState);
-    } catch (...) {
-        // Refused before it is sent.
-        return false;
-    }
-    // Sent as written: the driver cannot tell what it does.
-    if (!tree) { return true; }
-    switch (tree->GetRoot()->GetNonTerminalType()) {
-    case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
-    case PS_NT_SELECT_STATEMENT:
-    case PS_NT_UNION:
-    case PS_NT_UNION_ALL:
-    case PS_NT_EXCEPT:
-    case PS_NT_EXCEPT_ALL:
-    case PS_NT_TABLE_VALUE_LIST: return false;
-    default: return true;
-    }
-}
-
-std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits, std::string&& in_sql)
+std::string RewriteStatement(Simba::Support::ILogger* in_log, const PSParserLimits& in_limits, std::string&& in_sql,
+                             bool& out_mayChangeData)
 {
     RefuseParameterMarkers(in_sql);
-    if (IsDropView(in_sql)) { return std::move(in_sql); }
-    return Rewrite(in_log, in_limits, in_sql);
+    if (IsDropView(in_sql)) {
+        out_mayChangeData = true;
+        return std::move(in_sql);
+    }
+    return Rewrite(in_log, in_limits, in_sql, out_mayChangeData);
 }
+
+unsigned long long StatementParseCount() { return g_statementParses.load(std::memory_order_relaxed); }
 
 }  // namespace RurevEduve
 }  // namespace Simba

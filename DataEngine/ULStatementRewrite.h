@@ -32,14 +32,16 @@ std::string RewriteStatement(Simba::Support::ILogger* in_log,
 std::string RewriteStatement(Simba::Support::ILogger* in_log, const Simba::SQLEngine::PSParserLimits& in_limits,
                              const std::string& in_sql);
 
-// The same, taking the text over where it goes as written without parsing.
+// The same, taking the text over where it goes as written without parsing,
+// and telling from the one parse whether running the statement may change
+// data: false only for a plain query (a query expression, with ORDER BY or
+// LIMIT); true for any other, also for one sent as written (a DROP VIEW, a
+// text the parser rejects). A statement refused raises and tells nothing.
 std::string RewriteStatement(Simba::Support::ILogger* in_log, const Simba::SQLEngine::PSParserLimits& in_limits,
-                             std::string&& in_sql);
+                             std::string&& in_sql, bool& out_mayChangeData);
 
-// Whether running the statement may change data: false only for a plain
-// query (a query expression, with ORDER BY or LIMIT) and for a statement
-// RewriteStatement refuses; true for any other, also for one sent as written.
-bool StatementMayChangeData(const Simba::SQLEngine::PSParserLimits& in_limits, const std::string& in_sql);
+// The statements parsed by the rewrite in this process (tests count them).
+unsigned long long StatementParseCount();
 
 }  // namespace RurevEduve
 }  // namespace Simba

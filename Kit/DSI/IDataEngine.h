@@ -2,6 +2,7 @@
 // metadata sources. Both results are owned by the caller (the ODBC layer).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Kit/DSI/DSIMetadataTypes.h"
@@ -14,27 +15,28 @@ class DSIMetadataSource;
 class IQueryExecutor;
 class IStatement;
 
+// Told as a statement goes to the data store whether running it may change
+// data: false only for a plain query. A rollback cannot undo such a statement.
+// Not told for a statement refused before it is sent.
+using SendNotice = std::function<void(bool in_mayChangeData)>;
+
 class IDataEngine {
 public:
     virtual ~IDataEngine() {}
 
     virtual IQueryExecutor* Prepare(const Simba::Support::simba_wstring& in_sqlQuery) = 0;
-    // The same for a UTF-8 text: an engine that works on UTF-8 takes it as it is.
-    virtual IQueryExecutor* PrepareUtf8(const std::string& in_sqlQuery)
+    // The same for a UTF-8 text: an engine that works on UTF-8 takes it as it
+    // is. in_onSend is told before each send of the statement (also by the
+    // executor's later sends); an engine that cannot tell what a statement
+    // does tells true before it prepares it, as it does by default.
+    virtual IQueryExecutor* PrepareUtf8(const std::string& in_sqlQuery, const SendNotice& in_onSend)
     {
+        if (in_onSend) in_onSend(true);
         return Prepare(Simba::Support::simba_wstring::FromUTF8(in_sqlQuery));
     }
     // SQLNativeSql: the text a UTF-8 statement goes to the data store as,
     // without running it; by default the text as given.
     virtual std::string NativeSqlUtf8(const std::string& in_sqlQuery) { return in_sqlQuery; }
-    // Whether running a UTF-8 statement may change data: false only for a
-    // plain query and for a statement refused before it is sent. A rollback
-    // cannot undo such a statement; by default every statement may.
-    virtual bool MayChangeData(const std::string& in_sqlQuery)
-    {
-        (void)in_sqlQuery;
-        return true;
-    }
     virtual DSIMetadataSource* MakeNewMetadataTable(DSIMetadataTableId in_metadataTableId,
                                                     const DSIMetadataRestrictions& in_restrictions) = 0;
     virtual IStatement* GetParentStatement() const = 0;

@@ -382,11 +382,12 @@ void OpenResult(Statement& s)
 
 void Prepare(Statement& s, const std::string& text)
 {
-    // Marked before it is sent: a statement that fails part-way may have changed data.
+    // Marked as it is sent, by what the engine found preparing it: a
+    // statement that fails part-way may have changed data.
     Connection& c = *s.conn;
-    if (c.autocommit.load() == SQL_AUTOCOMMIT_OFF && !c.changedData.load() && s.engine->MayChangeData(text))
-        c.changedData.store(true);
-    s.executor.reset(s.engine->PrepareUtf8(text));
+    s.executor.reset(s.engine->PrepareUtf8(text, [&c](bool mayChangeData) {
+        if (mayChangeData && c.autocommit.load() == SQL_AUTOCOMMIT_OFF) c.changedData.store(true);
+    }));
     if (!s.executor) Throw(DIAG_GENERAL_ERROR, "The statement could not be prepared");
     // The columns are known once the statement is prepared.
     if (DSI::QueryResults* results = s.executor->GetResults()) {

@@ -9,6 +9,7 @@
 #include "DataEngine/ULStatementRewrite.h"
 #include "Kit/Support/AttributeData.h"
 #include "Kit/Support/DiagState.h"
+#include "Parser/ParseSqlStatement.h"
 #include "tests/generator/GeneratorTestSupport.h"
 
 using namespace GeneratorTest;
@@ -246,3 +247,59 @@ TEST(StatementRewrite, OtherParseFailuresRaiseACopy)
 }
 
 }  // namespace
+
+// What a statement may do, told by the rewrite's one parse: only a query
+// expression changes nothing; a statement sent as written may change data; a
+// statement refused raises and tells nothing. DROP VIEW and a statement with
+// a marker are not parsed at all.
+TEST(StatementRewrite, TellsFromItsOneParseWhetherTheStatementMayChangeData)
+{
+    enum Told { Query, Change, Refused };
+    struct {
+        const char* sql;
+        Told told;
+        unsigned parses;
+    } cases[] = {
+        {"select count(*) from orders", Query, 1},
+        {"select name from customers union select city from customers order by 1", Query, 1},
+        {"select a from t union all select b from u", Query, 1},
+        {"(select 1) except (select 2)", Query, 1},
+        {"select a from t except all select b from u", Query, 1},
+        {"select top 1 name from customers -- a comment", Query, 1},
+        {"select a from t order by a limit 3", Query, 1},
+        {"select * from no_such_table", Query, 1},
+        {"values (1)", Query, 1},
+        {"insert into notes2 values (1)", Change, 1},
+        {"update notes2 set n = 2", Change, 1},
+        {"delete from notes2 where n = 5", Change, 1},
+        {"create table notes3 (n integer)", Change, 1},
+        {"drop table notes3", Change, 1},
+        {"{call no_such_procedure(1)}", Change, 1},
+        {"select n into notes4 from notes2", Change, 1},
+        {"drop view if exists no_view", Change, 0},
+        {"selec 1", Change, 1},
+        {"select 1; delete from notes2", Change, 1},
+        {"select * from orders where order_id = ?", Refused, 0},
+        {"{call p(1,,3)}", Refused, 1},
+        {";", Refused, 1},
+        {"select interval '5' day(0) from t", Refused, 1},
+    };
+    const Simba::SQLEngine::PSParserLimits limits = Simba::SQLEngine::ReadParserLimits(DriverProperties(), false);
+    for (const auto& c : cases) {
+        const unsigned long long before = Simba::RurevEduve::StatementParseCount();
+        bool mayChangeData = (c.told == Query);  // the opposite of what is to be told
+        std::string sent;
+        bool refused = false;
+        try {
+            sent = RewriteStatement(nullptr, limits, std::string(c.sql), mayChangeData);
+        } catch (const std::exception&) {
+            refused = true;
+        }
+        EXPECT_EQ(c.parses, Simba::RurevEduve::StatementParseCount() - before) << c.sql;
+        EXPECT_EQ(c.told == Refused, refused) << c.sql;
+        if (refused) continue;
+        EXPECT_EQ(c.told == Change, mayChangeData) << c.sql;
+        // The text is the one the rewrite sends anyway.
+        EXPECT_EQ(RewriteStatement(nullptr, limits, c.sql), sent) << c.sql;
+    }
+}

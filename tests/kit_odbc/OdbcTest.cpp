@@ -432,6 +432,34 @@ TEST_F(Odbc, RollbackAfterAStatementThatMayChangeDataIsRefused)
     EXPECT_EQ("S1C00", FirstDiag(SQL_HANDLE_DBC, dbc).state);
 }
 
+// The data store tells as it sends a statement whether it may change data:
+// one that fails once sent marks the connection all the same, one refused
+// before it is sent marks nothing; in auto-commit mode nothing is marked.
+TEST_F(Odbc, RollbackFollowsWhatTheDataStoreToldAsItSent)
+{
+    Connect();
+    auto rollback = [&] { return SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK); };
+    auto run = [&](const char* sql) {
+        SQLRETURN rc = SQLExecDirect(stmt, (SQLCHAR*)sql, SQL_NTS);
+        if (SQL_SUCCEEDED(rc)) SQLFreeStmt(stmt, SQL_CLOSE);
+        return rc;
+    };
+    EXPECT_EQ(SQL_ERROR, run("NOCOLS FAILS"));
+    EXPECT_EQ(SQL_SUCCESS, rollback());
+
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0));
+    EXPECT_EQ(SQL_ERROR, run("ERROR"));
+    EXPECT_EQ(SQL_ERROR, SQLPrepare(stmt, (SQLCHAR*)"ERROR 5", SQL_NTS));
+    EXPECT_EQ(SQL_SUCCESS, rollback());
+    EXPECT_EQ(SQL_ERROR, run("NOCOLS FAILS"));
+    EXPECT_EQ("HY000", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+    EXPECT_EQ(SQL_ERROR, rollback());
+    EXPECT_EQ("HYC00", FirstDiag(SQL_HANDLE_DBC, dbc).state);
+    EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT));
+    EXPECT_EQ(SQL_ERROR, SQLPrepare(stmt, (SQLCHAR*)"NOCOLS FAILS", SQL_NTS));
+    EXPECT_EQ(SQL_ERROR, rollback());
+}
+
 // ---- attributes --------------------------------------------------------------
 
 TEST_F(Odbc, StatementAttributesTheDriverCannotHonour)

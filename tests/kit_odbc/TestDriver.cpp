@@ -496,13 +496,20 @@ public:
     IQueryExecutor* Prepare(const simba_wstring& sql) override
     {
         std::string text = ToAnsiString(sql);
-        if (Upper(text) == "ERROR")
-            throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, u"TestStatementRefused",
-                                 std::vector<simba_wstring>{simba_wstring("ERROR")});
-        if (Upper(text).rfind("ERROR ", 0) == 0)
-            throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, u"TestStatementRefused",
-                                 std::vector<simba_wstring>{simba_wstring::FromUTF8(
-                                     std::string(static_cast<size_t>(std::atoi(text.c_str() + 6)), 'e'))});
+        Refuse(text);
+        return new TestExecutor(text, m_conn);
+    }
+    // NOCOLS changes data; NOCOLS FAILS changes data and fails once sent.
+    // A refused statement is never sent and tells nothing.
+    IQueryExecutor* PrepareUtf8(const std::string& sql, const SendNotice& onSend) override
+    {
+        std::string text = ToAnsiString(simba_wstring::FromUTF8(sql));
+        Refuse(text);
+        const std::string up = Upper(text);
+        if (onSend) onSend(up == "NOCOLS" || up == "NOCOLS FAILS");
+        if (up == "NOCOLS FAILS")
+            throw ErrorException(DIAG_GENERAL_ERROR, DRIVER_ERROR, u"TestStatementRefused",
+                                 std::vector<simba_wstring>{simba_wstring("NOCOLS FAILS")});
         return new TestExecutor(text, m_conn);
     }
     std::string NativeSqlUtf8(const std::string& sql) override
@@ -512,7 +519,6 @@ public:
                                  std::vector<simba_wstring>{simba_wstring("ERROR")});
         return Upper(sql);
     }
-    bool MayChangeData(const std::string& sql) override { return Upper(sql) == "NOCOLS"; }
     DSIMetadataSource* MakeNewMetadataTable(DSIMetadataTableId id, const DSIMetadataRestrictions& r) override
     {
         switch (id) {
@@ -528,6 +534,17 @@ public:
     }
 
 private:
+    static void Refuse(const std::string& text)
+    {
+        if (Upper(text) == "ERROR")
+            throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, u"TestStatementRefused",
+                                 std::vector<simba_wstring>{simba_wstring("ERROR")});
+        if (Upper(text).rfind("ERROR ", 0) == 0)
+            throw ErrorException(DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, DRIVER_ERROR, u"TestStatementRefused",
+                                 std::vector<simba_wstring>{simba_wstring::FromUTF8(
+                                     std::string(static_cast<size_t>(std::atoi(text.c_str() + 6)), 'e'))});
+    }
+
     TestConnection* m_conn;
 };
 

@@ -39,6 +39,12 @@ public:
     // the terminator).
     static bool String(const std::string& utf8, bool wide, void* buf, SQLLEN capBytes, SQLLEN* totalBytes);
 
+    // Writes a text cell whole with its terminator into buf, which holds
+    // size + 1 bytes, checking as it copies whether the text is UTF-8. When
+    // it is not, returns false having written at most an ASCII prefix of it
+    // (no terminator), the start of the text it mends to.
+    static bool Utf8Text(const char* text, size_t size, void* buf);
+
     // One piece of a long value (SQLGetData, bound columns): writes text
     // from offset (bytes for narrow, code units for wide) into buf with a
     // terminator, as many units as fit: a piece may end inside a character,

@@ -345,8 +345,7 @@ ConvResult TextToChar(Ctx& c)
 {
     // The whole text at the first call, when it fits with its terminator.
     if (c.v.kind == CellView::Text && Fresh(c) && FitsWhole(c, false, c.v.n)) {
-        if (!IsUtf8(c.v.s, c.v.n)) return TextPieces(c, PieceForm::Narrow, MendedText(c), {});
-        AppBuffer::TextPiece(c.v.s, c.v.n, 0, c.t.buf, c.t.bufLen);
+        if (!AppBuffer::Utf8Text(c.v.s, c.v.n, c.t.buf)) return TextPieces(c, PieceForm::Narrow, MendedText(c), {});
         return EndWhole(c, static_cast<SQLLEN>(c.v.n));
     }
     return TextPieces(c, PieceForm::Narrow, CharText(c), {});

@@ -292,15 +292,21 @@ void UseScalarTextScan(bool scalar)
 
 bool IsLongAscii(const char* p, size_t n) { return n < 64 ? IsShortAscii(p, n) : AsciiEnd(p, n) == n; }
 
-bool IsValidUtf8(const char* s, size_t n, size_t& bad)
+bool TextVectorRoad() { return VectorRoad(); }
+
+bool IsValidUtf8From(const char* s, size_t n, size_t from, size_t& bad)
 {
-    if (n < 64) return IsShortAscii(s, n) || ValidFrom(s, n, 0, bad);
-    const size_t from = AsciiEnd(s, n);
-    if (from == n) return true;
 #ifdef ZV_TEXT_AVX2
     if (VectorRoad()) return ValidFromAvx2(s, n, from, bad);
 #endif
     return ValidFrom(s, n, from, bad);
+}
+
+bool IsValidUtf8(const char* s, size_t n, size_t& bad)
+{
+    if (n < 64) return IsShortAscii(s, n) || ValidFrom(s, n, 0, bad);
+    const size_t from = AsciiEnd(s, n);
+    return from == n || IsValidUtf8From(s, n, from, bad);
 }
 
 static size_t WLen(const SQLWCHAR* s)

@@ -3,11 +3,14 @@
 // table of well-formed byte sequences: every length to 300 with a fault at
 // every place, and long texts with faults at the edges of the scans' blocks.
 // Each text lies in an allocation of exactly its size, so that a read past
-// it is seen by the address sanitizer.
+// it is seen by the address sanitizer; so does the application's buffer of
+// the copy that checks as it copies (AppBuffer::Utf8Text).
+#include "Kit/ODBC/AppBuffer.h"
 #include "Kit/ODBC/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,7 +109,32 @@ const std::vector<std::string> kSparse{"abcdefghijklmnopqrstuvwxyz01234",
 // character it lands in).
 const unsigned char kFaults[] = {0x80, 0xC0, 0xE0, 0xED, 0xF0, 0xF4, 0xFF, 'A'};
 
-// s, and s with each fault at each of places, checked on every road against the reference.
+// The copy into an application's buffer of exactly size + 1 bytes that
+// checks as it copies: the whole text and its terminator when it is UTF-8,
+// else at most an ASCII prefix of it, nothing at or past its first byte
+// past ASCII.
+void CheckCopy(const std::string& t, bool valid, const std::string& where)
+{
+    const unsigned char kUnwritten = 0xFE;  // in no text here
+    std::unique_ptr<char[]> buf(new char[t.size() + 1]);
+    std::fill(buf.get(), buf.get() + t.size() + 1, static_cast<char>(kUnwritten));
+    const Exact e(t);
+    ASSERT_EQ(valid, AppBuffer::Utf8Text(e.p.get(), e.n, buf.get())) << where;
+    if (valid) {
+        ASSERT_EQ(t, std::string(buf.get(), t.size())) << where;
+        ASSERT_EQ('\0', buf[t.size()]) << where;
+        return;
+    }
+    size_t high = 0;
+    while (static_cast<unsigned char>(t[high]) < 0x80) ++high;
+    for (size_t k = 0; k <= t.size(); ++k) {
+        const unsigned char b = static_cast<unsigned char>(buf[k]);
+        if (b != kUnwritten) { ASSERT_TRUE(k < high && buf[k] == t[k]) << where << " byte " << k; }
+    }
+}
+
+// s, and s with each fault at each of places, checked on every road against
+// the reference, by the check alone and by the copy that checks.
 void CheckFaults(const std::string& s, const std::vector<size_t>& places, const char* what)
 {
     size_t bad = 0;
@@ -129,6 +157,9 @@ void CheckFaults(const std::string& s, const std::vector<size_t>& places, const 
                 << what << " length " << e.n << " text " << k << (scalar ? " scalar" : " avx2");
             if (!valid)
                 ASSERT_EQ(want, got) << what << " length " << e.n << " text " << k << (scalar ? " scalar" : " avx2");
+            CheckCopy(texts[k], valid,
+                      std::string(what) + " copy, length " + std::to_string(e.n) + " text " + std::to_string(k) +
+                          (scalar ? " scalar" : " avx2"));
         }
     }
 }
@@ -153,6 +184,7 @@ TEST(TextScan, AsciiEveryLengthEveryPlaceOnEveryRoad)
             size_t bad;
             ASSERT_TRUE(IsAscii(clean.p.get(), clean.n)) << len;
             ASSERT_TRUE(IsValidUtf8(clean.p.get(), clean.n, bad)) << len;
+            CheckCopy(s, true, std::to_string(len));
             for (size_t at = 0; at < len; ++at) {
                 for (unsigned char high : {0x80, 0xFF}) {
                     std::string t = s;
@@ -162,6 +194,7 @@ TEST(TextScan, AsciiEveryLengthEveryPlaceOnEveryRoad)
                     bad = 12345;
                     ASSERT_FALSE(IsValidUtf8(e.p.get(), e.n, bad)) << len << " at " << at;
                     ASSERT_EQ(at, bad) << len << (scalar ? " scalar" : " avx2");
+                    CheckCopy(t, false, std::to_string(len) + " at " + std::to_string(at));
                 }
                 if (at + 1 < len) {
                     std::string t = s;
@@ -170,6 +203,7 @@ TEST(TextScan, AsciiEveryLengthEveryPlaceOnEveryRoad)
                     ASSERT_FALSE(IsAscii(e.p.get(), e.n)) << len << " at " << at;
                     ASSERT_TRUE(IsValidUtf8(e.p.get(), e.n, bad))
                         << len << " at " << at << (scalar ? " scalar" : " avx2");
+                    CheckCopy(t, true, std::to_string(len) + " at " + std::to_string(at));
                 }
             }
         }

@@ -365,6 +365,9 @@ ConvResult TextToWChar(Ctx& c)
             }
         }
         if (c.scratch.ascii) return TextPieces(c, PieceForm::AsciiWide, std::string_view(c.v.s, c.v.n), {});
+        // Not ASCII: decoded without checking for ASCII again.
+        if (Fresh(c)) Support::AssignNonAsciiUtf8ToUtf16(c.scratch.wide, c.v.s, c.v.n);
+        return TextPieces(c, PieceForm::Wide, {}, c.scratch.wide);
     }
     return TextPieces(c, PieceForm::Wide, {}, WideText(c));
 }

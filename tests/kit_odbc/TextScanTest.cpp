@@ -113,24 +113,23 @@ const unsigned char kFaults[] = {0x80, 0xC0, 0xE0, 0xED, 0xF0, 0xF4, 0xFF, 'A'};
 // checks as it copies: the whole text and its terminator when it is UTF-8,
 // else at most an ASCII prefix of it, nothing at or past its first byte
 // past ASCII.
-void CheckCopy(const std::string& t, bool valid, const std::string& where)
+testing::AssertionResult CopyChecks(const Exact& e, bool valid)
 {
-    const unsigned char kUnwritten = 0xFE;  // in no text here
-    std::unique_ptr<char[]> buf(new char[t.size() + 1]);
-    std::fill(buf.get(), buf.get() + t.size() + 1, static_cast<char>(kUnwritten));
-    const Exact e(t);
-    ASSERT_EQ(valid, AppBuffer::Utf8Text(e.p.get(), e.n, buf.get())) << where;
+    const char kUnwritten = static_cast<char>(0xFE);  // in no text here
+    std::unique_ptr<char[]> buf(new char[e.n + 1]);
+    std::fill(buf.get(), buf.get() + e.n + 1, kUnwritten);
+    const char* t = e.p.get();
+    if (AppBuffer::Utf8Text(t, e.n, buf.get()) != valid) return testing::AssertionFailure() << "told " << !valid;
     if (valid) {
-        ASSERT_EQ(t, std::string(buf.get(), t.size())) << where;
-        ASSERT_EQ('\0', buf[t.size()]) << where;
-        return;
+        if (!std::equal(t, t + e.n, buf.get()) || buf[e.n] != '\0') return testing::AssertionFailure() << "copy";
+        return testing::AssertionSuccess();
     }
     size_t high = 0;
     while (static_cast<unsigned char>(t[high]) < 0x80) ++high;
-    for (size_t k = 0; k <= t.size(); ++k) {
-        const unsigned char b = static_cast<unsigned char>(buf[k]);
-        if (b != kUnwritten) { ASSERT_TRUE(k < high && buf[k] == t[k]) << where << " byte " << k; }
-    }
+    for (size_t k = 0; k <= e.n; ++k)
+        if (buf[k] != kUnwritten && (k >= high || buf[k] != t[k]))
+            return testing::AssertionFailure() << "wrote byte " << k << ", first past ASCII " << high;
+    return testing::AssertionSuccess();
 }
 
 // s, and s with each fault at each of places, checked on every road against
@@ -157,9 +156,8 @@ void CheckFaults(const std::string& s, const std::vector<size_t>& places, const 
                 << what << " length " << e.n << " text " << k << (scalar ? " scalar" : " avx2");
             if (!valid)
                 ASSERT_EQ(want, got) << what << " length " << e.n << " text " << k << (scalar ? " scalar" : " avx2");
-            CheckCopy(texts[k], valid,
-                      std::string(what) + " copy, length " + std::to_string(e.n) + " text " + std::to_string(k) +
-                          (scalar ? " scalar" : " avx2"));
+            ASSERT_TRUE(CopyChecks(e, valid))
+                << what << " copy, length " << e.n << " text " << k << (scalar ? " scalar" : " avx2");
         }
     }
 }
@@ -184,7 +182,7 @@ TEST(TextScan, AsciiEveryLengthEveryPlaceOnEveryRoad)
             size_t bad;
             ASSERT_TRUE(IsAscii(clean.p.get(), clean.n)) << len;
             ASSERT_TRUE(IsValidUtf8(clean.p.get(), clean.n, bad)) << len;
-            CheckCopy(s, true, std::to_string(len));
+            ASSERT_TRUE(CopyChecks(clean, true)) << len;
             for (size_t at = 0; at < len; ++at) {
                 for (unsigned char high : {0x80, 0xFF}) {
                     std::string t = s;
@@ -194,7 +192,7 @@ TEST(TextScan, AsciiEveryLengthEveryPlaceOnEveryRoad)
                     bad = 12345;
                     ASSERT_FALSE(IsValidUtf8(e.p.get(), e.n, bad)) << len << " at " << at;
                     ASSERT_EQ(at, bad) << len << (scalar ? " scalar" : " avx2");
-                    CheckCopy(t, false, std::to_string(len) + " at " + std::to_string(at));
+                    ASSERT_TRUE(CopyChecks(e, false)) << len << " at " << at;
                 }
                 if (at + 1 < len) {
                     std::string t = s;
@@ -203,7 +201,7 @@ TEST(TextScan, AsciiEveryLengthEveryPlaceOnEveryRoad)
                     ASSERT_FALSE(IsAscii(e.p.get(), e.n)) << len << " at " << at;
                     ASSERT_TRUE(IsValidUtf8(e.p.get(), e.n, bad))
                         << len << " at " << at << (scalar ? " scalar" : " avx2");
-                    CheckCopy(t, true, std::to_string(len) + " at " + std::to_string(at));
+                    ASSERT_TRUE(CopyChecks(e, true)) << len << " at " << at;
                 }
             }
         }

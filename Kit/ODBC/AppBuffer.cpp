@@ -87,18 +87,14 @@ bool AppBuffer::Utf8Text(const char* text, size_t size, void* buf)
         if (!IsUtf8(text, size)) return false;
         std::memcpy(out, text, size);
     } else {
-        // The ASCII part is checked as it is copied; the rest from its first
-        // step that is not ASCII, and copied once it is found sound.
+        // The ASCII part is checked as it is copied, then the rest from its
+        // first step that is not ASCII.
 #ifdef ZV_APPBUFFER_AVX2
         const size_t k = TextVectorRoad() ? CopyAsciiAvx2(out, text, size) : CopyAsciiWords(out, text, size);
 #else
         const size_t k = CopyAsciiWords(out, text, size);
 #endif
-        if (k < size) {
-            size_t bad;
-            if (!IsValidUtf8From(text, size, k, bad)) return false;
-            std::memcpy(out + k, text + k, size - k);
-        }
+        if (k < size && !CopyIfUtf8From(out, text, size, k)) return false;
     }
     out[size] = '\0';
     return true;

@@ -41,8 +41,9 @@ public:
 
     // Writes a text cell whole with its terminator into buf, which holds
     // size + 1 bytes, checking as it copies whether the text is UTF-8. When
-    // it is not, returns false having written at most an ASCII prefix of it
-    // (no terminator), the start of the text it mends to.
+    // it is not, returns false having written some of its bytes at their
+    // places and no terminator: its mended text, never shorter, is written
+    // over them.
     static bool Utf8Text(const char* text, size_t size, void* buf);
 
     // One piece of a long value (SQLGetData, bound columns): writes text

@@ -111,8 +111,7 @@ const unsigned char kFaults[] = {0x80, 0xC0, 0xE0, 0xED, 0xF0, 0xF4, 0xFF, 'A'};
 
 // The copy into an application's buffer of exactly size + 1 bytes that
 // checks as it copies: the whole text and its terminator when it is UTF-8,
-// else at most an ASCII prefix of it, nothing at or past its first byte
-// past ASCII.
+// else at most its bytes at their places and no terminator.
 testing::AssertionResult CopyChecks(const Exact& e, bool valid)
 {
     const char kUnwritten = static_cast<char>(0xFE);  // in no text here
@@ -124,11 +123,9 @@ testing::AssertionResult CopyChecks(const Exact& e, bool valid)
         if (!std::equal(t, t + e.n, buf.get()) || buf[e.n] != '\0') return testing::AssertionFailure() << "copy";
         return testing::AssertionSuccess();
     }
-    size_t high = 0;
-    while (static_cast<unsigned char>(t[high]) < 0x80) ++high;
     for (size_t k = 0; k <= e.n; ++k)
-        if (buf[k] != kUnwritten && (k >= high || buf[k] != t[k]))
-            return testing::AssertionFailure() << "wrote byte " << k << ", first past ASCII " << high;
+        if (buf[k] != kUnwritten && (k == e.n || buf[k] != t[k]))
+            return testing::AssertionFailure() << "wrote byte " << k;
     return testing::AssertionSuccess();
 }
 

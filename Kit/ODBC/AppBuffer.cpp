@@ -9,9 +9,96 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace Simba {
 namespace ODBC {
+
+namespace {
+
+// Copy s[0, n) to d while it is ASCII, and return how much was copied: n,
+// or the start of the first step holding a byte past ASCII (that step not
+// written). The last step ends at the end, over bytes already written.
+
+// Eight bytes a step; n is at least 8.
+size_t CopyAsciiWords(char* d, const char* s, size_t n)
+{
+    const uint64_t high = 0x8080808080808080ull;
+    uint64_t w;
+    size_t k = 0;
+    for (; n - k >= 8; k += 8) {
+        std::memcpy(&w, s + k, 8);
+        if (w & high) return k;
+        std::memcpy(d + k, &w, 8);
+    }
+    if (k < n) {
+        std::memcpy(&w, s + n - 8, 8);
+        if (w & high) return k;
+        std::memcpy(d + n - 8, &w, 8);
+    }
+    return n;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZV_APPBUFFER_AVX2 1
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Load(const char* q)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline void Store(char* q, __m256i x)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), x);
+}
+
+// 256 bytes a step, then 32; n is at least 32.
+[[gnu::target("avx2")]] size_t CopyAsciiAvx2(char* d, const char* s, size_t n)
+{
+    size_t k = 0;
+    for (; n - k >= 256; k += 256) {
+        __m256i x[8];
+        for (int j = 0; j < 8; ++j) x[j] = Load(s + k + 32 * j);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(x[0], x[1]), _mm256_or_si256(x[2], x[3])),
+                                            _mm256_or_si256(_mm256_or_si256(x[4], x[5]), _mm256_or_si256(x[6], x[7])));
+        if (_mm256_movemask_epi8(any)) return k;
+        for (int j = 0; j < 8; ++j) Store(d + k + 32 * j, x[j]);
+    }
+    for (; n - k >= 32; k += 32) {
+        const __m256i x = Load(s + k);
+        if (_mm256_movemask_epi8(x)) return k;
+        Store(d + k, x);
+    }
+    if (k < n) {
+        const __m256i x = Load(s + n - 32);
+        if (_mm256_movemask_epi8(x)) return k;
+        Store(d + n - 32, x);
+    }
+    return n;
+}
+#endif
+
+}  // namespace
+
+bool AppBuffer::Utf8Text(const char* text, size_t size, void* buf)
+{
+    char* out = static_cast<char*>(buf);
+    if (size < 64) {
+        if (!IsUtf8(text, size)) return false;
+        std::memcpy(out, text, size);
+    } else {
+        // The ASCII part is checked as it is copied, then the rest from its
+        // first step that is not ASCII.
+#ifdef ZV_APPBUFFER_AVX2
+        const size_t k = TextVectorRoad() ? CopyAsciiAvx2(out, text, size) : CopyAsciiWords(out, text, size);
+#else
+        const size_t k = CopyAsciiWords(out, text, size);
+#endif
+        if (k < size && !CopyIfUtf8From(out, text, size, k)) return false;
+    }
+    out[size] = '\0';
+    return true;
+}
 
 bool AppBuffer::String(const std::string& utf8, bool wide, void* buf, SQLLEN capBytes, SQLLEN* totalBytes)
 {

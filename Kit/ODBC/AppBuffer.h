@@ -39,6 +39,13 @@ public:
     // the terminator).
     static bool String(const std::string& utf8, bool wide, void* buf, SQLLEN capBytes, SQLLEN* totalBytes);
 
+    // Writes a text cell whole with its terminator into buf, which holds
+    // size + 1 bytes, checking as it copies whether the text is UTF-8. When
+    // it is not, returns false having written some of its bytes at their
+    // places and no terminator: its mended text, never shorter, is written
+    // over them.
+    static bool Utf8Text(const char* text, size_t size, void* buf);
+
     // One piece of a long value (SQLGetData, bound columns): writes text
     // from offset (bytes for narrow, code units for wide) into buf with a
     // terminator, as many units as fit: a piece may end inside a character,

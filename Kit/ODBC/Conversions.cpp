@@ -345,8 +345,7 @@ ConvResult TextToChar(Ctx& c)
 {
     // The whole text at the first call, when it fits with its terminator.
     if (c.v.kind == CellView::Text && Fresh(c) && FitsWhole(c, false, c.v.n)) {
-        if (!IsUtf8(c.v.s, c.v.n)) return TextPieces(c, PieceForm::Narrow, MendedText(c), {});
-        AppBuffer::TextPiece(c.v.s, c.v.n, 0, c.t.buf, c.t.bufLen);
+        if (!AppBuffer::Utf8Text(c.v.s, c.v.n, c.t.buf)) return TextPieces(c, PieceForm::Narrow, MendedText(c), {});
         return EndWhole(c, static_cast<SQLLEN>(c.v.n));
     }
     return TextPieces(c, PieceForm::Narrow, CharText(c), {});
@@ -366,6 +365,9 @@ ConvResult TextToWChar(Ctx& c)
             }
         }
         if (c.scratch.ascii) return TextPieces(c, PieceForm::AsciiWide, std::string_view(c.v.s, c.v.n), {});
+        // Not ASCII: decoded without checking for ASCII again.
+        if (Fresh(c)) Support::AssignNonAsciiUtf8ToUtf16(c.scratch.wide, c.v.s, c.v.n);
+        return TextPieces(c, PieceForm::Wide, {}, c.scratch.wide);
     }
     return TextPieces(c, PieceForm::Wide, {}, WideText(c));
 }

@@ -21,20 +21,39 @@
 namespace Simba {
 namespace ODBC {
 
-void Handle::AddDiag(const std::string& state, const std::string& message, SQLLEN row, SQLINTEGER column)
+namespace {
+// A record's message: the given text, or the state's standard text, with the driver's prefix.
+std::string MessageFor(const std::string& state, const std::string& message)
+{
+    std::string text = message.empty() ? StandardStateText(state) : message;
+    return (!text.empty() && text[0] == '[') ? text : Bridge::MessagePrefix() + text;
+}
+
+void AddRecord(DiagList& diag, std::string state, std::string message, SQLLEN row, SQLINTEGER column)
 {
     DiagRecord r;
-    r.state = state;
-    std::string text = message.empty() ? StandardStateText(state) : message;
-    r.message = (!text.empty() && text[0] == '[') ? text : Bridge::MessagePrefix() + text;
+    r.state = std::move(state);
+    r.message = std::move(message);
     r.row = row;
     r.column = column;
     diag.Add(std::move(r));
 }
+}  // namespace
+
+void Handle::AddDiag(const std::string& state, const std::string& message, SQLLEN row, SQLINTEGER column)
+{
+    AddRecord(diag, state, MessageFor(state, message), row, column);
+}
 
 void Handle::AddDiag(SqlStateId state, const std::string& message, SQLLEN row, SQLINTEGER column)
 {
-    AddDiag(Support::GetSqlState(state), message, row, column);
+    std::string odbc3 = Support::GetSqlState(state);
+    if (!message.empty()) return AddRecord(diag, odbc3, MessageFor(odbc3, message), row, column);
+    if (standardMessage.empty() || standardState != state) {
+        standardMessage = MessageFor(odbc3, std::string());
+        standardState = state;
+    }
+    AddRecord(diag, std::move(odbc3), standardMessage, row, column);
 }
 
 SQLRETURN Handle::Warn(SqlStateId state, const std::string& message)

@@ -107,6 +107,11 @@ public:
     // The same for an ODBC 3 SQLSTATE given as text (from the data store).
     void AddDiag(const std::string& state, const std::string& message = std::string(), SQLLEN row = SQL_NO_ROW_NUMBER,
                  SQLINTEGER column = SQL_NO_COLUMN_NUMBER);
+    // The message of the last state added with its standard text, made once
+    // for a handle that adds the same state again and again (01004 for each
+    // piece of a long value).
+    SqlStateId standardState{};
+    std::string standardMessage;
     // Adds a warning record and returns SQL_SUCCESS_WITH_INFO.
     SQLRETURN Warn(SqlStateId state, const std::string& message = std::string());
     // An attribute given another value than the one it can have: a warning

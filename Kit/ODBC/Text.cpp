@@ -232,8 +232,10 @@ template<int k> [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Befor
 
 // Whether s[k, n) is UTF-8 when s[0, k) is ASCII. A block at fault, and the
 // last bytes, are read again one character a step, which also finds the
-// offset of the fault.
-[[gnu::target("avx2")]] bool ValidFromAvx2(const char* s, size_t n, size_t k, size_t& bad)
+// offset of the fault. With a copy, each block checked is also written
+// there, and the rest once it is found sound.
+template<bool kCopy = false>
+[[gnu::target("avx2")]] bool ValidFromAvx2(const char* s, size_t n, size_t k, size_t& bad, char* copy = nullptr)
 {
     using namespace utf8v;
     const __m256i firstHigh = Table(kFirstHigh), firstLow = Table(kFirstLow), secondHigh = Table(kSecondHigh);
@@ -263,10 +265,13 @@ template<int k> [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Befor
                                                   top);
             fault = _mm256_xor_si256(pair, deep);
         }
-        if (!_mm256_testz_si256(fault, fault)) return ValidFrom(s, n, ResumeAt(p, k), bad);
+        if (!_mm256_testz_si256(fault, fault)) break;
+        if (kCopy) _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + k), in);
         before = in;
     }
-    return ValidFrom(s, n, ResumeAt(p, k), bad);
+    if (!ValidFrom(s, n, ResumeAt(p, k), bad)) return false;
+    if (kCopy) std::memcpy(copy + k, s + k, n - k);
+    return true;
 }
 #endif
 
@@ -291,6 +296,19 @@ void UseScalarTextScan(bool scalar)
 }
 
 bool IsLongAscii(const char* p, size_t n) { return n < 64 ? IsShortAscii(p, n) : AsciiEnd(p, n) == n; }
+
+bool TextVectorRoad() { return VectorRoad(); }
+
+bool CopyIfUtf8From(char* dst, const char* s, size_t n, size_t from)
+{
+    size_t bad;
+#ifdef ZV_TEXT_AVX2
+    if (VectorRoad()) return ValidFromAvx2<true>(s, n, from, bad, dst);
+#endif
+    if (!ValidFrom(s, n, from, bad)) return false;
+    std::memcpy(dst + from, s + from, n - from);
+    return true;
+}
 
 bool IsValidUtf8(const char* s, size_t n, size_t& bad)
 {

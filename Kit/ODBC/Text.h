@@ -32,6 +32,14 @@ std::string ArgStringW(const SQLWCHAR* s, SQLINTEGER len, bool& ok, size_t& lone
 // byte of the first ill-formed sequence. Checked from the first block that
 // is not ASCII on, 32 bytes a step where the processor has AVX2.
 bool IsValidUtf8(const char* s, size_t n, size_t& bad);
+// The same when s[0, from) is known to be ASCII, checked from there on,
+// copying s[from, n) to dst[from, n) as it checks (for the
+// application's buffer writer): when it is not UTF-8, some of those bytes
+// may be written.
+bool CopyIfUtf8From(char* dst, const char* s, size_t n, size_t from);
+// Whether the scans take their AVX2 road (the processor has it and no test
+// sent them by the byte-word road).
+bool TextVectorRoad();
 // Whether every byte of a text of 64 bytes or more is below 0x80.
 bool IsLongAscii(const char* p, size_t n);
 // The same for a text of under 64 bytes: eight bytes a step, the last step

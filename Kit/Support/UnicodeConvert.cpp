@@ -73,6 +73,14 @@ void AssignUtf8ToUtf16(std::u16string& out, const char* in_text, std::size_t in_
         for (std::size_t k = 0; k < in_length; ++k) to[k] = p[k];
         return;
     }
+    AssignNonAsciiUtf8ToUtf16(out, in_text, in_length);
+}
+
+void AssignNonAsciiUtf8ToUtf16(std::u16string& out, const char* in_text, std::size_t in_length)
+{
+    out.clear();
+    if (!in_text) return;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(in_text);
     out.reserve(in_length);
     std::size_t i = 0;
     while (i < in_length) AppendUtf16(out, DecodeUtf8(p, in_length, i));

@@ -16,6 +16,9 @@ std::string Utf16ToUtf8(const std::u16string& in_text);
 // The same into out, reusing its storage.
 void AssignUtf8ToUtf16(std::u16string& out, const char* in_text, std::size_t in_length);
 void AssignUtf16ToUtf8(std::string& out, const char16_t* in_text, std::size_t in_length);
+// AssignUtf8ToUtf16 for text already known not to be all ASCII: decoded
+// without looking for that again.
+void AssignNonAsciiUtf8ToUtf16(std::u16string& out, const char* in_text, std::size_t in_length);
 // UTF-8 text with every invalid sequence replaced by U+FFFD, as
 // AssignUtf8ToUtf16 reads it, into out.
 void AssignUtf8Mended(std::string& out, const char* in_text, std::size_t in_length);

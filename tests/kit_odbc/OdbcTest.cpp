@@ -898,8 +898,25 @@ TEST_F(Odbc, GetDataInPiecesNarrow)
     SQLRETURN rc;
     int pieces = 0;
     SQLLEN expectRemaining = 133;
+    // Each piece's 01004 alone and whole, whatever pieces came before, on its column.
+    auto checkPieceRecord = [&](SQLINTEGER col) {
+        EXPECT_EQ("01004 [Zelvar][ZelvarODBC] String data, right truncated", Describe(SQL_HANDLE_STMT, stmt));
+        SQLINTEGER records = 0, column = 0;
+        SQLLEN row = 0;
+        SQLCHAR text[128] = {0};
+        SQLSMALLINT len = 0;
+        SQLGetDiagField(SQL_HANDLE_STMT, stmt, 0, SQL_DIAG_NUMBER, &records, 0, nullptr);
+        SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr);
+        SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr);
+        SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_MESSAGE_TEXT, text, sizeof text, &len);
+        EXPECT_EQ(1, records);
+        EXPECT_EQ(col, column);
+        EXPECT_EQ(1, row);
+        EXPECT_EQ("[Zelvar][ZelvarODBC] String data, right truncated", std::string(reinterpret_cast<char*>(text)));
+        EXPECT_EQ(49, len);
+    };
     while ((rc = SQLGetData(stmt, 1, SQL_C_CHAR, buf, sizeof buf, &ind)) == SQL_SUCCESS_WITH_INFO) {
-        EXPECT_EQ("01004", FirstDiag(SQL_HANDLE_STMT, stmt).state);
+        checkPieceRecord(1);
         EXPECT_EQ(expectRemaining, ind);
         // Every piece but the last fills the buffer, even inside a character.
         size_t n = std::strlen(buf);
@@ -917,6 +934,7 @@ TEST_F(Odbc, GetDataInPiecesNarrow)
     std::u16string w;
     SQLWCHAR wbuf[4];
     while ((rc = SQLGetData(stmt, 2, SQL_C_WCHAR, wbuf, sizeof wbuf, &ind)) == SQL_SUCCESS_WITH_INFO) {
+        checkPieceRecord(2);
         w += U16(wbuf, 3);
         ASSERT_LT(w.size(), 200u);
     }

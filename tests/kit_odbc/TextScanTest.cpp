@@ -3,11 +3,14 @@
 // table of well-formed byte sequences: every length to 300 with a fault at
 // every place, and long texts with faults at the edges of the scans' blocks.
 // Each text lies in an allocation of exactly its size, so that a read past
-// it is seen by the address sanitizer.
+// it is seen by the address sanitizer; so does the application's buffer of
+// the copy that checks as it copies (AppBuffer::Utf8Text).
+#include "Kit/ODBC/AppBuffer.h"
 #include "Kit/ODBC/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,7 +109,28 @@ const std::vector<std::string> kSparse{"abcdefghijklmnopqrstuvwxyz01234",
 // character it lands in).
 const unsigned char kFaults[] = {0x80, 0xC0, 0xE0, 0xED, 0xF0, 0xF4, 0xFF, 'A'};
 
-// s, and s with each fault at each of places, checked on every road against the reference.
+// The copy into an application's buffer of exactly size + 1 bytes that
+// checks as it copies: the whole text and its terminator when it is UTF-8,
+// else at most its bytes at their places and no terminator.
+testing::AssertionResult CopyChecks(const Exact& e, bool valid)
+{
+    const char kUnwritten = static_cast<char>(0xFE);  // in no text here
+    std::unique_ptr<char[]> buf(new char[e.n + 1]);
+    std::fill(buf.get(), buf.get() + e.n + 1, kUnwritten);
+    const char* t = e.p.get();
+    if (AppBuffer::Utf8Text(t, e.n, buf.get()) != valid) return testing::AssertionFailure() << "told " << !valid;
+    if (valid) {
+        if (!std::equal(t, t + e.n, buf.get()) || buf[e.n] != '\0') return testing::AssertionFailure() << "copy";
+        return testing::AssertionSuccess();
+    }
+    for (size_t k = 0; k <= e.n; ++k)
+        if (buf[k] != kUnwritten && (k == e.n || buf[k] != t[k]))
+            return testing::AssertionFailure() << "wrote byte " << k;
+    return testing::AssertionSuccess();
+}
+
+// s, and s with each fault at each of places, checked on every road against
+// the reference, by the check alone and by the copy that checks.
 void CheckFaults(const std::string& s, const std::vector<size_t>& places, const char* what)
 {
     size_t bad = 0;
@@ -129,6 +153,8 @@ void CheckFaults(const std::string& s, const std::vector<size_t>& places, const 
                 << what << " length " << e.n << " text " << k << (scalar ? " scalar" : " avx2");
             if (!valid)
                 ASSERT_EQ(want, got) << what << " length " << e.n << " text " << k << (scalar ? " scalar" : " avx2");
+            ASSERT_TRUE(CopyChecks(e, valid))
+                << what << " copy, length " << e.n << " text " << k << (scalar ? " scalar" : " avx2");
         }
     }
 }
@@ -153,6 +179,7 @@ TEST(TextScan, AsciiEveryLengthEveryPlaceOnEveryRoad)
             size_t bad;
             ASSERT_TRUE(IsAscii(clean.p.get(), clean.n)) << len;
             ASSERT_TRUE(IsValidUtf8(clean.p.get(), clean.n, bad)) << len;
+            ASSERT_TRUE(CopyChecks(clean, true)) << len;
             for (size_t at = 0; at < len; ++at) {
                 for (unsigned char high : {0x80, 0xFF}) {
                     std::string t = s;
@@ -162,6 +189,7 @@ TEST(TextScan, AsciiEveryLengthEveryPlaceOnEveryRoad)
                     bad = 12345;
                     ASSERT_FALSE(IsValidUtf8(e.p.get(), e.n, bad)) << len << " at " << at;
                     ASSERT_EQ(at, bad) << len << (scalar ? " scalar" : " avx2");
+                    ASSERT_TRUE(CopyChecks(e, false)) << len << " at " << at;
                 }
                 if (at + 1 < len) {
                     std::string t = s;
@@ -170,6 +198,7 @@ TEST(TextScan, AsciiEveryLengthEveryPlaceOnEveryRoad)
                     ASSERT_FALSE(IsAscii(e.p.get(), e.n)) << len << " at " << at;
                     ASSERT_TRUE(IsValidUtf8(e.p.get(), e.n, bad))
                         << len << " at " << at << (scalar ? " scalar" : " avx2");
+                    ASSERT_TRUE(CopyChecks(e, true)) << len << " at " << at;
                 }
             }
         }

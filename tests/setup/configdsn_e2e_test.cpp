@@ -799,6 +799,18 @@ TEST_P(ConfigDataSourceCases, ReturnsReportsAndStores)
 
 const std::string kLongHost(995, 'h');
 
+// The configure of that data source: it adds a Port, the dialog shows the Host.
+template<size_t length> Case LongKeyListCase(const char* name)
+{
+    static const std::string dsn = "Wide" + std::to_string(length);
+    return Case(name, ODBC_CONFIG_DSN, L("DSN=" + dsn))
+        .Script("dialog\ndump 1004\ntype 1005 9333\nclick 1\n")
+        .Succeeds()
+        .Leaves(dsn.c_str(), LongKeyListConfigured(length))
+        .Logs("item 1004: h:9111")
+        .Prepare(&AddLongKeyList<length>);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Requests, ConfigDataSourceCases,
     ::testing::Values(
@@ -1027,18 +1039,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Key lists past the 16,384-character read that once cut them (16,384 is the
         // shortest list it cut), and one of 32,767 characters (the old reads' limit):
         // the dialog shows the Host listed last, and the section keeps every key.
-        Case("ConfigureKeyListPastTheOldCut", ODBC_CONFIG_DSN, L("DSN=Wide16384"))
-            .Script("dialog\ndump 1004\ntype 1005 9333\nclick 1\n")
-            .Succeeds()
-            .Leaves("Wide16384", LongKeyListConfigured(16384))
-            .Logs("item 1004: h:9111")
-            .Prepare(&AddLongKeyList<16384>),
-        Case("ConfigureKeyListOfTheOldReadLimit", ODBC_CONFIG_DSN, L("DSN=Wide32767"))
-            .Script("dialog\ndump 1004\ntype 1005 9333\nclick 1\n")
-            .Succeeds()
-            .Leaves("Wide32767", LongKeyListConfigured(32767))
-            .Logs("item 1004: h:9111")
-            .Prepare(&AddLongKeyList<32767>),
+        LongKeyListCase<16384>("ConfigureKeyListPastTheOldCut"),
+        LongKeyListCase<32767>("ConfigureKeyListOfTheOldReadLimit"),
         // The file's line ends; a file of two links stays one file.
         Case("ConfigureCrLfFile", ODBC_CONFIG_DSN, L("DSN=Sales"))
             .Script("dialog\ntype 1005 9333\nclick 1\n")

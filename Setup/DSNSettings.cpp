@@ -370,6 +370,8 @@ std::string EditIni(const std::string& bytes, const std::string& section, const 
         if (!out.empty() && !EndsWithBlankLine(out)) out += eol;
         out += sectionText;
     }
+    // Blank lines at the end (the padding a save stopped part-way left) go.
+    while (EndsWithBlankLine(out)) out.erase(out.size() - (out.size() >= 2 && out[out.size() - 2] == '\r' ? 2 : 1));
     return out;
 }
 

@@ -428,6 +428,18 @@ TEST(SaveBlankLines, AddAndRemoveLeaveTheFileAsItWas)
     const size_t blank = now.find("\n\n");
     EXPECT_TRUE(blank != std::string::npos && now.find("\n\n", blank + 1) == std::string::npos) << now;
     EXPECT_EQ(now.substr(0, now.find("[B]")), text.substr(0, text.find("[B]"))) << now;
+
+    // The blank lines a save stopped between its write and its cut leaves at the
+    // end go with the next save, whichever way the file's lines end.
+    for (const std::string eol : {"\n", "\r\n"}) {
+        const std::string head = "[A]" + eol + "Driver=ZelvarODBC" + eol;
+        std::string padded = head + "Host=a:9111" + eol + "Instance=i" + eol;
+        for (int i = 0; i < 600; ++i) padded += eol;
+        WriteFile(ini, padded);
+        Tool configured = RunTool({tool, "configure", "A", "Host=c:9111"}, ini);
+        ASSERT_TRUE(configured.ok) << configured.printed;
+        EXPECT_EQ(ReadFile(ini), head + "Host=c:9111" + eol + "Instance=i" + eol);
+    }
 }
 
 }  // namespace
